@@ -1,0 +1,210 @@
+#include "db/connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTime>
+
+namespace kzo::db {
+
+Connection::Connection(const QString &connectionName, QObject *parent) : QObject(parent), m_name(connectionName)
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::open()
+{
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.close();
+    m_tables.clear();
+    m_inTransaction = false;
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setDatabaseName(m_database);
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0")
+                             .arg(m_connectTimeout));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), {}, e.nativeErrorCode().toInt());
+    }
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.close();
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return database().isOpen();
+}
+
+QSqlQuery Connection::newQuery() const
+{
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(true);
+    return q;
+}
+
+void Connection::fail(const QSqlQuery &q, const QString &sql) const
+{
+    const QSqlError e = q.lastError();
+    QString msg = e.databaseText();
+    if (msg.isEmpty())
+        msg = e.driverText();
+    if (msg.isEmpty())
+        msg = isOpen() ? QStringLiteral("The statement could not be run.")
+                       : QStringLiteral("The database connection is not open.");
+    DbError err(msg, sql, e.nativeErrorCode().toInt());
+    if (err.isConnectionLost())
+        Q_EMIT connectionLost(msg);
+    throw err;
+}
+
+QSqlQuery Connection::exec(const QString &sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("The database connection is not open."), sql);
+    QSqlQuery q = newQuery();
+    notifyStatement(sql);
+    if (!q.exec(sql))
+        fail(q, sql);
+    return q;
+}
+
+qint64 Connection::execute(const QString &sql)
+{
+    QSqlQuery q = exec(sql);
+    return q.numRowsAffected();
+}
+
+QString Connection::quote(const QString &text) const
+{
+    QSqlDriver *driver = database().driver();
+    QSqlField f(QString(), QMetaType(QMetaType::QString));
+    f.setValue(text.isNull() ? QString(QLatin1String("")) : text);
+    if (driver && isOpen())
+        return driver->formatValue(f);
+    // Without a live connection the driver cannot escape; do it the MySQL way.
+    QString s = text;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QLatin1Char('\0'), QLatin1String("\\0"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString Connection::quoteLike(const QString &typed) const
+{
+    // A typed backslash means itself, not LIKE's escape character.
+    QString pattern = typed;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return quote(QLatin1Char('%') + pattern + QLatin1Char('%'));
+}
+
+QString Connection::literal(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::QDate:
+        return QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    case QMetaType::QTime:
+        return QLatin1Char('\'') + value.toTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\'');
+    case QMetaType::QDateTime:
+        return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+            + QLatin1Char('\'');
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        if (b.isEmpty())
+            return QStringLiteral("''");
+        return QStringLiteral("0x") + QString::fromLatin1(b.toHex());
+    }
+    default:
+        return quote(value.toString());
+    }
+}
+
+const TableInfo &Connection::tableInfo(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_tables.find(key);
+    if (it != m_tables.end())
+        return it.value();
+    TableInfo info;
+    info.name = table;
+    QString ident = table;
+    ident.replace(QLatin1Char('`'), QLatin1String("``"));
+    QSqlQuery q = exec(QStringLiteral("SHOW COLUMNS FROM `%1`").arg(ident));
+    while (q.next()) {
+        const QString col = q.value(0).toString();
+        info.columns.append(col);
+        if (q.value(3).toString() == QLatin1String("PRI"))
+            info.primaryKey.append(col);
+        if (q.value(5).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+            info.autoIncrement = col;
+    }
+    return m_tables.insert(key, info).value();
+}
+
+void Connection::beginTransaction()
+{
+    exec(QStringLiteral("START TRANSACTION"));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    m_inTransaction = false;
+    if (isOpen())
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace kzo::db

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "db/dataset.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace kzo::db {
+
+// One column of a grid over a dataset.
+struct Column
+{
+    enum Kind { Text, Integer, Float, Money, Date, DateTime, Check, Picture };
+    QString title;
+    QString field;
+    int width = 80;          // design width in pixels
+    bool editable = false;
+    Kind kind = Text;
+};
+
+// A table model over a Query or MemTable with a column table; views show
+// and edit the dataset through it, and edits post through the dataset.
+// A dataset read in pages is read further as the view scrolls.
+class DatasetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DatasetModel(Dataset *dataset, const QList<Column> &columns = {}, QObject *parent = nullptr);
+
+    Dataset *dataset() const { return m_ds; }
+    void setColumns(const QList<Column> &columns);
+    const QList<Column> &columns() const { return m_columns; }
+    // Column number of a field, -1 when the grid does not show it.
+    int columnOfField(const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // The text a cell shows (also for exports and tests).
+    QString displayText(int row, int column) const;
+
+Q_SIGNALS:
+    // A cell edit could not be written; the message is the server's.
+    void writeFailed(const QString &message);
+
+private:
+    QVariant cell(int row, int column) const;
+
+    QPointer<Dataset> m_ds;
+    QList<Column> m_columns;
+    QList<int> m_fieldCols; // dataset column per grid column, resolved after open
+    void resolve();
+};
+
+} // namespace kzo::db

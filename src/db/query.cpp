@@ -1,0 +1,356 @@
+#include "db/query.h"
+
+#include "db/sqltext.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace kzo::db {
+
+Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_conn(connection) {}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toLower(), value);
+}
+
+QVariant Query::param(const QString &name) const
+{
+    return m_params.value(name.toLower());
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const SqlParam &p : findParams(sqlText()))
+        if (!names.contains(p.name, Qt::CaseInsensitive))
+            names.append(p.name);
+    return names;
+}
+
+void Query::setFilterSQL(const QString &condition)
+{
+    if (condition.trimmed() == m_filter.trimmed())
+        return;
+    m_filter = condition;
+    if (isOpen()) {
+        Dataset::close();
+        open();
+    }
+}
+
+void Query::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailFields)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterFields = masterFields;
+    m_detailFields = detailFields.isEmpty() ? masterFields : detailFields;
+    m_lastLinkKey.clear();
+    if (m_master) {
+        connect(m_master, &Dataset::currentChanged, this, &Query::masterMoved);
+        connect(m_master, &Dataset::rowChanged, this, [this](int row) {
+            if (m_master && row == m_master->recNo() && !m_master->isEditing())
+                masterMoved();
+        });
+    }
+}
+
+QStringList Query::linkValuesKey() const
+{
+    QStringList key;
+    if (!m_master || !m_master->isOpen() || m_master->recNo() < 0)
+        return key;
+    for (const QString &f : m_masterFields) {
+        const QVariant v = m_master->value(f);
+        key.append(v.isNull() ? QStringLiteral("\x01null") : Dataset::toText(v));
+    }
+    return key;
+}
+
+void Query::masterMoved()
+{
+    if (!isOpen() || isEditing())
+        return;
+    const QStringList key = linkValuesKey();
+    if (key == m_lastLinkKey)
+        return;
+    execute(0, false);
+}
+
+QString Query::statement() const
+{
+    QString text = sqlText();
+    const QString filter = m_filter.trimmed();
+    if (!filter.isEmpty())
+        text = addCondition(text, filter);
+
+    QHash<QString, QVariant> values = m_params;
+    if (m_master) {
+        const bool hasMasterRow = m_master->isOpen() && m_master->recNo() >= 0;
+        const QStringList params = paramNames();
+        const FromTable from = firstFromTable(text);
+        QStringList conditions;
+        for (int i = 0; i < m_detailFields.size(); ++i) {
+            const QVariant v = hasMasterRow ? m_master->value(m_masterFields.value(i)) : QVariant();
+            if (params.contains(m_detailFields[i], Qt::CaseInsensitive))
+                values.insert(m_detailFields[i].toLower(), v);
+            else
+                conditions.append(from.alias + QLatin1Char('.') + m_detailFields[i] + QStringLiteral(" = ")
+                                  + m_conn->literal(v));
+        }
+        if (!conditions.isEmpty())
+            text = addCondition(text, conditions.join(QStringLiteral(" AND ")));
+    }
+    return substituteParams(text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); });
+}
+
+QString Query::pagedStatement(int offset) const
+{
+    QString text = m_lastStatement;
+    while (text.endsWith(QLatin1Char(';')) || (!text.isEmpty() && text.back().isSpace()))
+        text.chop(1);
+    return text + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(m_fetchRows).arg(offset);
+}
+
+QList<Row> Query::readRows(QSqlQuery &q, bool setFieldsFromRecord)
+{
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    if (setFieldsFromRecord) {
+        QList<Field> fields;
+        fields.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QSqlField f = rec.field(i);
+            fields.append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
+                                f.tableName()});
+        }
+        setFields(fields);
+    }
+    QList<Row> rows;
+    if (q.size() > 0)
+        rows.reserve(q.size());
+    while (q.next()) {
+        Row r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.append(q.value(i));
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+void Query::execute(int keepRow, bool keepByKey)
+{
+    if (!m_conn || !m_conn->isOpen())
+        throw DbError(QStringLiteral("The database connection is not open."), sqlText());
+
+    // Remember the current row's key so a refresh can come back to it.
+    QString keepKey;
+    if (keepByKey && isOpen() && recNo() >= 0) {
+        try {
+            keepKey = keyCondition(rowAt(recNo()));
+        } catch (const DbError &) {
+        }
+    }
+    QVariantList keepValues;
+    QList<int> keyCols;
+    if (!keepKey.isEmpty()) {
+        for (const QString &k : writeTable().primaryKey) {
+            keyCols.append(fieldIndex(k));
+            keepValues.append(rowAt(recNo()).at(fieldIndex(k)));
+        }
+    }
+
+    m_lastStatement = statement();
+    m_lastLinkKey = linkValuesKey();
+    const bool masterless = m_master && (!m_master->isOpen() || m_master->recNo() < 0);
+
+    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(m_lastStatement, QStringLiteral("LIMIT"));
+    const QString sent = paged ? pagedStatement(0) : m_lastStatement;
+
+    QList<Row> rows;
+    if (masterless && isOpen()) {
+        // No master row: the detail is empty without asking the server.
+        rows.clear();
+        m_more = false;
+    } else {
+        QSqlQuery q = m_conn->newQuery();
+        m_conn->notifyStatement(sent);
+        if (!q.exec(sent))
+            m_conn->fail(q, sent);
+        rows = readRows(q, true);
+        if (masterless)
+            rows.clear();
+        m_more = paged && rows.size() == m_fetchRows;
+    }
+    m_fetched = int(rows.size());
+
+    int current = keepRow;
+    if (!keepValues.isEmpty()) {
+        for (int r = 0; r < rows.size(); ++r) {
+            bool same = true;
+            for (int i = 0; i < keyCols.size() && same; ++i)
+                same = keyCols[i] >= 0 && rows[r].value(keyCols[i]) == keepValues[i];
+            if (same) {
+                current = r;
+                break;
+            }
+        }
+    }
+    const bool wasOpen = isOpen();
+    setState(Browse);
+    replaceRows(std::move(rows), current);
+    if (!wasOpen)
+        Q_EMIT opened();
+}
+
+void Query::open()
+{
+    if (isOpen())
+        return;
+    execute(0, false);
+}
+
+void Query::close()
+{
+    m_more = false;
+    m_lastLinkKey.clear();
+    Dataset::close();
+}
+
+void Query::refresh()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    checkBrowseMode();
+    execute(recNo(), true);
+}
+
+bool Query::fetchMore()
+{
+    if (!canFetchMore())
+        return false;
+    const QString sent = pagedStatement(m_fetched);
+    QSqlQuery q = m_conn->newQuery();
+    m_conn->notifyStatement(sent);
+    if (!q.exec(sent))
+        m_conn->fail(q, sent);
+    QList<Row> rows = readRows(q, false);
+    m_more = rows.size() == m_fetchRows;
+    m_fetched += int(rows.size());
+    const bool added = !rows.isEmpty();
+    appendFetched(std::move(rows));
+    return added;
+}
+
+QString Query::updatingTable() const
+{
+    if (!m_updatingTable.isEmpty())
+        return m_updatingTable;
+    return firstFromTable(sqlText()).table;
+}
+
+const TableInfo &Query::writeTable()
+{
+    const QString table = updatingTable();
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("The query has no table to write to"), sqlText());
+    return m_conn->tableInfo(table);
+}
+
+QString Query::keyCondition(const Row &row, const QString &qualifier) const
+{
+    const TableInfo &t = const_cast<Query *>(this)->writeTable();
+    if (t.primaryKey.isEmpty())
+        throw DbError(QStringLiteral("Table '%1' has no primary key; the row cannot be written").arg(t.name));
+    QStringList parts;
+    for (const QString &k : t.primaryKey) {
+        const int c = fieldIndex(k);
+        if (c < 0)
+            throw DbError(QStringLiteral("The key column '%1' of table '%2' is not in the query").arg(k, t.name));
+        const QVariant v = row.at(c);
+        if (v.isNull())
+            throw DbError(QStringLiteral("The key column '%1' of the row is empty").arg(k));
+        const QString prefix = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
+        parts.append(prefix + QLatin1Char('`') + k + QStringLiteral("` = ") + m_conn->literal(v));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified)
+{
+    const TableInfo &t = writeTable();
+    const QString alias = firstFromTable(sqlText()).alias;
+    auto writable = [&](int c) {
+        const Field &f = m_fields.at(c);
+        if (!f.table.isEmpty() && f.table.compare(t.name, Qt::CaseInsensitive) != 0
+            && f.table.compare(alias, Qt::CaseInsensitive) != 0)
+            return false;
+        return t.hasColumn(f.name);
+    };
+    QStringList cols;
+    QStringList vals;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (!modified.value(c) || !writable(c))
+            continue;
+        cols.append(QLatin1Char('`') + m_fields[c].name + QLatin1Char('`'));
+        vals.append(m_conn->literal(row.at(c)));
+    }
+    QString sql;
+    if (inserting) {
+        sql = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)").arg(t.name, cols.join(QStringLiteral(", ")),
+                                                                       vals.join(QStringLiteral(", ")));
+    } else {
+        if (cols.isEmpty())
+            return;
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            sets.append(cols[i] + QStringLiteral(" = ") + vals[i]);
+        sql = QStringLiteral("UPDATE `%1` SET %2 WHERE %3").arg(t.name, sets.join(QStringLiteral(", ")),
+                                                                 keyCondition(oldRow));
+    }
+    QSqlQuery q = m_conn->exec(sql);
+    if (inserting && !t.autoIncrement.isEmpty()) {
+        const int c = fieldIndex(t.autoIncrement);
+        if (c >= 0 && row.at(c).isNull()) {
+            const QVariant id = q.lastInsertId();
+            if (id.isValid())
+                row[c] = id.toLongLong();
+        }
+    }
+}
+
+void Query::removeRow(const Row &row)
+{
+    const TableInfo &t = writeTable();
+    m_conn->exec(QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row)));
+}
+
+void Query::refreshRecord()
+{
+    if (!isOpen() || recNo() < 0)
+        return;
+    checkBrowseMode();
+    // Qualified with the first table: the query may join others.
+    const QString cond = keyCondition(rowAt(recNo()), firstFromTable(sqlText()).alias);
+    QString text = statement();
+    text = addCondition(text, cond);
+    QSqlQuery q = m_conn->newQuery();
+    m_conn->notifyStatement(text);
+    if (!q.exec(text))
+        m_conn->fail(q, text);
+    const int n = q.record().count();
+    if (!q.next())
+        throw DbError(QStringLiteral("Refresh failed. Found 0 records."), text);
+    Row r;
+    r.reserve(n);
+    for (int i = 0; i < n; ++i)
+        r.append(q.value(i));
+    if (n == fieldCount())
+        setRowValues(recNo(), r);
+}
+
+} // namespace kzo::db

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "db/connection.h"
+#include "db/dataset.h"
+
+#include <QPointer>
+
+namespace kzo::db {
+
+// A dataset over a SELECT text with named parameters (":region"), an added
+// condition (FilterSQL), editing of the first table of its FROM clause by
+// that table's primary key, reading in pages, and master/detail links.
+class Query : public Dataset
+{
+    Q_OBJECT
+public:
+    explicit Query(Connection *connection, QObject *parent = nullptr);
+
+    Connection *connection() const { return m_conn; }
+
+    // The SQL text, as lines. A new text takes effect at the next open or refresh.
+    QStringList sql() const { return m_sql; }
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    void setSQL(const QStringList &lines) { m_sql = lines; }
+    void setSQL(const QString &text) { m_sql = QStringList{text}; }
+    void clearSQL() { m_sql.clear(); }
+    void addSQL(const QString &line) { m_sql.append(line); }
+
+    // Parameter values by name (letter case ignored); an unset parameter is NULL.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    QStringList paramNames() const;
+
+    // The added WHERE condition. A text that differs from the current one
+    // (blanks at the ends ignored) re-runs an open query with it; an equal
+    // text changes nothing; on a closed query it is only stored.
+    QString filterSQL() const { return m_filter; }
+    void setFilterSQL(const QString &condition);
+
+    // Rows read per page; 0 reads all rows at once.
+    int fetchRows() const { return m_fetchRows; }
+    void setFetchRows(int rows) { m_fetchRows = rows; }
+
+    // Links this query to a master: whenever the master's current row moves,
+    // the query is re-read with the master's values. A detail field that is
+    // also a parameter of the text gets the value as that parameter;
+    // otherwise "<first table>.<detail field> = value" is added to the WHERE.
+    void setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailFields = {});
+    void setMaster(Dataset *master, const QString &field) { setMaster(master, QStringList{field}); }
+    Dataset *master() const { return m_master; }
+
+    // The table that edits are written to (default: the first FROM table).
+    void setUpdatingTable(const QString &table) { m_updatingTable = table; }
+    QString updatingTable() const;
+
+    void open() override;
+    void close() override;
+    void refresh() override;
+    // Re-reads the current row from the server.
+    void refreshRecord();
+
+    // The statement the last open or refresh sent (without paging).
+    QString lastStatement() const { return m_lastStatement; }
+    // The statement that open() would send now.
+    QString statement() const;
+
+    bool canFetchMore() const override { return isOpen() && m_more; }
+    bool fetchMore() override;
+
+protected:
+    void writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified) override;
+    void removeRow(const Row &row) override;
+
+private:
+    void masterMoved();
+    QList<Row> readRows(QSqlQuery &q, bool setFieldsFromRecord);
+    void execute(int keepRow, bool keepByKey);
+    QString pagedStatement(int offset) const;
+    QString keyCondition(const Row &row, const QString &qualifier = {}) const;
+    const TableInfo &writeTable();
+    QStringList linkValuesKey() const;
+
+    Connection *m_conn;
+    QStringList m_sql;
+    QHash<QString, QVariant> m_params; // lower-case name -> value
+    QString m_filter;
+    int m_fetchRows = 0;
+    bool m_more = false;
+    int m_fetched = 0;
+    QString m_lastStatement;
+    QString m_updatingTable;
+
+    QPointer<Dataset> m_master;
+    QStringList m_masterFields;
+    QStringList m_detailFields;
+    QStringList m_lastLinkKey;
+};
+
+// A dataset over one whole table ("SELECT * FROM <table>"), usually read in pages.
+class Table : public Query
+{
+    Q_OBJECT
+public:
+    Table(Connection *connection, const QString &tableName, QObject *parent = nullptr)
+        : Query(connection, parent), m_table(tableName)
+    {
+        setSQL(QStringLiteral("SELECT * FROM ") + tableName);
+    }
+    QString tableName() const { return m_table; }
+
+private:
+    QString m_table;
+};
+
+} // namespace kzo::db

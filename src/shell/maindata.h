@@ -1,0 +1,98 @@
+#pragma once
+
+#include "db/command.h"
+#include "db/connection.h"
+#include "db/query.h"
+
+#include <QObject>
+
+// The data module: the program's one database connection and every dataset
+// that more than one screen touches. It has no behaviour of its own; the
+// screens set parameters, conditions and SQL text and open what they need.
+// Everything is closed until the start-up routine connects.
+class TMainData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMainData(QObject *parent = nullptr);
+    ~TMainData() override;
+
+    kzo::db::Connection *MyConnection;
+
+    // Log-in and shared lists
+    kzo::db::Query *qryUsers;
+    kzo::db::Query *qryCommand;
+    kzo::db::Query *qryUUID;
+    kzo::db::Command *MYSQLKeepAlive;
+    kzo::db::Query *dbCountry;
+    kzo::db::Query *dbParameters;
+    kzo::db::Query *dbUsers;
+    kzo::db::Query *dbShipCountry;
+
+    // Selection and cart
+    kzo::db::Command *MYSQLCreateSelection;
+    kzo::db::Command *MYSQLFillSelection;
+    kzo::db::Command *MySQLZeroSelection;
+    kzo::db::Query *dbUserSelection;
+    kzo::db::Query *qryTotalQuantityUSerSelection;
+    kzo::db::Query *dbCartSelection;
+    kzo::db::Query *dbShoppingCart;
+    kzo::db::Query *qryCartValue;
+    kzo::db::Query *dbProducts;
+    kzo::db::Query *dbProductPrice;
+    kzo::db::Query *dbPictures;
+    kzo::db::MemTable *OutOfStock;
+
+    // Quick lists
+    kzo::db::Query *dbQuickLists;
+    kzo::db::Query *dbQuickListItems;
+
+    // Addresses
+    kzo::db::Query *dbAddress;
+    kzo::db::Query *dbAddressFrom;
+
+    // Orders
+    kzo::db::Query *dbOrders;
+    kzo::db::Table *tblOrders;
+    kzo::db::Query *dbOrderLines;
+    kzo::db::Query *qryOrders;
+    kzo::db::Query *QryOrderLines;
+    kzo::db::Query *dbOrderStatus;
+    kzo::db::Query *dbOrderAddress;
+
+    // Products and back office
+    kzo::db::Query *dbFullProduct;
+    kzo::db::Query *dbMiniProduct;
+    kzo::db::MemTable *PublishedTable;
+    kzo::db::Command *DeActivateProduct;
+    kzo::db::StoredProc *spUpdateProductSeasonOrdered;
+    kzo::db::StoredProc *spQuerySaldoToReceive;
+    kzo::db::Query *dbReservations;
+    kzo::db::Query *dbNaviTransSKU;
+    kzo::db::Query *dbProductRequests;
+
+    // Categories
+    kzo::db::Query *dbCategories;
+    kzo::db::Query *QryCategories;
+    kzo::db::Query *QryCatRef;
+
+    // Ad-hoc statements and repair
+    kzo::db::Query *dbQuery;
+    kzo::db::Command *MySQLCMD;
+    kzo::db::Script *RepopulateContactScript1;
+    kzo::db::Script *RepopulateContactScript2;
+    kzo::db::Query *qryPriceless;
+
+    // One new server UUID (with dashes), read through qryUUID.
+    QString NewUUID();
+    // The server's MD5 digest of a text, read through qryCommand.
+    QString MD5(const QString &text);
+
+    // The values stored with the module, used by an edition without its own.
+    static constexpr const char *StoredDatabase = "qorlog_brolto";
+    static constexpr const char *StoredAccount = "qorbrolto";
+
+private:
+    kzo::db::Query *query(const QString &name, const QStringList &sql);
+    kzo::db::Command *command(const QString &name, const QStringList &sql);
+};

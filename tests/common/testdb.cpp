@@ -1,0 +1,132 @@
+#include "common/testdb.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+namespace testdb {
+
+QString host()
+{
+    return qEnvironmentVariable("KZO_TEST_HOST", QStringLiteral("127.0.0.1"));
+}
+
+int port()
+{
+    return qEnvironmentVariableIntValue("KZO_TEST_PORT");
+}
+
+QString socket()
+{
+    return qEnvironmentVariable("KZO_TEST_SOCKET");
+}
+
+QString sqlDir()
+{
+    return qEnvironmentVariable("KZO_SQL_DIR", QStringLiteral(KZO_SOURCE_DIR "/sql"));
+}
+
+static void client(const QString &database, const QByteArray &input)
+{
+    if (socket().isEmpty())
+        qFatal("KZO_TEST_SOCKET is not set: run the tests through scripts/test");
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket(), QStringLiteral("-uroot"),
+                     QStringLiteral("--default-character-set=utf8mb4")};
+    if (!database.isEmpty())
+        args << database;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForStarted())
+        qFatal("mariadb client did not start");
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0)
+        qFatal("mariadb client failed: %s", p.readAllStandardError().constData());
+}
+
+void run(const QString &database, const QString &sql)
+{
+    client(database, sql.toUtf8());
+}
+
+void runFile(const QString &database, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    client(database, f.readAll());
+}
+
+static QString uniqueName(const QString &prefix)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1))
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
+}
+
+QString createEmpty(const QString &prefix)
+{
+    const QString name = uniqueName(prefix);
+    client({}, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name).toUtf8());
+    return name;
+}
+
+QString createShop(const QString &prefix)
+{
+    const QString name = createEmpty(prefix);
+    QByteArray all;
+    for (const char *file : {"schema.sql", "procedures.sql"}) {
+        QFile f(QDir(sqlDir()).filePath(QString::fromLatin1(file)));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(f.fileName()));
+        all += f.readAll();
+        all += "\nDELIMITER ;\n";
+    }
+    client(name, all);
+    return name;
+}
+
+void drop(const QString &database)
+{
+    client({}, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database).toUtf8());
+}
+
+void connect(kzo::db::Connection &c, const QString &database)
+{
+    c.setHost(host());
+    c.setPort(port());
+    c.setDatabaseName(database);
+    c.setUserName(QStringLiteral("root"));
+    c.setPassword(QString());
+    c.open();
+}
+
+Shop::Shop(const QString &prefix, const QString &connectionName)
+    : m_name(createShop(prefix)),
+      m_conn(new kzo::db::Connection(connectionName.isEmpty() ? m_name : connectionName))
+{
+    connect(*m_conn, m_name);
+}
+
+Shop::~Shop()
+{
+    delete m_conn;
+    drop(m_name);
+}
+
+QVariant Shop::scalar(const QString &sql)
+{
+    QSqlQuery q = m_conn->exec(sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace testdb

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+// The private MariaDB server that scripts/test starts. Each test makes a
+// fresh copy of the shop schema in a database of its own, loads a small
+// fixture and drops the database at the end.
+namespace testdb {
+
+QString host();
+int port();
+QString socket();
+QString sqlDir();
+
+// Runs SQL text (several statements, DELIMITER allowed) through the mariadb
+// client as root in `database`; fails the test on an error.
+void run(const QString &database, const QString &sql);
+void runFile(const QString &database, const QString &path);
+
+// A new database with schema.sql and procedures.sql loaded; its name.
+QString createShop(const QString &prefix = QStringLiteral("t"));
+// A new empty database; its name.
+QString createEmpty(const QString &prefix = QStringLiteral("t"));
+void drop(const QString &database);
+
+// Points `c` at the test server and `database` as root and opens it.
+void connect(kzo::db::Connection &c, const QString &database);
+
+// Scoped fresh shop database with an open connection.
+class Shop
+{
+public:
+    explicit Shop(const QString &prefix = QStringLiteral("t"), const QString &connectionName = {});
+    ~Shop();
+    QString name() const { return m_name; }
+    kzo::db::Connection &conn() { return *m_conn; }
+    void run(const QString &sql) { testdb::run(m_name, sql); }
+    // The first column of the first row of a query.
+    QVariant scalar(const QString &sql);
+
+private:
+    QString m_name;
+    kzo::db::Connection *m_conn;
+};
+
+} // namespace testdb
