@@ -1,4 +1,5 @@
 #include "shell/maindata.h"
+#include "shell/mainform.h"
 
 #include <QApplication>
 #include <clocale>
@@ -8,6 +9,23 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Spreadsheet export writes numbers with the C library: keep a decimal point.
     setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("TorvaShop"));
+
+    // The edition is the name the program was started as (argv[0], not the
+    // resolved path: one executable serves every edition through symlinks).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
     TMainData data;
-    return 0;
+    TMainForm form(&data, arguments);
+    setMainForm(&form);
+    form.FormCreate();
+    if (form.windowTitle() == QLatin1String("exit")) {
+        // A failed or abandoned start: the window is never shown.
+        form.Exit1Click();
+        return 0;
+    }
+    form.show();
+    return app.exec();
 }

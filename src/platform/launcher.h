@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kzo {
+
+// Opens a document or web address with the desktop's launcher (the help
+// manual, a carrier's tracking page). Returns whether the launcher took it.
+bool openDocument(const QString &pathOrUrl);
+// Tests see what would be opened instead of starting a program.
+using LauncherHook = std::function<bool(const QString &pathOrUrl)>;
+void setLauncherHook(LauncherHook hook);
+
+// The printer set-up dialog on the program's one printer.
+void printerSetup(QWidget *owner);
+
+} // namespace kzo

@@ -1,0 +1,136 @@
+#include "platform/themedwidgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace kzo {
+
+GradientPanel::GradientPanel(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void GradientPanel::setGradient(ColorValue start, ColorValue stop)
+{
+    m_start = start;
+    m_stop = stop;
+    update();
+}
+
+void GradientPanel::paintEvent(QPaintEvent *)
+{
+    const QColor window = palette().color(QPalette::Window);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, toQColor(m_start, window));
+    gradient.setColorAt(1, toQColor(m_stop, window));
+    QPainter(this).fillRect(rect(), gradient);
+}
+
+ThemedButton::ThemedButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+}
+
+void ThemedButton::setColors(ColorValue normal, ColorValue hot, ColorValue text, ColorValue hotText)
+{
+    m_normal = normal;
+    m_hot = hot;
+    m_text = text;
+    m_hotText = hotText;
+    update();
+}
+
+void ThemedButton::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void ThemedButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void ThemedButton::paintEvent(QPaintEvent *)
+{
+    const bool hot = isHot();
+    const ColorValue back = hot ? m_hot : m_normal;
+    const QColor text = toQColor(hot ? m_hotText : m_text, palette().color(QPalette::ButtonText));
+
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (isEnabled())
+        option.palette.setColor(QPalette::ButtonText, text);
+
+    if (back == clDefault) {
+        // The platform's own button look, with the theme's text colour.
+        p.drawControl(QStyle::CE_PushButton, option);
+        return;
+    }
+
+    QColor fill = toQColor(back);
+    if (!isEnabled()) {
+        // Greyed: halfway to the disabled button colour, with disabled text.
+        const QColor grey = palette().color(QPalette::Disabled, QPalette::Button);
+        fill = QColor((fill.red() + grey.red()) / 2, (fill.green() + grey.green()) / 2,
+                      (fill.blue() + grey.blue()) / 2);
+    } else if (isDown() || isChecked()) {
+        fill = fill.darker(120);
+    }
+    p.fillRect(rect(), fill);
+
+    if (hasFocus()) {
+        // Keyboard focus: a dotted frame in the text colour, inside the edge.
+        p.setPen(QPen(isEnabled() ? text : option.palette.color(QPalette::Disabled, QPalette::ButtonText), 1,
+                      Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+
+    option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    p.drawControl(QStyle::CE_PushButtonLabel, option);
+}
+
+void themeButton(ThemedButton *button, const TTheme &t, int parts)
+{
+    if (!button)
+        return;
+    button->setColors(parts & ButtonNormal ? t.ColorButton : button->normalColor(),
+                      parts & ButtonHot ? t.ColorButtonHot : button->hotColor(),
+                      parts & ButtonFont ? t.ColorButtonText : button->textColor(),
+                      parts & ButtonHotText ? t.ColorButtonHotText : button->hotTextColor());
+    if ((parts & ButtonFontName) && !t.ShopFont.isEmpty()) {
+        QFont f = button->font();
+        f.setFamily(t.ShopFont);
+        button->setFont(f);
+    }
+}
+
+void themeFonts(QWidget *window, const TTheme &t)
+{
+    if (!window || t.ShopFont.isEmpty())
+        return;
+    const auto setFamily = [&t](QWidget *w) {
+        QFont f = w->font();
+        f.setFamily(t.ShopFont);
+        w->setFont(f);
+    };
+    setFamily(window);
+    // Check boxes are buttons too.
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w))
+            setFamily(w);
+    }
+}
+
+} // namespace kzo

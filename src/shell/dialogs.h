@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLabel;
+namespace kzo {
+class GradientPanel;
+class ThemedButton;
+} // namespace kzo
+
+// The shared message box: the text and "OK" on a warning gradient, without
+// border or title bar. Enter and Escape close it.
+class TdlgMessage : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgMessage(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    QLabel *lblDisplay;
+    kzo::ThemedButton *RzButton1;
+};
+
+// The shared yes/no question. Neither button is the default or the cancel
+// button: Escape does nothing. Its result is 1 for "&Yes", 2 for "&No".
+class TdlgYesNo : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgYesNo(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    QLabel *lblDisplay;
+    kzo::ThemedButton *cxButton1; // "&Yes"
+    kzo::ThemedButton *cxButton2; // "&No"
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Shows `text` in a themed, modal message box over the owner's window.
+void ShowMessageDialog(QWidget *owner, const QString &text);
+// Asks a themed, modal yes/no question; true only for "&Yes". With `focusNo`
+// the keyboard focus starts on "&No", otherwise on "&Yes".
+bool AskYesNo(QWidget *owner, const QString &text, bool focusNo);
+
+// The dialogs' widths for a text of `chars` characters at `dpi`:
+// (chars * 8 + 12) / 96 * dpi and (chars * 11 + 10) / 96 * dpi, rounded to
+// the nearest whole number with halves to the even neighbour.
+int messageDialogWidth(int chars, int dpi);
+int yesNoDialogWidth(int chars, int dpi);
+
+// The dialogs exactly as the two routines above show them (themed, sized,
+// focus set), built but not run.
+std::unique_ptr<TdlgMessage> createMessageDialog(QWidget *owner, const QString &text);
+std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text, bool focusNo);
+
+// Tests answer the dialogs through hooks: while a hook is set, the routine
+// shows no window and the hook answers. An empty function removes it.
+using MessageHook = std::function<void(const QString &text)>;
+void setMessageDialogHook(MessageHook hook);
+using YesNoHook = std::function<bool(const QString &text, bool focusNo)>;
+void setAskYesNoHook(YesNoHook hook);
+
+// "One moment..  preparing.....": always on top, shown while reports are
+// mailed. One instance for the whole run (dlgPatience()).
+class TdlgPatience : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TdlgPatience(QWidget *owner = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+TdlgPatience *dlgPatience();
+
+// "Please be patient while your order is being processed....": shows itself,
+// centred over its owner, as soon as it is created.
+class TdlgProcessing : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TdlgProcessing(QWidget *owner = nullptr);
+
+    QLabel *InfoLabel;
+};

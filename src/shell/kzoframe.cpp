@@ -1,0 +1,64 @@
+#include "shell/kzoframe.h"
+
+#include "platform/themedwidgets.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont tahoma(int pixels)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    return f;
+}
+} // namespace
+
+TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmKZOFrame"));
+    resize(1020, 730);
+    setFont(tahoma(12));
+
+    Panel = new kzo::GradientPanel(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    auto *frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(Panel);
+
+    auto *panelLayout = new QVBoxLayout(Panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    m_content = new QVBoxLayout;
+    panelLayout->addLayout(m_content, 1);
+
+    btnSluiten = new QPushButton(QStringLiteral("Back (F5)"), Panel);
+    btnSluiten->setObjectName(QStringLiteral("btnSluiten"));
+    btnSluiten->setFixedSize(75, 25);
+    btnSluiten->setFont(tahoma(11));
+    connect(btnSluiten, &QPushButton::clicked, this, &TfrmKZOFrame::btnSluitenClick);
+
+    m_bottom = new QHBoxLayout;
+    m_bottom->setContentsMargins(0, 0, 0, 0);
+    m_bottom->addStretch(1);
+    m_bottom->addWidget(btnSluiten);
+    panelLayout->addLayout(m_bottom);
+    panelLayout->setAlignment(m_bottom, Qt::AlignBottom); // also while the screen adds nothing
+}
+
+TfrmKZOFrame::~TfrmKZOFrame() = default;
+
+void TfrmKZOFrame::TabSheetClosing(QObject *sender, bool &allowChange)
+{
+    allowChange = true;
+}
+
+void TfrmKZOFrame::btnSluitenClick()
+{
+    // The window holding the frame (for a screen on a tab: the main window).
+    // A frame that is a window of its own has nobody to ask.
+    if (QWidget *host = parentWidget())
+        QCoreApplication::postEvent(host->window(), new kzo::CloseTabEvent);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/themedwidgets.h"
+
+#include <QEvent>
+#include <QWidget>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kzo {
+
+// The request to close the active tab ("window message 8000"). It is posted,
+// never sent, so the tab closes only after the handler that asked returned.
+class CloseTabEvent : public QEvent
+{
+public:
+    static constexpr QEvent::Type EventType = QEvent::Type(QEvent::User + 8000);
+    CloseTabEvent() : QEvent(EventType) {}
+};
+
+} // namespace kzo
+
+// The base of every tab screen: the gradient panel `Panel` that carries the
+// screen's controls, the "Back (F5)" button at the bottom right, the hook the
+// main window asks before it closes the tab, and empty function-key hooks.
+class TfrmKZOFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmKZOFrame(QWidget *parent = nullptr);
+    ~TfrmKZOFrame() override;
+
+    // Called once by the main window after the frame is on its tab sheet.
+    virtual void Initialize() {}
+
+    // Asked before the tab is closed; the base always allows it.
+    virtual void TabSheetClosing(QObject *sender, bool &allowChange);
+
+    // Function-key hooks of the main window's F1 to F12 (no F5: it closes the tab).
+    virtual void ActionFk1(QObject *sender) {}
+    virtual void ActionFk2(QObject *sender) {}
+    virtual void ActionFk3(QObject *sender) {}
+    virtual void ActionFk4(QObject *sender) {}
+    virtual void ActionFk6(QObject *sender) {}
+    virtual void ActionFk7(QObject *sender) {}
+    virtual void ActionFk8(QObject *sender) {}
+    virtual void ActionFk9(QObject *sender) {}
+    virtual void ActionFk10(QObject *sender) {}
+    virtual void ActionFk11(QObject *sender) {}
+    virtual void ActionFk12(QObject *sender) {}
+    virtual void ActionSk1(QObject *sender) {}
+    virtual void ActionSk2(QObject *sender) {}
+    virtual void ActionSk3(QObject *sender) {}
+    virtual void ActionSk8(QObject *sender) {}
+
+    kzo::GradientPanel *Panel;
+    QPushButton *btnSluiten;
+
+public Q_SLOTS:
+    // Posts a CloseTabEvent to the window the frame lives in and returns.
+    void btnSluitenClick();
+
+protected:
+    // Where a screen lays out its controls on Panel (above the bottom row).
+    QVBoxLayout *contentLayout() const { return m_content; }
+    // The bottom row: a stretch and "Back (F5)"; a screen may insert its own
+    // buttons in front of them.
+    QHBoxLayout *bottomRow() const { return m_bottom; }
+
+private:
+    QVBoxLayout *m_content;
+    QHBoxLayout *m_bottom;
+};

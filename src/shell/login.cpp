@@ -1,0 +1,75 @@
+#include "shell/login.h"
+
+#include "platform/usersettings.h"
+#include "shell/maindata.h"
+
+namespace {
+const QString kUserName = QStringLiteral("UserName");
+const QString kPassword = QStringLiteral("Password");
+const QString kAutoLogin = QStringLiteral("AutoLogin");
+constexpr int kMaxSaltLength = 32;
+} // namespace
+
+QString passwordSalt(const QString &stored)
+{
+    // indexOf gives -1 without ":", so the salt then starts at the first character.
+    return stored.mid(stored.indexOf(QLatin1Char(':')) + 1, kMaxSaltLength);
+}
+
+LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password)
+{
+    // The typed name is a bound parameter, never part of the SQL text. The
+    // column's collation ignores letter case and may return another account
+    // first, so the row whose name equals the typed one exactly is located.
+    kzo::db::Query &users = *data.qryUsers;
+    users.close();
+    users.setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
+    users.setParam(QStringLiteral("username"), userName);
+    users.open();
+    if (!users.locate(QStringLiteral("username"), userName))
+        return LoginResult::UnknownUser;
+
+    const QString stored = users.asString(QStringLiteral("password"));
+    if (stored.isEmpty())
+        return LoginResult::WrongPassword;
+    const QString salt = passwordSalt(stored);
+    const QString expected = data.MD5(password + salt) + QLatin1Char(':') + salt;
+    return expected == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
+}
+
+StoredCredentials readStoredCredentials(kzo::UserSettings &settings)
+{
+    StoredCredentials c;
+    if (settings.contains(kUserName))
+        c.userName = settings.string(kUserName);
+    if (settings.contains(kPassword))
+        c.password = settings.string(kPassword);
+    c.autoLogin = settings.contains(kAutoLogin);
+    return c;
+}
+
+void rememberCredentials(kzo::UserSettings &settings, const QString &userName, const QString &password,
+                         bool rememberUser, bool rememberPassword, bool autoLogin)
+{
+    if (rememberUser)
+        settings.setString(kUserName, userName);
+    else
+        settings.remove(kUserName);
+
+    if (rememberUser && rememberPassword)
+        settings.setString(kPassword, password);
+    else
+        settings.remove(kPassword);
+
+    if (rememberUser && rememberPassword && autoLogin)
+        settings.setInteger(kAutoLogin, 1);
+    else
+        settings.remove(kAutoLogin);
+}
+
+void forgetCredentials(kzo::UserSettings &settings)
+{
+    settings.remove(kUserName);
+    settings.remove(kPassword);
+    settings.remove(kAutoLogin);
+}

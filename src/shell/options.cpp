@@ -1,0 +1,208 @@
+#include "shell/options.h"
+
+#include "db/query.h"
+#include "platform/plainmessage.h"
+#include "platform/theme.h"
+#include "platform/themedwidgets.h"
+#include "platform/usersettings.h"
+#include "shell/login.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString normalizedOptions(const QVariant &opties)
+{
+    if (opties.isNull())
+        return QString::fromLatin1(options::Default);
+    QString text = opties.toString();
+    if (text.size() < options::Length)
+        text = text.leftJustified(options::Length, QLatin1Char('0'));
+    return text;
+}
+
+bool optionChecked(const QString &opties, int position)
+{
+    return position >= 1 && position <= opties.size() && opties.at(position - 1) != QLatin1Char('0');
+}
+
+QString withOption(const QString &opties, int position, bool on)
+{
+    Q_ASSERT(position >= 1);
+    QString text = opties.leftJustified(std::max<qsizetype>(options::Length, position), QLatin1Char('0'));
+    text[position - 1] = on ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+QString storeOption(kzo::db::Query &users, int position, bool on)
+{
+    const QString field = QStringLiteral("opties");
+    const QString updated = withOption(normalizedOptions(users.value(field)), position, on);
+    users.edit();
+    users.setValue(field, updated);
+    try {
+        users.post();
+    } catch (...) {
+        users.cancel();
+        throw;
+    }
+    return updated;
+}
+
+namespace {
+
+QCheckBox *optionBox(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+} // namespace
+
+TdlgOptions::TdlgOptions(TMainData &data, const QString &edition, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_edition(edition)
+{
+    setObjectName(QStringLiteral("dlgOptions"));
+    setFixedSize(271, 426);
+    QFont formFont; // the form's own font size, so the longest caption fits
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Panel = new kzo::GradientPanel(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setGradient(0x51C4A9, 0xFFFFFF);
+    outer->addWidget(Panel);
+
+    lblTitle = new QLabel(QStringLiteral("Program Options :"), Panel);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont titleFont;
+    titleFont.setPixelSize(19);
+    lblTitle->setFont(titleFont);
+
+    btnClearLogin = new kzo::ThemedButton(QStringLiteral("Clear User details from login"), Panel);
+    btnClearLogin->setObjectName(QStringLiteral("btnClearLogin"));
+    chkMenu = optionBox(QStringLiteral("chkMenu"), QStringLiteral("Hide Menu Bar"), Panel);
+    chkTabs = optionBox(QStringLiteral("chkTabs"), QStringLiteral("Hide Tabs "), Panel);
+    chkEmptyStock = optionBox(QStringLiteral("chkEmptyStock"), QStringLiteral("Hide empty stock on startup"), Panel);
+    chkPrice = optionBox(QStringLiteral("chkPrice"), QStringLiteral("Hide pricing while shopping"), Panel);
+    chkSingleItemWarning = optionBox(QStringLiteral("chkSingleItemWarning"),
+                                     QStringLiteral("Do not warn on deleting single items"), Panel);
+    chkWarn = optionBox(QStringLiteral("chkWarn"), QStringLiteral("Warn on exit, with items in shoppingcart"), Panel);
+    chkMenu->setChecked(true);
+    chkTabs->setChecked(true);
+    RzButton4 = new kzo::ThemedButton(QStringLiteral("OK"), Panel);
+    RzButton4->setObjectName(QStringLiteral("RzButton4"));
+    RzButton4->setDefault(true);
+
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(12, 12, 12, 16);
+    layout->addWidget(lblTitle);
+    layout->addSpacing(8);
+    layout->addWidget(btnClearLogin);
+    layout->addSpacing(12);
+    for (QCheckBox *box : {chkMenu, chkTabs, chkEmptyStock, chkPrice, chkSingleItemWarning, chkWarn})
+        layout->addWidget(box);
+    layout->addStretch();
+    layout->addWidget(RzButton4, 0, Qt::AlignHCenter);
+
+    // clicked, not toggled: setting the boxes from the string saves nothing.
+    connect(chkMenu, &QCheckBox::clicked, this, &TdlgOptions::chkMenuClick);
+    connect(chkTabs, &QCheckBox::clicked, this, &TdlgOptions::chkTabsClick);
+    connect(chkEmptyStock, &QCheckBox::clicked, this, &TdlgOptions::chkEmptyStockClick);
+    connect(chkWarn, &QCheckBox::clicked, this, &TdlgOptions::chkWarnClick);
+    connect(chkSingleItemWarning, &QCheckBox::clicked, this, &TdlgOptions::chkSingleItemWarningClick);
+    connect(chkPrice, &QCheckBox::clicked, this, &TdlgOptions::chkPriceClick);
+    connect(btnClearLogin, &QPushButton::clicked, this, &TdlgOptions::btnClearLoginClick);
+    connect(RzButton4, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TdlgOptions::Prepare()
+{
+    const kzo::TTheme &t = kzo::theme();
+    kzo::themeButton(RzButton4, t);
+    kzo::themeButton(btnClearLogin, t);
+    kzo::themeFonts(this, t); // the title and the six boxes
+    setBoxes(normalizedOptions(m_data.qryUsers->value(QStringLiteral("opties"))));
+}
+
+void TdlgOptions::setBoxes(const QString &opties)
+{
+    chkMenu->setChecked(optionChecked(opties, options::HideMenuBar));
+    chkTabs->setChecked(optionChecked(opties, options::HideTabs));
+    chkEmptyStock->setChecked(optionChecked(opties, options::HideEmptyStock));
+    chkWarn->setChecked(optionChecked(opties, options::WarnOnExit));
+    chkSingleItemWarning->setChecked(optionChecked(opties, options::NoSingleItemWarning));
+    chkPrice->setChecked(optionChecked(opties, options::HidePrice));
+}
+
+bool TdlgOptions::saveBox(QCheckBox *box, int position)
+{
+    try {
+        storeOption(*m_data.qryUsers, position, box->isChecked());
+        return true;
+    } catch (const kzo::db::DbError &e) {
+        // The box goes back to what the database still holds.
+        box->setChecked(!box->isChecked());
+        kzo::plainMessage(this, e.message());
+        return false;
+    }
+}
+
+void TdlgOptions::chkMenuClick()
+{
+    if (saveBox(chkMenu, options::HideMenuBar))
+        if (TMainForm *main = MainForm())
+            main->ShowMenuBar(!chkMenu->isChecked());
+}
+
+void TdlgOptions::chkTabsClick()
+{
+    if (saveBox(chkTabs, options::HideTabs))
+        if (TMainForm *main = MainForm())
+            main->ShowTabs(!chkTabs->isChecked());
+}
+
+void TdlgOptions::chkEmptyStockClick()
+{
+    saveBox(chkEmptyStock, options::HideEmptyStock);
+}
+
+void TdlgOptions::chkWarnClick()
+{
+    saveBox(chkWarn, options::WarnOnExit);
+}
+
+void TdlgOptions::chkSingleItemWarningClick()
+{
+    saveBox(chkSingleItemWarning, options::NoSingleItemWarning);
+}
+
+void TdlgOptions::chkPriceClick()
+{
+    saveBox(chkPrice, options::HidePrice);
+}
+
+void TdlgOptions::btnClearLoginClick()
+{
+    kzo::UserSettings settings(m_edition);
+    forgetCredentials(settings);
+    btnClearLogin->setEnabled(false);
+}
+
+void ShowOptions(QWidget *owner, TMainData &data, const QString &edition)
+{
+    TdlgOptions dialog(data, edition, owner);
+    dialog.Prepare();
+    dialog.exec();
+}
+
+void ShowOptions(QWidget *owner)
+{
+    if (TMainForm *main = MainForm())
+        ShowOptions(owner, main->data(), main->edition());
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/themedwidgets.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QString>
+#include <QVariant>
+
+class TMainData;
+namespace kzo::db {
+class Query;
+}
+
+// The options string jos_users.opties: ten characters "0"/"1", position 1
+// first. 1 hides the menu bar, 2 the tabs, 3 empty stock when the shop
+// opens, 4 warns on exit with a filled cart, 5 skips the question before
+// deleting a single line, 6 hides prices; 7 to 10 are carried along.
+namespace options {
+constexpr int HideMenuBar = 1;
+constexpr int HideTabs = 2;
+constexpr int HideEmptyStock = 3;
+constexpr int WarnOnExit = 4;
+constexpr int NoSingleItemWarning = 5;
+constexpr int HidePrice = 6;
+constexpr int Length = 10;
+constexpr const char *Default = "0100000000";
+} // namespace options
+
+// The value as the options string: NULL gives the default "0100000000"; a
+// shorter value is padded with "0" to ten characters.
+QString normalizedOptions(const QVariant &opties);
+// Whether a position (from 1) is on: any character but "0"; a missing one is off.
+bool optionChecked(const QString &opties, int position);
+// The string with one position set to "1" or "0", the others unchanged.
+QString withOption(const QString &opties, int position, bool on);
+
+// Writes one position of the options of the user row `users` stands on (one
+// UPDATE of that row) and returns the new string. On an error the row is
+// left unchanged and kzo::db::DbError is thrown.
+QString storeOption(kzo::db::Query &users, int position, bool on);
+
+// The options dialog: every box click is saved at once in the logged-in
+// user's row (TMainData::qryUsers).
+class TdlgOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgOptions(TMainData &data, const QString &edition, QWidget *owner = nullptr);
+
+    // Themes the buttons and fonts and sets the boxes from the user's options.
+    void Prepare();
+    // Sets the six boxes from an options string; writes nothing.
+    void setBoxes(const QString &opties);
+
+    kzo::GradientPanel *Panel;
+    QLabel *lblTitle;
+    kzo::ThemedButton *btnClearLogin;
+    QCheckBox *chkMenu;
+    QCheckBox *chkTabs;
+    QCheckBox *chkEmptyStock;
+    QCheckBox *chkPrice;
+    QCheckBox *chkSingleItemWarning;
+    QCheckBox *chkWarn;
+    kzo::ThemedButton *RzButton4;
+
+private:
+    void chkMenuClick();
+    void chkTabsClick();
+    void chkEmptyStockClick();
+    void chkWarnClick();
+    void chkSingleItemWarningClick();
+    void chkPriceClick();
+    void btnClearLoginClick();
+    // Saves a box's position; false (and the box set back) when it failed.
+    bool saveBox(QCheckBox *box, int position);
+
+    TMainData &m_data;
+    QString m_edition;
+};
+
+// Shows the options dialog modally for the logged-in user.
+void ShowOptions(QWidget *owner, TMainData &data, const QString &edition);
+// The same for the main window's user and edition.
+void ShowOptions(QWidget *owner);

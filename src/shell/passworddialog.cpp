@@ -1,0 +1,179 @@
+#include "shell/passworddialog.h"
+
+#include "db/dberror.h"
+#include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using kzo::GradientPanel;
+using kzo::ThemedButton;
+
+namespace {
+
+constexpr kzo::ColorValue clYellow = 0x00FFFF;
+constexpr kzo::ColorValue clMaroon = 0x000080;
+
+QFont pixelFont(const QFont &base, int pixels)
+{
+    QFont f(base);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+void setFontFamily(QWidget *w, const QString &family)
+{
+    if (family.isEmpty())
+        return;
+    QFont f = w->font();
+    f.setFamily(family);
+    w->setFont(f);
+}
+
+bool hasCurrentRow(const kzo::db::Query *users)
+{
+    return users->isOpen() && users->recNo() >= 0;
+}
+
+} // namespace
+
+QString storedPassword(TMainData &data, const QString &password)
+{
+    const QString salt = data.NewUUID().remove(QLatin1Char('-')).left(16);
+    return data.MD5(password + salt) + QLatin1Char(':') + salt;
+}
+
+TdlgPassword::TdlgPassword(TMainData &data, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
+{
+    setObjectName(QStringLiteral("dlgPassword"));
+    setFixedSize(545, 233);
+
+    RzPanel1 = new GradientPanel(this);
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setGradient(clYellow, clMaroon);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(RzPanel1);
+
+    auto label = [this](const char *name, const QString &text) {
+        auto *l = new QLabel(text, RzPanel1);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    cxLabel1 = label("cxLabel1", QStringLiteral("Change password "));
+    cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
+    cxLabel3 = label("cxLabel3", QStringLiteral("User :"));
+    lblUsername = label("lblUsername", QString());
+    cxLabel2 = label("cxLabel2", QStringLiteral("New password :"));
+
+    cxTextEdit1 = new QLineEdit(RzPanel1);
+    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
+    cxTextEdit1->setFixedWidth(297);
+    cxTextEdit1->setFont(pixelFont(cxTextEdit1->font(), 15));
+    cxTextEdit1->setMaxLength(100); // far beyond any password; only its digest is stored
+    cxLabel2->setBuddy(cxTextEdit1);
+
+    cxButton1 = new ThemedButton(QStringLiteral("Save"), RzPanel1);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton2 = new ThemedButton(QStringLiteral("Cancel"), RzPanel1);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    connect(cxButton1, &QPushButton::clicked, this, &TdlgPassword::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(14);
+    grid->addWidget(cxLabel3, 0, 0);
+    grid->addWidget(lblUsername, 0, 1);
+    grid->addWidget(cxLabel2, 1, 0);
+    grid->addWidget(cxTextEdit1, 1, 1, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+
+    auto *layout = new QVBoxLayout(RzPanel1);
+    layout->setContentsMargins(32, 20, 32, 20);
+    layout->addWidget(cxLabel1);
+    layout->addSpacing(16);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    // The account shown, and whether there is one to save for, follow dbUsers.
+    kzo::db::Query *users = m_data.dbUsers;
+    connect(users, &kzo::db::Dataset::currentChanged, this, &TdlgPassword::showAccount);
+    connect(users, &kzo::db::Dataset::opened, this, &TdlgPassword::showAccount);
+    connect(users, &kzo::db::Dataset::closed, this, &TdlgPassword::showAccount);
+    showAccount();
+    cxTextEdit1->setFocus();
+}
+
+void TdlgPassword::showAccount()
+{
+    kzo::db::Query *users = m_data.dbUsers;
+    const bool current = hasCurrentRow(users);
+    lblUsername->setText(current ? users->asString(QStringLiteral("username")) + QStringLiteral(" : ")
+                                       + users->asString(QStringLiteral("name"))
+                                 : QString());
+    cxButton1->setEnabled(current);
+}
+
+void TdlgPassword::cxButton1Click()
+{
+    kzo::db::Query *users = m_data.dbUsers;
+    if (!hasCurrentRow(users))
+        return;
+
+    const QString password = cxTextEdit1->text().trimmed();
+    if (password.size() < MinPasswordLength) {
+        ShowMessageDialog(this, QStringLiteral("Password should be at least 6 characters"));
+        return;
+    }
+
+    try {
+        const QString stored = storedPassword(m_data, password);
+        users->edit();
+        users->setValue(QStringLiteral("password"), stored);
+        users->post();
+    } catch (const std::exception &e) {
+        // The account keeps its old password; the user may try again or cancel.
+        if (users->isEditing())
+            users->cancel();
+        const auto *dbError = dynamic_cast<const kzo::db::DbError *>(&e);
+        ShowMessageDialog(this, dbError ? dbError->message() : QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    done(1);
+}
+
+std::unique_ptr<TdlgPassword> createPasswordDialog(QWidget *owner, TMainData &data)
+{
+    const kzo::TTheme &t = kzo::theme();
+    auto dlg = std::make_unique<TdlgPassword>(data, owner);
+    for (QWidget *w : {static_cast<QWidget *>(dlg->cxLabel1), static_cast<QWidget *>(dlg->cxLabel2),
+                       static_cast<QWidget *>(dlg->cxLabel3), static_cast<QWidget *>(dlg->lblUsername),
+                       static_cast<QWidget *>(dlg->cxTextEdit1)})
+        setFontFamily(w, t.ShopFont);
+    for (ThemedButton *b : {dlg->cxButton1, dlg->cxButton2})
+        kzo::themeButton(b, t, kzo::ButtonHotText | kzo::ButtonFontName);
+    return dlg;
+}
+
+void ShowChangePassword(QWidget *owner, TMainData &data)
+{
+    auto dlg = createPasswordDialog(owner, data);
+    QPointer<TdlgPassword> alive(dlg.get());
+    dlg->exec();
+    if (!alive)
+        (void)dlg.release();
+}

@@ -1,0 +1,240 @@
+// The password dialog against the real server: the stored format, the
+// length rule, trimming, a fresh salt per save, Save without an account and
+// a failing save.
+#include "common/testdb.h"
+#include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/passworddialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, name, username, email, password, usertype, block, params, registerDate,
+                       `function`, country_id, more_country, view_country, opties) VALUES
+  (1, 'Anna Smith', 'anna', 'anna@example.com', 'old:salt', 'Registered', '0', ' ', NOW(), 'Shopper', 0, '0', '0', '0100000000'),
+  (2, 'Bert Jones', 'bert', 'bert@example.com', 'bert:salt', 'Registered', '0', ' ', NOW(), 'Manager', 0, '0', '0', '0100000000');
+)SQL";
+
+} // namespace
+
+class TestPasswordDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void save_data();
+    void save();
+    void everySaveMakesANewSalt();
+    void cancelChangesNothing();
+    void saveNeedsAnAccount_data();
+    void saveNeedsAnAccount();
+    void databaseErrorKeepsTheOldPassword();
+    void shownForTheCurrentAccount();
+
+private:
+    QString storedOf(int id);
+    // Whether `password` is what the stored text of `id` was made from.
+    bool serverAccepts(int id, const QString &password);
+
+    QString m_db;
+    std::unique_ptr<TMainData> m_data;
+    QStringList m_messages;
+};
+
+void TestPasswordDialog::init()
+{
+    m_db = testdb::createShop(QStringLiteral("pw"));
+    testdb::run(m_db, QString::fromLatin1(kFixture));
+    m_data = std::make_unique<TMainData>();
+    testdb::connect(*m_data->MyConnection, m_db);
+    m_data->dbUsers->open();
+    QVERIFY(m_data->dbUsers->locate(QStringLiteral("username"), QStringLiteral("anna")));
+    m_messages.clear();
+    setMessageDialogHook([this](const QString &text) { m_messages << text; });
+}
+
+void TestPasswordDialog::cleanup()
+{
+    setMessageDialogHook({});
+    m_data.reset();
+    testdb::drop(m_db);
+}
+
+QString TestPasswordDialog::storedOf(int id)
+{
+    QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT password FROM jos_users WHERE id = %1").arg(id));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool TestPasswordDialog::serverAccepts(int id, const QString &password)
+{
+    QSqlQuery q = m_data->MyConnection->exec(
+        QStringLiteral("SELECT MD5(CONCAT(%1, SUBSTRING(password, 34))) = LEFT(password, 32) FROM jos_users WHERE id = %2")
+            .arg(m_data->MyConnection->quote(password))
+            .arg(id));
+    return q.next() && q.value(0).toInt() == 1;
+}
+
+void TestPasswordDialog::save_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+
+    QTest::newRow("five characters") << "12345" << "";
+    QTest::newRow("six characters") << "123456" << "123456";
+    QTest::newRow("blanks trimmed") << "  secret \t" << "secret";
+    QTest::newRow("short once trimmed") << "   abcd   " << "";
+    QTest::newRow("blank inside kept") << "my pass" << "my pass";
+}
+
+void TestPasswordDialog::save()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    dlg->cxTextEdit1->setText(typed);
+    dlg->cxButton1->click();
+
+    if (stored.isEmpty()) {
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Password should be at least 6 characters")});
+        QCOMPARE(dlg->result(), 0); // stays open
+        QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
+        return;
+    }
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QCOMPARE(dlg->result(), 1);
+    const QString text = storedOf(1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{16}$")).match(text).hasMatch(), qPrintable(text));
+    QVERIFY(serverAccepts(1, stored));
+    if (stored != typed)
+        QVERIFY(!serverAccepts(1, typed));
+    QCOMPARE(m_data->dbUsers->asString(QStringLiteral("password")), text);
+    QCOMPARE(storedOf(2), QStringLiteral("bert:salt")); // only the current account
+}
+
+void TestPasswordDialog::everySaveMakesANewSalt()
+{
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        auto dlg = createPasswordDialog(nullptr, *m_data);
+        dlg->cxTextEdit1->setText(QStringLiteral("samepassword"));
+        dlg->cxButton1->click();
+        QCOMPARE(dlg->result(), 1);
+        texts << storedOf(1);
+        QVERIFY(serverAccepts(1, QStringLiteral("samepassword")));
+    }
+    QVERIFY(texts.at(0) != texts.at(1));
+    QVERIFY(texts.at(0).section(QLatin1Char(':'), 1) != texts.at(1).section(QLatin1Char(':'), 1));
+}
+
+void TestPasswordDialog::cancelChangesNothing()
+{
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
+    dlg->cxButton2->click();
+    QCOMPARE(dlg->result(), 2);
+    QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
+}
+
+void TestPasswordDialog::saveNeedsAnAccount_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("users closed") << true;
+    QTest::newRow("no users listed") << false;
+}
+
+void TestPasswordDialog::saveNeedsAnAccount()
+{
+    QFETCH(bool, closed);
+    if (closed)
+        m_data->dbUsers->close();
+    else
+        m_data->dbUsers->setFilterSQL(QStringLiteral("username = 'nobody'"));
+    QCOMPARE(m_data->dbUsers->recNo(), -1);
+
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    QVERIFY(!dlg->cxButton1->isEnabled());
+    QCOMPARE(dlg->lblUsername->text(), QString());
+    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
+    dlg->cxButton1->click();
+    QCOMPARE(dlg->result(), 0);
+    QVERIFY(m_messages.isEmpty());
+
+    // Once the list stands on an account again, Save follows.
+    if (closed)
+        m_data->dbUsers->open();
+    else
+        m_data->dbUsers->setFilterSQL(QString());
+    QVERIFY(m_data->dbUsers->locate(QStringLiteral("username"), QStringLiteral("bert")));
+    QVERIFY(dlg->cxButton1->isEnabled());
+    QCOMPARE(dlg->lblUsername->text(), QStringLiteral("bert : Bert Jones"));
+    dlg->cxButton1->click();
+    QCOMPARE(dlg->result(), 1);
+    QVERIFY(serverAccepts(2, QStringLiteral("newpassword")));
+    QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
+}
+
+void TestPasswordDialog::databaseErrorKeepsTheOldPassword()
+{
+    testdb::run(m_db, QStringLiteral("CREATE TRIGGER users_frozen BEFORE UPDATE ON jos_users FOR EACH ROW "
+                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Accounts are frozen'"));
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
+    dlg->cxButton1->click();
+
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QStringLiteral("Accounts are frozen")), qPrintable(m_messages.first()));
+    QCOMPARE(dlg->result(), 0); // stays open
+    QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
+    QVERIFY(!m_data->dbUsers->isEditing());
+    QCOMPARE(m_data->dbUsers->asString(QStringLiteral("password")), QStringLiteral("old:salt"));
+
+    // The next attempt works once the server lets it.
+    testdb::run(m_db, QStringLiteral("DROP TRIGGER users_frozen"));
+    dlg->cxButton1->click();
+    QCOMPARE(dlg->result(), 1);
+    QVERIFY(serverAccepts(1, QStringLiteral("newpassword")));
+}
+
+void TestPasswordDialog::shownForTheCurrentAccount()
+{
+    kzo::TTheme t;
+    t.ShopFont = QStringLiteral("Arial");
+    t.ColorButton = 0x374200;
+    t.ColorButtonHot = 0x46C6A3;
+    t.ColorButtonText = 0xFFFFFF;
+    t.ColorButtonHotText = 0x404337;
+    const kzo::TTheme saved = kzo::theme();
+    kzo::setTheme(t);
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    kzo::setTheme(saved);
+
+    QCOMPARE(dlg->lblUsername->text(), QStringLiteral("anna : Anna Smith"));
+    QCOMPARE(dlg->cxTextEdit1->echoMode(), QLineEdit::Normal);
+    QCOMPARE(dlg->cxLabel2->buddy(), dlg->cxTextEdit1);
+    QCOMPARE(dlg->RzPanel1->gradientStart(), kzo::ColorValue(0x00FFFF)); // yellow, whatever the theme
+    QCOMPARE(dlg->RzPanel1->gradientStop(), kzo::ColorValue(0x000080));  // maroon
+    for (const QWidget *w : std::initializer_list<const QWidget *>{dlg->cxLabel1, dlg->cxLabel2, dlg->cxLabel3,
+                                                                    dlg->lblUsername, dlg->cxTextEdit1, dlg->cxButton1,
+                                                                    dlg->cxButton2})
+        QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+    for (const kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2}) {
+        QCOMPARE(b->hotTextColor(), t.ColorButtonHotText);
+        QCOMPARE(b->normalColor(), kzo::clDefault); // only hot text and font are themed
+    }
+    QVERIFY(dlg->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(dlg->size(), QSize(545, 233));
+}
+
+QTEST_MAIN(TestPasswordDialog)
+#include "tst_passworddialog.moc"

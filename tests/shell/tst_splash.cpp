@@ -1,0 +1,357 @@
+// The log-in window driven as a user would: heights, pictures, filling from
+// the remembered log-in, logging in, Exit, and a database error.
+#include "common/testdb.h"
+#include "platform/plainmessage.h"
+#include "platform/theme.h"
+#include "platform/themedwidgets.h"
+#include "settingssandbox.h"
+#include "shell/login.h"
+#include "shell/maindata.h"
+#include "shell/splash.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using kzo::UserSettings;
+
+namespace {
+
+const QString kEdition = QStringLiteral("splashshop");
+
+// A shop with one account "Anna" / "annapw", the data module connected to it.
+struct LoginShop
+{
+    testdb::Shop shop{QStringLiteral("splash")};
+    TMainData data;
+    LoginShop()
+    {
+        shop.run(QStringLiteral("INSERT INTO jos_users (id, username, password) VALUES "
+                                "(1, 'Anna', CONCAT(MD5('annapwabcd'), ':abcd'))"));
+        testdb::connect(*data.MyConnection, shop.name());
+    }
+};
+
+void clearStored(const QString &edition)
+{
+    UserSettings settings(edition);
+    forgetCredentials(settings);
+}
+
+// A log-in window at full height, shown and active.
+bool openFull(TSplashForm &splash)
+{
+    splash.Grow();
+    splash.show();
+    splash.activateWindow();
+    return QTest::qWaitForWindowActive(&splash);
+}
+
+} // namespace
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_sandbox.isActive()); }
+    void init()
+    {
+        kzo::setTheme(kzo::TTheme());
+        clearStored(kEdition);
+    }
+    void cleanup() { kzo::setPlainMessageHook({}); }
+
+    void heights_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("shortHeight");
+        QTest::addColumn<int>("fullHeight");
+        QTest::newRow("96 DPI") << 96 << 300 << 572;
+        QTest::newRow("120 DPI") << 120 << 375 << 715;
+    }
+    void heights()
+    {
+        QFETCH(int, dpi);
+        QFETCH(int, shortHeight);
+        QFETCH(int, fullHeight);
+        kzo::TTheme t;
+        t.DPISize = dpi;
+        kzo::setTheme(t);
+        TMainData data;
+        TSplashForm splash(QStringLiteral("broltoshop"), data, {QStringLiteral("broltoshop")});
+
+        QCOMPARE(splash.height(), shortHeight);
+        QCOMPARE(splash.width(), 482);
+        for (QWidget *w : std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin,
+                                                           splash.btnExit, splash.chkUserName})
+            QVERIFY2(!w->isVisibleTo(&splash), qPrintable(w->objectName()));
+        QVERIFY(splash.cxLabel2->isVisibleTo(&splash));
+
+        splash.Grow();
+        QCOMPARE(splash.height(), fullHeight);
+        for (QWidget *w : std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin,
+                                                           splash.btnExit, splash.chkUserName, splash.chkPassword,
+                                                           splash.chkAutoLogin})
+            QVERIFY2(w->isVisibleTo(&splash), qPrintable(w->objectName()));
+        QVERIFY(!splash.lblLoginStatus->isVisibleTo(&splash));
+    }
+
+    void controls()
+    {
+        TMainData data;
+        TSplashForm splash(kEdition, data, {kEdition});
+        splash.Grow();
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel1"))->buddy(), splash.UserNameEdit);
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel3"))->buddy(), splash.PasswordEdit);
+        QCOMPARE(splash.PasswordEdit->echoMode(), QLineEdit::Password);
+        QVERIFY(qobject_cast<kzo::ThemedButton *>(splash.findChild<QWidget *>(QStringLiteral("btnLogin"))));
+        QVERIFY(qobject_cast<kzo::ThemedButton *>(splash.findChild<QWidget *>(QStringLiteral("btnExit"))));
+        QCOMPARE(splash.chkAutoLogin->text(), QStringLiteral("Auto-Login (don't show this screen)"));
+        QCOMPARE(splash.lblLoginStatus->text(), QStringLiteral("Username or password incorrect ...."));
+        QCOMPARE(splash.findChildren<QLabel *>(QStringLiteral("lblContinue")).size(), 1);
+        QVERIFY(!splash.findChild<QLabel *>(QStringLiteral("lblContinue"))->isVisibleTo(&splash));
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    void webHidesRememberBoxes()
+    {
+        TMainData data;
+        TSplashForm splash(kEdition, data, {kEdition, QStringLiteral("web")});
+        splash.HideRememberBoxes();
+        splash.Grow();
+        QVERIFY(splash.UserNameEdit->isVisibleTo(&splash));
+        QVERIFY(!splash.chkUserName->isVisibleTo(&splash));
+        QVERIFY(!splash.chkPassword->isVisibleTo(&splash));
+        QVERIFY(!splash.chkAutoLogin->isVisibleTo(&splash));
+        // Screen size only for exactly "WEB".
+        QVERIFY(splash.lblWidth->text().isEmpty());
+
+        TSplashForm upper(kEdition, data, {kEdition, QStringLiteral("WEB")});
+        QCOMPARE(upper.lblWidth->text().size(), 4);
+        QCOMPARE(upper.lblHeight->text().size(), 4);
+    }
+
+    void editionPresentation_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("state");
+        const QString live = QStringLiteral("A live connection to the database is being established....");
+        QTest::newRow("broltoshop") << "broltoshop" << QStringList{"cxImage1"} << "BroltoShop" << live;
+        QTest::newRow("broltoshopdemo")
+            << "broltoshopdemo" << QStringList{"cxImage1"} << "BroltoShop"
+            << "A connection to the demonstration database is being established...";
+        QTest::newRow("kantrushop") << "kantrushop" << QStringList{"KantruImage"} << "KantruShop" << live;
+        QTest::newRow("felunodraxshop") << "felunodraxshop" << QStringList{"Odrexaneimage"} << "Felun/OdraxShop"
+                                        << live;
+        QTest::newRow("no entry") << "someshop" << QStringList{} << "SomeShop" << live;
+    }
+    void editionPresentation()
+    {
+        QFETCH(QString, edition);
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, caption);
+        QFETCH(QString, state);
+        TMainData data;
+        TSplashForm splash(edition, data, {edition});
+
+        QStringList visible;
+        for (QLabel *picture : std::as_const(splash.editionPictures)) {
+            QVERIFY(!picture->pixmap().isNull());
+            if (picture->isVisibleTo(&splash))
+                visible << picture->objectName();
+        }
+        QCOMPARE(splash.editionPictures.size(), 11);
+        QCOMPARE(visible, pictures);
+        QCOMPARE(splash.Prog->text(), caption);
+        QCOMPARE(splash.cxLabel2->text(), state);
+    }
+
+    void fillFromStoredCredentials_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<bool>("autoLogin");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("nothing stored") << false << false << false << "UserNameEdit";
+        QTest::newRow("user name") << true << false << false << "PasswordEdit";
+        QTest::newRow("user name and password") << true << true << false << "btnLogin";
+        QTest::newRow("all three") << true << true << true << "btnLogin";
+        QTest::newRow("password only") << false << true << false << "btnLogin";
+        QTest::newRow("auto-login only") << false << false << true << "UserNameEdit";
+    }
+    void fillFromStoredCredentials()
+    {
+        QFETCH(bool, user);
+        QFETCH(bool, password);
+        QFETCH(bool, autoLogin);
+        QFETCH(QString, focus);
+        UserSettings settings(kEdition);
+        if (user)
+            settings.setString(QStringLiteral("UserName"), QStringLiteral("Anna"));
+        if (password)
+            settings.setString(QStringLiteral("Password"), QStringLiteral("annapw"));
+        if (autoLogin)
+            settings.setInteger(QStringLiteral("AutoLogin"), 1);
+
+        TMainData data;
+        TSplashForm splash(kEdition, data, {kEdition});
+        QVERIFY(openFull(splash));
+        QSignalSpy signal(&splash, &TSplashForm::continueChanged);
+        splash.FillFromStoredCredentials();
+
+        QCOMPARE(splash.UserNameEdit->text(), user ? QStringLiteral("Anna") : QString());
+        QCOMPARE(splash.PasswordEdit->text(), password ? QStringLiteral("annapw") : QString());
+        QCOMPARE(splash.chkUserName->isChecked(), user);
+        QCOMPARE(splash.chkPassword->isChecked(), password);
+        QCOMPARE(splash.chkAutoLogin->isChecked(), autoLogin);
+        QVERIFY(splash.focusWidget());
+        QCOMPARE(splash.focusWidget()->objectName(), focus);
+        // The start-up waits for the signal once it is cleared.
+        QCOMPARE(splash.continueSignal(), QString());
+        QCOMPARE(signal.size(), 1);
+    }
+
+    void loginButton_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("right password") << "Anna" << "annapw" << true << "btnLogin";
+        QTest::newRow("wrong password: focus stays") << "Anna" << "annapx" << false << "btnLogin";
+        QTest::newRow("wrong letter case: back to the name") << "anna" << "annapw" << false << "UserNameEdit";
+        QTest::newRow("unknown name: back to the name") << "bob" << "annapw" << false << "UserNameEdit";
+    }
+    void loginButton()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        QFETCH(QString, focus);
+        LoginShop db;
+        UserSettings settings(kEdition);
+        settings.setString(QStringLiteral("UserName"), QStringLiteral("earlier"));
+
+        TSplashForm splash(kEdition, db.data, {kEdition});
+        QVERIFY(openFull(splash));
+        splash.FillFromStoredCredentials();
+        splash.UserNameEdit->setText(user);
+        splash.PasswordEdit->setText(password);
+        splash.chkUserName->setChecked(true);
+        splash.btnLogin->setFocus();
+        QSignalSpy signal(&splash, &TSplashForm::continueChanged);
+
+        QTest::mouseClick(splash.btnLogin, Qt::LeftButton);
+
+        QCOMPARE(splash.lblLoginStatus->isVisible(), !accepted);
+        QCOMPARE(splash.focusWidget()->objectName(), focus);
+        if (accepted) {
+            QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
+            QCOMPARE(signal.size(), 1);
+            QCOMPARE(signal.at(0).at(0).toString(), QStringLiteral("Check"));
+            QCOMPARE(db.data.qryUsers->asInt(QStringLiteral("id")), 1);
+            QCOMPARE(settings.string(QStringLiteral("UserName")), user);
+        } else {
+            QCOMPARE(splash.continueSignal(), QString());
+            QCOMPARE(signal.size(), 0);
+            // Nothing remembered after a failed attempt.
+            QCOMPARE(settings.string(QStringLiteral("UserName")), QStringLiteral("earlier"));
+        }
+    }
+
+    void failedThenRightHidesStatus()
+    {
+        LoginShop db;
+        TSplashForm splash(kEdition, db.data, {kEdition});
+        QVERIFY(openFull(splash));
+        splash.UserNameEdit->setText(QStringLiteral("Anna"));
+        splash.PasswordEdit->setText(QStringLiteral("wrong"));
+        splash.btnLoginClick();
+        QVERIFY(splash.lblLoginStatus->isVisible());
+        splash.PasswordEdit->setText(QStringLiteral("annapw"));
+        splash.btnLoginClick();
+        QVERIFY(!splash.lblLoginStatus->isVisible());
+        QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
+    }
+
+    void keyboardLogin()
+    {
+        LoginShop db;
+        TSplashForm splash(kEdition, db.data, {kEdition});
+        QVERIFY(openFull(splash));
+        splash.FillFromStoredCredentials();
+        splash.chkUserName->setChecked(true);
+        splash.chkPassword->setChecked(true);
+        splash.chkAutoLogin->setChecked(true);
+        QSignalSpy signal(&splash, &TSplashForm::continueChanged);
+
+        QCOMPARE(splash.focusWidget(), splash.UserNameEdit);
+        QTest::keyClicks(splash.UserNameEdit, QStringLiteral("Anna"));
+        QTest::keyClick(splash.UserNameEdit, Qt::Key_Return);
+        QCOMPARE(splash.focusWidget(), splash.PasswordEdit);
+        QTest::keyClicks(splash.PasswordEdit, QStringLiteral("annapw"));
+        QTest::keyClick(splash.PasswordEdit, Qt::Key_Return);
+        QCOMPARE(splash.focusWidget(), splash.btnLogin);
+        QCOMPARE(signal.size(), 0);
+        QTest::keyClick(splash.btnLogin, Qt::Key_Return);
+
+        QCOMPARE(signal.size(), 1);
+        QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
+        UserSettings settings(kEdition);
+        const StoredCredentials stored = readStoredCredentials(settings);
+        QCOMPARE(stored.userName, std::optional<QString>(QStringLiteral("Anna")));
+        QCOMPARE(stored.password, std::optional<QString>(QStringLiteral("annapw")));
+        QVERIFY(stored.autoLogin);
+    }
+
+    void exitButton()
+    {
+        TMainData data;
+        TSplashForm splash(kEdition, data, {kEdition});
+        QVERIFY(openFull(splash));
+        splash.FillFromStoredCredentials();
+        splash.PasswordEdit->setText(QStringLiteral("secret"));
+        QSignalSpy signal(&splash, &TSplashForm::continueChanged);
+
+        QTest::mouseClick(splash.btnExit, Qt::LeftButton);
+
+        QCOMPARE(splash.PasswordEdit->text(), QStringLiteral("------"));
+        QCOMPARE(splash.continueSignal(), QStringLiteral("exit"));
+        QCOMPARE(signal.size(), 1);
+        QCOMPARE(signal.at(0).at(0).toString(), QStringLiteral("exit"));
+    }
+
+    void databaseErrorShowsServerMessage()
+    {
+        LoginShop db;
+        db.shop.run(QStringLiteral("DROP TABLE jos_users"));
+        QStringList shown;
+        kzo::setPlainMessageHook([&shown](const QString &text) { shown << text; });
+        TSplashForm splash(kEdition, db.data, {kEdition});
+        QVERIFY(openFull(splash));
+        splash.FillFromStoredCredentials();
+        splash.UserNameEdit->setText(QStringLiteral("Anna"));
+        splash.PasswordEdit->setText(QStringLiteral("annapw"));
+
+        QTest::mouseClick(splash.btnLogin, Qt::LeftButton);
+
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).contains(QStringLiteral("jos_users")), qPrintable(shown.at(0)));
+        QVERIFY(splash.isVisible());
+        QCOMPARE(splash.continueSignal(), QString());
+        // Called directly (as the automatic log-in does), the error reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, splash.btnLoginClick());
+    }
+
+private:
+    SettingsSandbox m_sandbox;
+};
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"

@@ -1,0 +1,227 @@
+// The start-up: the connection with its one fallback attempt, the failure
+// message, the selection table and the wait for the log-in window.
+#include "common/testdb.h"
+#include "platform/plainmessage.h"
+#include "settingssandbox.h"
+#include "shell/mainform.h"
+#include "shell/splash.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A TCP port that accepts connections and drops them at once, counting them:
+// the database client fails at the handshake without waiting for a time-out.
+class DroppingListener
+{
+public:
+    DroppingListener(const char *address, int port = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, address, &a.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 16) != 0)
+            qFatal("cannot listen on %s:%d", address, port);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                if (c < 0 || m_stop)
+                    break;
+                ++m_count;
+                ::close(c);
+            }
+        });
+    }
+    ~DroppingListener()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+    int count() const { return m_count; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<int> m_count{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+const QString kConnectionMessage = QStringLiteral(
+    "Connection can NOT be made.\rPlease check if you have access to the internet first.\rIf you have internet "
+    "access, outside access to port 3306 is probably closed.\rPlease ask your IT department for help.\r\r"
+    "Application closing.");
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    SettingsSandbox m_sandbox;
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+
+    void writeIni(const QString &main, const QString &port443Host, int port3306, int port443,
+                  const QString &password = QStringLiteral("secret"))
+    {
+        const QString path = m_dir.filePath(QStringLiteral("kzo.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[hosts]\nmain=%1\nsecond=%1\nport443=%2\ninternal=%1\nexternal=%1\n"
+                               "internal_prefix=10.99.99.\n[ports]\n3306=%3\n443=%4\n[passwords]\ndefault=%5\n"
+                               "tupashop=%5\nkantrushop=%5\nbroltoshop=%5\n[update]\ndefault=http://127.0.0.1:9\n")
+                    .arg(main, port443Host)
+                    .arg(port3306)
+                    .arg(port443)
+                    .arg(password)
+                    .toUtf8());
+        qputenv("KZO_INI", path.toLocal8Bit());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sandbox.isActive());
+        kzo::setPlainMessageHook([this](const QString &text) { m_messages << text; });
+    }
+    void init() { m_messages.clear(); }
+
+    void fallbackIsOneAttempt_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("mainFirst");      // attempts on main host, port "3306"
+        QTest::addColumn<int>("port443On443");   // attempts on the port-443 host, port "443"
+        QTest::addColumn<int>("port443On3306");  // attempts on the port-443 host, port "3306"
+        QTest::newRow("3306 falls back to 443 on the port-443 host") << "broltoshop" << 1 << 1 << 0;
+        QTest::newRow("unknown edition likewise") << "clovyshop" << 1 << 1 << 0;
+        QTest::newRow("443 falls back to 3306 on the same host") << "kantrushop" << 0 << 1 << 1;
+    }
+    void fallbackIsOneAttempt()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, mainFirst);
+        QFETCH(int, port443On443);
+        QFETCH(int, port443On3306);
+        DroppingListener main("127.0.0.1");
+        DroppingListener host443("127.0.0.2");
+        DroppingListener host443on3306("127.0.0.2", main.port());
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), main.port(), host443.port());
+
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("/opt/kzo/") + edition, QStringLiteral("noupdate")});
+        form.FormCreate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        QCOMPARE(m_messages, QStringList{kConnectionMessage});
+        QCOMPARE(main.count(), mainFirst);
+        QCOMPARE(host443.count(), port443On443);
+        QCOMPARE(host443on3306.count(), port443On3306);
+        QVERIFY(!form.TimerKeepAlive->isActive());
+    }
+
+    void missingInstallationValueIsNamed()
+    {
+        qputenv("KZO_INI", m_dir.filePath(QStringLiteral("absent.ini")).toLocal8Bit());
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("broltoshop"), QStringLiteral("NOUPDATE")});
+        form.FormCreate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("absent.ini")), qPrintable(m_messages.first()));
+    }
+
+    void autoLoginFillsTheSelection()
+    {
+        // The tupashop edition connects to qorlog_tupa as qortupa: this test owns that database.
+        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa; "
+                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
+                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
+        testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
+        testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
+INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
+VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
+INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_stock, product_publish, active) VALUES
+ ('A-1', 1, 'A', 5, 'Y', 1), ('A-1', 2, 'A', 8, 'Y', 1), ('B-2', 1, 'B', 3, 'Y', 1),
+ ('C-3', 1, 'C', 9, 'N', 1), ('D-4', 1, 'D', 9, 'Y', 0);
+)SQL"));
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        kzo::UserSettings settings(QStringLiteral("tupashop"));
+        settings.setString(QStringLiteral("UserName"), QStringLiteral("anna"));
+        settings.setString(QStringLiteral("Password"), QStringLiteral("pw1234"));
+        settings.setInteger(QStringLiteral("AutoLogin"), 1);
+
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
+        form.FormCreate();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tupashop 1.49.0 User  : Anna Tester"));
+        QCOMPARE(data.qryUsers->asInt(QStringLiteral("id")), qint64(7));
+        QVERIFY(form.TimerKeepAlive->isActive());
+        QCOMPARE(form.TimerKeepAlive->interval(), 30000);
+        // One row per published, active SKU, each at 0 — on this connection only.
+        QSqlQuery q = data.MyConnection->exec(QStringLiteral("SELECT GROUP_CONCAT(sku ORDER BY sku), SUM(quantity) "
+                                                             "FROM userselection"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("A-1,B-2"));
+        QCOMPARE(q.value(1).toInt(), 0);
+        QVERIFY(data.dbUserSelection->isOpen());
+        QCOMPARE(data.dbUserSelection->recordCount(), 2);
+        QVERIFY(data.qryTotalQuantityUSerSelection->isOpen());
+        QVERIFY(data.dbPictures->isOpen());
+        data.MyConnection->close();
+        testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
+    }
+
+    void exitButtonEndsTheWait()
+    {
+        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa; "
+                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
+                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
+        testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        kzo::UserSettings(QStringLiteral("tupashop")).remove(QStringLiteral("AutoLogin"));
+
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
+        TSplashForm *seen = nullptr;
+        QTimer::singleShot(200, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *s = qobject_cast<TSplashForm *>(w))
+                    seen = s;
+            if (seen) {
+                QCOMPARE(seen->UserNameEdit->isVisible(), true);
+                QTest::mouseClick(seen->btnExit, Qt::LeftButton);
+            }
+        });
+        form.FormCreate();
+        QVERIFY(seen);
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        QVERIFY(m_messages.isEmpty());
+        data.MyConnection->close();
+        testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,351 @@
+// kzo_bench: how the data-access layer compares with bare Qt Sql queries on
+// a large shop. It opens the product-card query and the order list of the
+// data module exactly as the program does and prints, side by side, the
+// time of the layer and of a bare forward-only query over the same text,
+// and the memory the layer's held rows take.
+//
+// Usage: kzo_bench --host H --port P --database D [--runs N] [--region R]
+// (as root without a password). scripts/bench builds the shop and runs it.
+// Exits non-zero only on an error; a missed target is printed as MISSED.
+
+#include "shell/maindata.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <vector>
+
+using namespace kzo::db;
+
+namespace {
+
+constexpr double CardRatioTarget = 1.30;
+
+struct Stats
+{
+    double best = 0;
+    double median = 0;
+};
+
+Stats stats(std::vector<double> v)
+{
+    Stats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.best = v.front();
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return s;
+}
+
+double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of this process in ms: the client's own share of a measurement,
+// free of the server's time and of the noise of the wall clock.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Resident memory of this process in KiB (VmRSS of /proc/self/status).
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // A /proc file reports size 0: read it whole rather than testing atEnd().
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Gives freed heap pages back to the system so that a later reading of
+// VmRSS counts what is held then, not what was freed before.
+qint64 settledResidentKiB()
+{
+    malloc_trim(0);
+    return residentKiB();
+}
+
+struct BareResult
+{
+    qint64 rows = 0;
+    qint64 values = 0;
+    double ms = 0;
+    double cpu = 0;
+};
+
+// A bare forward-only query over `sql` that reads every value of every row.
+BareResult bareRead(Connection &conn, const QString &sql)
+{
+    BareResult r;
+    const double cpu0 = cpuMs();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q = conn.newQuery(); // forward-only, QSql::HighPrecision
+    if (!q.exec(sql))
+        conn.fail(q, sql);
+    const int n = q.record().count();
+    qint64 nonNull = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            nonNull += v.isNull() ? 0 : 1;
+        }
+        ++r.rows;
+    }
+    r.ms = elapsedMs(t);
+    r.cpu = cpuMs() - cpu0;
+    r.values = nonNull;
+    return r;
+}
+
+// Bytes of the values themselves (text as UTF-16, blobs as bytes, 8 for
+// anything else): what any in-memory copy of the rows has to hold.
+qint64 payloadBytes(const Dataset &ds)
+{
+    qint64 bytes = 0;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (const QVariant &v : ds.rowAt(r)) {
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::QString)
+                bytes += qint64(v.toString().size()) * 2;
+            else if (v.typeId() == QMetaType::QByteArray)
+                bytes += v.toByteArray().size();
+            else
+                bytes += 8;
+        }
+    }
+    return bytes;
+}
+
+struct MemoryResult
+{
+    int rows = 0;
+    int columns = 0;
+    double kibPer10k = 0;
+    double payloadKibPer10k = 0;
+};
+
+MemoryResult measureMemory(Connection &conn, const QStringList &sql)
+{
+    MemoryResult m;
+    const qint64 before = settledResidentKiB();
+    {
+        Query q(&conn);
+        q.setSQL(sql);
+        q.open();
+        const qint64 after = settledResidentKiB();
+        m.rows = q.recordCount();
+        m.columns = q.fieldCount();
+        if (m.rows > 0) {
+            m.kibPer10k = double(after - before) * 10000.0 / m.rows;
+            m.payloadKibPer10k = double(payloadBytes(q)) / 1024.0 * 10000.0 / m.rows;
+        }
+    }
+    return m;
+}
+
+void line(const char *fmt, auto... args)
+{
+    std::printf(fmt, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kzo_bench"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the data-access layer against bare queries on a large shop."));
+    parser.addHelpOption();
+    const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Server host."), QStringLiteral("host"),
+                                     QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"),
+                                     QStringLiteral("3306"));
+    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Shop database."), QStringLiteral("name"));
+    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Timed runs of each measurement."),
+                                     QStringLiteral("n"), QStringLiteral("7"));
+    const QCommandLineOption regionOpt(QStringLiteral("region"),
+                                       QStringLiteral("Region of the card query (default: the first region)."),
+                                       QStringLiteral("id"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, runsOpt, regionOpt});
+    parser.process(app);
+    if (!parser.isSet(dbOpt)) {
+        std::fprintf(stderr, "kzo_bench: --database is required\n");
+        return 2;
+    }
+    const int runs = std::max(1, parser.value(runsOpt).toInt());
+
+    try {
+        TMainData data;
+        Connection &conn = *data.MyConnection;
+        conn.setHost(parser.value(hostOpt));
+        conn.setPort(parser.value(portOpt).toInt());
+        conn.setDatabaseName(parser.value(dbOpt));
+        conn.setUserName(QStringLiteral("root"));
+        conn.setPassword(QString());
+        conn.open();
+
+        auto scalar = [&](const QString &sql) {
+            QSqlQuery q = conn.exec(sql);
+            return q.next() ? q.value(0) : QVariant();
+        };
+
+        // The selection table, as the start-up makes it.
+        data.MYSQLCreateSelection->execute();
+        data.MYSQLFillSelection->execute();
+        data.MySQLZeroSelection->execute();
+
+        const int region = parser.isSet(regionOpt)
+            ? parser.value(regionOpt).toInt()
+            : scalar(QStringLiteral("SELECT MIN(country_id) FROM jos_country")).toInt();
+
+        line("kzo_bench: %s:%d/%s, %d runs each, times in ms (best / median)", qPrintable(conn.host()), conn.port(),
+             qPrintable(conn.databaseName()), runs);
+        line("shop: %lld product rows, %lld regions, %lld orders, %lld order lines, %lld pictures, %lld SKUs selected",
+             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toLongLong(),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toLongLong(),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders")).toLongLong(),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_item")).toLongLong(),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toLongLong(),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM userselection")).toLongLong());
+        line("");
+
+        bool missed = false;
+
+        // ---- 1. The product cards of one region ---------------------------
+        Query *cards = data.dbCartSelection;
+        cards->setParam(QStringLiteral("region"), region);
+        const QString cardSql = cards->statement();
+        std::vector<double> layerMs, bareMs, layerCpu, bareCpu;
+        int cardRows = 0;
+        qint64 bareRows = 0;
+        // One untimed round first: the server's caches and ours warm up.
+        for (int i = -1; i < runs; ++i) {
+            cards->close();
+            const double cpu0 = cpuMs();
+            QElapsedTimer t;
+            t.start();
+            cards->open();
+            const double lm = elapsedMs(t);
+            const double lcpu = cpuMs() - cpu0;
+            cardRows = cards->recordCount();
+            cards->close();
+            const BareResult b = bareRead(conn, cardSql);
+            bareRows = b.rows;
+            if (i >= 0) {
+                layerMs.push_back(lm);
+                bareMs.push_back(b.ms);
+                layerCpu.push_back(lcpu);
+                bareCpu.push_back(b.cpu);
+            }
+        }
+        if (cardRows != bareRows)
+            throw DbError(QStringLiteral("The layer held %1 card rows, the bare query read %2")
+                              .arg(cardRows)
+                              .arg(bareRows));
+        const Stats lc = stats(layerMs), bc = stats(bareMs);
+        const double cardRatio = bc.best > 0 ? lc.best / bc.best : 0;
+        const double cardRatioMedian = bc.median > 0 ? lc.median / bc.median : 0;
+        const bool cardsOk = cardRatio <= CardRatioTarget;
+        missed = missed || !cardsOk;
+
+        line("1. cards, region %d (%d rows): layer %.1f / %.1f ms, bare %.1f / %.1f ms, ratio %.2f (median %.2f) "
+             "(target <= %.2f) %s",
+             region, cardRows, lc.best, lc.median, bc.best, bc.median, cardRatio, cardRatioMedian, CardRatioTarget,
+             cardsOk ? "ok" : "MISSED");
+        const Stats lcc = stats(layerCpu), bcc = stats(bareCpu);
+        line("   client CPU of the same runs: layer %.1f / %.1f ms, bare %.1f / %.1f ms (the rest is the server's)",
+             lcc.best, lcc.median, bcc.best, bcc.median);
+
+        // ---- 2. The order list: its first page against all orders ---------
+        Query *orders = data.qryOrders;
+        const QString orderSql = orders->statement();
+        std::vector<double> firstPageMs, nextPageMs, allOrdersMs, allOrdersCpu;
+        int heldAfterOpen = 0;
+        int heldAfterNext = 0;
+        bool moreAfterOpen = false;
+        qint64 allOrders = 0;
+        for (int i = -1; i < runs; ++i) {
+            orders->close();
+            QElapsedTimer t;
+            t.start();
+            orders->open();
+            const double first = elapsedMs(t);
+            heldAfterOpen = orders->recordCount();
+            moreAfterOpen = orders->canFetchMore();
+            t.restart();
+            orders->fetchMore();
+            const double next = elapsedMs(t);
+            heldAfterNext = orders->recordCount();
+            orders->close();
+            if (i >= 0) {
+                firstPageMs.push_back(first);
+                nextPageMs.push_back(next);
+            }
+        }
+        for (int i = -1; i < std::min(runs, 3); ++i) {
+            const BareResult b = bareRead(conn, orderSql);
+            allOrders = b.rows;
+            if (i >= 0) {
+                allOrdersMs.push_back(b.ms);
+                allOrdersCpu.push_back(b.cpu);
+            }
+        }
+        const Stats fp = stats(firstPageMs), np = stats(nextPageMs), ao = stats(allOrdersMs),
+                    aoc = stats(allOrdersCpu);
+        const bool pagedOk = heldAfterOpen == orders->fetchRows() && moreAfterOpen && heldAfterOpen < allOrders;
+        missed = missed || !pagedOk;
+        line("2. orders (%lld rows, pages of %d): first page %.1f / %.1f ms, %d rows held after open%s %s",
+             allOrders, orders->fetchRows(), fp.best, fp.median, heldAfterOpen, moreAfterOpen ? ", more to fetch" : "",
+             pagedOk ? "ok" : "MISSED");
+        line("   next page %.1f / %.1f ms (%d rows held); all orders, bare %.1f / %.1f ms (client CPU %.1f ms); "
+             "first page / all = %.3f",
+             np.best, np.median, heldAfterNext, ao.best, ao.median, aoc.best, ao.best > 0 ? fp.best / ao.best : 0.0);
+
+        // ---- 3. Memory of held rows ----------------------------------------
+        const MemoryResult products = measureMemory(conn, {QStringLiteral("SELECT * FROM jos_vm_product")});
+        line("3. memory, SELECT * FROM jos_vm_product (%d rows x %d columns): %.0f KiB per 10,000 rows held "
+             "(values themselves: %.0f KiB)",
+             products.rows, products.columns, products.kibPer10k, products.payloadKibPer10k);
+        QStringList allCards = cards->sql();
+        for (QString &l : allCards)
+            l.replace(QStringLiteral(" and country_id = :region"), QString());
+        const MemoryResult cardMem = measureMemory(conn, allCards);
+        line("   memory, card query over all regions (%d rows x %d columns): %.0f KiB per 10,000 rows held "
+             "(values themselves: %.0f KiB)",
+             cardMem.rows, cardMem.columns, cardMem.kibPer10k, cardMem.payloadKibPer10k);
+
+        line("");
+        line(missed ? "result: a target was MISSED" : "result: all targets met");
+        conn.close();
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "kzo_bench: %s\n", qPrintable(e.message()));
+        if (!e.sql().isEmpty())
+            std::fprintf(stderr, "statement: %s\n", qPrintable(e.sql()));
+        return 1;
+    }
+    return 0;
+}
