@@ -10,12 +10,12 @@ mariadb_start() {
   local dir=$1 port=$2
   mariadb_stop "$dir" 2>/dev/null || true
   rm -rf "$dir"
-  mkdir -p "$dir"
+  mkdir -p "$dir/tmp"
   mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
   mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
     --bind-address=127.0.0.1 --user="$(id -un)" --skip-name-resolve \
-    --pid-file="$dir/mariadbd.pid" \
+    --pid-file="$dir/mariadbd.pid" --tmpdir="$dir/tmp" \
     --general-log=1 --general-log-file="$dir/general.log" \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --skip-log-bin \
     --innodb-buffer-pool-size=512M --max-connections=500 \

@@ -1,3 +1,5 @@
+#include "backoffice/screens.h"
+#include "ordering/screens.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 
@@ -6,6 +8,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library looks up the zone file for every date-time
+    // read from the database; name it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     // Spreadsheet export writes numbers with the C library: keep a decimal point.
     setlocale(LC_NUMERIC, "C");
@@ -17,10 +23,15 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    registerOrderingScreens();
+    registerBackofficeScreens();
+
     TMainData data;
     TMainForm form(&data, arguments);
     setMainForm(&form);
     form.FormCreate();
+    if (form.exitCode() >= 0)
+        return form.exitCode();
     if (form.windowTitle() == QLatin1String("exit")) {
         // A failed or abandoned start: the window is never shown.
         form.Exit1Click();

@@ -237,7 +237,10 @@ bool Dataset::locate(const QStringList &fieldNames, const QVariantList &values)
             }
         }
         from = int(m_rows.size());
-        if (!canFetchMore() || !fetchMore())
+        if (!canFetchMore())
+            return false;
+        fetchAll();
+        if (m_rows.size() == from)
             return false;
     }
 }

@@ -101,8 +101,8 @@ public:
     void cancel();
     void deleteRecord();
 
-    // Reads every remaining page of a dataset read in pages.
-    void fetchAll();
+    // Reads every remaining row of a dataset read in pages.
+    virtual void fetchAll();
     virtual bool canFetchMore() const { return false; }
     // Reads the next page; returns whether rows were added.
     virtual bool fetchMore() { return false; }

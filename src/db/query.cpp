@@ -5,6 +5,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace kzo::db {
 
 Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_conn(connection) {}
@@ -105,12 +107,12 @@ QString Query::statement() const
     return substituteParams(text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); });
 }
 
-QString Query::pagedStatement(int offset) const
+QString Query::pagedStatement(int offset, qint64 rows) const
 {
     QString text = m_lastStatement;
     while (text.endsWith(QLatin1Char(';')) || (!text.isEmpty() && text.back().isSpace()))
         text.chop(1);
-    return text + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(m_fetchRows).arg(offset);
+    return text + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(rows > 0 ? rows : m_fetchRows).arg(offset);
 }
 
 QList<Row> Query::readRows(QSqlQuery &q, bool setFieldsFromRecord)
@@ -244,6 +246,22 @@ bool Query::fetchMore()
     const bool added = !rows.isEmpty();
     appendFetched(std::move(rows));
     return added;
+}
+
+void Query::fetchAll()
+{
+    if (!canFetchMore())
+        return;
+    // Deep pages cost the server the whole offset each time: read the rest at once.
+    const QString sent = pagedStatement(m_fetched, std::numeric_limits<qint64>::max());
+    QSqlQuery q = m_conn->newQuery();
+    m_conn->notifyStatement(sent);
+    if (!q.exec(sent))
+        m_conn->fail(q, sent);
+    QList<Row> rows = readRows(q, false);
+    m_more = false;
+    m_fetched += int(rows.size());
+    appendFetched(std::move(rows));
 }
 
 QString Query::updatingTable() const

@@ -66,6 +66,8 @@ public:
 
     bool canFetchMore() const override { return isOpen() && m_more; }
     bool fetchMore() override;
+    // The rest in one statement, not page by page.
+    void fetchAll() override;
 
 protected:
     void writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified) override;
@@ -75,7 +77,7 @@ private:
     void masterMoved();
     QList<Row> readRows(QSqlQuery &q, bool setFieldsFromRecord);
     void execute(int keepRow, bool keepByKey);
-    QString pagedStatement(int offset) const;
+    QString pagedStatement(int offset, qint64 rows = 0) const;
     QString keyCondition(const Row &row, const QString &qualifier = {}) const;
     const TableInfo &writeTable();
     QStringList linkValuesKey() const;

@@ -1,19 +1,31 @@
 #include "shell/mainform.h"
 
+#include "db/sqltext.h"
+#include "platform/bitmapbutton.h"
 #include "platform/installation.h"
+#include "platform/launcher.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "platform/updatecheck.h"
+#include "platform/usersettings.h"
+#include "shell/dialogs.h"
 #include "shell/editions.h"
+#include "shell/kzoframe.h"
+#include "shell/options.h"
+#include "shell/regiondialog.h"
+#include "shell/regions.h"
 #include "shell/splash.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -21,12 +33,28 @@
 using kzo::db::DbError;
 
 namespace {
+
 TMainForm *g_mainForm = nullptr;
+QMap<QString, TMainForm::ScreenFactory> &screenRegistry()
+{
+    static QMap<QString, TMainForm::ScreenFactory> registry;
+    return registry;
+}
+TMainForm::ProductOptionChooser g_productOptionChooser;
 
 const char *kConnectionFailed =
     "Connection can NOT be made.\rPlease check if you have access to the internet first.\rIf you have internet "
     "access, outside access to port 3306 is probably closed.\rPlease ask your IT department for help.\r\r"
     "Application closing.";
+
+const char *kTitleProperty = "kzoTabTitle";
+
+// A default picture per main button, drawn in code; the parameter table may replace it.
+QPixmap defaultPicture(const QString &caption, int size, bool hot)
+{
+    return kzo::defaultButtonPicture(caption, QSize(size, size), QColor(0x00, 0x42, 0x37), hot);
+}
+
 } // namespace
 
 TMainForm *MainForm()
@@ -39,17 +67,33 @@ void setMainForm(TMainForm *form)
     g_mainForm = form;
 }
 
+void TMainForm::registerScreen(const QString &tabName, ScreenFactory factory)
+{
+    screenRegistry().insert(tabName, std::move(factory));
+}
+
+bool TMainForm::hasScreen(const QString &tabName)
+{
+    return screenRegistry().contains(tabName);
+}
+
+void TMainForm::setProductOptionChooser(ProductOptionChooser chooser)
+{
+    g_productOptionChooser = std::move(chooser);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
 TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent), m_data(data), m_args(arguments)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Brolto Shop"));
-    resize(1264, 574 + 60);
+    setWindowTitle(QStringLiteral(" 1.49.0 User  : "));
 
     Panel = new kzo::GradientPanel(this);
     Panel->setObjectName(QStringLiteral("Panel"));
     setCentralWidget(Panel);
-    auto *layout = new QVBoxLayout(Panel);
 
     Programma = new QLabel(Panel);
     Programma->setObjectName(QStringLiteral("Programma"));
@@ -58,31 +102,56 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     lblProgram = new QLabel(QStringLiteral("Brolto Shop"), Panel);
     lblProgram->setObjectName(QStringLiteral("lblProgram"));
     QFont f = lblProgram->font();
-    f.setPixelSize(28);
+    f.setPixelSize(32);
     f.setBold(true);
     lblProgram->setFont(f);
-    layout->addWidget(lblProgram);
+    lblProgram->move(20, 10);
+    lblProgram->resize(600, 50);
 
     RegionLabel = new QLabel(QStringLiteral("Region :"), Panel);
     RegionLabel->setObjectName(QStringLiteral("RegionLabel"));
-    layout->addWidget(RegionLabel);
+    RegionSelected = new QComboBox(Panel);
+    RegionSelected->setObjectName(QStringLiteral("RegionSelected"));
+    RegionSelected->setMaxVisibleItems(20);
+    RegionSelected->setMinimumWidth(220);
+    RegionSelected->setEditable(false); // picked, never typed: a typo cannot end the program
+    RegionLabel->setBuddy(RegionSelected);
+    connect(RegionSelected, &QComboBox::activated, this, [this] { RegionSelectedChange(); });
+
+    btnExitExtra = new kzo::ThemedButton(QStringLiteral("Exit"), Panel);
+    btnExitExtra->setObjectName(QStringLiteral("btnExitExtra"));
+    btnExitExtra->hide();
+    connect(btnExitExtra, &QPushButton::clicked, this, [this] { Exit1->trigger(); });
+
+    buildButtons();
 
     PageControl = new QTabWidget(Panel);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->hide(); // shown while at least one tab is open
-    layout->addWidget(PageControl, 1);
-    layout->addStretch();
+    PageControl->setDocumentMode(true);
+    PageControl->hide(); // shown while at least one tab is open; it lies over the buttons
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     setMenuBar(MainMenu);
+    buildMenu();
 
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setObjectName(QStringLiteral("RzStatusBar1"));
+    auto *clock = new QLabel(statusBar());
+    clock->setObjectName(QStringLiteral("StatusClock"));
+    statusBar()->addPermanentWidget(clock);
+    auto *clockTimer = new QTimer(this);
+    auto tick = [clock] { clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm"))); };
+    connect(clockTimer, &QTimer::timeout, clock, tick);
+    tick();
+    clockTimer->start(1000);
 
     TimerKeepAlive = new QTimer(this);
     TimerKeepAlive->setObjectName(QStringLiteral("TimerKeepAlive"));
     TimerKeepAlive->setInterval(30000);
     connect(TimerKeepAlive, &QTimer::timeout, this, &TMainForm::TimerKeepAliveTimer);
+
+    resize(1264, 574 + 60);
+    FormResize();
 }
 
 TMainForm::~TMainForm()
@@ -90,6 +159,155 @@ TMainForm::~TMainForm()
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }
+
+void TMainForm::buildButtons()
+{
+    struct Def
+    {
+        kzo::BitmapButton **button;
+        const char *name;
+        const char *caption;
+        int size;
+    };
+    const Def defs[] = {
+        {&btnShop, "btnShop", "Shop", 200},
+        {&btnProducts, "btnProducts", "Products", 200},
+        {&btnOrders, "btnOrders", "Orders", 200},
+        {&btnUsers, "btnUsers", "Users", 100},
+        {&btnCategories, "btnCategories", "Categories", 100},
+        {&btnHelp, "btnHelp", "Help", 100},
+        {&btnExit, "btnExit", "Exit", 100},
+        {&btnQuicklists, "btnQuicklists", "Quicklists", 97},
+        {&btnAddresses, "btnAddresses", "Addresses", 97},
+        {&btnOptions, "btnOptions", "Options", 97},
+        {&btnPrinterSetup, "btnPrinterSetup", "Printer Setup", 97},
+    };
+    for (const Def &d : defs) {
+        auto *b = new kzo::BitmapButton(Panel);
+        b->setObjectName(QString::fromLatin1(d.name));
+        const QString caption = QString::fromLatin1(d.caption);
+        b->setNormalPicture(defaultPicture(caption, d.size, false));
+        b->setHotPicture(defaultPicture(caption, d.size, true));
+        b->resize(d.size, d.size);
+        b->setToolTip(caption);
+        b->setAccessibleName(caption);
+        *d.button = b;
+    }
+    // Design places; FormResize moves the others around the window's centre.
+    btnUsers->move(1100, 90);
+    btnCategories->move(1100, 200);
+    btnHelp->move(990, 0);
+    btnExit->move(1100, 0);
+
+    connect(btnShop, &QAbstractButton::clicked, this, [this] { Createnew1->trigger(); });
+    connect(btnProducts, &QAbstractButton::clicked, this, &TMainForm::btnProductsClick);
+    connect(btnOrders, &QAbstractButton::clicked, this, [this] { SearchOrders1->trigger(); });
+    connect(btnQuicklists, &QAbstractButton::clicked, this, [this] { Quicklists1->trigger(); });
+    connect(btnAddresses, &QAbstractButton::clicked, this, [this] { Addresses2->trigger(); });
+    connect(btnCategories, &QAbstractButton::clicked, this, [this] { OpenScreen(QStringLiteral("Categories"), QStringLiteral("Categories")); });
+    connect(btnUsers, &QAbstractButton::clicked, this, [this] { OpenScreen(QStringLiteral("Users"), QStringLiteral("Users")); });
+    connect(btnOptions, &QAbstractButton::clicked, this, &TMainForm::Options1Click);
+    connect(btnPrinterSetup, &QAbstractButton::clicked, this, &TMainForm::PrinterSetup1Click);
+    connect(btnHelp, &QAbstractButton::clicked, this, &TMainForm::btnHelpClick);
+    connect(btnExit, &QAbstractButton::clicked, this, [this] { Exit1->trigger(); });
+}
+
+void TMainForm::buildMenu()
+{
+    auto action = [this](QMenu *menu, const char *name, const QString &caption) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        if (menu)
+            menu->addAction(a);
+        return a;
+    };
+    // A screen's menu item opens its registered screen (or activates its tab).
+    auto opens = [this](QAction *a, const QString &tab, const QString &title, bool colours = true) {
+        connect(a, &QAction::triggered, this, [this, tab, title, colours] { OpenScreen(tab, title, colours); });
+    };
+
+    QMenu *general = MainMenu->addMenu(QStringLiteral("General"));
+    Info1 = action(general, "Info1", QStringLiteral("Info"));
+    PrinterSetup1 = action(general, "PrinterSetup1", QStringLiteral("Printer Setup"));
+    Options1 = action(general, "Options1", QStringLiteral("Options"));
+    Exit1 = action(general, "Exit1", QStringLiteral("Exit"));
+    Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    addAction(Exit1);
+    connect(PrinterSetup1, &QAction::triggered, this, &TMainForm::PrinterSetup1Click);
+    connect(Options1, &QAction::triggered, this, &TMainForm::Options1Click);
+    connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+
+    QMenu *processing = MainMenu->addMenu(QStringLiteral("Processing"));
+    Createnew1 = action(processing, "Createnew1", QStringLiteral("Shop"));
+    SearchOrders1 = action(processing, "SearchOrders1", QStringLiteral("Search Orders"));
+    Quicklists1 = action(processing, "Quicklists1", QStringLiteral("Quicklists"));
+    CheckOut1 = action(processing, "CheckOut1", QStringLiteral("CheckOut"));
+    CheckOut1->setVisible(false);
+    connect(Createnew1, &QAction::triggered, this, &TMainForm::Createnew1Click);
+    opens(SearchOrders1, QStringLiteral("Orders"), QStringLiteral("Orders"));
+    opens(Quicklists1, QStringLiteral("QuickLists"), QStringLiteral("QuickLists"));
+    opens(CheckOut1, QStringLiteral("Overview"), QStringLiteral("Overview"));
+
+    QMenu *reports = MainMenu->addMenu(QStringLiteral("Reports"));
+    Stocklist1 = action(reports, "Stocklist1", QStringLiteral("Stocklist"));
+    Top10products1 = action(reports, "Top10products1", QStringLiteral("Product Ranking"));
+    ProductOrderdetail1 = action(reports, "ProductOrderdetail1", QStringLiteral("Product-Order detail"));
+    NewProductSKURequestsandstatuses1 =
+        action(reports, "NewProductSKURequestsandstatuses1", QStringLiteral("New Product (SKU) Requests and statuses"));
+    NewProductSKURequestsandstatuses1->setVisible(false);
+    opens(Stocklist1, QStringLiteral("StockList"), QStringLiteral("StockList"));
+    opens(Top10products1, QStringLiteral("Top10"), QStringLiteral("Top 10 Products"));
+    opens(ProductOrderdetail1, QStringLiteral("ProductOrderDetail"), QStringLiteral("ProductOrderDetail"));
+    connect(NewProductSKURequestsandstatuses1, &QAction::triggered, this, [this] {
+        if (!hasScreen(QStringLiteral("ProductRequests")))
+            return;
+        try {
+            data().dbProductRequests->isOpen() ? data().dbProductRequests->refresh() : data().dbProductRequests->open();
+        } catch (const DbError &e) {
+            ShowMessageDialog(this, e.message());
+            return;
+        }
+        OpenScreen(QStringLiteral("ProductRequests"), QStringLiteral("ProductRequests"));
+    });
+
+    QMenu *dataMenu = MainMenu->addMenu(QStringLiteral("Data"));
+    Addresses2 = action(dataMenu, "Addresses2", QStringLiteral("Addresses"));
+    Categories1 = action(dataMenu, "Categories1", QStringLiteral("Categories"));
+    Users1 = action(dataMenu, "Users1", QStringLiteral("Users"));
+    Products1 = action(dataMenu, "Products1", QStringLiteral("Products"));
+    N4 = dataMenu->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    SKUconversionlist1 = action(dataMenu, "SKUconversionlist1", QStringLiteral("SKU Conversion Table"));
+    CustomerDetails1 = action(dataMenu, "CustomerDetails1", QStringLiteral("Customer Details"));
+    RepopulateContacts1 = action(dataMenu, "RepopulateContacts1", QStringLiteral("Repair prices/contacts"));
+    for (QAction *a : {N4, SKUconversionlist1, CustomerDetails1, RepopulateContacts1})
+        a->setVisible(false);
+    connect(Addresses2, &QAction::triggered, this, &TMainForm::Addresses2Click);
+    opens(Categories1, QStringLiteral("Categories"), QStringLiteral("Categories"));
+    opens(Users1, QStringLiteral("Users"), QStringLiteral("Users"));
+    opens(Products1, QStringLiteral("Products"), QStringLiteral("Products"));
+    opens(SKUconversionlist1, QStringLiteral("SKUConversion"), QStringLiteral("SKU Conversion Table"));
+    opens(CustomerDetails1, QStringLiteral("Customer"), QStringLiteral("Customer"), false);
+    connect(RepopulateContacts1, &QAction::triggered, this, &TMainForm::RepopulateContacts1Click);
+
+    HelpF11 = action(nullptr, "HelpF11", QStringLiteral("Help (F1)"));
+    MainMenu->addAction(HelpF11);
+    connect(HelpF11, &QAction::triggered, this, &TMainForm::btnHelpClick);
+
+    // F1 to F12: F1 help, F5 closes the active tab, the others go to the active screen.
+    for (int n = 1; n <= 12; ++n) {
+        auto *a = new QAction(this);
+        a->setObjectName(QStringLiteral("FK%1").arg(n));
+        a->setShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + n - 1)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, n] { functionKey(n); });
+        FK.append(a);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
 
 void TMainForm::FormCreate()
 {
@@ -101,10 +319,20 @@ void TMainForm::FormCreate()
 
 void TMainForm::InitializeApplication()
 {
-    // Steps 1-5 touch neither the database nor the log-in window; an error
-    // there ends the program with a message instead of an empty window.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(1280, 1024);
+    // Steps before the log-in window touch neither the database nor the
+    // log-in window; an error there ends the program with a message instead
+    // of leaving an empty main window.
     try {
-        // Edition and caption.
+        if (screenSize.width() < 1150) {
+            btnExitExtra->move(865, btnExitExtra->y());
+            RegionLabel->move(815, RegionLabel->y());
+            RegionSelected->move(865, RegionSelected->y());
+            for (QWidget *b : {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories),
+                               static_cast<QWidget *>(btnExit)})
+                b->move(900, b->y());
+        }
         const QString argv0 = m_args.isEmpty() ? QString() : m_args.first();
         setEdition(editions::nameFromPath(argv0));
         setWindowTitle(editions::windowCaption(edition()));
@@ -112,10 +340,17 @@ void TMainForm::InitializeApplication()
         // Theme: defaults, edition, DPI, per-user overrides, derived values.
         kzo::setTheme(editions::buildTheme(edition()));
         const kzo::TTheme &t = kzo::theme();
+        if (edition() == QLatin1String("qorshop")) {
+            RegionLabel->setText(QStringLiteral("Customer :"));
+            RegionLabel->move(RegionLabel->x() - 20, RegionLabel->y());
+        }
         Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
         QFont font = this->font();
         font.setFamily(t.ShopFont);
         setFont(font);
+        QFont lf = lblProgram->font();
+        lf.setFamily(t.ShopFont);
+        lblProgram->setFont(lf);
         QPalette lp = lblProgram->palette();
         lp.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonHotText));
         lblProgram->setPalette(lp);
@@ -123,9 +358,6 @@ void TMainForm::InitializeApplication()
                                                   "stop:0 %1, stop:1 %2); }")
                                        .arg(kzo::toQColor(t.ColorStatusStart).name(),
                                             kzo::toQColor(t.ColorStatusStop).name()));
-        if (edition() == QLatin1String("qorshop")) {
-            RegionLabel->setText(QStringLiteral("Customer :"));
-        }
 
         // Update check, unless the first parameter says NOUPDATE.
         if (firstParameter().toUpper() != QLatin1String("NOUPDATE"))
@@ -151,7 +383,7 @@ void TMainForm::InitializeApplication()
             try {
                 if (firstParameter().toUpper() == QLatin1String("WEB"))
                     splash->HideRememberBoxes();
-                // The values stored with the data module, used by an edition without a block.
+                // The values stored with the data module, for an edition without a block.
                 conn.setHost(editions::hostName(editions::HostRole::Main));
                 conn.setPassword(editions::password(QStringLiteral("default")));
                 m_protocolPort = 3306;
@@ -197,11 +429,14 @@ void TMainForm::InitializeApplication()
         } catch (const std::exception &) {
         }
 
-        if (QLabel *state = splash->findChild<QLabel *>(QStringLiteral("cxLabel2")))
-            state->setText(edition() == QLatin1String("broltoshopdemo")
-                               ? QStringLiteral("A connection to the demonstration database has been succesfully "
-                                                "established...")
-                               : QStringLiteral("A live connection to the database has been succesfully established..."));
+        splash->cxLabel2->setText(
+            edition() == QLatin1String("broltoshopdemo")
+                ? QStringLiteral("A connection to the demonstration database has been succesfully established...")
+                : QStringLiteral("A live connection to the database has been succesfully established..."));
+        if (screenSize.height() < 720) {
+            kzo::themeButton(btnExitExtra, kzo::theme());
+            btnExitExtra->show();
+        }
         TimerKeepAlive->start();
         QCoreApplication::processEvents();
 
@@ -224,8 +459,7 @@ void TMainForm::InitializeApplication()
             if (!s.isEmpty())
                 wait.quit();
         });
-        const QCheckBox *autoLogin = splash->findChild<QCheckBox *>(QStringLiteral("chkAutoLogin"));
-        if (autoLogin && autoLogin->isChecked())
+        if (splash->chkAutoLogin->isChecked())
             splash->btnLoginClick();
         if (splash->continueSignal().isEmpty())
             wait.exec();
@@ -247,9 +481,483 @@ void TMainForm::InitializeApplication()
     if (windowTitle() == QLatin1String("exit"))
         return;
 
-    // The account is logged in.
+    try {
+        SetUpAccount();
+    } catch (const DbError &e) {
+        // The account cannot be set up (the connection broke): end like a failed start.
+        TimerKeepAlive->stop();
+        kzo::plainMessage(this, e.message());
+        setWindowTitle(QStringLiteral("exit"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Account set-up after the log-in
+
+void TMainForm::loadButtonPictures(const QString &normalColumn, const QString &hotColumn, kzo::BitmapButton *button)
+{
+    // An empty column or one that holds no picture keeps the button's picture.
+    kzo::db::Query &p = *data().dbParameters;
+    if (!p.isOpen() || p.recNo() < 0)
+        return;
+    if (p.hasField(normalColumn))
+        button->loadNormalPicture(p.asBytes(normalColumn));
+    if (p.hasField(hotColumn))
+        button->loadHotPicture(p.asBytes(hotColumn));
+}
+
+void TMainForm::applyRoleGates(const QString &role)
+{
+    // Exact text compare, letter case included.
+    if (role == QLatin1String("Shop Administrator")) {
+        for (QAction *a : {SKUconversionlist1, CustomerDetails1, RepopulateContacts1, N4})
+            a->setVisible(true);
+    }
+    if (role == QLatin1String("Viewer")) {
+        btnCategories->hide();
+        btnUsers->hide();
+        for (QWidget *b : {static_cast<QWidget *>(btnShop), static_cast<QWidget *>(btnQuicklists),
+                           static_cast<QWidget *>(btnAddresses)})
+            b->setEnabled(false);
+        for (QAction *a : {Createnew1, Quicklists1, CheckOut1, Addresses2, Categories1, Users1})
+            a->setEnabled(false);
+    }
+    if (role == QLatin1String("Shopper") || role == QLatin1String("Limited Shopper")
+        || role == QLatin1String("Warehouse Admin")) {
+        btnCategories->hide();
+        btnUsers->hide();
+        Categories1->setVisible(false);
+        Users1->setEnabled(false);
+    }
+}
+
+void TMainForm::fillRegionSelector()
+{
+    kzo::db::Query &countries = *data().dbCountry;
+    countries.setFilterSQL(QString());
+    if (!countries.isOpen())
+        countries.open();
+    kzo::db::Query &user = *data().qryUsers;
+    const bool qorshop = edition() == QLatin1String("qorshop");
+    const regions::AccountRegions r =
+        regions::forAccount(countries, int(user.asInt(QStringLiteral("country_id"))),
+                            user.isNull(QStringLiteral("more_country")) ? QString()
+                                                                        : user.asString(QStringLiteral("more_country")),
+                            qorshop);
+    RegionSelected->clear();
+    for (const regions::Item &item : r.items)
+        RegionSelected->addItem(item.name, item.pseudo ? QVariant() : QVariant(item.id));
+    RegionSelected->setCurrentIndex(0);
+    m_regionIndex = 0;
+    m_region = r.region;
+    countries.setFilterSQL(r.countryFilter);
+}
+
+void TMainForm::SetUpAccount()
+{
+    kzo::db::Query &user = *data().qryUsers;
+    const bool qorshop = edition() == QLatin1String("qorshop");
     TimerKeepAlive->start();
-    setWindowTitle(windowTitle() + data().qryUsers->asString(QStringLiteral("name")));
+    setWindowTitle(windowTitle() + user.asString(QStringLiteral("name")));
+
+    // A blocked account ends the program at once.
+    if (user.asString(QStringLiteral("block")).trimmed() == QLatin1String("1")) {
+        kzo::plainMessage(this, QStringLiteral("Sorry your useraccount seems to be blocked,                please "
+                                               "contact your office for more information."));
+        // A remembered auto-login would refuse itself at every start: forget it.
+        kzo::UserSettings(edition()).remove(QStringLiteral("AutoLogin"));
+        TimerKeepAlive->stop();
+        m_exitCode = 1;
+        return;
+    }
+
+    kzo::db::Query &params = *data().dbParameters;
+    params.isOpen() ? params.refresh() : params.open();
+    params.first();
+    loadButtonPictures(QStringLiteral("OrderButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
+    if (qorshop) {
+        m_region = int(user.asInt(QStringLiteral("country_id")));
+        if (m_region > 0 && params.locate(QStringLiteral("ID"), m_region))
+            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
+    }
+    static const QStringList fullSet = {QStringLiteral("pelkshop"),   QStringLiteral("broltoshop"),
+                                        QStringLiteral("kantrushop"), QStringLiteral("wembyshop"),
+                                        QStringLiteral("torvashop"),  QStringLiteral("tirondoshop"),
+                                        QStringLiteral("felunodraxshop")};
+    if (fullSet.contains(edition())) {
+        const struct
+        {
+            const char *normal;
+            const char *hot;
+            kzo::BitmapButton *button;
+        } pictures[] = {
+            {"ExitButtonPicture", "HotExitButton", btnExit},
+            {"HelpButtonPicture", "HotHelpButton", btnHelp},
+            {"QuicklistButtonPicture", "HotQuicklistButton", btnQuicklists},
+            {"PrinterButtonPicture", "HotPrinterButton", btnPrinterSetup},
+            {"AddressButtonPicture", "HotAddressButton", btnAddresses},
+            {"CategoriesButtonPicture", "HotCategoriesButton", btnCategories},
+            {"OrdersButtonPicture", "HotOrdersButton", btnOrders},
+            {"OptionsButtonPicture", "HotOptionsButton", btnOptions},
+            {"UserButtonPicture", "HotUserButton", btnUsers},
+            {"ShopButtonPicture", "HotShopButton", btnShop},
+            {"ProductsButtonPicture", "HotProductsButton", btnProducts},
+        };
+        for (const auto &p : pictures)
+            loadButtonPictures(QString::fromLatin1(p.normal), QString::fromLatin1(p.hot), p.button);
+    }
+    if (edition() == QLatin1String("pelkshop"))
+        lblProgram->move(350, lblProgram->y());
+    setWindowTitle(windowTitle() + QStringLiteral("      function : ") + user.asString(QStringLiteral("function")));
+
+    applyRoleGates(user.asString(QStringLiteral("function")));
+
+    if (edition() == QLatin1String("broltoshopdemo"))
+        setWindowTitle(windowTitle() + QStringLiteral(" -   Demonstration-database    - "));
+
+    if (params.recordCount() == 0)
+        params.refresh();
+    if (!params.isOpen())
+        kzo::plainMessage(this, QStringLiteral("Niet actief...."));
+
+    fillRegionSelector();
+    setWindowTitle(windowTitle() + (qorshop ? QStringLiteral("      customer : ") : QStringLiteral("        region : "))
+                   + RegionSelected->currentText());
+    if (qorshop && m_region != 0)
+        params.locate(QStringLiteral("ID"), m_region);
+
+    kzo::db::Query &lists = *data().dbQuickLists;
+    lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
+    lists.isOpen() ? lists.refresh() : lists.open();
+    data().dbQuickListItems->isOpen() ? data().dbQuickListItems->refresh() : data().dbQuickListItems->open();
+
+    // The options string: NULL is stored as "0100000000"; a short one is read padded.
+    const QVariant stored = user.value(QStringLiteral("opties"));
+    const QString opties = normalizedOptions(stored);
+    if (stored.isNull()) {
+        user.edit();
+        user.setValue(QStringLiteral("opties"), opties);
+        user.post();
+    }
+    ShowMenuBar(opties.at(0) != QLatin1Char('1'));
+    ShowTabs(opties.at(1) != QLatin1Char('1'));
+}
+
+// ---------------------------------------------------------------------------
+// Region selector
+
+void TMainForm::RegionSelectedChange()
+{
+    const int index = RegionSelected->currentIndex();
+    if (index < 0)
+        return;
+    const QString text = RegionSelected->currentText();
+    const QVariant id = RegionSelected->itemData(index);
+    const bool qorshop = edition().toUpper() == QLatin1String("QORSHOP");
+    kzo::db::Query &countries = *data().dbCountry;
+    const QString previousFilter = countries.filterSQL();
+    try {
+        // Read the region list afresh: a region may have gone since the last look.
+        if (countries.isOpen() && previousFilter.trimmed().isEmpty())
+            countries.refresh();
+        countries.setFilterSQL(QString());
+        if (!countries.isOpen())
+            countries.open();
+        if (!id.isValid() && regions::isPseudo(text)) {
+            m_region = 0;
+            setWindowTitle(regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text,
+                                                      qorshop));
+            m_regionIndex = index;
+            return;
+        }
+        // Each entry carries its region id, so two regions of one name are told apart.
+        const bool found = id.isValid() ? countries.locate(QStringLiteral("country_id"), id)
+                                        : countries.locate(QStringLiteral("country_name"), text);
+        if (!found) {
+            // The region disappeared since the log-in: keep the previous choice
+            // instead of ending the program.
+            ShowMessageDialog(this, qorshop ? QStringLiteral("Selected Customer not found, please contact support")
+                                            : QStringLiteral("Selected Country not found, please contact support"));
+            RegionSelected->setCurrentIndex(m_regionIndex);
+            countries.setFilterSQL(previousFilter);
+            return;
+        }
+        m_region = int(countries.asInt(QStringLiteral("country_id")));
+        setWindowTitle(regions::captionWithRegion(windowTitle(), text, qorshop));
+        countries.setFilterSQL(regions::countryCondition(m_region, 3));
+        m_regionIndex = index;
+        if (qorshop && m_region != 0 && data().dbParameters->isOpen()
+            && data().dbParameters->locate(QStringLiteral("ID"), m_region))
+            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TMainForm::selectRegionByName(const QString &name)
+{
+    int index = -1;
+    for (int i = 0; i < RegionSelected->count() && index < 0; ++i)
+        if (RegionSelected->itemText(i) == name && RegionSelected->itemData(i).isValid())
+            index = i;
+    if (index < 0)
+        index = RegionSelected->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    RegionSelected->setCurrentIndex(index);
+    RegionSelectedChange();
+}
+
+void TMainForm::Createnew1Click()
+{
+    if (m_region < 1) {
+        if (RegionSelected->count() == 2) {
+            RegionSelected->setCurrentIndex(1);
+            RegionSelectedChange();
+        } else {
+            SelectRegion(this);
+        }
+    }
+    if (m_region > 0)
+        OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
+}
+
+void TMainForm::Addresses2Click()
+{
+    if (m_region < 1)
+        SelectRegion(this);
+    if (m_region > 0)
+        OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses"));
+}
+
+// ---------------------------------------------------------------------------
+// Tab host
+
+bool TMainForm::ExistTab(const QString &tabName)
+{
+    for (int i = 0; i < PageControl->count(); ++i) {
+        if (PageControl->widget(i)->objectName() == tabName) {
+            PageControl->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TMainForm::tabTitle(int index) const
+{
+    QWidget *sheet = PageControl->widget(index);
+    return sheet ? sheet->property(kTitleProperty).toString() : QString();
+}
+
+void TMainForm::TabUnique(const QString &title, const QString &tabName, TfrmKZOFrame *frame)
+{
+    PageControl->show();
+    PageControl->raise();
+    auto *sheet = new QWidget;
+    sheet->setObjectName(tabName);
+    sheet->setProperty(kTitleProperty, title);
+    auto *lay = new QVBoxLayout(sheet);
+    lay->setContentsMargins(0, 0, 0, 0);
+    frame->setParent(sheet);
+    lay->addWidget(frame);
+    const int index = PageControl->addTab(sheet, QStringLiteral("&%1 %2").arg(PageControl->count() + 1).arg(title));
+    PageControl->setCurrentIndex(index);
+}
+
+TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title, bool setPanelColours)
+{
+    if (ExistTab(tabName))
+        return activeFrame();
+    const auto it = screenRegistry().constFind(tabName);
+    if (it == screenRegistry().constEnd())
+        return nullptr; // the screen is not part of this program yet
+    TfrmKZOFrame *frame = nullptr;
+    try {
+        frame = it.value()(nullptr);
+        if (!frame)
+            return nullptr;
+        frame->setObjectName(frame->objectName().isEmpty() ? tabName : frame->objectName());
+        TabUnique(title, tabName, frame);
+        if (setPanelColours)
+            frame->Panel->setGradient(kzo::theme().ColorGradientStart, kzo::theme().ColorGradientStop);
+        frame->Initialize();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    return frame;
+}
+
+TfrmKZOFrame *TMainForm::activeFrame() const
+{
+    QWidget *sheet = PageControl->currentWidget();
+    return sheet ? sheet->findChild<TfrmKZOFrame *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TMainForm::Fk5Execute()
+{
+    const int index = PageControl->currentIndex();
+    if (index < 0)
+        return;
+    QWidget *sheet = PageControl->widget(index);
+    bool allow = true;
+    if (TfrmKZOFrame *frame = activeFrame())
+        frame->TabSheetClosing(this, allow);
+    if (!allow)
+        return;
+    if (index != 0)
+        PageControl->setCurrentIndex(index - 1);
+    PageControl->removeTab(index);
+    sheet->hide();
+    sheet->deleteLater();
+    if (PageControl->count() == 0) {
+        PageControl->hide();
+        return;
+    }
+    for (int i = 0; i < PageControl->count(); ++i)
+        PageControl->setTabText(i, QStringLiteral("&%1 %2").arg(i + 1).arg(tabTitle(i)));
+}
+
+void TMainForm::functionKey(int n)
+{
+    if (n == 1) {
+        btnHelpClick();
+        return;
+    }
+    if (n == 5) {
+        Fk5Execute();
+        return;
+    }
+    TfrmKZOFrame *frame = activeFrame();
+    if (!frame)
+        return;
+    QObject *sender = FK.value(n - 1);
+    switch (n) {
+    case 2: frame->ActionFk2(sender); break;
+    case 3: frame->ActionFk3(sender); break;
+    case 4: frame->ActionFk4(sender); break;
+    case 6: frame->ActionFk6(sender); break;
+    case 7: frame->ActionFk7(sender); break;
+    case 8: frame->ActionFk8(sender); break;
+    case 9: frame->ActionFk9(sender); break;
+    case 10: frame->ActionFk10(sender); break;
+    case 11: frame->ActionFk11(sender); break;
+    case 12: frame->ActionFk12(sender); break;
+    default: break;
+    }
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == kzo::CloseTabEvent::EventType) {
+        Fk5Execute();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TMainForm::Exit1Click()
+{
+    kzo::db::Query &user = *data().qryUsers;
+    if (user.isOpen() && user.recNo() >= 0
+        && normalizedOptions(user.value(QStringLiteral("opties"))).at(3) == QLatin1Char('1')
+        && data().dbShoppingCart->recordCount() >= 1) {
+        if (!AskYesNo(this, QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?"),
+                      true))
+            return;
+    }
+    for (;;) {
+        if (PageControl->count() == 0) {
+            TimerKeepAlive->stop();
+            data().MyConnection->close();
+            close();
+            return;
+        }
+        const int before = PageControl->count();
+        Fk5Execute();
+        if (PageControl->count() == before)
+            return;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Refused while a screen is open; the program ends with the window.
+    if (PageControl->count() > 0) {
+        event->ignore();
+        return;
+    }
+    TimerKeepAlive->stop();
+    if (data().MyConnection->isOpen())
+        data().MyConnection->close();
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::btnHelpClick()
+{
+    const QString manual = QStringLiteral("./") + edition() + QStringLiteral(".PDF");
+    if (QFileInfo::exists(manual))
+        kzo::openDocument(manual);
+    else
+        ShowMessageDialog(this, QStringLiteral("Sorry, manual could not be found."));
+}
+
+void TMainForm::btnProductsClick()
+{
+    if (data().qryUsers->isOpen() && data().qryUsers->recNo() >= 0
+        && data().qryUsers->asString(QStringLiteral("function")) == QLatin1String("Limited Shopper")) {
+        ShowMessageDialog(this, QStringLiteral("Sorry, restricted area."));
+        return;
+    }
+    if (!g_productOptionChooser)
+        return;
+    switch (g_productOptionChooser(this)) {
+    case 1: Products1->trigger(); break;
+    case 2: Stocklist1->trigger(); break;
+    case 3: Top10products1->trigger(); break;
+    case 4: ProductOrderdetail1->trigger(); break;
+    default: break;
+    }
+}
+
+void TMainForm::PrinterSetup1Click()
+{
+    kzo::printerSetup(this);
+}
+
+void TMainForm::Options1Click()
+{
+    ShowOptions(this, data(), edition());
+}
+
+void TMainForm::RepopulateContacts1Click()
+{
+    try {
+        data().RepopulateContactScript1->execute();
+        data().RepopulateContactScript2->execute();
+        kzo::db::Query &priceless = *data().qryPriceless;
+        priceless.isOpen() ? priceless.refresh() : priceless.open();
+        priceless.fetchAll();
+        const QString count = QString::number(priceless.recordCount()).trimmed();
+        kzo::db::Query &prices = *data().dbProductPrice;
+        if (!prices.isOpen())
+            prices.open();
+        for (int i = 0; i < priceless.recordCount(); ++i) {
+            prices.append();
+            prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
+            prices.setValue(QStringLiteral("product_price"), 0);
+            prices.post();
+        }
+        if (count != QLatin1String("0"))
+            kzo::plainMessage(this, count + QStringLiteral(" prijzen toegevoegd...."));
+        kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
 }
 
 void TMainForm::TimerKeepAliveTimer()
@@ -279,20 +987,6 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TMainForm::Exit1Click()
-{
-    TimerKeepAlive->stop();
-    data().MyConnection->close();
-    m_closing = true;
-    close();
-    QCoreApplication::quit();
-}
-
-void TMainForm::closeEvent(QCloseEvent *event)
-{
-    QMainWindow::closeEvent(event);
-}
-
 void TMainForm::ShowMenuBar(bool shown)
 {
     MainMenu->setVisible(shown);
@@ -301,4 +995,39 @@ void TMainForm::ShowMenuBar(bool shown)
 void TMainForm::ShowTabs(bool shown)
 {
     PageControl->tabBar()->setVisible(shown);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize()
+{
+    // The bitmap buttons sit around the window's centre.
+    const int W = width() / 2;
+    const int H = height() / 2;
+    btnShop->move(W - 250, H - 231);
+    btnProducts->move(W - 44, H - 231);
+    btnOrders->move(W - 250, H - 25);
+    btnQuicklists->move(W - 44, H - 25);
+    btnPrinterSetup->move(W + 59, H - 25);
+    btnAddresses->move(W - 44, H + 78);
+    btnOptions->move(W + 59, H + 78);
+    btnHelp->move(btnHelp->x(), H + 75);
+    btnExit->move(btnExit->x(), H + 75);
+    if (edition().toUpper() == QLatin1String("PELKSHOP"))
+        lblProgram->move(W - 250, lblProgram->y());
+    // The region selector at the top right; the tab host covers the panel.
+    const int right = Panel->width() > 0 ? Panel->width() : width();
+    RegionSelected->move(right - RegionSelected->width() - 20, 15);
+    RegionLabel->adjustSize();
+    RegionLabel->move(RegionSelected->x() - RegionLabel->width() - 8, 18);
+    btnExitExtra->move(RegionSelected->x(), 50);
+    if (PageControl)
+        PageControl->setGeometry(Panel->rect());
 }

@@ -3,23 +3,29 @@
 #include "platform/theme.h"
 #include "shell/maindata.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
+#include <QMap>
 #include <QStringList>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <functional>
 
 class TSplashForm;
+class TfrmKZOFrame;
 class QMenuBar;
 namespace kzo {
 class GradientPanel;
+class BitmapButton;
+class ThemedButton;
 }
 
 // The main window: holds the state of the log-in that every screen reads
-// (edition, theme, DPI, logged-in user through MainData), runs the start-up
-// and hosts the screens as tabs.
+// (edition, theme, selected region, logged-in user through the data
+// module), runs the start-up, and hosts the screens as tabs.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -36,40 +42,134 @@ public:
     // The first command-line parameter, or empty.
     QString firstParameter() const { return m_args.size() > 1 ? m_args.at(1) : QString(); }
 
+    // The selected region: a country_id, 0 for all regions, -1 for several.
+    int Region() const { return m_region; }
+    void setRegion(int region) { m_region = region; }
+
+    // Set when the program must end at once with this exit code (a blocked
+    // account); -1 otherwise.
+    int exitCode() const { return m_exitCode; }
+
     // Creation handler: sizes the window and runs the start-up.
     void FormCreate();
+    // The account set-up after a log-in (also run by the start-up).
+    void SetUpAccount();
 
     // Options string effects: the menu bar and the tabs of the tab host.
     void ShowMenuBar(bool shown);
     void ShowTabs(bool shown);
 
-    // The Exit action.
+    // ---- Tab host
+    using ScreenFactory = std::function<TfrmKZOFrame *(QWidget *parent)>;
+    // Screens join the main window by tab name ("ShoppingCart", "Orders", ...).
+    static void registerScreen(const QString &tabName, ScreenFactory factory);
+    static bool hasScreen(const QString &tabName);
+    // Activates the tab of that name; false when none is open.
+    bool ExistTab(const QString &tabName);
+    // Adds the frame as a new last tab, numbered, and activates it.
+    void TabUnique(const QString &title, const QString &tabName, TfrmKZOFrame *frame);
+    // Opens a registered screen (or activates its tab); the frame or null.
+    TfrmKZOFrame *OpenScreen(const QString &tabName, const QString &title, bool setPanelColours = true);
+    // Closes the active tab after asking its screen.
+    void Fk5Execute();
+    // The frame on the active tab, or null.
+    TfrmKZOFrame *activeFrame() const;
+    // The title of a tab (without its "&n " number).
+    QString tabTitle(int index) const;
+
+    // ---- Actions
     void Exit1Click();
+    void btnHelpClick();
+    void btnProductsClick();
+    void PrinterSetup1Click();
+    void RepopulateContacts1Click();
+    void Options1Click();
+
+    // ---- Region selector
+    // Applies the selector's current entry (the change handler).
+    void RegionSelectedChange();
+    // Makes the entry of that name the selector's choice and applies it.
+    void selectRegionByName(const QString &name);
+
+    // The product option dialog of the Products button (1 products,
+    // 2 stock list, 3 ranking, 4 product-order detail); set by the shop.
+    using ProductOptionChooser = std::function<int(QWidget *owner)>;
+    static void setProductOptionChooser(ProductOptionChooser chooser);
 
     QLabel *Programma;
     QLabel *lblProgram;
     QLabel *RegionLabel;
+    QComboBox *RegionSelected;
+    kzo::ThemedButton *btnExitExtra;
     QTimer *TimerKeepAlive;
     QTabWidget *PageControl;
     kzo::GradientPanel *Panel;
     QMenuBar *MainMenu;
 
+    kzo::BitmapButton *btnShop;
+    kzo::BitmapButton *btnProducts;
+    kzo::BitmapButton *btnOrders;
+    kzo::BitmapButton *btnUsers;
+    kzo::BitmapButton *btnCategories;
+    kzo::BitmapButton *btnHelp;
+    kzo::BitmapButton *btnExit;
+    kzo::BitmapButton *btnQuicklists;
+    kzo::BitmapButton *btnAddresses;
+    kzo::BitmapButton *btnOptions;
+    kzo::BitmapButton *btnPrinterSetup;
+
+    QAction *Info1;
+    QAction *PrinterSetup1;
+    QAction *Options1;
+    QAction *Exit1;
+    QAction *Createnew1;
+    QAction *SearchOrders1;
+    QAction *Quicklists1;
+    QAction *CheckOut1;
+    QAction *Stocklist1;
+    QAction *Top10products1;
+    QAction *ProductOrderdetail1;
+    QAction *NewProductSKURequestsandstatuses1;
+    QAction *Addresses2;
+    QAction *Categories1;
+    QAction *Users1;
+    QAction *Products1;
+    QAction *N4;
+    QAction *SKUconversionlist1;
+    QAction *CustomerDetails1;
+    QAction *RepopulateContacts1;
+    QAction *HelpF11;
+    QList<QAction *> FK; // FK1 .. FK12 (index 0 is FK1)
+
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildMenu();
+    void buildButtons();
     void InitializeApplication();
     void TimerKeepAliveTimer();
     void FormActivate();
+    void FormResize();
+    void functionKey(int n);
+    void Createnew1Click();
+    void Addresses2Click();
+    void loadButtonPictures(const QString &normalColumn, const QString &hotColumn, kzo::BitmapButton *button);
+    void applyRoleGates(const QString &role);
+    void fillRegionSelector();
 
     TMainData *m_data;
     QStringList m_args;
+    int m_region = 0;
+    int m_exitCode = -1;
     bool m_keepAliveReported = false;
     int m_protocolPort = 3306; // 3306 or 443 as the edition table says; the real port may differ
-    bool m_closing = false;
+    int m_regionIndex = 0;     // the selector's last applied entry
 };
 
-// The one main window and data module of the running program.
+// The one main window of the running program.
 TMainForm *MainForm();
 void setMainForm(TMainForm *form);

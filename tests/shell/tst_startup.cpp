@@ -161,6 +161,7 @@ private Q_SLOTS:
         testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
 INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
 VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
 INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_stock, product_publish, active) VALUES
  ('A-1', 1, 'A', 5, 'Y', 1), ('A-1', 2, 'A', 8, 'Y', 1), ('B-2', 1, 'B', 3, 'Y', 1),
  ('C-3', 1, 'C', 9, 'N', 1), ('D-4', 1, 'D', 9, 'Y', 0);
@@ -175,7 +176,8 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         form.FormCreate();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-        QCOMPARE(form.windowTitle(), QStringLiteral("Tupashop 1.49.0 User  : Anna Tester"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tupashop 1.49.0 User  : Anna Tester      function : Shopper"
+                                                   "        region : Netherlands"));
         QCOMPARE(data.qryUsers->asInt(QStringLiteral("id")), qint64(7));
         QVERIFY(form.TimerKeepAlive->isActive());
         QCOMPARE(form.TimerKeepAlive->interval(), 30000);

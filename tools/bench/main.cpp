@@ -4,7 +4,7 @@
 // time of the layer and of a bare forward-only query over the same text,
 // and the memory the layer's held rows take.
 //
-// Usage: kzo_bench --host H --port P --database D [--runs N] [--region R]
+// Usage: kzo_bench --host H --port P --database D [--runs N] [--region R] [--only 1,2,3]
 // (as root without a password). scripts/bench builds the shop and runs it.
 // Exits non-zero only on an error; a missed target is printed as MISSED.
 
@@ -170,6 +170,137 @@ void line(const char *fmt, auto... args)
     std::fflush(stdout);
 }
 
+// 1. The product cards of one region: the layer's open against a bare read
+// of the same statement. Returns whether the target was met.
+bool benchCards(TMainData &data, int region, int runs)
+{
+    Connection &conn = *data.MyConnection;
+    Query *cards = data.dbCartSelection;
+    cards->setParam(QStringLiteral("region"), region);
+    const QString cardSql = cards->statement();
+    std::vector<double> layerMs, bareMs, layerCpu, bareCpu;
+    int cardRows = 0;
+    qint64 bareRows = 0;
+    // One untimed round first: the server's caches and ours warm up.
+    for (int i = -1; i < runs; ++i) {
+        cards->close();
+        const double cpu0 = cpuMs();
+        QElapsedTimer t;
+        t.start();
+        cards->open();
+        const double lm = elapsedMs(t);
+        const double lcpu = cpuMs() - cpu0;
+        cardRows = cards->recordCount();
+        cards->close();
+        const BareResult b = bareRead(conn, cardSql);
+        bareRows = b.rows;
+        if (i >= 0) {
+            layerMs.push_back(lm);
+            bareMs.push_back(b.ms);
+            layerCpu.push_back(lcpu);
+            bareCpu.push_back(b.cpu);
+        }
+    }
+    if (cardRows != bareRows)
+        throw DbError(QStringLiteral("The layer held %1 card rows, the bare query read %2").arg(cardRows).arg(bareRows));
+    const Stats lc = stats(layerMs), bc = stats(bareMs);
+    const double ratio = bc.best > 0 ? lc.best / bc.best : 0;
+    const double ratioMedian = bc.median > 0 ? lc.median / bc.median : 0;
+    const bool ok = ratio <= CardRatioTarget;
+    line("1. cards, region %d (%d rows): layer %.1f / %.1f ms, bare %.1f / %.1f ms, ratio %.2f (median %.2f) "
+         "(target <= %.2f) %s",
+         region, cardRows, lc.best, lc.median, bc.best, bc.median, ratio, ratioMedian, CardRatioTarget,
+         ok ? "ok" : "MISSED");
+    const Stats lcc = stats(layerCpu), bcc = stats(bareCpu);
+    line("   client CPU of the same runs: layer %.1f / %.1f ms, bare %.1f / %.1f ms (the rest is the server's)",
+         lcc.best, lcc.median, bcc.best, bcc.median);
+    return ok;
+}
+
+// 2. The order list: the first page the layer holds after open, against a
+// bare read of every order. Returns whether the open held one page only.
+bool benchOrders(TMainData &data, int runs)
+{
+    Connection &conn = *data.MyConnection;
+    Query *orders = data.qryOrders;
+    const QString orderSql = orders->statement();
+    std::vector<double> firstPageMs, nextPageMs, allOrdersMs, allOrdersCpu;
+    int heldAfterOpen = 0;
+    int heldAfterNext = 0;
+    bool moreAfterOpen = false;
+    qint64 allOrders = 0;
+    for (int i = -1; i < runs; ++i) {
+        orders->close();
+        QElapsedTimer t;
+        t.start();
+        orders->open();
+        const double first = elapsedMs(t);
+        heldAfterOpen = orders->recordCount();
+        moreAfterOpen = orders->canFetchMore();
+        t.restart();
+        orders->fetchMore();
+        const double next = elapsedMs(t);
+        heldAfterNext = orders->recordCount();
+        orders->close();
+        if (i >= 0) {
+            firstPageMs.push_back(first);
+            nextPageMs.push_back(next);
+        }
+    }
+    for (int i = -1; i < std::min(runs, 3); ++i) {
+        const BareResult b = bareRead(conn, orderSql);
+        allOrders = b.rows;
+        if (i >= 0) {
+            allOrdersMs.push_back(b.ms);
+            allOrdersCpu.push_back(b.cpu);
+        }
+    }
+    // Reading on page by page: every page is a new statement whose OFFSET the
+    // server has to walk, so a page costs more the deeper it lies.
+    orders->close();
+    orders->open();
+    QElapsedTimer deep;
+    deep.start();
+    while (orders->recordCount() < 10000 && orders->canFetchMore())
+        orders->fetchMore();
+    const double tenThousandMs = elapsedMs(deep);
+    const int pagedTo = orders->recordCount();
+    orders->close();
+    const qint64 lastOffset = std::max<qint64>(0, (allOrders - 1) / orders->fetchRows() * orders->fetchRows());
+    const BareResult lastPage = bareRead(
+        conn, orderSql + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(orders->fetchRows()).arg(lastOffset));
+
+    const Stats fp = stats(firstPageMs), np = stats(nextPageMs), ao = stats(allOrdersMs), aoc = stats(allOrdersCpu);
+    const bool ok = heldAfterOpen == orders->fetchRows() && moreAfterOpen && heldAfterOpen < allOrders;
+    line("2. orders (%lld rows, pages of %d): first page %.1f / %.1f ms, %d rows held after open%s %s", allOrders,
+         orders->fetchRows(), fp.best, fp.median, heldAfterOpen, moreAfterOpen ? ", more to fetch" : "",
+         ok ? "ok" : "MISSED");
+    line("   next page %.1f / %.1f ms (%d rows held); all orders, bare %.1f / %.1f ms (client CPU %.1f ms); "
+         "first page / all = %.3f",
+         np.best, np.median, heldAfterNext, ao.best, ao.median, aoc.best, ao.best > 0 ? fp.best / ao.best : 0.0);
+    line("   page by page through the layer to %d rows: %.0f ms (%d statements); the last page alone "
+         "(OFFSET %lld), bare: %.1f ms",
+         pagedTo, tenThousandMs, (pagedTo + orders->fetchRows() - 1) / orders->fetchRows(), lastOffset, lastPage.ms);
+    return ok;
+}
+
+// 3. Resident memory of rows held by the layer.
+void benchMemory(TMainData &data)
+{
+    Connection &conn = *data.MyConnection;
+    const MemoryResult products = measureMemory(conn, {QStringLiteral("SELECT * FROM jos_vm_product")});
+    line("3. memory, SELECT * FROM jos_vm_product (%d rows x %d columns): %.0f KiB per 10,000 rows held "
+         "(values themselves: %.0f KiB)",
+         products.rows, products.columns, products.kibPer10k, products.payloadKibPer10k);
+    QStringList allCards = data.dbCartSelection->sql();
+    for (QString &l : allCards)
+        l.replace(QStringLiteral(" and country_id = :region"), QString());
+    const MemoryResult cardMem = measureMemory(conn, allCards);
+    line("   memory, card query over all regions (%d rows x %d columns): %.0f KiB per 10,000 rows held "
+         "(values themselves: %.0f KiB)",
+         cardMem.rows, cardMem.columns, cardMem.kibPer10k, cardMem.payloadKibPer10k);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,13 +321,18 @@ int main(int argc, char **argv)
     const QCommandLineOption regionOpt(QStringLiteral("region"),
                                        QStringLiteral("Region of the card query (default: the first region)."),
                                        QStringLiteral("id"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, runsOpt, regionOpt});
+    const QCommandLineOption onlyOpt(QStringLiteral("only"),
+                                     QStringLiteral("Only these measurements, e.g. 1 or 1,3 (for profiling)."),
+                                     QStringLiteral("list"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, runsOpt, regionOpt, onlyOpt});
     parser.process(app);
     if (!parser.isSet(dbOpt)) {
         std::fprintf(stderr, "kzo_bench: --database is required\n");
         return 2;
     }
     const int runs = std::max(1, parser.value(runsOpt).toInt());
+    const QStringList only = parser.value(onlyOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&](int section) { return only.isEmpty() || only.contains(QString::number(section)); };
 
     try {
         TMainData data;
@@ -234,109 +370,12 @@ int main(int argc, char **argv)
         line("");
 
         bool missed = false;
-
-        // ---- 1. The product cards of one region ---------------------------
-        Query *cards = data.dbCartSelection;
-        cards->setParam(QStringLiteral("region"), region);
-        const QString cardSql = cards->statement();
-        std::vector<double> layerMs, bareMs, layerCpu, bareCpu;
-        int cardRows = 0;
-        qint64 bareRows = 0;
-        // One untimed round first: the server's caches and ours warm up.
-        for (int i = -1; i < runs; ++i) {
-            cards->close();
-            const double cpu0 = cpuMs();
-            QElapsedTimer t;
-            t.start();
-            cards->open();
-            const double lm = elapsedMs(t);
-            const double lcpu = cpuMs() - cpu0;
-            cardRows = cards->recordCount();
-            cards->close();
-            const BareResult b = bareRead(conn, cardSql);
-            bareRows = b.rows;
-            if (i >= 0) {
-                layerMs.push_back(lm);
-                bareMs.push_back(b.ms);
-                layerCpu.push_back(lcpu);
-                bareCpu.push_back(b.cpu);
-            }
-        }
-        if (cardRows != bareRows)
-            throw DbError(QStringLiteral("The layer held %1 card rows, the bare query read %2")
-                              .arg(cardRows)
-                              .arg(bareRows));
-        const Stats lc = stats(layerMs), bc = stats(bareMs);
-        const double cardRatio = bc.best > 0 ? lc.best / bc.best : 0;
-        const double cardRatioMedian = bc.median > 0 ? lc.median / bc.median : 0;
-        const bool cardsOk = cardRatio <= CardRatioTarget;
-        missed = missed || !cardsOk;
-
-        line("1. cards, region %d (%d rows): layer %.1f / %.1f ms, bare %.1f / %.1f ms, ratio %.2f (median %.2f) "
-             "(target <= %.2f) %s",
-             region, cardRows, lc.best, lc.median, bc.best, bc.median, cardRatio, cardRatioMedian, CardRatioTarget,
-             cardsOk ? "ok" : "MISSED");
-        const Stats lcc = stats(layerCpu), bcc = stats(bareCpu);
-        line("   client CPU of the same runs: layer %.1f / %.1f ms, bare %.1f / %.1f ms (the rest is the server's)",
-             lcc.best, lcc.median, bcc.best, bcc.median);
-
-        // ---- 2. The order list: its first page against all orders ---------
-        Query *orders = data.qryOrders;
-        const QString orderSql = orders->statement();
-        std::vector<double> firstPageMs, nextPageMs, allOrdersMs, allOrdersCpu;
-        int heldAfterOpen = 0;
-        int heldAfterNext = 0;
-        bool moreAfterOpen = false;
-        qint64 allOrders = 0;
-        for (int i = -1; i < runs; ++i) {
-            orders->close();
-            QElapsedTimer t;
-            t.start();
-            orders->open();
-            const double first = elapsedMs(t);
-            heldAfterOpen = orders->recordCount();
-            moreAfterOpen = orders->canFetchMore();
-            t.restart();
-            orders->fetchMore();
-            const double next = elapsedMs(t);
-            heldAfterNext = orders->recordCount();
-            orders->close();
-            if (i >= 0) {
-                firstPageMs.push_back(first);
-                nextPageMs.push_back(next);
-            }
-        }
-        for (int i = -1; i < std::min(runs, 3); ++i) {
-            const BareResult b = bareRead(conn, orderSql);
-            allOrders = b.rows;
-            if (i >= 0) {
-                allOrdersMs.push_back(b.ms);
-                allOrdersCpu.push_back(b.cpu);
-            }
-        }
-        const Stats fp = stats(firstPageMs), np = stats(nextPageMs), ao = stats(allOrdersMs),
-                    aoc = stats(allOrdersCpu);
-        const bool pagedOk = heldAfterOpen == orders->fetchRows() && moreAfterOpen && heldAfterOpen < allOrders;
-        missed = missed || !pagedOk;
-        line("2. orders (%lld rows, pages of %d): first page %.1f / %.1f ms, %d rows held after open%s %s",
-             allOrders, orders->fetchRows(), fp.best, fp.median, heldAfterOpen, moreAfterOpen ? ", more to fetch" : "",
-             pagedOk ? "ok" : "MISSED");
-        line("   next page %.1f / %.1f ms (%d rows held); all orders, bare %.1f / %.1f ms (client CPU %.1f ms); "
-             "first page / all = %.3f",
-             np.best, np.median, heldAfterNext, ao.best, ao.median, aoc.best, ao.best > 0 ? fp.best / ao.best : 0.0);
-
-        // ---- 3. Memory of held rows ----------------------------------------
-        const MemoryResult products = measureMemory(conn, {QStringLiteral("SELECT * FROM jos_vm_product")});
-        line("3. memory, SELECT * FROM jos_vm_product (%d rows x %d columns): %.0f KiB per 10,000 rows held "
-             "(values themselves: %.0f KiB)",
-             products.rows, products.columns, products.kibPer10k, products.payloadKibPer10k);
-        QStringList allCards = cards->sql();
-        for (QString &l : allCards)
-            l.replace(QStringLiteral(" and country_id = :region"), QString());
-        const MemoryResult cardMem = measureMemory(conn, allCards);
-        line("   memory, card query over all regions (%d rows x %d columns): %.0f KiB per 10,000 rows held "
-             "(values themselves: %.0f KiB)",
-             cardMem.rows, cardMem.columns, cardMem.kibPer10k, cardMem.payloadKibPer10k);
+        if (wanted(1))
+            missed = !benchCards(data, region, runs) || missed;
+        if (wanted(2))
+            missed = !benchOrders(data, runs) || missed;
+        if (wanted(3))
+            benchMemory(data);
 
         line("");
         line(missed ? "result: a target was MISSED" : "result: all targets met");

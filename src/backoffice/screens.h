@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the back-office screens and dialogs known to the main window.
+void registerBackofficeScreens();

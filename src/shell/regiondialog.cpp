@@ -1,0 +1,167 @@
+#include "shell/regiondialog.h"
+
+#include "platform/themedwidgets.h"
+#include "shell/mainform.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+RegionDialogHook g_hook;
+
+// Rows 25 pixels high: the focused row in the hot colours, the others in
+// the grid styles Odd and Even by their position.
+class RegionRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 25);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const kzo::TTheme &t = kzo::theme();
+        QColor back;
+        QColor text;
+        if (option.state & (QStyle::State_HasFocus | QStyle::State_Selected)) {
+            back = kzo::toQColor(t.ColorButtonHot, option.palette.highlight().color());
+            text = kzo::toQColor(t.ColorButtonHotText, option.palette.highlightedText().color());
+        } else {
+            const kzo::GridStyle &s = index.row() % 2 == 1 ? t.Odd : t.Even;
+            back = s.hasColor ? kzo::toQColor(s.color) : option.palette.base().color();
+            text = s.hasTextColor ? kzo::toQColor(s.textColor) : option.palette.text().color();
+        }
+        p->fillRect(option.rect, back);
+        p->setPen(text);
+        p->setFont(option.font);
+        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+    }
+};
+
+} // namespace
+
+QStringList regionDialogItems(QStringList items)
+{
+    for (const char *pseudo : {"All Regions", "Multiple Regions", "All Customers", "Multiple Customers"})
+        if (!items.isEmpty() && items.first() == QLatin1String(pseudo))
+            items.removeFirst();
+    return items;
+}
+
+TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("dlgRegion"));
+    setFixedSize(496, 505);
+    const kzo::TTheme &t = kzo::theme();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Panel = new kzo::GradientPanel(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    outer->addWidget(Panel);
+    auto *lay = new QVBoxLayout(Panel);
+    lay->setContentsMargins(50, 20, 50, 20);
+
+    QFont labelFont = font();
+    labelFont.setFamily(t.ShopFont);
+    labelFont.setPixelSize(19);
+    QPalette lp = palette();
+    lp.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonHotText));
+
+    cxLabel1 = new QLabel(QStringLiteral("First please choose a region :"), Panel);
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    cxLabel1->setFont(labelFont);
+    cxLabel1->setPalette(lp);
+    lay->addWidget(cxLabel1);
+
+    Regions = new QListWidget(Panel);
+    Regions->setObjectName(QStringLiteral("Regions"));
+    Regions->setFixedSize(393, 357);
+    QFont listFont = font();
+    listFont.setFamily(t.ShopFont);
+    listFont.setPixelSize(16);
+    Regions->setFont(listFont);
+    Regions->setItemDelegate(new RegionRowDelegate(Regions));
+    Regions->setAccessibleName(cxLabel1->text());
+    cxLabel1->setBuddy(Regions);
+    lay->addWidget(Regions, 0, Qt::AlignHCenter);
+    connect(Regions, &QListWidget::itemDoubleClicked, this, [this] { done(1); });
+
+    QFont small = labelFont;
+    small.setPixelSize(13);
+    cxLabel2 = new QLabel(QStringLiteral("Double-Click a region for fast selection."), Panel);
+    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
+    cxLabel2->setFont(small);
+    cxLabel2->setPalette(lp);
+    lay->addWidget(cxLabel2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cxButton1 = new kzo::ThemedButton(QStringLiteral("OK"), Panel);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton2 = new kzo::ThemedButton(QStringLiteral("Cancel"), Panel);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2}) {
+        kzo::themeButton(b, t);
+        buttons->addWidget(b);
+    }
+    lay->addLayout(buttons);
+    connect(cxButton1, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void TdlgRegion::setItems(const QStringList &selectorItems)
+{
+    Regions->clear();
+    Regions->addItems(regionDialogItems(selectorItems));
+}
+
+QString TdlgRegion::chosen() const
+{
+    const QListWidgetItem *item = Regions->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QStringList &selectorItems)
+{
+    auto dlg = std::make_unique<TdlgRegion>(owner);
+    dlg->setItems(selectorItems);
+    return dlg;
+}
+
+void setRegionDialogHook(RegionDialogHook hook)
+{
+    g_hook = std::move(hook);
+}
+
+void SelectRegion(QWidget *owner)
+{
+    TMainForm *main = MainForm();
+    if (!main)
+        return;
+    QStringList items;
+    for (int i = 0; i < main->RegionSelected->count(); ++i)
+        items << main->RegionSelected->itemText(i);
+    QString chosen;
+    if (g_hook) {
+        chosen = g_hook(regionDialogItems(items));
+    } else {
+        auto dlg = createRegionDialog(owner ? owner : main, items);
+        if (dlg->exec() != 1)
+            return;
+        chosen = dlg->chosen();
+    }
+    if (chosen.isEmpty())
+        return;
+    main->selectRegionByName(chosen);
+}

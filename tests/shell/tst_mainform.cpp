@@ -1,0 +1,377 @@
+// The main window after a log-in: the account set-up (role gates, region
+// selector, blocked accounts), the region change, the tab host and the exit.
+#include "common/testdb.h"
+#include "platform/bitmapbutton.h"
+#include "platform/plainmessage.h"
+#include "settingssandbox.h"
+#include "shell/dialogs.h"
+#include "shell/kzoframe.h"
+#include "shell/mainform.h"
+#include "shell/regiondialog.h"
+
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+class Screen : public TfrmKZOFrame
+{
+public:
+    using TfrmKZOFrame::TfrmKZOFrame;
+    void Initialize() override { ++initialized; }
+    int initialized = 0;
+};
+
+const char *kFixture = R"SQL(
+INSERT INTO jos_country (country_id, country_name) VALUES
+  (3, 'Cyprus'), (12, 'Latvia'), (40, 'Austria'), (5, 'Belgium'), (7, 'Netherlands');
+INSERT INTO jos_kzo_parameters (ID) VALUES (3), (12);
+INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
+VALUES (1, 'u', 'User One', 'x:y', '0', 'Shopper', '0100000000', 7, '0', '0');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name) VALUES (50, 'P-1', 7, 'P'), (51, 'P-2', 7, 'Q');
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (50, 2.5);
+INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, first_name, middle_name, last_name, kontakt, country_id)
+VALUES ('a1', 1, 'ST', ' Jan ', 'van', ' Dijk ', '', 7), ('a2', 1, 'ST', 'Piet', '', 'Jansen', '', 7);
+)SQL";
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    SettingsSandbox m_sandbox;
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    TMainForm *m_form = nullptr;
+    QStringList m_messages;
+    QStringList m_plain;
+    QStringList m_questions;
+    bool m_answer = true;
+
+    // A logged-in main window for the account with these values.
+    void logIn(const QString &edition, const QString &role, int home, const QVariant &more,
+               const QString &opties = QStringLiteral("0100000000"), const QString &block = QStringLiteral("0"))
+    {
+        QSqlQuery q(m_shop->conn().database());
+        q.prepare(QStringLiteral("UPDATE jos_users SET `function` = ?, country_id = ?, more_country = ?, opties = ?, "
+                                 "block = ? WHERE id = 1"));
+        q.addBindValue(role);
+        q.addBindValue(home);
+        q.addBindValue(more);
+        q.addBindValue(opties.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(opties));
+        q.addBindValue(block);
+        QVERIFY(q.exec());
+        m_form->setEdition(edition);
+        m_form->setWindowTitle(QStringLiteral("Caption "));
+        m_data->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE id = 1"));
+        m_data->qryUsers->isOpen() ? m_data->qryUsers->refresh() : m_data->qryUsers->open();
+        m_form->SetUpAccount();
+    }
+
+    QStringList selectorItems() const
+    {
+        QStringList items;
+        for (int i = 0; i < m_form->RegionSelected->count(); ++i)
+            items << m_form->RegionSelected->itemText(i);
+        return items;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setAskYesNoHook([this](const QString &t, bool focusNo) {
+            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+            return m_answer;
+        });
+        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
+        for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
+                                "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
+            TMainForm::registerScreen(QString::fromLatin1(tab), [](QWidget *p) { return new Screen(p); });
+    }
+    void init()
+    {
+        m_messages.clear();
+        m_plain.clear();
+        m_questions.clear();
+        m_answer = true;
+        m_shop = new testdb::Shop(QStringLiteral("mf"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_form = new TMainForm(m_data, {QStringLiteral("broltoshop")});
+        setMainForm(m_form);
+    }
+    void cleanup()
+    {
+        delete m_form;
+        delete m_data;
+        delete m_shop;
+    }
+
+    void roleGates_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("adminItems");
+        QTest::addColumn<bool>("catUsersButtons");   // visible
+        QTest::addColumn<bool>("shopEnabled");       // btnShop / Createnew1
+        QTest::addColumn<bool>("categoriesItem");    // visible
+        QTest::addColumn<bool>("usersItem");         // enabled
+        QTest::newRow("Shop Administrator") << "Shop Administrator" << true << true << true << true << true;
+        QTest::newRow("Viewer") << "Viewer" << false << false << false << true << false;
+        QTest::newRow("Shopper") << "Shopper" << false << false << true << false << false;
+        QTest::newRow("Limited Shopper") << "Limited Shopper" << false << false << true << false << false;
+        QTest::newRow("Warehouse Admin") << "Warehouse Admin" << false << false << true << false << false;
+        QTest::newRow("Manager") << "Manager" << false << true << true << true << true;
+        QTest::newRow("QOR Employee") << "QOR Employee" << false << true << true << true << true;
+        QTest::newRow("viewer in lower case passes no gate") << "viewer" << false << true << true << true << true;
+    }
+    void roleGates()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, adminItems);
+        QFETCH(bool, catUsersButtons);
+        QFETCH(bool, shopEnabled);
+        QFETCH(bool, categoriesItem);
+        QFETCH(bool, usersItem);
+        logIn(QStringLiteral("broltoshop"), role, 7, QStringLiteral("0"));
+        for (QAction *a : {m_form->SKUconversionlist1, m_form->CustomerDetails1, m_form->RepopulateContacts1, m_form->N4})
+            QCOMPARE(a->isVisible(), adminItems);
+        QCOMPARE(m_form->btnCategories->isVisibleTo(m_form), catUsersButtons);
+        QCOMPARE(m_form->btnUsers->isVisibleTo(m_form), catUsersButtons);
+        QCOMPARE(m_form->btnShop->isEnabled(), shopEnabled);
+        QCOMPARE(m_form->Createnew1->isEnabled(), shopEnabled);
+        QCOMPARE(m_form->Addresses2->isEnabled(), shopEnabled);
+        QCOMPARE(m_form->Categories1->isVisible(), categoriesItem);
+        QCOMPARE(m_form->Users1->isEnabled(), usersItem);
+        QVERIFY(!m_form->CheckOut1->isVisible());
+        QVERIFY(!m_form->NewProductSKURequestsandstatuses1->isVisible());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Caption User One      function : ") + role
+                                            + QStringLiteral("        region : Netherlands"));
+    }
+
+    void regionSelector_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("home");
+        QTest::addColumn<QVariant>("more");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("region");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("home 12, more 3,12,40") << "broltoshop" << 12 << QVariant("3,12,40")
+                                               << QStringList{"Latvia", "Austria", "Cyprus", "Latvia"} << 12
+                                               << "country_id =   12";
+        QTest::newRow("home -1, more 0") << "broltoshop" << -1 << QVariant("0") << QStringList{"Multiple Regions"} << -1
+                                         << "country_id =   -1";
+        QTest::newRow("home 0") << "broltoshop" << 0 << QVariant("0")
+                                << QStringList{"All Regions", "Austria", "Belgium", "Cyprus", "Latvia", "Netherlands"}
+                                << 0 << "";
+        QTest::newRow("home 0 in qorshop") << "qorshop" << 0 << QVariant("0")
+                                           << QStringList{"All Customers", "Austria", "Belgium", "Cyprus", "Latvia",
+                                                          "Netherlands"}
+                                           << 0 << "";
+        QTest::newRow("NULL more counts as 0") << "broltoshop" << 5 << QVariant() << QStringList{"Belgium"} << 5
+                                               << "country_id =    5";
+        QTest::newRow("unknown home region") << "broltoshop" << 99 << QVariant("0") << QStringList{"Region 99"} << 99
+                                             << "country_id =   99";
+        QTest::newRow("ids with blanks do not match") << "broltoshop" << 7 << QVariant("3, 40") << QStringList{"Netherlands", "Cyprus"}
+                                                      << 7 << "country_id =    7";
+    }
+    void regionSelector()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, home);
+        QFETCH(QVariant, more);
+        QFETCH(QStringList, items);
+        QFETCH(int, region);
+        QFETCH(QString, filter);
+        logIn(edition, QStringLiteral("Manager"), home, more);
+        QCOMPARE(selectorItems(), items);
+        QCOMPARE(m_form->Region(), region);
+        QCOMPARE(m_data->dbCountry->filterSQL(), filter);
+        QVERIFY(m_form->windowTitle().endsWith(
+            (edition == QLatin1String("qorshop") ? QStringLiteral("      customer : ") : QStringLiteral("        region : "))
+            + items.first()));
+    }
+
+    void regionChange()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 0, QStringLiteral("0"));
+        m_form->selectRegionByName(QStringLiteral("Latvia"));
+        QCOMPARE(m_form->Region(), 12);
+        QCOMPARE(m_data->dbCountry->filterSQL(), QStringLiteral("country_id =  12"));
+        QCOMPARE(m_data->dbCountry->recordCount(), 1);
+        QVERIFY(m_form->windowTitle().endsWith(QStringLiteral("region : Latvia")));
+        m_form->selectRegionByName(QStringLiteral("All Regions"));
+        QCOMPARE(m_form->Region(), 0);
+        QCOMPARE(m_data->dbCountry->recordCount(), 5);
+        QVERIFY(m_form->windowTitle().endsWith(QStringLiteral("region : All Regions")));
+
+        // A region deleted since the log-in: a message, the previous choice stays.
+        m_shop->run(QStringLiteral("DELETE FROM jos_country WHERE country_id = 3"));
+        m_form->selectRegionByName(QStringLiteral("Cyprus"));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Selected Country not found, please contact support")});
+        QCOMPARE(m_form->Region(), 0);
+        QCOMPARE(m_form->RegionSelected->currentText(), QStringLiteral("All Regions"));
+    }
+
+    void shopAsksForARegion()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), -1, QStringLiteral("3,12"));
+        QStringList offered;
+        setRegionDialogHook([&](const QStringList &items) {
+            offered = items;
+            return QStringLiteral("Latvia");
+        });
+        m_form->Createnew1->trigger();
+        setRegionDialogHook({});
+        QCOMPARE(offered, (QStringList{"Cyprus", "Latvia"})); // no leading pseudo entry
+        QCOMPARE(m_form->Region(), 12);
+        QCOMPARE(m_form->PageControl->count(), 1);
+        QCOMPARE(m_form->PageControl->tabText(0), QStringLiteral("&1 ShoppingCart"));
+    }
+
+    void blockedAccount()
+    {
+        kzo::UserSettings(QStringLiteral("broltoshop")).setInteger(QStringLiteral("AutoLogin"), 1);
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"),
+              QStringLiteral("0100000000"), QStringLiteral("1"));
+        QCOMPARE(m_form->exitCode(), 1);
+        QCOMPARE(m_plain, QStringList{QStringLiteral("Sorry your useraccount seems to be blocked,                please "
+                                                     "contact your office for more information.")});
+        QVERIFY(!kzo::UserSettings(QStringLiteral("broltoshop")).contains(QStringLiteral("AutoLogin")));
+    }
+
+    void optionsStringApplied()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QString());
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
+                 QStringLiteral("0100000000"));
+        QVERIFY(m_form->MainMenu->isVisibleTo(m_form));
+        QVERIFY(!m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QStringLiteral("10"));
+        QVERIFY(!m_form->MainMenu->isVisibleTo(m_form));
+        QVERIFY(m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
+                 QStringLiteral("10")); // only NULL is written
+    }
+
+    void tabsOpenOnceAndRenumber()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 7, QStringLiteral("0"));
+        const QStringList tabs = {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products",
+                                  "StockList", "Top10", "ProductOrderDetail", "Categories", "SKUConversion"};
+        for (const QString &t : tabs)
+            QVERIFY(m_form->OpenScreen(t, t + QStringLiteral(" title")));
+        QCOMPARE(m_form->PageControl->count(), 11);
+        QVERIFY(m_form->PageControl->isVisible() || !m_form->isVisible());
+        // Opening an open screen activates its tab only.
+        auto *orders = static_cast<Screen *>(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("x")));
+        QCOMPARE(m_form->PageControl->count(), 11);
+        QCOMPARE(m_form->PageControl->currentIndex(), 0);
+        QCOMPARE(orders->initialized, 1);
+        // Closing the first activates the new first tab and renumbers 1 to 10.
+        m_form->Fk5Execute();
+        QCOMPARE(m_form->PageControl->count(), 10);
+        QCOMPARE(m_form->PageControl->currentIndex(), 0);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(m_form->PageControl->tabText(i), QStringLiteral("&%1 %2 title").arg(i + 1).arg(tabs[i + 1]));
+        // A middle one activates its left neighbour.
+        m_form->PageControl->setCurrentIndex(4);
+        m_form->Fk5Execute();
+        QCOMPARE(m_form->PageControl->currentIndex(), 3);
+        QCOMPARE(m_form->PageControl->tabText(4), QStringLiteral("&5 StockList title"));
+        // Three posted closes close three tabs in turn, after the asking handler returned.
+        m_form->PageControl->setCurrentIndex(m_form->PageControl->count() - 1);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::postEvent(m_form, new kzo::CloseTabEvent);
+        QCOMPARE(m_form->PageControl->count(), 9);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_form->PageControl->count(), 6);
+        QCOMPARE(m_form->PageControl->tabText(5), QStringLiteral("&6 Top10 title"));
+        // F5 with no tab does nothing.
+        while (m_form->PageControl->count())
+            m_form->Fk5Execute();
+        m_form->Fk5Execute();
+        QVERIFY(!m_form->PageControl->isVisibleTo(m_form));
+    }
+
+    void exitAsksAboutTheCart_data()
+    {
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("cartRead");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("option 4 on, yes") << "0101000000" << true << true << true << true;
+        QTest::newRow("option 4 on, no") << "0101000000" << true << false << true << false;
+        QTest::newRow("option 4 off") << "0100000000" << true << false << false << true;
+        QTest::newRow("cart never read this run") << "0101000000" << false << false << false << true;
+    }
+    void exitAsksAboutTheCart()
+    {
+        QFETCH(QString, opties);
+        QFETCH(bool, cartRead);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, quantity) VALUES (1, 'P-1', 2)"));
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), opties);
+        if (cartRead) {
+            m_data->dbShoppingCart->setParam(QStringLiteral("user"), 1);
+            m_data->dbShoppingCart->open();
+        }
+        m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        m_form->show();
+        m_answer = answer;
+        m_form->Exit1Click();
+        QCOMPARE(!m_questions.isEmpty(), asked);
+        if (asked)
+            QCOMPARE(m_questions.first(),
+                     QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?") + " [No]");
+        QCOMPARE(m_form->PageControl->count(), closed ? 0 : 1);
+        QCOMPARE(m_data->MyConnection->isOpen(), !closed);
+        QCOMPARE(m_form->isVisible(), !closed);
+    }
+
+    void windowCloseRefusedWhileTabsOpen()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        m_form->show();
+        m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        QVERIFY(!m_form->close());
+        QVERIFY(m_data->MyConnection->isOpen());
+        m_form->Fk5Execute();
+        QVERIFY(m_form->close());
+        QVERIFY(!m_data->MyConnection->isOpen());
+    }
+
+    void repair()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
+        m_form->RepopulateContacts1->trigger();
+        QCOMPARE(m_plain, (QStringList{"1 prijzen toegevoegd....", "Contacts are repopulated"}));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price)) FROM "
+                                               "jos_vm_product_price WHERE product_id = 51")).toString(),
+                 QStringLiteral("1/0.00000"));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT GROUP_CONCAT(kontakt ORDER BY user_info_id SEPARATOR '|') "
+                                               "FROM jos_vm_user_info")).toString(),
+                 QStringLiteral("Jan van Dijk|Piet Jansen"));
+        m_plain.clear();
+        m_form->RepopulateContacts1->trigger();
+        QCOMPARE(m_plain, QStringList{QStringLiteral("Contacts are repopulated")});
+    }
+
+    void helpAndRestrictedProducts()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Limited Shopper"), 7, QStringLiteral("0"));
+        m_form->HelpF11->trigger();
+        m_form->btnProducts->click();
+        QCOMPARE(m_messages, (QStringList{"Sorry, manual could not be found.", "Sorry, restricted area."}));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
