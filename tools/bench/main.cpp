@@ -25,6 +25,8 @@
 
 using namespace kzo::db;
 
+void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
+
 namespace {
 
 constexpr double CardRatioTarget = 1.30;
@@ -376,6 +378,8 @@ int main(int argc, char **argv)
             missed = !benchOrders(data, runs) || missed;
         if (wanted(3))
             benchMemory(data);
+        if (wanted(4))
+            benchCheckout(data, region, runs);
 
         line("");
         line(missed ? "result: a target was MISSED" : "result: all targets met");

@@ -1,0 +1,729 @@
+#include "ordering/orderactions.h"
+
+#include "db/clock.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "db/sqltext.h"
+#include "platform/installation.h"
+#include "platform/launcher.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::Connection;
+using kzo::db::DbError;
+using kzo::db::fmtInt;
+
+namespace orderactions {
+
+bool isStaff(const QString &role)
+{
+    return role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management")
+        || role == QLatin1String("QOR Employee");
+}
+
+std::optional<bool> shipCancelVisible(const QString &role, const QString &edition, const QString &orderStatus,
+                                      int countryId)
+{
+    if (role == QLatin1String("Shopper") || role == QLatin1String("Viewer") || role == QLatin1String("Limited Shopper"))
+        return std::nullopt;
+    if (orderStatus != QLatin1String("P"))
+        return false;
+    static const QList<int> externalWarehouseRegions{2, 4, 6, 11, 12, 18};
+    if (edition.left(10) == QLatin1String("broltoshop") && externalWarehouseRegions.contains(countryId))
+        return true;
+    return role == QLatin1String("Shop Administrator");
+}
+
+QString shippingComment(const QString &shippingText, const QString &extraComment)
+{
+    const QString s = shippingText.trimmed().isEmpty() ? QStringLiteral("Not available") : shippingText;
+    const QString k = extraComment.trimmed().isEmpty() ? extraComment : QStringLiteral("Extra comment :\r") + extraComment;
+    return QStringLiteral("Order shipped from external warehouse\rShipping Information :\r") + s + QLatin1Char('\r') + k;
+}
+
+OrderState readOrderState(Connection &c, int orderId)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ")
+                         + fmtInt(orderId, 6));
+    OrderState s;
+    if (q.next()) {
+        s.exists = true;
+        s.status = q.value(0).toString();
+        s.emailPending = q.value(1).toInt() != 0;
+    }
+    return s;
+}
+
+namespace {
+
+QString historyInsert(Connection &c, int orderId, const QString &status, const QString &comments, int notified)
+{
+    return QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, customer_notified, "
+                          "comments) VALUES (")
+        + fmtInt(orderId, 6) + QStringLiteral(", ") + c.quote(status) + QStringLiteral(", ")
+        + c.literal(kzo::localNow()) + QStringLiteral(", ") + QString::number(notified) + QStringLiteral(", ")
+        + c.quote(comments) + QLatin1Char(')');
+}
+
+// Why a claim changed no row, read after the claim was rolled back.
+Outcome lostClaim(Connection &c, int orderId)
+{
+    const OrderState s = readOrderState(c, orderId);
+    if (s.exists && s.status == QLatin1String("P") && s.emailPending)
+        return Outcome::NotHandedOver;
+    return Outcome::NotPending;
+}
+
+} // namespace
+
+Outcome shipOrder(Connection &c, int orderId, const QString &comments)
+{
+    const QString id = fmtInt(orderId, 6);
+    {
+        Connection::Transaction t(c);
+        const qint64 claimed = c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ")
+                                         + id + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"));
+        if (claimed == 1) {
+            c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id);
+            c.execute(historyInsert(c, orderId, QStringLiteral("S"), comments, 2));
+            t.commit();
+            return Outcome::Done;
+        }
+    }
+    return lostClaim(c, orderId);
+}
+
+Outcome cancelOrder(Connection &c, int orderId)
+{
+    const QString id = fmtInt(orderId, 6);
+    {
+        Connection::Transaction t(c);
+        const qint64 claimed = c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ")
+                                         + id + QStringLiteral(" AND order_status = 'P'"));
+        if (claimed == 1) {
+            // The lines as they are now, not as a list showed them earlier.
+            struct Line
+            {
+                qint64 product;
+                qint64 quantity;
+            };
+            QList<Line> lines;
+            // Product rows in one order for every cancel, so two cancels
+            // sharing products never wait for each other crosswise.
+            QSqlQuery q = c.exec(QStringLiteral("SELECT product_id, product_quantity FROM jos_vm_order_item WHERE "
+                                                "order_id = ")
+                                 + id + QStringLiteral(" ORDER BY product_id, order_item_id FOR UPDATE"));
+            while (q.next()) {
+                if (!q.value(0).isNull())
+                    lines.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+            }
+            q.finish();
+            for (const Line &l : lines)
+                c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ")
+                          + fmtInt(l.quantity, 6) + QStringLiteral(" where product_id = ") + fmtInt(l.product, 6));
+            c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'X' WHERE order_id = ") + id);
+            c.execute(historyInsert(c, orderId, QStringLiteral("X"), QStringLiteral("Order cancelled by external warehouse"),
+                                    2));
+            t.commit();
+            return Outcome::Done;
+        }
+    }
+    return Outcome::NotPending;
+}
+
+void resendOrder(Connection &c, int orderId)
+{
+    c.execute(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 0 WHERE order_id = ") + fmtInt(orderId, 6));
+}
+
+void addComment(Connection &c, int orderId, const QString &statusCode, const QString &comment)
+{
+    c.execute(historyInsert(c, orderId, statusCode, comment, 0));
+}
+
+void storeDeliveryInstructions(Connection &c, int orderId, const QString &text)
+{
+    c.execute(QStringLiteral("UPDATE jos_vm_orders SET deliveryinstr = ") + c.quote(text)
+              + QStringLiteral(" WHERE order_id = ") + fmtInt(orderId, 6));
+}
+
+QString upsTrackingUrl()
+{
+    QString base = kzo::Installation::value(QStringLiteral("tracking"), QStringLiteral("ups")).trimmed();
+    if (!base.contains(QLatin1String("://")))
+        base = QStringLiteral("https://") + base;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/WebTracking/track?loc=nl_BE&WT.svl=PriNav");
+}
+
+QString listStatusCaption(const QString &code)
+{
+    if (code == QLatin1String("P"))
+        return QStringLiteral("Pending");
+    if (code == QLatin1String("C"))
+        return QStringLiteral("Confirmed");
+    if (code == QLatin1String("S"))
+        return QStringLiteral("Shipped");
+    if (code == QLatin1String("s"))
+        return QStringLiteral("shipped, emailing");
+    if (code == QLatin1String("X"))
+        return QStringLiteral("Canceled");
+    return QString();
+}
+
+QString lineStatusCaption(const QString &code)
+{
+    if (code == QLatin1String("X"))
+        return QStringLiteral("Cancelled");
+    if (code == QLatin1String("s"))
+        return QString();
+    return listStatusCaption(code);
+}
+
+QString historyStatusCaption(const QString &code)
+{
+    return lineStatusCaption(code);
+}
+
+} // namespace orderactions
+
+// ---- Grids
+
+OrderGridModel::OrderGridModel(kzo::db::Dataset *dataset, const QList<Column> &columns, QObject *parent)
+    : kzo::db::DatasetModel(dataset, columns, parent)
+{
+}
+
+QString OrderGridModel::cellText(int row, int column) const
+{
+    if (column < 0 || column >= columns().size())
+        return QString();
+    const auto it = m_display.constFind(columns().at(column).field.toLower());
+    if (it == m_display.cend())
+        return displayText(row, column);
+    return it.value()(DatasetModel::data(index(row, column), Qt::EditRole));
+}
+
+QVariant OrderGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= columns().size())
+        return QVariant();
+    const QString field = columns().at(index.column()).field.toLower();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (m_display.contains(field))
+            return cellText(index.row(), index.column());
+        break;
+    case Qt::DecorationRole: {
+        const auto it = m_decoration.constFind(field);
+        if (it != m_decoration.cend()) {
+            const QIcon icon = it.value()(DatasetModel::data(index, Qt::EditRole));
+            if (!icon.isNull())
+                return icon;
+        }
+        return QVariant();
+    }
+    case Qt::TextAlignmentRole: {
+        const auto it = m_alignment.constFind(field);
+        if (it != m_alignment.cend())
+            return QVariant::fromValue(it.value());
+        break;
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const kzo::GridStyle &s = index.row() % 2 == 0 ? kzo::theme().Even : kzo::theme().Odd;
+        if (role == Qt::BackgroundRole && s.hasColor)
+            return kzo::toQColor(s.color);
+        if (role == Qt::ForegroundRole && s.hasTextColor)
+            return kzo::toQColor(s.textColor);
+        return QVariant();
+    }
+    default:
+        break;
+    }
+    return DatasetModel::data(index, role);
+}
+
+QIcon pendingIcon()
+{
+    static QIcon icon;
+    if (icon.isNull()) {
+        // A small clock: the order waits.
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.2));
+        p.setBrush(QColor(0xFF, 0xD8, 0x40));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        p.end();
+        icon = QIcon(pm);
+    }
+    return icon;
+}
+
+void styleOrderGrid(QTableView *view)
+{
+    const kzo::TTheme &t = kzo::theme();
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setHighlightSections(false);
+    QPalette pal = view->palette();
+    if (t.BackGround.hasColor)
+        pal.setColor(QPalette::Base, kzo::toQColor(t.BackGround.color));
+    if (t.Selectie.hasColor) {
+        pal.setColor(QPalette::Highlight, kzo::toQColor(t.Selectie.color));
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, kzo::toQColor(t.Selectie.color));
+    }
+    if (t.Selectie.hasTextColor) {
+        pal.setColor(QPalette::HighlightedText, kzo::toQColor(t.Selectie.textColor));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, kzo::toQColor(t.Selectie.textColor));
+    }
+    view->setPalette(pal);
+    QStringList header;
+    if (t.Header.hasColor)
+        header << QStringLiteral("background-color: %1;").arg(kzo::toQColor(t.Header.color).name());
+    if (t.Header.hasTextColor)
+        header << QStringLiteral("color: %1;").arg(kzo::toQColor(t.Header.textColor).name());
+    if (!header.isEmpty())
+        view->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { %1 }").arg(header.join(QLatin1Char(' '))));
+    if (!t.ShopFont.isEmpty()) {
+        QFont f = view->font();
+        f.setFamily(t.ShopFont);
+        view->setFont(f);
+    }
+}
+
+QString shownText(const QString &stored)
+{
+    QString s = stored;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QString storedText(const QString &shown)
+{
+    QString s = shown;
+    s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return s;
+}
+
+// ---- Shipping confirmation dialog
+
+namespace {
+
+ShippingConfirmationHook g_shippingHook;
+OrderDetailsHook g_detailsHook;
+
+kzo::GradientPanel *addPanel(QDialog *dialog)
+{
+    auto *panel = new kzo::GradientPanel(dialog);
+    panel->setObjectName(QStringLiteral("Panel"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
+}
+
+void centreOn(QWidget *w, QWidget *owner)
+{
+    if (owner && owner->window() != w) {
+        const QRect area = owner->window()->frameGeometry();
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+}
+
+void paintDialog(QDialog *dlg, kzo::GradientPanel *panel)
+{
+    const kzo::TTheme &t = kzo::theme();
+    panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    kzo::themeFonts(dlg, t);
+}
+
+} // namespace
+
+TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("dlgShippingconfirmation"));
+    setWindowTitle(QStringLiteral("Confirm Shipment, shipping information"));
+    Panel = addPanel(this);
+
+    auto *title = new QLabel(QStringLiteral("Confirm Shipment, shipping information"), Panel);
+    title->setObjectName(QStringLiteral("lblCaption"));
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPixelSize(15);
+    title->setFont(tf);
+
+    ShipMemo = new QPlainTextEdit(Panel);
+    ShipMemo->setObjectName(QStringLiteral("ShipMemo"));
+    ShipMemo->setTabChangesFocus(true);
+    auto *shipLabel = new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), Panel);
+    shipLabel->setObjectName(QStringLiteral("lblShipping"));
+    shipLabel->setBuddy(ShipMemo);
+    ShipMemo->setAccessibleName(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track & Trace code)"));
+
+    CommentMemo = new QPlainTextEdit(Panel);
+    CommentMemo->setObjectName(QStringLiteral("CommentMemo"));
+    CommentMemo->setTabChangesFocus(true);
+    auto *commentLabel = new QLabel(QStringLiteral("Extra comments"), Panel);
+    commentLabel->setObjectName(QStringLiteral("lblComment"));
+    commentLabel->setBuddy(CommentMemo);
+    CommentMemo->setAccessibleName(QStringLiteral("Extra comments"));
+
+    btnConfirm = new kzo::ThemedButton(QStringLiteral("Confirm Shipment"), Panel);
+    btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
+    btnConfirm->setMinimumWidth(130);
+    connect(btnConfirm, &QPushButton::clicked, this, &QDialog::accept);
+    btnCancel = new kzo::ThemedButton(QStringLiteral("Cancel"), Panel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setMinimumWidth(90);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnConfirm);
+    buttons->addWidget(btnCancel);
+
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(title);
+    layout->addWidget(shipLabel);
+    layout->addWidget(ShipMemo, 2);
+    layout->addWidget(commentLabel);
+    layout->addWidget(CommentMemo, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(ShipMemo, CommentMemo);
+    setTabOrder(CommentMemo, btnConfirm);
+    setTabOrder(btnConfirm, btnCancel);
+    resize(480, 330);
+}
+
+ShippingConfirmation TdlgShippingconfirmation::answer(int result) const
+{
+    ShippingConfirmation a;
+    a.confirmed = result == QDialog::Accepted;
+    if (a.confirmed) {
+        a.shippingText = storedText(ShipMemo->toPlainText());
+        a.comment = storedText(CommentMemo->toPlainText());
+    }
+    return a;
+}
+
+std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *owner)
+{
+    auto dlg = std::make_unique<TdlgShippingconfirmation>(owner);
+    paintDialog(dlg.get(), dlg->Panel);
+    kzo::themeButton(dlg->btnConfirm);
+    kzo::themeButton(dlg->btnCancel);
+    centreOn(dlg.get(), owner);
+    dlg->ShipMemo->setFocus();
+    return dlg;
+}
+
+ShippingConfirmation AskShippingConfirmation(QWidget *owner)
+{
+    if (const ShippingConfirmationHook hook = g_shippingHook)
+        return hook();
+    auto dlg = createShippingConfirmation(owner);
+    QPointer<TdlgShippingconfirmation> alive(dlg.get());
+    const int result = dlg->exec();
+    if (!alive) {
+        (void)dlg.release();
+        return {};
+    }
+    return dlg->answer(result);
+}
+
+void setShippingConfirmationHook(ShippingConfirmationHook hook)
+{
+    g_shippingHook = std::move(hook);
+}
+
+// ---- Order detail dialog
+
+namespace {
+
+QPlainTextEdit *memo(const char *name, QWidget *parent)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setReadOnly(true);
+    m->setTabChangesFocus(true);
+    return m;
+}
+
+} // namespace
+
+TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_staff(staff)
+{
+    setObjectName(QStringLiteral("dlgOrderDetail"));
+    setWindowTitle(QStringLiteral("Order Details"));
+    Panel = addPanel(this);
+
+    lblTitle = new QLabel(QStringLiteral("Order Details"), Panel);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = lblTitle->font();
+    tf.setBold(true);
+    tf.setPixelSize(19);
+    lblTitle->setFont(tf);
+
+    kzo::db::Query &order = *data.tblOrders;
+    m_orderId = int(order.asInt(QStringLiteral("order_id")));
+    m_orderStatus = order.asString(QStringLiteral("order_status"));
+
+    edtCustomerRef = new QLineEdit(Panel);
+    edtCustomerRef->setObjectName(QStringLiteral("edtCustomerRef"));
+    edtCustomerRef->setReadOnly(true);
+    edtCustomerRef->setText(order.asString(QStringLiteral("customerref")));
+    memCustomerNote = memo("memCustomerNote", Panel);
+    memCustomerNote->setPlainText(shownText(order.asString(QStringLiteral("customer_note"))));
+    memDeliveryInstr = memo("memDeliveryInstr", Panel);
+    m_deliveryShown = shownText(order.asString(QStringLiteral("deliveryinstr")));
+    memDeliveryInstr->setPlainText(m_deliveryShown);
+    memPersonalMsg = memo("memPersonalMsg", Panel);
+    memPersonalMsg->setPlainText(shownText(order.asString(QStringLiteral("personalmsg"))));
+    memSenderComment = memo("memSenderComment", Panel);
+    memSenderComment->setPlainText(shownText(order.asString(QStringLiteral("sendercomment"))));
+
+    auto *form = new QFormLayout;
+    auto addRow = [&](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, Panel);
+        label->setBuddy(field);
+        field->setAccessibleName(caption);
+        form->addRow(label, field);
+    };
+    addRow(QStringLiteral("Customer Ref"), edtCustomerRef);
+    addRow(QStringLiteral("Comment to Warehouse"), memCustomerNote);
+    addRow(QStringLiteral("Delivery instructions"), memDeliveryInstr);
+    addRow(QStringLiteral("Content Compliments card"), memPersonalMsg);
+    addRow(QStringLiteral("Comment to End Customer"), memSenderComment);
+    for (QPlainTextEdit *m : {memCustomerNote, memDeliveryInstr, memPersonalMsg, memSenderComment})
+        m->setFixedHeight(52);
+
+    auto *historyLabel = new QLabel(QStringLiteral("Order history :"), Panel);
+    historyLabel->setObjectName(QStringLiteral("lblHistory"));
+    HistoryView = new QTableView(Panel);
+    HistoryView->setObjectName(QStringLiteral("HistoryView"));
+    HistoryView->setAccessibleName(QStringLiteral("Order history"));
+    historyLabel->setBuddy(HistoryView);
+    auto *history = new OrderGridModel(data.dbOrderStatus,
+                                       {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},
+                                        {QStringLiteral("Status"), QStringLiteral("order_status_code"), 80},
+                                        {QStringLiteral("comments"), QStringLiteral("comments"), 330}},
+                                       this);
+    history->setDisplay(QStringLiteral("order_status_code"),
+                        [](const QVariant &v) { return orderactions::historyStatusCaption(v.toString()); });
+    history->setDisplay(QStringLiteral("comments"), [](const QVariant &v) { return shownText(v.toString()); });
+    history->setAlignment(QStringLiteral("comments"), Qt::AlignLeft | Qt::AlignTop);
+    m_history = history;
+    HistoryView->setModel(history);
+    styleOrderGrid(HistoryView);
+    HistoryView->setWordWrap(true);
+    // A comment shows five lines; the grid scrolls.
+    HistoryView->verticalHeader()->setDefaultSectionSize(5 * HistoryView->fontMetrics().lineSpacing() + 4);
+    HistoryView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    HistoryView->setColumnWidth(0, 120);
+    HistoryView->setColumnWidth(1, 80);
+    HistoryView->horizontalHeader()->setStretchLastSection(true);
+    HistoryView->setMinimumHeight(150);
+
+    lblShipped = new QLabel(Panel);
+    lblShipped->setObjectName(QStringLiteral("lblShipped"));
+    lblShipped->hide();
+    URLLabel = new QLabel(Panel);
+    URLLabel->setObjectName(QStringLiteral("URLLabel"));
+    URLLabel->setText(QStringLiteral("<a href=\"track\">Click for track &amp; Trace</a>"));
+    URLLabel->setAccessibleName(QStringLiteral("Click for track & Trace"));
+    URLLabel->setToolTip(QStringLiteral("Opens the carrier's tracking page"));
+    URLLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    URLLabel->hide();
+    connect(URLLabel, &QLabel::linkActivated, this, &TdlgOrderDetail::URLLabelClick);
+
+    const QString transport = order.asString(QStringLiteral("transport")).toUpper();
+    if (!transport.trimmed().isEmpty()) {
+        lblShipped->setText(QStringLiteral("Shipped via : ") + transport);
+        lblShipped->show();
+        if (transport == QLatin1String("UPS"))
+            URLLabel->show();
+    }
+
+    lblNewComment = new QLabel(QStringLiteral("New status comment :"), Panel);
+    lblNewComment->setObjectName(QStringLiteral("lblNewComment"));
+    cxMemo1 = new QPlainTextEdit(Panel);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
+    cxMemo1->setTabChangesFocus(true);
+    cxMemo1->setAccessibleName(QStringLiteral("New status comment"));
+    cxMemo1->setFixedHeight(52);
+    lblNewComment->setBuddy(cxMemo1);
+    btnComment = new kzo::ThemedButton(QStringLiteral("Add comment"), Panel);
+    btnComment->setObjectName(QStringLiteral("btnComment"));
+    connect(btnComment, &QPushButton::clicked, this, &TdlgOrderDetail::btnCommentClick);
+    lblNewComment->setVisible(staff);
+    cxMemo1->setVisible(staff);
+    btnComment->setVisible(staff);
+    if (staff) {
+        // Delivery instructions: our rule is that staff edits are stored
+        // when the dialog closes (a field that takes typing and throws it
+        // away would tell staff a change was made that never was).
+        memDeliveryInstr->setReadOnly(false);
+        connect(memDeliveryInstr, &QPlainTextEdit::textChanged, this, [this] {
+            // The column holds 250 characters.
+            const QString t = memDeliveryInstr->toPlainText();
+            if (t.size() > 250) {
+                QTextCursor c = memDeliveryInstr->textCursor();
+                const int pos = c.position();
+                memDeliveryInstr->setPlainText(t.left(250));
+                c.setPosition(qMin(pos, 250));
+                memDeliveryInstr->setTextCursor(c);
+            }
+        });
+    }
+
+    btnOK = new kzo::ThemedButton(QStringLiteral("OK / Close"), Panel);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *shipRow = new QHBoxLayout;
+    shipRow->addWidget(lblShipped);
+    shipRow->addSpacing(16);
+    shipRow->addWidget(URLLabel);
+    shipRow->addStretch(1);
+
+    auto *commentRow = new QHBoxLayout;
+    commentRow->addWidget(cxMemo1, 1);
+    commentRow->addWidget(btnComment, 0, Qt::AlignBottom);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnOK);
+
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(lblTitle);
+    layout->addLayout(form);
+    layout->addWidget(historyLabel);
+    layout->addWidget(HistoryView, 1);
+    layout->addLayout(shipRow);
+    layout->addWidget(lblNewComment);
+    layout->addLayout(commentRow);
+    layout->addLayout(bottom);
+    resize(640, 720);
+}
+
+TdlgOrderDetail::~TdlgOrderDetail() = default;
+
+void TdlgOrderDetail::done(int result)
+{
+    // "OK / Close" is also the cancel button: either way staff edits are kept.
+    if (m_staff && memDeliveryInstr->toPlainText() != m_deliveryShown) {
+        try {
+            orderactions::storeDeliveryInstructions(*m_data.MyConnection, m_orderId,
+                                                    storedText(memDeliveryInstr->toPlainText()));
+            m_deliveryShown = memDeliveryInstr->toPlainText();
+            m_orderChanged = true;
+        } catch (const DbError &e) {
+            ShowMessageDialog(this, e.message());
+            return; // stays open with the text typed
+        }
+    }
+    QDialog::done(QDialog::Accepted);
+    (void)result;
+}
+
+void TdlgOrderDetail::btnCommentClick()
+{
+    if (cxMemo1->toPlainText().trimmed().isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Empty comments will not be added."));
+        return;
+    }
+    try {
+        // The order and status of the last history row. Our rule: an order
+        // without history takes the comment itself, with its own status
+        // (never an order 0).
+        int orderId = m_orderId;
+        QString status = m_orderStatus;
+        kzo::db::Query &history = *m_data.dbOrderStatus;
+        if (history.isOpen() && !history.isEmpty()) {
+            history.last();
+            orderId = int(history.asInt(QStringLiteral("order_id")));
+            status = history.asString(QStringLiteral("order_status_code"));
+        }
+        orderactions::addComment(*m_data.MyConnection, orderId, status, storedText(cxMemo1->toPlainText()));
+        cxMemo1->clear();
+        history.refresh();
+        if (m_history->rowCount() > 0)
+            HistoryView->scrollToBottom();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TdlgOrderDetail::URLLabelClick()
+{
+    try {
+        kzo::openDocument(orderactions::upsTrackingUrl());
+    } catch (const kzo::InstallationError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data)
+{
+    const bool staff = data.qryUsers->isOpen()
+        && orderactions::isStaff(data.qryUsers->asString(QStringLiteral("function")));
+    auto dlg = std::make_unique<TdlgOrderDetail>(data, staff, owner);
+    paintDialog(dlg.get(), dlg->Panel);
+    kzo::themeButton(dlg->btnOK);
+    if (staff)
+        kzo::themeButton(dlg->btnComment);
+    centreOn(dlg.get(), owner);
+    return dlg;
+}
+
+bool ShowOrderDetails(QWidget *owner, TMainData &data)
+{
+    auto dlg = createOrderDetails(owner, data);
+    if (const OrderDetailsHook hook = g_detailsHook) {
+        hook(*dlg);
+        return dlg->orderChanged();
+    }
+    QPointer<TdlgOrderDetail> alive(dlg.get());
+    dlg->exec();
+    if (!alive) {
+        (void)dlg.release();
+        return false;
+    }
+    return dlg->orderChanged();
+}
+
+void setOrderDetailsHook(OrderDetailsHook hook)
+{
+    g_detailsHook = std::move(hook);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+// The three small product dialogs:
+//  - the product detail (SKU, name, picture, short description, price per
+//    piece and the free fields captioned per region), opened by the shop's
+//    cards and by the stock list and the ranking with a product id;
+//  - the large picture of the row that TMainData::dbPictures stands on,
+//    opened by the product screen;
+//  - the product-option menu behind the main window's Products button.
+//
+// Callers:
+//   ShowProductDetail(this, data, QString::number(productId));
+//   ShowLargePicture(this, data, sku);        // or an empty sku: the current row
+//   const int choice = ChooseProductOption(this); // 0..5, see below
+
+#include "platform/themedwidgets.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QTableWidget;
+class TMainData;
+
+// A picture box for the JPEG pictures stored in the database. Data that is
+// no picture shows an empty box. In Fit mode the picture is scaled (up or
+// down) to fit, keeping its proportions, and the mouse wheel zooms; in
+// Stretch mode it fills the box.
+class TPictureView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { Fit, Stretch };
+    explicit TPictureView(Mode mode = Fit, QWidget *parent = nullptr);
+
+    // Loads the picture from its stored bytes; returns whether they held one.
+    bool setPictureData(const QByteArray &bytes);
+    void clear();
+    bool hasPicture() const { return !m_image.isNull(); }
+    QImage image() const { return m_image; }
+    double zoom() const { return m_zoom; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    Mode m_mode;
+    QImage m_image;
+    double m_zoom = 1.0;
+};
+
+// ---- Product detail
+
+class TdlgProductDetail : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgProductDetail(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    QLabel *cxLabel1;          // "SKU :"
+    QLabel *lblSKU;            // product_sku
+    QLabel *lblName;           // product_name
+    TPictureView *ImageView;   // the picture, hidden without a picture row
+    QLabel *cxLabel2;          // "Short Description"
+    QPlainTextEdit *cxDBMemo1; // product_s_desc
+    QLabel *lblPrice;          // "Price per piece : € ..." or hidden
+    QTableWidget *cxDBVerticalGrid1; // rows GridVrijVeld1..8, hidden unless captioned
+    kzo::ThemedButton *btnOK;
+
+    // Entering the memo or the grid moves the focus on to "OK".
+    void cxDBMemo1Enter();
+    void cxDBVerticalGrid1Enter();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// The price line for a product_price value: "Price per piece : € " and the
+// amount with two decimals and a point, or nothing for a zero price or for
+// a product without a price row (NULL).
+std::optional<QString> pricePerPieceText(const QVariant &productPrice);
+
+// Reads the product (by product_id, as text) into data.dbQuery, points
+// data.dbPictures at its SKU and builds the dialog as ShowProductDetail shows
+// it, without running it. Throws kzo::db::DbError.
+std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data, const QString &productId);
+
+// Shows the product detail modally; a database error is shown in the
+// message box and the dialog does not open.
+void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId);
+// The same on the main window's data module.
+void ShowProductDetail(QWidget *owner, const QString &productId);
+
+// ---- Large picture
+
+class TdlgLargePicture : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgLargePicture(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    TPictureView *cxDBImage1;
+    kzo::ThemedButton *btnOK;
+};
+
+// Builds the dialog over the row data.dbPictures stands on; with a SKU,
+// dbPictures is first set to that SKU and refreshed. Throws kzo::db::DbError.
+std::unique_ptr<TdlgLargePicture> createLargePicture(QWidget *owner, TMainData &data, const QString &sku = {});
+// Shows it modally; a database error goes to the message box.
+void ShowLargePicture(QWidget *owner, TMainData &data, const QString &sku = {});
+
+// ---- Product options
+
+class TdlgProductOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgProductOptions(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    kzo::ThemedButton *btnProductDetails;      // "Product Details", result 1
+    kzo::ThemedButton *btnStockReport;         // "Stock Report", result 3
+    kzo::ThemedButton *btnRankingReport;       // "Product Ranking Report", result 2
+    kzo::ThemedButton *btnOrderDetailReport;   // "Product-Order Detail Report", result 5
+    kzo::ThemedButton *btnProductRequests;     // hidden; result 6
+    kzo::ThemedButton *btnBack;                // "Back (F5)", result 4
+
+    // Escape and F5: click "Back (F5)".
+    void Action1Execute();
+    // Opens the product requests screen through the main window, then closes with 6.
+    void btnProductRequestsClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// The dialog result as ChooseProductOption returns it: 1 products, 2 stock
+// list, 3 ranking, 4 product-order detail, 5 product requests (already
+// opened by the dialog), 0 back or any other way of closing.
+int productOptionFromResult(int dialogResult);
+
+std::unique_ptr<TdlgProductOptions> createProductOptions(QWidget *owner);
+// Shows the product-option dialog modally and returns 0..5 as above.
+int ChooseProductOption(QWidget *owner);
+
+// Tests run the dialogs through a hook: while one is set, the show routines
+// hand it the built dialog instead of running it modally, and take its
+// return value as the dialog's result. An empty function removes it.
+using ProductDialogRunHook = std::function<int(QDialog *dialog)>;
+void setProductDialogRunHook(ProductDialogRunHook hook);

@@ -1,0 +1,851 @@
+#include "ordering/quicklists.h"
+
+#include "db/command.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "db/sqltext.h"
+#include "platform/theme.h"
+#include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/options.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using kzo::GradientPanel;
+using kzo::ThemedButton;
+using kzo::db::Column;
+using kzo::db::Connection;
+using kzo::db::Dataset;
+using kzo::db::DatasetModel;
+using kzo::db::DbError;
+using kzo::db::Query;
+using kzo::db::fmtExp;
+using kzo::db::fmtInt;
+
+QString QuickListText::deleteItem(const QString &sku)
+{
+    return QStringLiteral("Are you sure you want to delete ") + sku + QStringLiteral(" from this Quicklist ?");
+}
+
+namespace {
+
+QuickListDialogRunHook g_runHook;
+
+constexpr int DescriptionLength = 100; // jos_kzo_quicklists.description
+
+int runDialog(QDialog *dialog)
+{
+    if (const QuickListDialogRunHook hook = g_runHook)
+        return hook(dialog);
+    QPointer<QDialog> alive(dialog);
+    const int result = dialog->exec();
+    return alive ? result : 0;
+}
+
+// A transaction of our own, or the caller's when one is open: MariaDB would
+// commit an open transaction at a second START TRANSACTION.
+class JoinedTransaction
+{
+public:
+    explicit JoinedTransaction(Connection &c) : m_c(c), m_own(!c.inTransaction())
+    {
+        if (m_own)
+            m_c.beginTransaction();
+    }
+    ~JoinedTransaction()
+    {
+        if (m_own && !m_done) {
+            try {
+                m_c.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        if (m_own)
+            m_c.commit();
+        m_done = true;
+    }
+    JoinedTransaction(const JoinedTransaction &) = delete;
+    JoinedTransaction &operator=(const JoinedTransaction &) = delete;
+
+private:
+    Connection &m_c;
+    bool m_own;
+    bool m_done = false;
+};
+
+qint64 loggedInUserId(TMainData &data)
+{
+    return data.qryUsers->asInt(QStringLiteral("id"));
+}
+
+// The user's list other than `exceptId` whose stored description is exactly `trimmed`.
+bool descriptionInUse(const Dataset &lists, const QString &trimmed, const QVariant &exceptId)
+{
+    if (!lists.isOpen())
+        return false;
+    const int descCol = lists.fieldIndex(QStringLiteral("description"));
+    const int idCol = lists.fieldIndex(QStringLiteral("id"));
+    if (descCol < 0)
+        return false;
+    const bool except = exceptId.isValid() && !exceptId.isNull();
+    for (int r = 0; r < lists.recordCount(); ++r) {
+        if (except && idCol >= 0 && Dataset::toInt(lists.valueAt(r, idCol)) == Dataset::toInt(exceptId))
+            continue;
+        if (Dataset::toText(lists.valueAt(r, descCol)) == trimmed)
+            return true;
+    }
+    return false;
+}
+
+// The same test against the stored rows (another copy of the program may
+// have added a list since the datasets were read). Compared byte for byte,
+// so letter case and blanks count as in the test above.
+bool descriptionTakenInDatabase(Connection &c, qint64 user, const QString &trimmed, qint64 exceptId)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE user_id = %1 "
+                                        "AND BINARY description = BINARY %2 AND id <> %3")
+                             .arg(user)
+                             .arg(c.quote(trimmed))
+                             .arg(exceptId));
+    return q.next() && q.value(0).toLongLong() > 0;
+}
+
+void runCommand(TMainData &data, const QString &line)
+{
+    data.MySQLCMD->clearSQL();
+    data.MySQLCMD->addSQL(line);
+    data.MySQLCMD->execute();
+}
+
+// After a failed write: the datasets show what the database holds again.
+void refreshQuietly(TMainData &data, bool cart)
+{
+    try {
+        refreshQuickLists(data);
+        if (cart && data.dbShoppingCart->isOpen())
+            data.dbShoppingCart->refresh();
+    } catch (const DbError &) {
+        // The original failure is the one to report.
+    }
+}
+
+QFont pixelFont(const QFont &base, int pixels, bool bold = false)
+{
+    QFont f(base);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+GradientPanel *addPanel(QDialog *dialog)
+{
+    auto *panel = new GradientPanel(dialog);
+    panel->setObjectName(QStringLiteral("Panel"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
+}
+
+ThemedButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new ThemedButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// Keeps a read-only grid and its dataset on the same current row.
+void followDataset(QTableView *view, Dataset *ds)
+{
+    const auto showCurrent = [view, ds] {
+        QItemSelectionModel *sel = view->selectionModel();
+        if (!sel || !view->model())
+            return;
+        const int row = ds->recNo();
+        if (row < 0 || row >= view->model()->rowCount()) {
+            sel->clear();
+            return;
+        }
+        if (sel->currentIndex().row() != row)
+            sel->setCurrentIndex(view->model()->index(row, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    QObject::connect(ds, &Dataset::currentChanged, view, showCurrent);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [view, ds](const QModelIndex &current) {
+                         if (!current.isValid() || current.row() == ds->recNo() || ds->isEditing())
+                             return;
+                         try {
+                             ds->setRecNo(current.row());
+                         } catch (const DbError &e) {
+                             ShowMessageDialog(view, e.message());
+                         }
+                     });
+}
+
+QTableView *readOnlyGrid(const QString &name, QWidget *parent)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+void setColumnWidths(QTableView *view, const QList<Column> &columns)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, columns[i].width);
+}
+
+// The items grid's model: the quantity centred, and the description read
+// out with the SKU.
+class QuickListItemModel : public DatasetModel
+{
+public:
+    using DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.isValid() && role == Qt::TextAlignmentRole && columns().at(index.column()).kind == Column::Integer)
+            return int(Qt::AlignCenter);
+        if (index.isValid() && role == Qt::AccessibleTextRole && index.column() == 0 && dataset()) {
+            const int c = dataset()->fieldIndex(QStringLiteral("description"));
+            if (c >= 0)
+                return displayText(index.row(), 0) + QStringLiteral(", ")
+                    + Dataset::toText(dataset()->valueAt(index.row(), c));
+        }
+        return DatasetModel::data(index, role);
+    }
+};
+
+// Paints a cell's background over the whole (two-line) row height and its
+// text in the upper line; the view paints the preview line below.
+class UpperLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : nullptr;
+        if (style)
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
+        opt.rect.setHeight(option.rect.height() / 2);
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+};
+
+} // namespace
+
+// ---- Logic
+
+void openQuickLists(TMainData &data)
+{
+    Query *lists = data.dbQuickLists;
+    if (!lists->isOpen()) {
+        lists->setParam(QStringLiteral("user"), loggedInUserId(data));
+        lists->open();
+    }
+    if (!data.dbQuickListItems->isOpen())
+        data.dbQuickListItems->open();
+}
+
+void refreshQuickLists(TMainData &data)
+{
+    if (!data.dbQuickLists->isOpen()) {
+        openQuickLists(data);
+        return;
+    }
+    data.dbQuickLists->refresh();
+    // The list may have kept its key, so the detail would not move by itself.
+    data.dbQuickListItems->refresh();
+}
+
+QString quickListDescriptionProblem(const Dataset &lists, const QString &typed, const QVariant &exceptId)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return QuickListText::FillInDescription;
+    if (descriptionInUse(lists, trimmed, exceptId))
+        return QuickListText::DescriptionExists;
+    return QString();
+}
+
+int saveCartToQuickList(TMainData &data, const QString &description, bool permanent, QuickListSave mode)
+{
+    Connection &c = *data.MyConnection;
+    const qint64 user = loggedInUserId(data);
+    Query *cart = data.dbShoppingCart;
+    if (!cart->isOpen()) {
+        cart->setParam(QStringLiteral("user"), user);
+        cart->open();
+    }
+    openQuickLists(data);
+    const QString problem = quickListDescriptionProblem(*data.dbQuickLists, description);
+    if (!problem.isEmpty())
+        throw DbError(problem);
+
+    const bool move = mode == QuickListSave::Move;
+    const bool withQuantities = mode != QuickListSave::WithoutQuantities;
+    qint64 listId = 0;
+    try {
+        JoinedTransaction tx(c);
+        if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
+            throw DbError(QuickListText::DescriptionExists);
+        QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
+                                                 "VALUES (%1, %2, %3)")
+                                      .arg(user)
+                                      .arg(c.quote(description))
+                                      .arg(permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
+        listId = insert.lastInsertId().toLongLong();
+        if (listId <= 0)
+            throw DbError(QStringLiteral("The new quick list could not be read back."));
+
+        const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
+        const int descCol = cart->fieldIndex(QStringLiteral("description"));
+        const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
+        for (int r = 0; r < cart->recordCount(); ++r) {
+            const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
+            c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) "
+                                  "VALUES (%1, %2, %3, %4, %5)")
+                       .arg(listId)
+                       .arg(r + 1)
+                       .arg(c.literal(Dataset::toText(cart->valueAt(r, skuCol))))
+                       .arg(c.literal(cart->valueAt(r, descCol)))
+                       .arg(quantity));
+        }
+        if (move)
+            runCommand(data, QStringLiteral("DELETE FROM jos_kzo_shoppingcart where user_id = ") + fmtExp(double(user)));
+        tx.commit();
+    } catch (...) {
+        refreshQuietly(data, move);
+        throw;
+    }
+
+    data.dbQuickLists->refresh();
+    data.dbQuickLists->locate(QStringLiteral("id"), listId);
+    data.dbQuickListItems->refresh();
+    if (move)
+        cart->refresh();
+    cart->first();
+    return int(listId);
+}
+
+QStringList quickListCardSql(int region, int listId)
+{
+    return {
+        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
+                       "picture,userselection.quantity, product_price from jos_vm_product"),
+        QStringLiteral("join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
+        QStringLiteral("join jos_kzo_quicklists_items on (jos_vm_product.product_sku=jos_kzo_quicklists_items.sku)"),
+        QStringLiteral("left join jos_vm_product_price on (jos_vm_product.product_id=jos_vm_product_price.product_id)"),
+        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtInt(region, 3)
+            + QStringLiteral(" and jos_kzo_quicklists_items.id = ") + fmtInt(listId, 4),
+    };
+}
+
+QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region)
+{
+    openQuickLists(data);
+    bool ok = false;
+    const qint64 id = listId.isNull() ? 0 : listId.toLongLong(&ok);
+    if (!ok || !data.dbQuickLists->locate(QStringLiteral("id"), id))
+        return QuickListChoice::NotFound;
+
+    Query *items = data.dbQuickListItems;
+    items->refresh();
+    if (items->isEmpty())
+        return QuickListChoice::Empty;
+
+    Query *cards = data.dbCartSelection;
+    cards->close();
+    cards->setFilterSQL(QString());
+    cards->setSQL(quickListCardSql(region, int(id)));
+    cards->open();
+
+    Query *selection = data.dbUserSelection;
+    if (!selection->isOpen())
+        selection->open();
+    const int skuCol = items->fieldIndex(QStringLiteral("sku"));
+    const int qtyCol = items->fieldIndex(QStringLiteral("quantity"));
+    for (int r = 0; r < items->recordCount(); ++r) {
+        if (!selection->locate(QStringLiteral("sku"), Dataset::toText(items->valueAt(r, skuCol))))
+            continue;
+        selection->edit();
+        selection->setValue(QStringLiteral("quantity"), Dataset::toInt(items->valueAt(r, qtyCol)));
+        try {
+            selection->post();
+        } catch (...) {
+            selection->cancel();
+            throw;
+        }
+    }
+    return QuickListChoice::Loaded;
+}
+
+bool deleteOneTimeQuickList(TMainData &data, int listId)
+{
+    Connection &c = *data.MyConnection;
+    JoinedTransaction tx(c);
+    QSqlQuery q = c.exec(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
+    const bool oneTime = q.next() && q.value(0).toString() == QLatin1String("N");
+    q.finish();
+    if (oneTime) {
+        runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(listId, 3));
+        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
+    }
+    tx.commit();
+    return oneTime;
+}
+
+void deleteQuickListItem(TMainData &data)
+{
+    Query *items = data.dbQuickListItems;
+    if (!items->isOpen() || items->recNo() < 0)
+        return;
+    items->deleteRecord();
+}
+
+void deleteQuickList(TMainData &data)
+{
+    Query *lists = data.dbQuickLists;
+    if (!lists->isOpen() || lists->recNo() < 0)
+        return;
+    const qint64 id = lists->asInt(QStringLiteral("id"));
+    Connection &c = *data.MyConnection;
+    try {
+        JoinedTransaction tx(c);
+        runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
+        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
+        tx.commit();
+    } catch (...) {
+        refreshQuietly(data, false);
+        throw;
+    }
+    refreshQuickLists(data);
+}
+
+void renameQuickList(TMainData &data, const QString &description)
+{
+    Query *lists = data.dbQuickLists;
+    if (!lists->isOpen() || lists->recNo() < 0)
+        return;
+    const QVariant id = lists->value(QStringLiteral("id"));
+    const QString trimmed = description.trimmed();
+    if (!trimmed.isEmpty()
+        && (descriptionInUse(*lists, trimmed, id)
+            || descriptionTakenInDatabase(*data.MyConnection, lists->asInt(QStringLiteral("user_id")), trimmed,
+                                          Dataset::toInt(id))))
+        throw DbError(QuickListText::DescriptionExists);
+    lists->edit();
+    lists->setValue(QStringLiteral("description"), description);
+    try {
+        lists->post();
+    } catch (...) {
+        lists->cancel();
+        throw;
+    }
+}
+
+// ---- Save / move dialog
+
+TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
+{
+    setObjectName(QStringLiteral("dlgMoveToQuickList"));
+    setFixedSize(371, 619);
+    Panel = addPanel(this);
+    Panel->setGradient(0xC0DCC0, 0x808080); // RGB 192, 220, 192 to 128, 128, 128
+
+    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("Save / Move Cart to Quicklist"), Panel);
+    cxLabel1->setFont(pixelFont(cxLabel1->font(), 21));
+
+    cxGrid1 = readOnlyGrid(QStringLiteral("cxGrid1"), Panel);
+    cxGrid1->setAccessibleName(QStringLiteral("Existing Quicklists"));
+    const QList<Column> columns{{QStringLiteral("Existing Quicklists"), QStringLiteral("description"), 320}};
+    cxGrid1->setModel(new DatasetModel(data.dbQuickLists, columns, cxGrid1));
+    cxGrid1->setFixedSize(337, 281);
+
+    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Name quicklist :"), Panel);
+    cxLabel2->setFont(pixelFont(cxLabel2->font(), 16));
+    DescriptionEdit = new QLineEdit(Panel);
+    DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
+    DescriptionEdit->setMaxLength(DescriptionLength);
+    DescriptionEdit->setFont(pixelFont(DescriptionEdit->font(), 16));
+    DescriptionEdit->setFixedWidth(337);
+    cxLabel2->setBuddy(DescriptionEdit);
+
+    cxButton4 = button(QStringLiteral("cxButton4"), QStringLiteral("Save with selected Quantities (Shoppingcart kept)"),
+                       Panel);
+    cxButton2 = button(QStringLiteral("cxButton2"), QStringLiteral("Save without Quantities (Shoppingcart kept)"),
+                       Panel);
+    cxButton1 = button(QStringLiteral("cxButton1"),
+                       QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
+    cxCheckBox1 = new QCheckBox(QStringLiteral("Keep permanent (Otherwise deleted after one time use.)"), Panel);
+    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxCheckBox1->setFont(pixelFont(cxCheckBox1->font(), 13)); // the whole caption within the dialog's width
+    cxCheckBox1->setChecked(true);
+    cxButton3 = button(QStringLiteral("cxButton3"), QStringLiteral("Back"), Panel);
+    for (ThemedButton *b : {cxButton4, cxButton2, cxButton1, cxButton3})
+        b->setFixedSize(337, 25);
+
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(16, 4, 16, 10);
+    layout->addWidget(cxLabel1, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    layout->addWidget(cxGrid1);
+    layout->addSpacing(12);
+    layout->addWidget(cxLabel2);
+    layout->addWidget(DescriptionEdit);
+    layout->addSpacing(20);
+    layout->addWidget(cxButton4);
+    layout->addSpacing(12);
+    layout->addWidget(cxButton2);
+    layout->addSpacing(12);
+    layout->addWidget(cxButton1);
+    layout->addSpacing(30);
+    layout->addWidget(cxCheckBox1);
+    layout->addStretch(1);
+    layout->addWidget(cxButton3);
+
+    connect(cxButton1, &QPushButton::clicked, this, &TdlgMoveToQuickList::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TdlgMoveToQuickList::cxButton2Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TdlgMoveToQuickList::cxButton4Click);
+    connect(cxButton3, &QPushButton::clicked, this, [this] { done(int(QuickListSave::Back)); });
+    DescriptionEdit->setFocus();
+}
+
+bool TdlgMoveToQuickList::checkValidity()
+{
+    const QString problem = quickListDescriptionProblem(*m_data.dbQuickLists, DescriptionEdit->text());
+    if (problem.isEmpty())
+        return true;
+    ShowMessageDialog(this, problem);
+    return false;
+}
+
+void TdlgMoveToQuickList::cxButton1Click()
+{
+    if (checkValidity())
+        done(int(QuickListSave::Move));
+}
+
+void TdlgMoveToQuickList::cxButton2Click()
+{
+    if (checkValidity())
+        done(int(QuickListSave::WithoutQuantities));
+}
+
+void TdlgMoveToQuickList::cxButton4Click()
+{
+    if (checkValidity())
+        done(int(QuickListSave::WithQuantities));
+}
+
+std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data)
+{
+    const kzo::TTheme &t = kzo::theme();
+    auto dlg = std::make_unique<TdlgMoveToQuickList>(data, owner);
+    for (ThemedButton *b : {dlg->cxButton4, dlg->cxButton2, dlg->cxButton1, dlg->cxButton3})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(dlg.get(), t);
+    return dlg;
+}
+
+int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data)
+{
+    const int back = int(QuickListSave::Back);
+    try {
+        Query *cart = data.dbShoppingCart;
+        if (!cart->isOpen()) {
+            cart->setParam(QStringLiteral("user"), loggedInUserId(data));
+            cart->open();
+        }
+        if (cart->isEmpty()) {
+            ShowMessageDialog(owner, QuickListText::NothingInCart);
+            return back;
+        }
+        openQuickLists(data);
+        auto dlg = createMoveToQuickListDialog(owner, data);
+        const int result = runDialog(dlg.get());
+        if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
+            && result != int(QuickListSave::WithQuantities))
+            return back;
+        saveCartToQuickList(data, dlg->DescriptionEdit->text(), dlg->cxCheckBox1->isChecked(),
+                            QuickListSave(result));
+        return result;
+    } catch (const DbError &e) {
+        ShowMessageDialog(owner, e.message());
+        return back;
+    }
+}
+
+// ---- Description dialog
+
+TdlgEditQuickListDescription::TdlgEditQuickListDescription(QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("dlgEditQuickListDescription"));
+    setFixedSize(738, 175);
+    Panel = addPanel(this);
+
+    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("Edit Quicklist Description"), Panel);
+    cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
+    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel);
+    DescriptionEdit = new QLineEdit(Panel);
+    DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
+    DescriptionEdit->setMaxLength(DescriptionLength);
+    DescriptionEdit->setFixedWidth(569);
+    cxLabel2->setBuddy(DescriptionEdit);
+    cxButton1 = button(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
+    cxButton2 = button(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
+    cxButton1->setFixedSize(75, 25);
+    cxButton2->setFixedSize(75, 25);
+    cxButton1->setDefault(true);
+
+    auto *field = new QHBoxLayout;
+    field->addWidget(cxLabel2);
+    field->addWidget(DescriptionEdit);
+    field->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addSpacing(128);
+    buttons->addWidget(cxButton1);
+    buttons->addSpacing(69);
+    buttons->addWidget(cxButton2);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(32, 16, 32, 16);
+    layout->addWidget(cxLabel1, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addLayout(field);
+    layout->addSpacing(16);
+    layout->addLayout(buttons);
+
+    connect(cxButton1, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+std::unique_ptr<TdlgEditQuickListDescription> createEditQuickListDescription(QWidget *owner, const QString &text)
+{
+    const kzo::TTheme &t = kzo::theme();
+    auto dlg = std::make_unique<TdlgEditQuickListDescription>(owner);
+    dlg->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    kzo::themeButton(dlg->cxButton1, t);
+    kzo::themeButton(dlg->cxButton2, t);
+    kzo::themeFonts(dlg.get(), t);
+    dlg->DescriptionEdit->setText(text);
+    dlg->DescriptionEdit->setFocus();
+    return dlg;
+}
+
+QString EditQuickListDescription(QWidget *owner, const QString &text)
+{
+    auto dlg = createEditQuickListDescription(owner, text);
+    return runDialog(dlg.get()) == 1 ? dlg->DescriptionEdit->text() : text;
+}
+
+// ---- Quick-list screen
+
+TQuickListItemView::TQuickListItemView(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new UpperLineDelegate(this));
+    verticalHeader()->setDefaultSectionSize(2 * fontMetrics().height() + 8);
+}
+
+void TQuickListItemView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    auto *m = qobject_cast<DatasetModel *>(model());
+    const Dataset *ds = m ? m->dataset() : nullptr;
+    if (!ds || m->columnCount() == 0)
+        return;
+    const int descCol = ds->fieldIndex(QStringLiteral("description"));
+    if (descCol < 0)
+        return;
+    QPainter p(viewport());
+    p.setFont(font());
+    const int left = columnViewportPosition(0);
+    const int right = columnViewportPosition(m->columnCount() - 1) + columnWidth(m->columnCount() - 1);
+    const int first = std::max(0, rowAt(0));
+    const int last = rowAt(viewport()->height()) < 0 ? m->rowCount() - 1 : rowAt(viewport()->height());
+    for (int r = first; r <= last && r < m->rowCount(); ++r) {
+        const int top = rowViewportPosition(r);
+        const int h = rowHeight(r);
+        const QRect line(left + 6, top + h / 2, right - left - 12, h - h / 2);
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(r, QModelIndex());
+        p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(Dataset::toText(ds->valueAt(r, descCol)), Qt::ElideRight, line.width()));
+    }
+}
+
+TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("frmQuickLists"));
+
+    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("QuickLists"), Panel);
+    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Content"), Panel);
+    for (QLabel *l : {cxLabel1, cxLabel2})
+        l->setFont(pixelFont(l->font(), 19, true));
+
+    QuicklistView = readOnlyGrid(QStringLiteral("QuicklistView"), Panel);
+    QuicklistView->setAccessibleName(QStringLiteral("Quicklists"));
+    const QList<Column> listColumns{
+        {QStringLiteral("Name Quicklist"), QStringLiteral("description"), 399},
+        {QStringLiteral("Permanent"), QStringLiteral("permanent"), 63, false, Column::Check},
+    };
+    m_listModel = new DatasetModel(data.dbQuickLists, listColumns, QuicklistView);
+    QuicklistView->setModel(m_listModel);
+    QuicklistView->horizontalHeader()->setStretchLastSection(false);
+    QuicklistView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    QuicklistView->horizontalHeader()->setMinimumSectionSize(63);
+    setColumnWidths(QuicklistView, listColumns);
+    QuicklistView->setColumnWidth(1, std::max(listColumns[1].width, QuicklistView->horizontalHeader()->sectionSizeHint(1)));
+    followDataset(QuicklistView, data.dbQuickLists);
+
+    QuickListItemView = new TQuickListItemView(Panel);
+    QuickListItemView->setObjectName(QStringLiteral("QuickListItemView"));
+    QuickListItemView->setAccessibleName(QStringLiteral("Quicklist content"));
+    QuickListItemView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QuickListItemView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QuickListItemView->setSelectionMode(QAbstractItemView::SingleSelection);
+    QuickListItemView->verticalHeader()->setVisible(false);
+    QuickListItemView->horizontalHeader()->setStretchLastSection(true);
+    const QList<Column> itemColumns{
+        {QStringLiteral("SKU"), QStringLiteral("sku"), 366},
+        {QStringLiteral("Quantity"), QStringLiteral("quantity"), 111, false, Column::Integer},
+    };
+    m_itemModel = new QuickListItemModel(data.dbQuickListItems, itemColumns, QuickListItemView);
+    QuickListItemView->setModel(m_itemModel);
+    setColumnWidths(QuickListItemView, itemColumns);
+    followDataset(QuickListItemView, data.dbQuickListItems);
+
+    btnDeleteQuicklist = button(QStringLiteral("btnDeleteQuicklist"), QStringLiteral("Delete selected Quicklist"), Panel);
+    btnDeleteQuicklist->setFixedSize(217, 25);
+    cxButton1 = button(QStringLiteral("cxButton1"), QStringLiteral("Edit Name"), Panel);
+    cxButton1->setFixedSize(145, 25);
+    btnDeleteLines = button(QStringLiteral("btnDeleteLines"), QStringLiteral("Delete selected item"), Panel);
+    btnDeleteLines->setFixedSize(177, 25);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(16, 10, 21, 0);
+    grid->setHorizontalSpacing(39);
+    grid->addWidget(cxLabel1, 0, 0, Qt::AlignHCenter);
+    grid->addWidget(cxLabel2, 0, 1, Qt::AlignHCenter);
+    grid->addWidget(QuicklistView, 1, 0);
+    grid->addWidget(QuickListItemView, 1, 1);
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(btnDeleteQuicklist);
+    listButtons->addStretch(1);
+    listButtons->addWidget(cxButton1);
+    grid->addLayout(listButtons, 2, 0);
+    auto *itemButtons = new QHBoxLayout;
+    itemButtons->addWidget(btnDeleteLines);
+    itemButtons->addStretch(1);
+    grid->addLayout(itemButtons, 2, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 465);
+    grid->setColumnStretch(1, 479);
+    contentLayout()->addLayout(grid, 1);
+
+    connect(btnDeleteQuicklist, &QPushButton::clicked, this, &TfrmQuickLists::btnDeleteQuicklistClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmQuickLists::cxButton1Click);
+    connect(btnDeleteLines, &QPushButton::clicked, this, &TfrmQuickLists::btnDeleteLinesClick);
+}
+
+void TfrmQuickLists::Initialize()
+{
+    const kzo::TTheme &t = kzo::theme();
+    for (ThemedButton *b : {btnDeleteQuicklist, cxButton1, btnDeleteLines})
+        kzo::themeButton(b, t);
+    if (!t.ShopFont.isEmpty()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{cxLabel1, cxLabel2, btnSluiten}) {
+            QFont f = w->font();
+            f.setFamily(t.ShopFont);
+            w->setFont(f);
+        }
+    }
+    // Opened by the account set-up after the log-in; opened here when not.
+    try {
+        openQuickLists(m_data);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmQuickLists::btnDeleteLinesClick()
+{
+    try {
+        Query *items = m_data.dbQuickListItems;
+        if (!items->isOpen() || items->recNo() < 0)
+            return;
+        const QString opties = normalizedOptions(m_data.qryUsers->value(QStringLiteral("opties")));
+        if (!optionChecked(opties, options::NoSingleItemWarning)
+            && !AskYesNo(this, QuickListText::deleteItem(items->asString(QStringLiteral("sku"))), true))
+            return;
+        deleteQuickListItem(m_data);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmQuickLists::btnDeleteQuicklistClick()
+{
+    try {
+        Query *lists = m_data.dbQuickLists;
+        if (!lists->isOpen() || lists->recNo() < 0)
+            return;
+        if (!AskYesNo(this, QuickListText::DeleteList, true))
+            return;
+        deleteQuickList(m_data);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmQuickLists::cxButton1Click()
+{
+    try {
+        Query *lists = m_data.dbQuickLists;
+        if (!lists->isOpen() || lists->recNo() < 0)
+            return;
+        const QString description = EditQuickListDescription(this, lists->asString(QStringLiteral("description")));
+        renameQuickList(m_data, description);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void setQuickListDialogRunHook(QuickListDialogRunHook hook)
+{
+    g_runHook = std::move(hook);
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+// Quick lists: named copies of a user's shopping cart (SKU, description and,
+// optionally, quantity per line), kept in jos_kzo_quicklists and
+// jos_kzo_quicklists_items. A list is permanent ('Y') or one-time ('N'); a
+// one-time list is deleted once it has been put into the cart. The data
+// module's dbQuickLists (the user's lists, by description) and its detail
+// dbQuickListItems (the current list's items) are shared by the shop screen,
+// the quick-list screen and the save/move dialog, so the current list of
+// one is the current list of the others.
+//
+// How the shop screen (TfrmShoppingCart) uses this unit:
+//
+//   QuickListSelect          a lookup over data.dbQuickLists: key "id",
+//                            shows "description", sorted by text.
+//   QuickListSelectPropertiesChange (the chosen id, -1 / invalid when cleared):
+//       switch (loadQuickList(data, id, MainForm()->Region())) {
+//       case QuickListChoice::Empty:
+//           ShowMessageDialog(this, QuickListText::Empty);   // buttons keep their state
+//           return;
+//       case QuickListChoice::Loaded:
+//           CalculateQuantities(false);                      // cards and total
+//           break;
+//       case QuickListChoice::NotFound:
+//           break;
+//       }
+//       show btnQuickListClear, hide btnMovetoQuicklist;
+//     loadQuickList installs the list's card query (quickListCardSql, the
+//     cards of the list's products that have a picture) in dbCartSelection,
+//     opens it, and writes every item's quantity into userselection.
+//   QuickListSelectEnter, btnQuickListsClick: the question
+//       QuickListText::QuantitiesLost (focus on "&Yes"); "View Quicklists"
+//       then triggers MainForm()->Quicklists1 (the screen TfrmQuickLists).
+//   btnMovetoQuicklistClick ("Save to Quicklist"):
+//       ShowMoveToQuickListDialog(this, data);
+//     It shows QuickListText::NothingInCart itself for an empty cart, runs the
+//     save/move dialog and writes the list (and, for a move, empties the
+//     cart and refreshes dbShoppingCart). Returns the dialog's result.
+//   AddToShoppingCart, while a list is chosen: run the merge, the deletion
+//   of a one-time list and the reset of the selection in one transaction:
+//       {
+//           kzo::db::Connection::Transaction tx(*data.MyConnection);
+//           ... merge the cards into jos_kzo_shoppingcart ...
+//           deleteOneTimeQuickList(data, listId);   // joins tx; nothing for a permanent list
+//           data.MySQLZeroSelection->execute();
+//           tx.commit();
+//       }
+//       refreshQuickLists(data);                    // also after a failure
+//     (catch kzo::db::DbError around the block, refresh the datasets the
+//     merge wrote through, and show e.message().)
+//
+// Every function here throws kzo::db::DbError with the server's message on
+// a database failure; a write of several statements then leaves nothing
+// behind (one transaction) and the quick-list datasets are read again.
+
+#include "shell/kzoframe.h"
+
+#include "platform/themedwidgets.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TMainData;
+namespace kzo::db {
+class Dataset;
+class DatasetModel;
+} // namespace kzo::db
+
+// The texts of the quick-list dialogs and questions.
+namespace QuickListText {
+inline const QString Empty = QStringLiteral("Quicklist is empty....");
+inline const QString NothingInCart = QStringLiteral("There is nothing in the cart to move to a quicklist.");
+inline const QString FillInDescription = QStringLiteral("Please fill in a description for the Quicklist first.");
+inline const QString DescriptionExists =
+    QStringLiteral("Description already exists, please use a different description.");
+inline const QString QuantitiesLost = QStringLiteral("Quantities selected will be lost, continue ?");
+inline const QString DeleteList = QStringLiteral("Are you sure you want to delete this Quicklist ?");
+// "Are you sure you want to delete " + sku + " from this Quicklist ?"
+QString deleteItem(const QString &sku);
+} // namespace QuickListText
+
+// The results of the save/move dialog, as its buttons set them.
+enum class QuickListSave : int {
+    Move = 1,              // save with quantities and empty the cart
+    Back = 2,              // nothing written
+    WithoutQuantities = 4, // every item with quantity 0; cart kept
+    WithQuantities = 6,    // cart kept
+};
+
+// ---- Logic (no widgets)
+
+// Opens dbQuickLists for the logged-in user and dbQuickListItems when closed.
+void openQuickLists(TMainData &data);
+// Reads the lists and the current list's items again (the current list kept).
+void refreshQuickLists(TMainData &data);
+
+// The check of a typed description against the user's lists in `lists`:
+// empty when it may be used, otherwise the message to show. The trimmed text
+// must not be empty and must not equal (letter case counts) the stored
+// description of a list other than `exceptId`.
+QString quickListDescriptionProblem(const kzo::db::Dataset &lists, const QString &typed,
+                                    const QVariant &exceptId = {});
+
+// Saves the logged-in user's cart (the rows of dbShoppingCart, in order) as a
+// new list with the description as typed; items get line 1, 2, ... and the
+// cart quantities, or 0 for WithoutQuantities. Move also empties the cart.
+// One transaction. Refuses a description in use (QuickListText::
+// DescriptionExists, checked again in the database) by throwing DbError.
+// Afterwards dbQuickLists stands on the new list, dbShoppingCart is refreshed
+// (for a move) and on its first row. Returns the new list's id.
+int saveCartToQuickList(TMainData &data, const QString &description, bool permanent, QuickListSave mode);
+
+enum class QuickListChoice { NotFound, Empty, Loaded };
+// The selector's choice: positions dbQuickLists on the list; for a list with
+// items installs its cards in dbCartSelection (condition cleared, opened)
+// and writes each item's quantity into userselection through dbUserSelection.
+// Quantities typed earlier for other SKUs stay.
+QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region);
+// The card query of one list: its published products of the region that
+// have a picture row.
+QStringList quickListCardSql(int region, int listId);
+
+// Deletes a one-time list and its items ("DELETE FROM jos_kzo_quicklists_items
+// where id = ..." and the list's row); a permanent or unknown list stays.
+// Runs inside the caller's open transaction, or in one of its own. Reads no
+// dataset again: call refreshQuickLists afterwards. Returns whether it deleted.
+bool deleteOneTimeQuickList(TMainData &data, int listId);
+
+// Deletes the current item of dbQuickListItems.
+void deleteQuickListItem(TMainData &data);
+// Deletes the current list of dbQuickLists with its items (one transaction).
+void deleteQuickList(TMainData &data);
+// Writes a new description (as typed) into the current list. A description
+// that another of the user's lists holds is refused (DbError with
+// QuickListText::DescriptionExists); an unchanged or empty one is stored.
+void renameQuickList(TMainData &data, const QString &description);
+
+// ---- Save / move dialog
+
+class TdlgMoveToQuickList : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgMoveToQuickList(TMainData &data, QWidget *owner = nullptr);
+
+    // Whether the typed description may be used; shows the reason when not.
+    bool checkValidity();
+
+    kzo::GradientPanel *Panel;
+    QLabel *cxLabel1;          // "Save / Move Cart to Quicklist"
+    QTableView *cxGrid1;       // "Existing Quicklists"
+    QLabel *cxLabel2;          // "Name quicklist :"
+    QLineEdit *DescriptionEdit;
+    kzo::ThemedButton *cxButton4; // save with quantities (6)
+    kzo::ThemedButton *cxButton2; // save without quantities (4)
+    kzo::ThemedButton *cxButton1; // move (1)
+    QCheckBox *cxCheckBox1;       // "Keep permanent ..."
+    kzo::ThemedButton *cxButton3; // "Back" (2)
+
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton4Click();
+
+private:
+    TMainData &m_data;
+};
+
+// The dialog themed as ShowMoveToQuickListDialog shows it, not run.
+std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data);
+// "Save to Quicklist": with an empty cart shows QuickListText::NothingInCart;
+// otherwise runs the dialog and writes its choice (saveCartToQuickList). A
+// database error is shown in the message box. Returns the dialog's result
+// (2 when nothing was written).
+int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data);
+
+// ---- Description dialog
+
+class TdlgEditQuickListDescription : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgEditQuickListDescription(QWidget *owner = nullptr);
+
+    kzo::GradientPanel *Panel;
+    QLabel *cxLabel1; // "Edit Quicklist Description"
+    QLabel *cxLabel2; // "Description :"
+    QLineEdit *DescriptionEdit;
+    kzo::ThemedButton *cxButton1; // "Save" (1)
+    kzo::ThemedButton *cxButton2; // "Cancel" (2)
+};
+
+std::unique_ptr<TdlgEditQuickListDescription> createEditQuickListDescription(QWidget *owner, const QString &text);
+// The field's text when "Save" closed the dialog, else `text` unchanged.
+QString EditQuickListDescription(QWidget *owner, const QString &text);
+
+// ---- Quick-list screen (tab "QuickLists")
+
+// The items grid: SKU and quantity on a row, the description as a preview
+// line under it.
+class TQuickListItemView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TQuickListItemView(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class TfrmQuickLists : public TfrmKZOFrame
+{
+    Q_OBJECT
+public:
+    explicit TfrmQuickLists(TMainData &data, QWidget *parent = nullptr);
+
+    void Initialize() override;
+
+    QLabel *cxLabel1; // "QuickLists"
+    QLabel *cxLabel2; // "Content"
+    QTableView *QuicklistView;
+    TQuickListItemView *QuickListItemView;
+    kzo::ThemedButton *btnDeleteQuicklist;
+    kzo::ThemedButton *cxButton1; // "Edit Name"
+    kzo::ThemedButton *btnDeleteLines;
+
+public Q_SLOTS:
+    void btnDeleteLinesClick();
+    void btnDeleteQuicklistClick();
+    void cxButton1Click();
+
+private:
+    TMainData &m_data;
+    kzo::db::DatasetModel *m_listModel;
+    kzo::db::DatasetModel *m_itemModel;
+};
+
+// Tests run the dialogs through a hook: while one is set, the show routines
+// hand it the built dialog instead of running it modally and take its return
+// value as the result. An empty function removes it.
+using QuickListDialogRunHook = std::function<int(QDialog *dialog)>;
+void setQuickListDialogRunHook(QuickListDialogRunHook hook);

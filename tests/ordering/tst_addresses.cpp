@@ -1,0 +1,700 @@
+// The delivery-address screen and its two dialogs against a small shop: the
+// list of a region and a Limited Shopper's own list, the search, the
+// delete question and the addresses it refuses, the rules of the "Next"
+// buttons and the stock-move button, the address dialog's validation,
+// contact name and saved row, and the external-warehouse dialog.
+#include "common/testdb.h"
+#include "db/clock.h"
+#include "db/datasetmodel.h"
+#include "ordering/addressdialogs.h"
+#include "ordering/addresses.h"
+#include "platform/plainmessage.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+#include "shell/settingssandbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using kzo::db::Connection;
+using kzo::db::DbError;
+
+namespace {
+
+// Region 7 has Anna's (64) and Bob's (65) delivery addresses and Anna's
+// sender address; Lisa (70, Limited Shopper) owns one address in region 7
+// and one in region 8. Region 9 is an external warehouse with its address,
+// region 10 one without.
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, name, email, password, `function`, opties, country_id)
+VALUES (64, 'anna', 'Anna', 'anna@shop.test', '', 'Shopper', '0100000000', 7),
+       (65, 'bob', 'Bob', '', '', 'Shopper', '0100000000', 7),
+       (70, 'lisa', 'Lisa', '', '', 'Limited Shopper', '0100000000', 7);
+INSERT INTO jos_country (country_id, country_name, country_email, external_stock)
+VALUES (7, 'Netherlands', '', 0), (8, 'Belgium', '', 0), (9, 'Venlo stock', 'venlo@wh.test', 1),
+       (10, 'Empty stock', 'empty@wh.test', 1);
+INSERT INTO jos_vm_country (country_name, country_3_code) VALUES ('Netherlands', 'NLD'), ('Belgium', 'BEL');
+INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, company, first_name,
+  middle_name, last_name, kontakt, address_1, address_2, zip, city, country, phone_1, fax, user_email, extra_field_1,
+  extra_field_5, country_id, sendercomment)
+VALUES ('a1', 64, 'ST', 'Main', 'ACME', 'Jan', 'van', 'Dijk', 'Jan van Dijk', 'Street 1', '', '2611 AA', 'Delft',
+        'NLD', '010', '011', 'a@acme.test', 'NL01', 'N', 7, 'Thanks'),
+       ('a2', 65, 'ST', 'Depot', 'Beta Ltd', 'Piet', '', 'Jansen', 'Piet Jansen', 'Road 2', '', '3011', 'Rotterdam',
+        'NLD', '020', '', '', '', 'N', 7, ''),
+       ('a3', 64, 'ST', '50% off', 'O''Hara & Co', '', '', 'Hara', 'Hara', 'Quay 3', '', '1011', 'Amsterdam', 'BEL',
+        '030', '', '', '', 'Y', 7, ''),
+       ('bt', 64, 'BT', '-default-', 'Anna BV', 'Anna', '', 'Vries', 'Anna Vries', 'Main 1', '', '1000', 'Amsterdam',
+        'NLD', '040', '', '', '', 'N', 7, ''),
+       ('l1', 70, 'ST', 'Lisa BE', 'Lisa Belgium', '', '', 'L', 'L', 'Rue 1', '', '1000', 'Brussel', 'BEL', '050', '',
+        '', '', 'N', 8, ''),
+       ('l2', 70, 'ST', 'Lisa NL', 'Lisa Holland', '', '', 'L', 'L', 'Weg 1', '', '1000', 'Amsterdam', 'NLD', '060',
+        '', '', '', 'N', 7, ''),
+       ('wh9', 1, 'ST', 'WH', 'Warehouse Nine', '', '', '', '', 'Dock 9', '', '5900', 'Venlo', 'NLD', '070', '', '',
+        '', 'N', -9, '');
+INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) VALUES (64, 'P-1', 'Pen', 1);
+)SQL";
+
+const QDateTime kNow(QDate(2024, 5, 6), QTime(10, 20, 30));
+
+} // namespace
+
+class TestAddresses : public QObject
+{
+    Q_OBJECT
+
+    SettingsSandbox m_settings;
+    testdb::Shop *m_shop = nullptr;
+    std::unique_ptr<TMainData> m_data;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TfrmAddresses> m_screen;
+    QStringList m_messages;
+    QStringList m_plain;
+    QList<QPair<QString, bool>> m_questions;
+    bool m_answer = false;
+    int m_checkouts = 0;
+
+    Connection &conn() { return m_shop->conn(); }
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    qint64 count(const QString &from) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from).toLongLong(); }
+
+    // The companies the list shows, in order.
+    QStringList listed()
+    {
+        QStringList out;
+        kzo::db::DatasetModel *m = m_screen->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->displayText(r, 0);
+        return out;
+    }
+
+    void logIn(const QString &user, const QString &role = {}, const QString &edition = QStringLiteral("broltoshop"),
+               bool cartOpen = true)
+    {
+        if (!role.isEmpty())
+            m_shop->run(QStringLiteral("UPDATE jos_users SET `function` = '%1' WHERE username = '%2'").arg(role, user));
+        m_data = std::make_unique<TMainData>();
+        TMainData &d = *m_data;
+        testdb::connect(*d.MyConnection, m_shop->name());
+        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
+        d.qryUsers->setParam(QStringLiteral("username"), user);
+        d.qryUsers->open();
+        if (cartOpen) {
+            d.dbShoppingCart->setParam(QStringLiteral("user"), d.qryUsers->value(QStringLiteral("id")));
+            d.dbShoppingCart->open();
+        }
+        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{edition});
+        setMainForm(m_form.get());
+        m_form->setEdition(edition);
+        m_form->setRegion(7);
+        TMainForm::registerScreen(QStringLiteral("Overview"), [this](QWidget *) -> TfrmKZOFrame * {
+            ++m_checkouts;
+            return new TfrmKZOFrame;
+        });
+    }
+    TfrmAddresses &open()
+    {
+        m_screen = std::make_unique<TfrmAddresses>(*m_data);
+        m_screen->resize(1020, 730);
+        m_screen->show();
+        m_screen->Initialize();
+        return *m_screen;
+    }
+    void search(const QString &text)
+    {
+        m_screen->SearchEdit->setText(text);
+        m_screen->TimerSlowSearchTimer();
+    }
+    void clickRow(int row)
+    {
+        QTableView *v = m_screen->GridDBTableView1;
+        const QRect r = v->visualRect(v->model()->index(row, 0));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // The address dialog run through the hook by `fill`; returns EditAddress's result.
+    int editAddress(bool isNew, const std::function<void(TdlgNewAddress &)> &fill)
+    {
+        setAddressDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgNewAddress *>(d);
+            fill(*dlg);
+            if (dlg->result() == 0)
+                dlg->cxButton2->click(); // still open: leave with "Cancel / Undo"
+            return dlg->result();
+        });
+        const int result = EditAddress(nullptr, *m_data, 7, isNew);
+        setAddressDialogRunHook({});
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isActive());
+    }
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("ad"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        kzo::setClockForTesting(kNow);
+        m_messages.clear();
+        m_plain.clear();
+        m_questions.clear();
+        m_answer = false;
+        m_checkouts = 0;
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
+        setAskYesNoHook([this](const QString &text, bool focusNo) {
+            m_questions.append({text, focusNo});
+            return m_answer;
+        });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        kzo::setPlainMessageHook({});
+        setAskYesNoHook({});
+        setAddressDialogRunHook({});
+        kzo::resetClock();
+        m_screen.reset();
+        setMainForm(nullptr);
+        m_form.reset();
+        m_data.reset();
+        delete m_shop;
+        m_shop = nullptr;
+    }
+
+    // ---- The list
+
+    void list_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("companies");
+        QTest::newRow("a region's address book") << "anna"
+                                                  << QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland",
+                                                                 "O'Hara & Co"};
+        QTest::newRow("a Limited Shopper's own, all regions") << "lisa" << QStringList{"Lisa Belgium", "Lisa Holland"};
+    }
+    void list()
+    {
+        QFETCH(QString, user);
+        QFETCH(QStringList, companies);
+        logIn(user);
+        TfrmAddresses &s = open();
+        QCOMPARE(listed(), companies);
+        // The details follow the current row.
+        QCOMPARE(s.lblCompany->text(), companies.first());
+        QVERIFY(s.btnCheckoutExtra->isVisible() == (s.screen()->size().height() < 720));
+    }
+
+    void details()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        QCOMPARE(s.lblCompany->text(), QStringLiteral("ACME"));
+        QCOMPARE(s.lblKontakt->text(), QStringLiteral("Jan van Dijk"));
+        QCOMPARE(s.lblPhone->text(), QStringLiteral("010"));
+        QCOMPARE(s.lblFax->text(), QStringLiteral("011"));
+        QCOMPARE(s.lblZip->text(), QStringLiteral("2611 AA"));
+        QCOMPARE(s.cxLabel7->text(), QStringLiteral("Netherlands"));
+        QCOMPARE(s.lblRef->text(), QStringLiteral("Main"));
+        QCOMPARE(s.cxDBMemo1->toPlainText(), QStringLiteral("Thanks"));
+        s.cxButton2Click(); // next: Anna BV
+        s.cxButton2Click(); // Beta Ltd
+        s.cxButton2Click(); // Lisa Holland
+        s.cxButton2Click(); // O'Hara & Co, country BEL
+        QCOMPARE(s.lblCompany->text(), QStringLiteral("O'Hara & Co"));
+        QCOMPARE(s.cxLabel7->text(), QStringLiteral("Belgium"));
+    }
+
+    // ---- Search
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("companies");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::newRow("empty: all") << "" << QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland", "O'Hara & Co"}
+                                    << false;
+        QTest::newRow("company") << "acme" << QStringList{"ACME"} << true;
+        QTest::newRow("city") << "amsterdam" << QStringList{"Anna BV", "Lisa Holland", "O'Hara & Co"} << false;
+        QTest::newRow("zip") << "2611" << QStringList{"ACME"} << true;
+        QTest::newRow("first name") << "piet" << QStringList{"Beta Ltd"} << true;
+        QTest::newRow("VAT code") << "NL01" << QStringList{"ACME"} << true;
+        QTest::newRow("quote is a character") << "O'Hara" << QStringList{"O'Hara & Co"} << true;
+        QTest::newRow("% is a wildcard") << "R%d 2" << QStringList{"Beta Ltd"} << true;
+        QTest::newRow("_ is a wildcard") << "Str_et" << QStringList{"ACME"} << true;
+        QTest::newRow("reference with %") << "50%" << QStringList{"O'Hara & Co"} << true;
+        QTest::newRow("nothing") << "zzz" << QStringList{} << false;
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, companies);
+        QFETCH(bool, nextEnabled);
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        clickRow(1);
+        QVERIFY(s.btnCheckOut->isEnabled());
+        search(text);
+        QCOMPARE(listed(), companies);
+        QCOMPARE(s.btnCheckOut->isEnabled(), nextEnabled);
+        QCOMPARE(s.btnCheckOut->normalColor(), kzo::clDefault);
+        QCOMPARE(s.btnCheckOut->textColor(), kzo::ColorValue(0));
+        QVERIFY(s.btnCheckoutExtra->isEnabled()); // the search leaves it alone
+    }
+
+    void searchWithEmptyCart()
+    {
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        search(QStringLiteral("acme"));
+        QCOMPARE(listed(), QStringList{"ACME"});
+        QVERIFY(!s.btnCheckOut->isEnabled());
+    }
+
+    void searchIsDebounced()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        int reads = 0;
+        m_data->MyConnection->setStatementObserver([&](const QString &sql) {
+            if (sql.contains(QStringLiteral("jos_vm_user_info")))
+                ++reads;
+        });
+        QTest::keyClicks(s.SearchEdit, QStringLiteral("bet"));
+        QCOMPARE(reads, 0);
+        QVERIFY(s.TimerSlowSearch->isActive());
+        QCOMPARE(s.TimerSlowSearch->interval(), 500);
+        QTRY_COMPARE(listed(), QStringList{"Beta Ltd"});
+        QTest::qWait(100);
+        QCOMPARE(reads, 1);
+        m_data->MyConnection->setStatementObserver({});
+    }
+
+    // ---- Delete
+
+    void deleteAddress_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("message"); // a refusal, or empty when asked
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("no keeps it") << 0 << false << "" << false;
+        QTest::newRow("yes deletes it") << 0 << true << "" << true;
+        QTest::newRow("sender address refused") << 1 << true << addresses::senderAddressNotDeletedText() << false;
+    }
+    void deleteAddress()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, deleted);
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        clickRow(row);
+        const QString id = m_data->dbAddress->asString(QStringLiteral("user_info_id"));
+        const QString company = m_data->dbAddress->asString(QStringLiteral("company"));
+        m_answer = answer;
+        s.cxButton3->click();
+        if (message.isEmpty()) {
+            QCOMPARE(m_questions.size(), 1);
+            QCOMPARE(m_questions.first().first,
+                     QStringLiteral("Are you sure you want to delete the address for ") + company + QStringLiteral(" ?"));
+            QVERIFY(m_questions.first().second); // the focus on "No"
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QVERIFY(m_questions.isEmpty());
+            QCOMPARE(m_messages, QStringList{message});
+        }
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = ") + conn().quote(id)), deleted ? 0 : 1);
+        QCOMPARE(listed().contains(company), !deleted);
+    }
+
+    void deleteWarehouseAddressRefused()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        m_data->dbAddress->setParam(QStringLiteral("region"), -9);
+        m_data->dbAddress->refresh();
+        QCOMPARE(listed(), QStringList{"Warehouse Nine"});
+        m_answer = true;
+        s.cxButton3Click();
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(m_messages, QStringList{addresses::warehouseAddressNotDeletedText()});
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = 'wh9'")), 1);
+    }
+
+    // ---- The "Next" buttons
+
+    void nextButtons()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        QVERIFY(!s.btnCheckOut->isEnabled());
+        QVERIFY(!s.btnCheckoutExtra->isEnabled());
+        clickRow(2);
+        QCOMPARE(s.lblCompany->text(), QStringLiteral("Beta Ltd"));
+        QVERIFY(s.btnCheckOut->isEnabled());
+        QVERIFY(s.btnCheckoutExtra->isEnabled());
+        QCOMPARE(s.btnCheckOut->normalColor(), kzo::theme().ColorButton);
+        search(QStringLiteral("amsterdam"));
+        QVERIFY(!s.btnCheckOut->isEnabled());
+        s.cxButton1Click(); // prior
+        QVERIFY(s.btnCheckOut->isEnabled());
+        search(QStringLiteral("amsterdam"));
+        s.cxButton2Click(); // next in the list
+        QVERIFY(s.btnCheckOut->isEnabled());
+        // "Next" opens the checkout through the main window's menu item.
+        s.btnCheckOut->click();
+        QCOMPARE(m_checkouts, 1);
+        QVERIFY(m_form->ExistTab(QStringLiteral("Overview")));
+        s.btnCheckoutExtra->click();
+        QCOMPARE(m_checkouts, 1); // the tab is only activated
+    }
+
+    void nextShownWithCartLines_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("cart with lines") << true;
+        QTest::newRow("empty cart") << false;
+    }
+    void nextShownWithCartLines()
+    {
+        QFETCH(bool, lines);
+        if (!lines)
+            m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        s.PanelEnter();
+        QCOMPARE(s.btnCheckOut->isVisible(), lines);
+    }
+
+    // ---- Moving stock to an external warehouse
+
+    void moveStockButton_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<bool>("cartLines");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("Manager") << "Manager" << "broltoshop" << true << true << true;
+        QTest::newRow("QOR Employee, demo") << "QOR Employee" << "broltoshopdemo" << true << true << true;
+        QTest::newRow("staff, empty cart") << "Shop Administrator" << "broltoshop" << false << true << false;
+        QTest::newRow("staff, other edition") << "QOR Management" << "othershop" << true << true << false;
+        QTest::newRow("Shopper") << "Shopper" << "broltoshop" << true << false << true;
+        QTest::newRow("Warehouse Admin") << "Warehouse Admin" << "broltoshop" << true << false << true;
+    }
+    void moveStockButton()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, edition);
+        QFETCH(bool, cartLines);
+        QFETCH(bool, shown);
+        QFETCH(bool, enabled);
+        if (!cartLines)
+            m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
+        logIn(QStringLiteral("anna"), role, edition);
+        TfrmAddresses &s = open();
+        QCOMPARE(s.btnMoveStock->isVisible(), shown);
+        QCOMPARE(s.btnMoveStock->isEnabled(), enabled);
+    }
+
+    void moveStockToWarehouse()
+    {
+        logIn(QStringLiteral("anna"), QStringLiteral("Manager"));
+        TfrmAddresses &s = open();
+        bool editable = true;
+        setAddressDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgExternalWareHouse *>(d);
+            editable = dlg->cxButton1->isVisibleTo(dlg);
+            // The first warehouse is focused and its address shown.
+            [&] {
+                QCOMPARE(dlg->ExternalView->model()->rowCount(), 2);
+                QCOMPARE(dlg->addressEditor(QStringLiteral("company"))->text(), QStringLiteral("Warehouse Nine"));
+            }();
+            dlg->btnShip->click();
+            return dlg->result();
+        });
+        s.btnMoveStock->click();
+        QVERIFY(!editable); // a Manager may not edit the warehouse's address
+        QCOMPARE(m_checkouts, 1);
+        QCOMPARE(m_data->dbAddress->asString(QStringLiteral("user_info_id")), QStringLiteral("wh9"));
+        QVERIFY(m_plain.isEmpty());
+    }
+
+    void warehouseDialog()
+    {
+        logIn(QStringLiteral("anna"), QStringLiteral("QOR Employee"));
+        open();
+        search(QStringLiteral("acme")); // a search text does not hide the warehouse
+        auto dlg = createExternalWarehouseDialog(nullptr, *m_data, 7);
+        dlg->Prepare();
+        QVERIFY(dlg->cxButton1->isVisibleTo(dlg.get()));
+        QCOMPARE(m_data->dbAddress->recordCount(), 1);
+        QCOMPARE(dlg->addressEditor(QStringLiteral("address_type_name"))->text(), QStringLiteral("WH"));
+        QVERIFY(dlg->addressEditor(QStringLiteral("company"))->isReadOnly());
+
+        // "Allow Editing": typed text goes into the warehouse's address row.
+        dlg->cxButton1->click();
+        QLineEdit *city = dlg->addressEditor(QStringLiteral("city"));
+        QVERIFY(!city->isReadOnly());
+        city->setText(QStringLiteral("Venlo-Oost"));
+        Q_EMIT city->editingFinished();
+        QCOMPARE(scalar(QStringLiteral("SELECT city FROM jos_vm_user_info WHERE user_info_id = 'wh9'")).toString(),
+                 QStringLiteral("Venlo-Oost"));
+
+        // A warehouse without address: the plain message, and no shipping to it.
+        dlg->ExternalView->setCurrentIndex(dlg->ExternalView->model()->index(1, 0));
+        QCOMPARE(m_plain, QStringList{addresses::warehouseAddressMissingText()});
+        QCOMPARE(m_data->dbAddress->recordCount(), 0);
+        dlg->btnShip->click();
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(m_plain.size(), 2);
+
+        // Cancel puts the region's list back.
+        dlg->btnCancel->click();
+        QCOMPARE(dlg->result(), 2);
+        QCOMPARE(listed(), (QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland", "O'Hara & Co"}));
+    }
+
+    // ---- The address dialog
+
+    void contactName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("kontakt");
+        QTest::newRow("all three") << " Jan " << "van" << " Dijk " << "Jan van Dijk";
+        QTest::newRow("first only") << "Jan" << "" << "" << "Jan ";
+        QTest::newRow("middle only") << "" << "van" << "" << "van ";
+        QTest::newRow("middle keeps its blanks") << "Jan" << " van " << "Dijk" << "Jan  van  Dijk";
+        QTest::newRow("cut to the column") << QString(32, QLatin1Char('f')) << QString(32, QLatin1Char('m'))
+                                           << QString(32, QLatin1Char('l'))
+                                           << (QString(32, QLatin1Char('f')) + QLatin1Char(' ')
+                                               + QString(27, QLatin1Char('m')));
+    }
+    void contactName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, middle);
+        QFETCH(QString, last);
+        QFETCH(QString, kontakt);
+        QCOMPARE(addresses::contactName(first, middle, last), kontakt);
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QStringList>("values"); // company, first, middle, last, address1, zip, country, phone
+        QTest::addColumn<QString>("message");
+        const QString companyOrContact = QStringLiteral("Either Company or Contact should be filled in.");
+        const QString fields = QStringLiteral("Address, Zip,Country, Phone should at least contain some data.");
+        QTest::newRow("complete") << QStringList{"ACME", "", "", "", "Street 1", "1000", "NLD", "010"} << "";
+        QTest::newRow("no company or name") << QStringList{" ", "", "", "  ", "Street 1", "1000", "NLD", "010"}
+                                            << companyOrContact;
+        QTest::newRow("middle name alone passes") << QStringList{"", "", "van", "", "Street 1", "1000", "NLD", "010"}
+                                                  << "";
+        QTest::newRow("no address") << QStringList{"ACME", "", "", "", "", "1000", "NLD", "010"} << fields;
+        QTest::newRow("blank zip") << QStringList{"ACME", "", "", "", "Street 1", "   ", "NLD", "010"} << fields;
+        QTest::newRow("no country") << QStringList{"", "Jan", "", "", "Street 1", "1000", "", "010"} << fields;
+        QTest::newRow("no phone") << QStringList{"", "", "", "Dijk", "Street 1", "1000", "NLD", ""} << fields;
+        QTest::newRow("first rule first") << QStringList{"", "", "", "", "", "", "", ""} << companyOrContact;
+    }
+    void validation()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, message);
+        logIn(QStringLiteral("anna"));
+        open();
+        const qint64 before = count(QStringLiteral("jos_vm_user_info"));
+        int rowsWhileOpen = -1;
+        const int result = editAddress(true, [&](TdlgNewAddress &d) {
+            d.GridCompany->setText(values[0]);
+            d.GridFirstName->setText(values[1]);
+            d.GridMiddleName->setText(values[2]);
+            d.GridLastName->setText(values[3]);
+            d.GridAddress1->setText(values[4]);
+            d.GridZip->setText(values[5]);
+            d.GridCountry->setCurrentIndex(d.GridCountry->findData(values[6]));
+            d.GridPhone->setText(values[7]);
+            rowsWhileOpen = int(count(QStringLiteral("jos_vm_user_info")));
+            d.cxButton1->click();
+        });
+        // No row exists while the dialog is open.
+        QCOMPARE(rowsWhileOpen, int(before));
+        if (message.isEmpty()) {
+            QCOMPARE(result, 1);
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(count(QStringLiteral("jos_vm_user_info")), before + 1);
+        } else {
+            QCOMPARE(result, 2);
+            QCOMPARE(m_messages, QStringList{message});
+            QCOMPARE(count(QStringLiteral("jos_vm_user_info")), before);
+        }
+    }
+
+    void newAddressSaved_data()
+    {
+        QTest::addColumn<bool>("permanent");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("permanent") << true << "N";
+        QTest::newRow("one-time") << false << "Y";
+    }
+    void newAddressSaved()
+    {
+        QFETCH(bool, permanent);
+        QFETCH(QString, flag);
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        setAddressDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgNewAddress *>(d);
+            [&] {
+                QCOMPARE(dlg->cxLabel1->text(), QStringLiteral("New delivery Address"));
+                QVERIFY(dlg->cxCheckBox1->isChecked());
+                QVERIFY(dlg->GridRef->text().isEmpty());
+            }();
+            dlg->GridRef->setText(QStringLiteral("Shop 'B'"));
+            dlg->GridCompany->setText(QStringLiteral("New Co"));
+            dlg->GridTitle->setText(QStringLiteral("Dr"));
+            dlg->GridFirstName->setText(QStringLiteral(" Eva "));
+            dlg->GridMiddleName->setText(QStringLiteral("de"));
+            dlg->GridLastName->setText(QStringLiteral("Wit"));
+            dlg->GridAddress1->setText(QStringLiteral("Plein 1"));
+            dlg->GridAddress2->setText(QStringLiteral("2nd floor"));
+            dlg->GridZip->setText(QStringLiteral("9999 ZZ"));
+            dlg->GridCity->setText(QStringLiteral("Zwolle"));
+            dlg->GridCountry->setCurrentIndex(dlg->GridCountry->findData(QStringLiteral("BEL")));
+            dlg->GridPhone->setText(QStringLiteral("0900"));
+            dlg->GridFax->setText(QStringLiteral("0901"));
+            dlg->GridEmail->setText(QStringLiteral("eva@new.test"));
+            dlg->GridVat->setText(QStringLiteral("BE99"));
+            dlg->GridSenderComment->setPlainText(QStringLiteral("Hi"));
+            dlg->cxCheckBox1->setChecked(permanent);
+            dlg->cxButton1->click();
+            return dlg->result();
+        });
+        s.btnNewAddress->click();
+        QSqlQuery q = conn().exec(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE company = 'New Co'"));
+        QVERIFY(q.next());
+        const auto v = [&](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
+        QVERIFY(v("user_info_id").contains(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))));
+        QCOMPARE(v("user_id"), QStringLiteral("64"));
+        QCOMPARE(v("country_id"), QStringLiteral("7"));
+        QCOMPARE(v("address_type"), QStringLiteral("ST"));
+        QCOMPARE(v("display"), QStringLiteral("0"));
+        const QString t = QString::number(QDateTime(kNow.date(), kNow.time(), Qt::UTC).toSecsSinceEpoch());
+        QCOMPARE(v("cdate"), t);
+        QCOMPARE(v("mdate"), t);
+        QCOMPARE(v("address_type_name"), QStringLiteral("Shop 'B'"));
+        QCOMPARE(v("title"), QStringLiteral("Dr"));
+        QCOMPARE(v("first_name"), QStringLiteral(" Eva "));
+        QCOMPARE(v("middle_name"), QStringLiteral("de"));
+        QCOMPARE(v("last_name"), QStringLiteral("Wit"));
+        QCOMPARE(v("kontakt"), QStringLiteral("Eva de Wit"));
+        QCOMPARE(v("address_1"), QStringLiteral("Plein 1"));
+        QCOMPARE(v("address_2"), QStringLiteral("2nd floor"));
+        QCOMPARE(v("zip"), QStringLiteral("9999 ZZ"));
+        QCOMPARE(v("city"), QStringLiteral("Zwolle"));
+        QCOMPARE(v("country"), QStringLiteral("BEL"));
+        QCOMPARE(v("phone_1"), QStringLiteral("0900"));
+        QCOMPARE(v("fax"), QStringLiteral("0901"));
+        QCOMPARE(v("user_email"), QStringLiteral("eva@new.test"));
+        QCOMPARE(v("extra_field_1"), QStringLiteral("BE99"));
+        QCOMPARE(v("extra_field_5"), flag);
+        QCOMPARE(v("sendercomment"), QStringLiteral("Hi"));
+        // The list shows it, standing on it.
+        QVERIFY(listed().contains(QStringLiteral("New Co")));
+        QCOMPARE(s.lblCompany->text(), QStringLiteral("New Co"));
+    }
+
+    void newAddressCancelled()
+    {
+        logIn(QStringLiteral("anna"));
+        open();
+        const qint64 before = count(QStringLiteral("jos_vm_user_info"));
+        const int result = editAddress(true, [](TdlgNewAddress &d) {
+            d.GridCompany->setText(QStringLiteral("Never"));
+            d.cxButton2->click();
+        });
+        QCOMPARE(result, 2);
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info")), before);
+    }
+
+    void editAddress()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        search(QStringLiteral("O'Hara")); // the one-time address
+        QCOMPARE(listed(), QStringList{"O'Hara & Co"});
+        setAddressDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgNewAddress *>(d);
+            [&] {
+                QCOMPARE(dlg->cxLabel1->text(), QStringLiteral("Edit Current selected Address"));
+                QCOMPARE(dlg->GridCompany->text(), QStringLiteral("O'Hara & Co"));
+                QCOMPARE(dlg->GridRef->text(), QStringLiteral("50% off"));
+                QCOMPARE(dlg->GridCountry->currentData().toString(), QStringLiteral("BEL"));
+                QVERIFY(dlg->cxCheckBox1->isChecked()); // not preset from the stored flag
+            }();
+            dlg->GridFirstName->setText(QStringLiteral("Sean"));
+            dlg->cxButton1->click();
+            return dlg->result();
+        });
+        s.btnEditAddress->click();
+        QCOMPARE(scalar(QStringLiteral("SELECT extra_field_5 FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
+                 QStringLiteral("N"));
+        QCOMPARE(scalar(QStringLiteral("SELECT kontakt FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
+                 QStringLiteral("Sean Hara"));
+        QCOMPARE(s.lblKontakt->text(), QStringLiteral("Sean Hara"));
+    }
+
+    void editorLengths()
+    {
+        logIn(QStringLiteral("anna"));
+        auto dlg = createNewAddressDialog(nullptr, *m_data, 7, true);
+        QCOMPARE(dlg->GridRef->maxLength(), 32);
+        QCOMPARE(dlg->GridCompany->maxLength(), 64);
+        QCOMPARE(dlg->GridLastName->maxLength(), 32);
+        QCOMPARE(dlg->GridAddress1->maxLength(), 64);
+        QCOMPARE(dlg->GridZip->maxLength(), 32);
+        QCOMPARE(dlg->GridPhone->maxLength(), 32);
+        QCOMPARE(dlg->GridEmail->maxLength(), 255);
+        dlg->GridSenderComment->setPlainText(QString(300, QLatin1Char('c')));
+        QCOMPARE(dlg->GridSenderComment->toPlainText().size(), 200);
+        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->text(),
+                 QStringLiteral("Company") + QString(37, QLatin1Char(' ')) + QLatin1Char('+'));
+        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->buddy(), dlg->GridCompany);
+    }
+};
+
+QTEST_MAIN(TestAddresses)
+#include "tst_addresses.moc"

@@ -1,0 +1,828 @@
+// The checkout against a small shop: a normal order with every column it
+// writes, the client reference rules, the stock dialog at ship time, the
+// external warehouse, one-time and permanent addresses, the ship-to row of
+// an address without company, two buyers taking the last units at once, a
+// failing write that leaves nothing behind, and the checkout screen.
+#include "common/testdb.h"
+#include "db/clock.h"
+#include "db/datasetmodel.h"
+#include "db/sqltext.h"
+#include "ordering/checkout.h"
+#include "ordering/stockcheck.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+#include "shell/settingssandbox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+using checkout::OrderRequest;
+using checkout::Outcome;
+using kzo::db::Connection;
+using kzo::db::DbError;
+
+Q_DECLARE_METATYPE(checkout::Outcome)
+
+namespace {
+
+// Anna (64) and Bob (65) shop in region 7; region 9 is an external
+// warehouse whose delivery address is "wh9" (country_id -9). P-3 has no
+// price row; region 9 has no row of P-3.
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, name, email, password, `function`, opties, country_id)
+VALUES (64, 'anna', 'Anna', 'anna@shop.test', '', 'Shopper', '0100000000', 7),
+       (65, 'bob', 'Bob', 'bob@shop.test', '', 'Shopper', '0100000000', 7);
+INSERT INTO jos_country (country_id, country_name, external_stock) VALUES (7, 'Netherlands', 0), (8, 'Belgium', 0),
+       (9, 'Venlo stock', 1);
+INSERT INTO jos_kzo_parameters (ID, ToonCustomerRef) VALUES (7, 'J'), (8, 'J'), (9, 'J');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active)
+VALUES (50, 'P-1', 7, 'Pen', 'Y', 10, 1), (51, 'P-2', 7, 'Pad', 'Y', 5, 1), (52, 'P-3', 7, 'Pin', 'Y', 4, 1),
+       (60, 'P-1', 9, 'Pen', 'Y', 1, 1), (61, 'P-2', 9, 'Pad', 'N', 0, 1);
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (50, 2.5), (51, 1.23456), (60, 2.5), (61, 1.23456);
+INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, company, title, first_name,
+  middle_name, last_name, phone_1, fax, address_1, address_2, city, zip, country, user_email, extra_field_1,
+  extra_field_5, country_id, sendercomment)
+VALUES ('st1', 64, 'ST', 'Main store', 'ACME', 'Mr', 'Jan', 'van', 'Dijk', '010-1', '010-2', 'Street 1', 'Floor 2',
+        'Delft', '2611 AA', 'NLD', 'st@acme.test', 'NL001', 'N', 7, 'With love'),
+       ('once', 64, 'ST', 'Event', 'Fair', '', 'Eva', '', 'Smit', '1', '', 'Hall 3', '', 'Utrecht', '3511', 'NLD',
+        '', '', 'Y', 7, ''),
+       ('nocomp', 64, 'ST', 'Home', '', 'Ms', 'Jan', '', 'Dijk', '2', '', 'Lane 4', '', 'Gouda', '2801', 'NLD', '',
+        '', 'N', 7, ''),
+       ('wh9', 1, 'ST', 'WH', 'Warehouse Nine', '', '', '', '', '3', '', 'Dock 9', '', 'Venlo', '5900', 'NLD', '',
+        '', 'N', -9, ''),
+       ('bt64', 64, 'BT', '-default-', 'Anna BV', 'Mrs', 'Anna', 'de', 'Vries', '020-1', '020-2', 'Main 1', 'Box 5',
+        'Amsterdam', '1011', 'NLD', 'x@y', 'VAT', 'N', 7, '');
+INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, line_price)
+VALUES (64, 'P-1', 'Pen (cart)', 3, 2.4, 7.2), (64, 'P-2', 'Pad (cart)', 2, 1, 2);
+)SQL";
+
+const QDateTime kNow(QDate(2024, 5, 6), QTime(10, 20, 30));
+
+qint64 nowSeconds()
+{
+    return QDateTime(kNow.date(), kNow.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+OrderRequest request(const QString &address = QStringLiteral("st1"), int user = 64)
+{
+    OrderRequest r;
+    r.userId = user;
+    r.userEmail = user == 64 ? QStringLiteral("anna@shop.test") : QStringLiteral("bob@shop.test");
+    r.region = 7;
+    r.userInfoId = address;
+    return r;
+}
+
+// Expected columns of a row: the value's text, or an invalid QVariant for NULL.
+using Columns = QList<QPair<QString, QVariant>>;
+
+} // namespace
+
+class TestCheckout : public QObject
+{
+    Q_OBJECT
+
+    SettingsSandbox m_settings;
+    testdb::Shop *m_shop = nullptr;
+    std::unique_ptr<TMainData> m_data;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_messages;
+    int m_stockAnswer = stockcheck::Cancel;
+    QList<QList<stockcheck::Shortage>> m_shortagesShown;
+
+    Connection &conn() { return m_shop->conn(); }
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    qint64 count(const QString &from) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from).toLongLong(); }
+    qint64 stock(int productId)
+    {
+        return scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = %1").arg(productId))
+            .toLongLong();
+    }
+    QStringList cart(int user = 64)
+    {
+        QStringList lines;
+        QSqlQuery q = conn().exec(
+            QStringLiteral("SELECT sku, quantity FROM jos_kzo_shoppingcart WHERE user_id = %1 ORDER BY sku").arg(user));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return lines;
+    }
+    // Nothing of an order exists.
+    void checkNothingOrdered()
+    {
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), 0);
+        QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 0);
+        QCOMPARE(count(QStringLiteral("jos_vm_order_history")), 0);
+        QCOMPARE(count(QStringLiteral("jos_vm_order_user_info")), 0);
+    }
+    void checkRow(const QString &sql, const Columns &expected)
+    {
+        QSqlQuery q = conn().newQuery();
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+        QVERIFY2(q.next(), qPrintable(QStringLiteral("no row: ") + sql));
+        const QSqlRecord rec = q.record();
+        for (const auto &[column, value] : expected) {
+            const int i = rec.indexOf(column);
+            QVERIFY2(i >= 0, qPrintable(column));
+            const QVariant got = q.value(i);
+            if (!value.isValid()) {
+                QVERIFY2(got.isNull(), qPrintable(column + QStringLiteral(" is ") + got.toString()));
+                continue;
+            }
+            QVERIFY2(!got.isNull(), qPrintable(column + QStringLiteral(" is NULL")));
+            const QString text = got.typeId() == QMetaType::QDateTime
+                ? got.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                : got.toString();
+            QCOMPARE(text, value.toString());
+        }
+    }
+    void addFailingTrigger(const QString &table)
+    {
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW "
+                                   "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; END//\n"
+                                   "DELIMITER ;\n")
+                        .arg(table));
+    }
+
+    // A logged-in data module for Anna with the cart open, on a main window
+    // (region 7) built without its start-up.
+    void logIn()
+    {
+        m_data = std::make_unique<TMainData>();
+        TMainData &d = *m_data;
+        testdb::connect(*d.MyConnection, m_shop->name());
+        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
+        d.qryUsers->setParam(QStringLiteral("username"), QStringLiteral("anna"));
+        d.qryUsers->open();
+        d.dbParameters->open();
+        d.dbShoppingCart->setParam(QStringLiteral("user"), 64);
+        d.dbShoppingCart->open();
+        d.qryCartValue->setParam(QStringLiteral("user"), 64);
+        d.qryCartValue->open();
+        d.dbAddress->setParam(QStringLiteral("region"), 7);
+        d.dbAddress->open();
+        QVERIFY(d.dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("st1")));
+        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
+        setMainForm(m_form.get());
+        m_form->setEdition(QStringLiteral("broltoshop"));
+        m_form->setRegion(7);
+    }
+    // The checkout on its tab after two other tabs, as the shop and the
+    // address screen leave them.
+    TfrmCheckOut *openCheckout()
+    {
+        m_form->TabUnique(QStringLiteral("Orders"), QStringLiteral("Orders"), new TfrmKZOFrame);
+        m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
+        m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
+        TMainForm::registerScreen(QStringLiteral("Overview"), [this](QWidget *parent) -> TfrmKZOFrame * {
+            return new TfrmCheckOut(*m_data, parent);
+        });
+        m_form->show();
+        return qobject_cast<TfrmCheckOut *>(m_form->OpenScreen(QStringLiteral("Overview"), QStringLiteral("Overview")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isActive());
+        qRegisterMetaType<checkout::Outcome>();
+    }
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("co"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        kzo::setClockForTesting(kNow);
+        m_messages.clear();
+        m_shortagesShown.clear();
+        m_stockAnswer = stockcheck::Cancel;
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        setInsufficientStockHook([this](TMainData &d) {
+            m_shortagesShown << stockcheck::outOfStock(d);
+            return m_stockAnswer;
+        });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        setInsufficientStockHook({});
+        kzo::resetClock();
+        setMainForm(nullptr);
+        m_form.reset();
+        m_data.reset();
+        delete m_shop;
+        m_shop = nullptr;
+    }
+
+    // ---- The order and every column it writes
+
+    void normalOrder()
+    {
+        OrderRequest r = request();
+        r.texts.reference = QStringLiteral("  O'Neil-1 ");
+        r.texts.customerNote = QStringLiteral("Fragile: don't drop \\ ok");
+        r.texts.delivery1 = QStringLiteral("Dock 1");
+        r.texts.delivery3 = QStringLiteral("Gate 3");
+        r.texts.senderComment = QStringLiteral("With love");
+        r.texts.personalMessage = QStringLiteral("Congrats; DROP TABLE jos_users; --");
+        const checkout::Result res = checkout::placeOrder(conn(), r);
+        QCOMPARE(res.outcome, Outcome::Placed);
+        QVERIFY(res.orderId > 0);
+        QVERIFY(!res.externalWarehouse);
+        const QString id = QString::number(res.orderId);
+        const QString t = QString::number(nowSeconds());
+
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+        QVERIFY(scalar(QStringLiteral("SELECT order_number FROM jos_vm_orders"))
+                    .toString()
+                    .contains(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))));
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_orders WHERE order_id = ") + id,
+                 {{"user_id", "64"},
+                  {"vendor_id", "1"},
+                  {"user_info_id", "st1"},
+                  {"order_total", "9.96910"}, // 7.5 + 2.46912, rounded to four decimals
+                  {"order_subtotal", "9.96910"},
+                  {"order_tax", "0.00000"},
+                  {"order_tax_details", "a:0:{}"},
+                  {"order_shipping", "0.00000"},
+                  {"order_shipping_tax", "0.00000"},
+                  {"coupon_discount", "0.00000"},
+                  {"order_discount", "0.00000"},
+                  {"order_currency", "EUR"},
+                  {"order_status", "P"},
+                  {"cdate", t},
+                  {"mdate", t},
+                  {"ship_method_id", ""},
+                  {"customer_note", "Fragile: don't drop \\ ok"},
+                  {"ip_address", "unknown"},
+                  {"country_id", "7"},
+                  {"customerref", "O'Neil-1"},
+                  {"deliveryinstr", "Dock 1\r\rGate 3"},
+                  {"personalmsg", "Congrats; DROP TABLE jos_users; --"},
+                  {"sendercomment", "With love"},
+                  {"emailversturen", "1"},
+                  {"xmlverstuurd", "0"},
+                  {"xmldate", QVariant()},
+                  {"transport", QVariant()}});
+
+        // One line per cart line, at the product's current price (not the cart's).
+        QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 2);
+        const Columns lineCommon{{"order_id", id},  {"user_info_id", "st1"}, {"vendor_id", "1"},
+                                 {"order_item_currency", "EUR"}, {"order_status", "P"}, {"cdate", t},
+                                 {"mdate", t},      {"product_attribute", QVariant()}};
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-1'"),
+                 lineCommon
+                     + Columns{{"product_id", "50"},
+                               {"order_item_name", "Pen (cart)"},
+                               {"product_quantity", "3"},
+                               {"product_item_price", "2.50000"},
+                               {"product_final_price", "7.50000"}});
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-2'"),
+                 lineCommon
+                     + Columns{{"product_id", "51"},
+                               {"order_item_name", "Pad (cart)"},
+                               {"product_quantity", "2"},
+                               {"product_item_price", "1.23456"},
+                               {"product_final_price", "2.46912"}});
+
+        QCOMPARE(count(QStringLiteral("jos_vm_order_history")), 1);
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_history"),
+                 {{"order_id", id},
+                  {"order_status_code", "P"},
+                  {"date_added", "2024-05-06 10:20:30"},
+                  {"customer_notified", "0"},
+                  {"comments", "Shopping App"}});
+
+        QCOMPARE(count(QStringLiteral("jos_vm_order_user_info")), 2);
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'ST'"),
+                 {{"order_id", id},          {"user_id", "64"},           {"address_type_name", QVariant()},
+                  {"company", "ACME"},       {"title", "Mr"},             {"last_name", "Dijk"},
+                  {"first_name", "Jan"},     {"middle_name", "van"},      {"phone_1", "010-1"},
+                  {"phone_2", QVariant()},   {"fax", "010-2"},            {"address_1", "Street 1"},
+                  {"address_2", "Floor 2"},  {"city", "Delft"},           {"state", QVariant()},
+                  {"country", "NLD"},        {"zip", "2611 AA"},          {"user_email", "st@acme.test"},
+                  {"extra_field_1", "NL001"}, {"extra_field_2", QVariant()}, {"extra_field_3", QVariant()},
+                  {"extra_field_4", QVariant()}, {"extra_field_5", QVariant()}});
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'BT'"),
+                 {{"order_id", id},           {"user_id", "64"},          {"address_type_name", "-default-"},
+                  {"company", "Anna BV"},     {"title", "Mrs"},           {"last_name", "Vries"},
+                  {"first_name", "Anna"},     {"middle_name", "de"},      {"phone_1", "020-1"},
+                  {"phone_2", " "},           {"fax", "020-2"},           {"address_1", "Main 1"},
+                  {"address_2", "Box 5"},     {"city", "Amsterdam"},      {"state", QVariant()},
+                  {"country", "NLD"},         {"zip", "1011"},            {"user_email", "anna@shop.test"},
+                  {"extra_field_1", " "},     {"extra_field_2", " "},     {"extra_field_3", " "},
+                  {"extra_field_4", " "},     {"extra_field_5", " "}});
+
+        // Stock taken in the region only; the cart is empty; the address stays.
+        QCOMPARE(stock(50), 7);
+        QCOMPARE(stock(51), 3);
+        QCOMPARE(stock(60), 1);
+        QVERIFY(cart().isEmpty());
+        QCOMPARE(cart(65), QStringList());
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = 'st1'")), 1);
+
+        // The same request again finds nothing left to order.
+        QCOMPARE(checkout::placeOrder(conn(), r).outcome, Outcome::EmptyCart);
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+    }
+
+    void unpricedLine()
+    {
+        // P-3 has no price row: the line names the product but carries no price.
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; INSERT INTO jos_kzo_shoppingcart "
+                                   "(user_id, sku, description, quantity, item_price, line_price) VALUES "
+                                   "(64, 'P-3', 'Pin', 2, 1, 2), (64, 'P-1', 'Pen', 1, 2.5, 2.5)"));
+        QCOMPARE(checkout::placeOrder(conn(), request()).outcome, Outcome::Placed);
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-3'"),
+                 {{"product_id", "52"}, {"product_item_price", QVariant()}, {"product_final_price", QVariant()}});
+        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), QStringLiteral("2.50000"));
+        QCOMPARE(stock(52), 2);
+    }
+
+    // ---- The client reference
+
+    void reference_data()
+    {
+        QTest::addColumn<QString>("existing");   // an order's reference already stored
+        QTest::addColumn<int>("existingRegion");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("duplicate in the region") << "REF-1" << 7 << " REF-1 " << true << Outcome::ReferenceNotUnique
+                                                 << "";
+        QTest::newRow("same reference, other region") << "REF-1" << 8 << "REF-1" << true << Outcome::Placed << "REF-1";
+        QTest::newRow("letter case differs") << "ref-1" << 7 << "REF-1" << true << Outcome::Placed << "REF-1";
+        QTest::newRow("blanks only") << "" << 7 << "   " << true << Outcome::Placed << "";
+        QTest::newRow("field hidden") << "REF-1" << 7 << "REF-1" << false << Outcome::Placed << "";
+        QTest::newRow("quote in it") << "it's" << 7 << "it's" << true << Outcome::ReferenceNotUnique << "";
+    }
+    void reference()
+    {
+        QFETCH(QString, existing);
+        QFETCH(int, existingRegion);
+        QFETCH(QString, typed);
+        QFETCH(bool, shown);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, stored);
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, customerref) "
+                                   "VALUES (500, 65, %1, %2)")
+                        .arg(existingRegion)
+                        .arg(conn().quote(existing)));
+        OrderRequest r = request();
+        r.texts.referenceShown = shown;
+        r.texts.reference = typed;
+        const checkout::Result res = checkout::placeOrder(conn(), r);
+        QCOMPARE(res.outcome, outcome);
+        if (outcome == Outcome::Placed) {
+            QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders WHERE order_id = %1").arg(res.orderId))
+                         .toString(),
+                     stored);
+        } else {
+            QCOMPARE(res.message, QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));
+            QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+            QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 0);
+            QCOMPARE(stock(50), 10);
+            QCOMPARE(cart().size(), 2);
+        }
+    }
+
+    // ---- The stock dialog at ship time
+
+    void stockDialog_data()
+    {
+        QTest::addColumn<int>("p1InCart");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QStringList>("cartAfter");
+        QTest::addColumn<QStringList>("ordered"); // sku=quantity
+        QTest::addColumn<int>("p1Stock");
+        QTest::newRow("1 deletes the short line") << 12 << int(stockcheck::DeleteShort) << Outcome::Placed
+                                                 << QStringList{} << QStringList{"P-2=2"} << 10;
+        QTest::newRow("4 lowers it to the stock") << 12 << int(stockcheck::LowerToAvailable) << Outcome::Placed
+                                                 << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
+        QTest::newRow("2 cancels") << 12 << int(stockcheck::Cancel) << Outcome::Cancelled
+                                   << QStringList{"P-1=12", "P-2=2"} << QStringList{} << 10;
+        QTest::newRow("equal to the stock is not short") << 10 << int(stockcheck::Cancel) << Outcome::Placed
+                                                         << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
+    }
+    void stockDialog()
+    {
+        QFETCH(int, p1InCart);
+        QFETCH(int, answer);
+        QFETCH(Outcome, outcome);
+        QFETCH(QStringList, cartAfter);
+        QFETCH(QStringList, ordered);
+        QFETCH(int, p1Stock);
+        logIn();
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = %1 WHERE sku = 'P-1'").arg(p1InCart));
+        m_stockAnswer = answer;
+        const checkout::Result res = checkout::CheckOut(*m_data, nullptr, request());
+        QCOMPARE(res.outcome, outcome);
+        if (p1InCart > 10) {
+            QCOMPARE(m_shortagesShown.size(), 1);
+            QCOMPARE(m_shortagesShown.first(),
+                     (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), p1InCart, 10, QStringLiteral("Pen (cart)")}}));
+        } else {
+            QVERIFY(m_shortagesShown.isEmpty());
+        }
+        QCOMPARE(cart(), cartAfter);
+        QStringList lines;
+        QSqlQuery q = conn().exec(
+            QStringLiteral("SELECT order_item_sku, product_quantity FROM jos_vm_order_item ORDER BY order_item_sku"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        QCOMPARE(lines, ordered);
+        QCOMPARE(stock(50), p1Stock);
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), ordered.isEmpty() ? 0 : 1);
+        // The cart the screen shows follows the correction.
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), answer == stockcheck::DeleteShort ? 1 : 2);
+    }
+
+    void stockDialogEmptiesCart()
+    {
+        // Every line short and deleted: a message, no order without lines.
+        logIn();
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 0 WHERE country_id = 7"));
+        m_stockAnswer = stockcheck::DeleteShort;
+        const checkout::Result res = checkout::CheckOut(*m_data, nullptr, request());
+        QCOMPARE(res.outcome, Outcome::EmptyCart);
+        QCOMPARE(res.message, checkout::emptyCartText());
+        QCOMPARE(res.orderId, 0);
+        QVERIFY(cart().isEmpty());
+        checkNothingOrdered();
+    }
+
+    void stockTakenBetweenDialogAndOrder()
+    {
+        // Someone takes stock while the dialog is open: the next attempt
+        // shows the dialog again with the fresh figures.
+        logIn();
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 12 WHERE sku = 'P-1'"));
+        int asked = 0;
+        const checkout::Result res = checkout::checkOut(conn(), request(), [&](const QList<stockcheck::Shortage> &s) {
+            ++asked;
+            if (asked == 1) {
+                m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 6 WHERE product_id = 50"));
+                return int(stockcheck::LowerToAvailable); // lowers to the 10 it was shown
+            }
+            [&] { QCOMPARE(s, (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 10, 6, QStringLiteral("Pen (cart)")}})); }();
+            return int(stockcheck::LowerToAvailable);
+        });
+        QCOMPARE(asked, 2);
+        QCOMPARE(res.outcome, Outcome::Placed);
+        QCOMPARE(stock(50), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT product_quantity FROM jos_vm_order_item WHERE order_item_sku = 'P-1'")).toInt(), 6);
+    }
+
+    // ---- External warehouse
+
+    void externalWarehouse()
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 4 WHERE sku = 'P-1'"));
+        const checkout::Result res = checkout::placeOrder(conn(), request(QStringLiteral("wh9")));
+        QCOMPARE(res.outcome, Outcome::Placed);
+        QVERIFY(res.externalWarehouse);
+        QCOMPARE(res.addressCompany, QStringLiteral("Warehouse Nine"));
+        QCOMPARE(stock(50), 6);
+        QCOMPARE(stock(51), 3);
+        QCOMPARE(stock(60), 5);
+        QCOMPARE(stock(61), 2); // the warehouse's row, published or not
+        QCOMPARE(checkout::warehouseChangedText(res.addressCompany),
+                 QStringLiteral("The stock for Warehouse Nine has been changed immediately."));
+        QCOMPARE(scalar(QStringLiteral("SELECT user_info_id FROM jos_vm_orders")).toString(), QStringLiteral("wh9"));
+    }
+
+    void externalWarehouseWithoutRow()
+    {
+        // Region 9 has no row of P-3: the stock cannot be moved, nothing is ordered.
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
+                                   "VALUES (64, 'P-3', 'Pin', 1)"));
+        const checkout::Result res = checkout::placeOrder(conn(), request(QStringLiteral("wh9")));
+        QCOMPARE(res.outcome, Outcome::WarehouseMismatch);
+        QVERIFY(res.message.contains(QStringLiteral("P-3")));
+        checkNothingOrdered();
+        QCOMPARE(stock(50), 10);
+        QCOMPARE(stock(60), 1);
+        QCOMPARE(cart().size(), 3);
+    }
+
+    // ---- Addresses
+
+    void oneTimeAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one-time") << "once" << false;
+        QTest::newRow("permanent") << "st1" << true;
+    }
+    void oneTimeAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, kept);
+        QCOMPARE(checkout::placeOrder(conn(), request(address)).outcome, Outcome::Placed);
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = ") + conn().quote(address)), kept ? 1 : 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT user_info_id FROM jos_vm_orders")).toString(), address);
+    }
+
+    void missingAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("none chosen") << "";
+        QTest::newRow("deleted meanwhile") << "gone";
+    }
+    void missingAddress()
+    {
+        QFETCH(QString, address);
+        const checkout::Result res = checkout::placeOrder(conn(), request(address));
+        QCOMPARE(res.outcome, Outcome::NoAddress);
+        checkNothingOrdered();
+        QCOMPARE(cart().size(), 2);
+        QCOMPARE(stock(50), 10);
+    }
+
+    void emptyCompany_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("first and last") << "Jan" << "" << "Dijk" << "Jan Dijk";
+        QTest::newRow("with middle") << "Jan" << "van" << "Dijk" << "Jan van Dijk";
+        QTest::newRow("middle only") << "" << "van" << "Dijk" << "van Dijk";
+        QTest::newRow("blanks inside stay") << " Jan " << " van " << " Dijk " << "Jan   van  Dijk";
+    }
+    void emptyCompany()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, middle);
+        QFETCH(QString, last);
+        QFETCH(QString, company);
+        QCOMPARE(checkout::contactCompany(first, middle, last), company);
+        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET first_name = %1, middle_name = %2, last_name = %3 "
+                                   "WHERE user_info_id = 'nocomp'")
+                        .arg(conn().quote(first), conn().quote(middle), conn().quote(last)));
+        QCOMPARE(checkout::placeOrder(conn(), request(QStringLiteral("nocomp"))).outcome, Outcome::Placed);
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'ST'"),
+                 {{"company", company}, {"first_name", ""}, {"middle_name", ""}, {"last_name", ""}, {"title", "Ms"}});
+    }
+
+    // ---- Two buyers at once
+
+    void lastUnitsAtOnce_data()
+    {
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("two buyers") << false;
+        QTest::newRow("one cart, two windows") << true;
+    }
+    void lastUnitsAtOnce()
+    {
+        QFETCH(bool, sameUser);
+        // Both carts ask the last 5 units of P-2.
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; INSERT INTO jos_kzo_shoppingcart "
+                                   "(user_id, sku, description, quantity) VALUES (64, 'P-2', 'Pad', 5), (65, 'P-2', 'Pad', 5)"));
+        const QString db = m_shop->name();
+        for (int round = 0; round < 3; ++round) {
+            m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 5 WHERE product_id = 51; "
+                                       "DELETE FROM jos_vm_orders; DELETE FROM jos_vm_order_item; "
+                                       "REPLACE INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
+                                       "VALUES (64, 'P-2', 'Pad', 5), (65, 'P-2', 'Pad', 5)"));
+            // A third session holds the row, so both checkouts are under way before either can take it.
+            Connection::Transaction hold(conn());
+            conn().exec(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 51 FOR UPDATE"));
+
+            std::atomic<int> started{0};
+            checkout::Result results[2];
+            QString errors[2];
+            QList<QThread *> threads;
+            for (int i = 0; i < 2; ++i) {
+                const int user = sameUser ? 64 : 64 + i;
+                threads << QThread::create([&, i, user] {
+                    try {
+                        Connection c(QStringLiteral("buyer%1_%2").arg(i).arg(round));
+                        testdb::connect(c, db);
+                        ++started;
+                        results[i] = checkout::placeOrder(c, request(QStringLiteral("st1"), user));
+                    } catch (const DbError &e) {
+                        errors[i] = e.message();
+                    }
+                });
+                threads.last()->start();
+            }
+            QTRY_COMPARE(started.load(), 2);
+            QTest::qWait(300); // both are waiting for the held row now
+            hold.commit();
+            for (QThread *t : threads) {
+                QVERIFY(t->wait(30000));
+                delete t;
+            }
+            QCOMPARE(errors[0], QString());
+            QCOMPARE(errors[1], QString());
+            const int placed = (results[0].outcome == Outcome::Placed) + (results[1].outcome == Outcome::Placed);
+            QCOMPARE(placed, 1);
+            const checkout::Result &other = results[0].outcome == Outcome::Placed ? results[1] : results[0];
+            if (sameUser) {
+                QCOMPARE(other.outcome, Outcome::EmptyCart);
+            } else {
+                QCOMPARE(other.outcome, Outcome::Shortages);
+                QCOMPARE(other.shortages,
+                         (QList<stockcheck::Shortage>{{QStringLiteral("P-2"), 5, 0, QStringLiteral("Pad")}}));
+            }
+            QCOMPARE(stock(51), 0);
+            QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+            QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 1);
+        }
+    }
+
+    // ---- A failing write leaves nothing behind
+
+    void failingLineInsert()
+    {
+        addFailingTrigger(QStringLiteral("jos_vm_order_item"));
+        try {
+            checkout::placeOrder(conn(), request(QStringLiteral("once")));
+            QFAIL("the order went through");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("refused by trigger"));
+        }
+        checkNothingOrdered();
+        QCOMPARE(stock(50), 10);
+        QCOMPARE(stock(51), 5);
+        QCOMPARE(cart(), (QStringList{"P-1=3", "P-2=2"}));
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = 'once'")), 1);
+
+        // Once the fault is gone, the retry places exactly one order.
+        m_shop->run(QStringLiteral("DROP TRIGGER refuse"));
+        QCOMPARE(checkout::placeOrder(conn(), request(QStringLiteral("once"))).outcome, Outcome::Placed);
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+        QCOMPARE(stock(50), 7);
+    }
+
+    // ---- The screen
+
+    void screenShowsOrderAndShips()
+    {
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        QVERIFY(f);
+        QCOMPARE(m_form->PageControl->count(), 4);
+        QCOMPARE(f->cxDBLabel1->text(), QStringLiteral("ACME"));
+        QCOMPARE(f->cxDBLabel7->text(), QStringLiteral("NLD"));
+        QCOMPARE(f->lblContact->text(), QStringLiteral("Mr Jan van Dijk"));
+        QCOMPARE(f->SenderComment->toPlainText(), QStringLiteral("With love"));
+        QVERIFY(f->RefEdit->isVisible());
+        QVERIFY(f->lblValue->isVisible());
+        QVERIFY(f->lblValue->text().startsWith(QStringLiteral("Total value : ")));
+        QVERIFY(!f->CartView->isColumnHidden(3));
+        QCOMPARE(f->CartView->model()->rowCount(), 2);
+        QCOMPARE(f->DeliveryEdit1->maxLength(), 30);
+        QCOMPARE(f->RefEdit->maxLength(), 250);
+
+        f->RefEdit->setText(QStringLiteral("PO-77"));
+        f->DeliveryEdit1->setText(QStringLiteral("a"));
+        f->DeliveryEdit2->setText(QStringLiteral("b"));
+        QTest::mouseClick(f->btnShip, Qt::LeftButton);
+        const int id = f->lastResult().orderId;
+        QVERIFY(id > 0);
+        QCOMPARE(m_messages, QStringList{checkout::processedText(id)});
+        QCOMPARE(m_messages.first(),
+                 QStringLiteral("This order has been processed, and can now be traced in the orders screen. "
+                                "The QOR Order nr = ")
+                     + kzo::db::fmtInt(id, 7));
+        QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders")).toString(), QStringLiteral("PO-77"));
+        QCOMPARE(scalar(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders")).toString(), QStringLiteral("a\rb\r"));
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
+        QVERIFY(f->btnShip->isEnabled());
+        // Three tabs close: the checkout, the addresses and the shop.
+        QTRY_COMPARE(m_form->PageControl->count(), 1);
+        QCOMPARE(m_form->tabTitle(0), QStringLiteral("Orders"));
+    }
+
+    void screenWarehouseMessage()
+    {
+        logIn();
+        m_data->dbAddress->setParam(QStringLiteral("region"), -9);
+        m_data->dbAddress->refresh();
+        TfrmCheckOut *f = openCheckout();
+        QCOMPARE(f->cxDBLabel1->text(), QStringLiteral("Warehouse Nine"));
+        f->btnShip->click();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages.at(0), QStringLiteral("The stock for Warehouse Nine has been changed immediately."));
+        QCOMPARE(m_messages.at(1), checkout::processedText(f->lastResult().orderId));
+        QCOMPARE(stock(60), 4);
+    }
+
+    void screenOptions_data()
+    {
+        QTest::addColumn<QString>("toonCustomerRef");
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("refShown");
+        QTest::addColumn<bool>("pricesShown");
+        QTest::newRow("all shown") << "J" << "0100000000" << true << true;
+        QTest::newRow("reference hidden") << "N" << "0100000000" << false << true;
+        QTest::newRow("prices hidden") << "J" << "0100010000" << true << false;
+        QTest::newRow("NULL shows the reference") << "NULL" << "0100000000" << true << true;
+    }
+    void screenOptions()
+    {
+        QFETCH(QString, toonCustomerRef);
+        QFETCH(QString, opties);
+        QFETCH(bool, refShown);
+        QFETCH(bool, pricesShown);
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_parameters SET ToonCustomerRef = %1 WHERE ID = 7; "
+                                   "UPDATE jos_users SET opties = '%2' WHERE id = 64")
+                        .arg(toonCustomerRef == QLatin1String("NULL") ? toonCustomerRef
+                                                                      : QLatin1Char('\'') + toonCustomerRef + QLatin1Char('\''),
+                             opties));
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        QCOMPARE(f->RefEdit->isVisible(), refShown);
+        QCOMPARE(f->cxLabel3->isVisible(), refShown);
+        QCOMPARE(f->lblValue->isVisible(), pricesShown);
+        QCOMPARE(f->CartView->isColumnHidden(3), !pricesShown);
+        f->RefEdit->setText(QStringLiteral("typed anyway"));
+        f->btnShip->click();
+        // The order is priced whether the prices are shown or not.
+        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), QStringLiteral("9.96910"));
+        QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders")).toString(),
+                 refShown ? QStringLiteral("typed anyway") : QString());
+    }
+
+    void screenRefusedReference()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, country_id, customerref) VALUES (9, 7, 'R1')"));
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        f->RefEdit->setText(QStringLiteral("R1"));
+        f->btnShip->click();
+        QCOMPARE(m_messages, QStringList{checkout::referenceNotUniqueText()});
+        QVERIFY(f->btnShip->isEnabled());
+        QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+        QCOMPARE(m_form->PageControl->count(), 4);
+        // A new reference goes through.
+        m_messages.clear();
+        f->RefEdit->setText(QStringLiteral("R2"));
+        f->btnShip->click();
+        QCOMPARE(m_messages, QStringList{checkout::processedText(f->lastResult().orderId)});
+    }
+
+    void screenFailureRollsBack()
+    {
+        addFailingTrigger(QStringLiteral("jos_vm_order_user_info"));
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        f->btnShip->click();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
+        QVERIFY(f->btnShip->isEnabled());
+        QVERIFY(f->btnShipExtra->isEnabled());
+        checkNothingOrdered();
+        QCOMPARE(stock(50), 10);
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 2);
+        QCOMPARE(cart().size(), 2);
+        QCOMPARE(m_form->PageControl->count(), 4);
+    }
+
+    void screenInputs()
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET title = ' Ms ', middle_name = '' WHERE user_info_id = 'st1'"));
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        // An empty middle name leaves two blanks.
+        QCOMPARE(f->lblContact->text(), QStringLiteral("Ms Jan  Dijk"));
+        f->PersonalMSG->setPlainText(QString(300, QLatin1Char('x')));
+        QCOMPARE(f->PersonalMSG->toPlainText().size(), 250);
+        f->SenderComment->setPlainText(QString(260, QLatin1Char('y')));
+        QCOMPARE(f->SenderComment->toPlainText().size(), 250);
+        // Enter in the first two delivery lines moves on.
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        f->DeliveryEdit1->setFocus();
+        QTest::keyClick(f->DeliveryEdit1, Qt::Key_Return);
+        QTRY_VERIFY(f->DeliveryEdit2->hasFocus());
+        QTest::keyClick(f->DeliveryEdit2, Qt::Key_Enter);
+        QTRY_VERIFY(f->DeliveryEdit3->hasFocus());
+    }
+
+    void screenEmptyCart()
+    {
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        f->btnShip->click();
+        QCOMPARE(m_messages, QStringList{checkout::emptyCartText()});
+        checkNothingOrdered();
+        QCOMPARE(m_form->PageControl->count(), 4);
+    }
+};
+
+QTEST_MAIN(TestCheckout)
+#include "tst_checkout.moc"

@@ -1,0 +1,547 @@
+// Quick lists against a small shop: saving the cart with and without
+// quantities, moving it, the description rules, renaming, deleting items and
+// lists, loading a list into the typed quantities, one-time lists after
+// carting, and that a write of several statements stands or falls whole.
+#include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "ordering/quicklists.h"
+#include "ordering/screens.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+using kzo::db::Connection;
+using kzo::db::DbError;
+
+namespace {
+
+// Anna (7) has three cart lines and the lists 1 "Weekly" (two items),
+// 2 " Padded " (no item) and 3 "Once" (one-time, one item); Bob (8) has
+// "Mine". A-1 and B-2 have pictures, C-3 has none; D-4 is region 2's.
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, password, opties) VALUES (7, 'Anna', '', '0100000000'), (8, 'Bob', '', '0100000000');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands'), (2, 'Belgium');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active)
+VALUES (10, 'A-1', 1, 'Alpha', 'Y', 5, 1), (11, 'B-2', 1, 'Beta', 'Y', 3, 1), (12, 'C-3', 1, 'Gamma', 'Y', 9, 1),
+       (13, 'D-4', 2, 'Delta', 'Y', 4, 1);
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (10, 1.5), (11, 2), (12, 3), (13, 4);
+INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', 'x'), ('B-2', 'x'), ('D-4', 'x');
+INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, line_price)
+VALUES (7, 'A-1', 'Alpha', 2, 1.5, 3), (7, 'B-2', 'Beta', 5, 2, 10), (7, 'C-3', NULL, 1, 3, 3), (8, 'A-1', 'Alpha', 1, 1.5, 1.5);
+INSERT INTO jos_kzo_quicklists (id, user_id, description, permanent)
+VALUES (1, 7, 'Weekly', 'Y'), (2, 7, ' Padded ', 'Y'), (3, 7, 'Once', 'N'), (4, 8, 'Mine', 'Y');
+INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity)
+VALUES (1, 1, 'A-1', 'Alpha', 4), (1, 2, 'C-3', 'Gamma', 9), (3, 1, 'B-2', 'Beta', 3), (4, 1, 'A-1', 'Alpha', 1);
+)SQL";
+
+// What the dialog hook does: type a description, set the box, press a button.
+struct DialogAction
+{
+    QString text;
+    QString button; // cxButton1, cxButton2, cxButton4 or cxButton3
+    bool permanent = true;
+};
+
+} // namespace
+
+class TestQuickLists : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    QStringList m_messages;
+    QList<QPair<QString, bool>> m_questions;
+    bool m_answer = true;
+    int m_dialogsRun = 0;
+
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    qint64 count(const QString &where) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + where).toLongLong(); }
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = m_shop->conn().exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // The save/move dialog answered by `a`; returns ShowMoveToQuickListDialog's result.
+    int runMoveDialog(const DialogAction &a, bool *stayedOpen = nullptr)
+    {
+        setQuickListDialogRunHook([&](QDialog *d) {
+            ++m_dialogsRun;
+            auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
+            dlg->DescriptionEdit->setText(a.text);
+            dlg->cxCheckBox1->setChecked(a.permanent);
+            dlg->findChild<QPushButton *>(a.button)->click();
+            if (stayedOpen)
+                *stayedOpen = dlg->result() == 0;
+            if (dlg->result() == 0)
+                dlg->cxButton3->click(); // refused: leave with "Back"
+            return dlg->result();
+        });
+        const int result = ShowMoveToQuickListDialog(nullptr, *m_data);
+        setQuickListDialogRunHook({});
+        return result;
+    }
+    void setOptions(const QString &opties)
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_users SET opties = '%1' WHERE id = 7").arg(opties));
+        m_data->qryUsers->refresh();
+    }
+    void addFailingTrigger(const QString &table, const QString &timing, const QString &condition)
+    {
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
+                                   "IF %3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; "
+                                   "END IF//\nDELIMITER ;\n")
+                        .arg(timing, table, condition));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("ql"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        TMainData &d = *m_data;
+        testdb::connect(*d.MyConnection, m_shop->name());
+        d.MYSQLCreateSelection->execute();
+        d.MYSQLFillSelection->execute();
+        d.MySQLZeroSelection->execute();
+        d.dbUserSelection->open();
+        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
+        d.qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
+        d.qryUsers->open();
+        // As the account set-up and the shop screen leave them.
+        d.dbQuickLists->setParam(QStringLiteral("user"), 7);
+        d.dbQuickLists->open();
+        d.dbQuickListItems->open();
+        d.dbShoppingCart->setParam(QStringLiteral("user"), 7);
+        d.dbShoppingCart->open();
+
+        m_messages.clear();
+        m_questions.clear();
+        m_answer = true;
+        m_dialogsRun = 0;
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        setAskYesNoHook([this](const QString &text, bool focusNo) {
+            m_questions.append({text, focusNo});
+            return m_answer;
+        });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        setAskYesNoHook({});
+        setQuickListDialogRunHook({});
+        delete m_data;
+        delete m_shop;
+    }
+
+    // ---- Saving the cart
+
+    void saveAndMove_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("permanent");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("items"); // line:sku:description:quantity
+        QTest::addColumn<int>("cartLines");
+
+        const QStringList withQuantities{"1:A-1:Alpha:2", "2:B-2:Beta:5", "3:C-3::1"};
+        const QStringList withoutQuantities{"1:A-1:Alpha:0", "2:B-2:Beta:0", "3:C-3::0"};
+        QTest::newRow("save with quantities") << "cxButton4" << true << 6 << withQuantities << 3;
+        QTest::newRow("save without quantities") << "cxButton2" << true << 4 << withoutQuantities << 3;
+        QTest::newRow("move empties the cart") << "cxButton1" << true << 1 << withQuantities << 0;
+        QTest::newRow("one-time list") << "cxButton4" << false << 6 << withQuantities << 3;
+    }
+    void saveAndMove()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, permanent);
+        QFETCH(int, result);
+        QCOMPARE(runMoveDialog({QStringLiteral("  Party  "), button, permanent}), result);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+
+        // Stored as typed, blanks included, for Anna.
+        const QVariant id = scalar(QStringLiteral("SELECT id FROM jos_kzo_quicklists WHERE description = BINARY '  Party  ' AND user_id = 7"));
+        QVERIFY(id.isValid());
+        QCOMPARE(scalar(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(id.toInt())).toString(),
+                 permanent ? QStringLiteral("Y") : QStringLiteral("N"));
+        QTEST(column(QStringLiteral("SELECT CONCAT_WS(':', line, sku, IFNULL(description, ''), quantity) FROM "
+                                    "jos_kzo_quicklists_items WHERE id = %1 ORDER BY line")
+                         .arg(id.toInt())),
+              "items");
+        QTEST(int(count(QStringLiteral("jos_kzo_shoppingcart WHERE user_id = 7"))), "cartLines");
+        QCOMPARE(count(QStringLiteral("jos_kzo_shoppingcart WHERE user_id = 8")), qint64(1));
+
+        // The shared datasets follow: the new list is current, the cart is read again.
+        QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), id.toLongLong());
+        QCOMPARE(m_data->dbQuickListItems->recordCount(), 3);
+        QTEST(m_data->dbShoppingCart->recordCount(), "cartLines");
+    }
+
+    void descriptionRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: accepted
+
+        const QString fill = QuickListText::FillInDescription;
+        const QString exists = QuickListText::DescriptionExists;
+        QTest::newRow("empty") << "" << fill;
+        QTest::newRow("only blanks") << "   " << fill;
+        QTest::newRow("a stored name") << "Weekly" << exists;
+        QTest::newRow("a stored name with blanks around") << "  Weekly " << exists;
+        QTest::newRow("other letter case") << "weekly" << QString();
+        QTest::newRow("stored with blanks, typed without") << "Padded" << QString();
+        QTest::newRow("another user's name") << "Mine" << QString();
+        QTest::newRow("quotes and a semicolon") << "Bob's \"best\"'); DELETE FROM jos_kzo_quicklists; --" << QString();
+    }
+    void descriptionRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        bool stayedOpen = false;
+        const qint64 before = count(QStringLiteral("jos_kzo_quicklists"));
+        const int result = runMoveDialog({typed, QStringLiteral("cxButton4")}, &stayedOpen);
+        if (message.isEmpty()) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QCOMPARE(result, 6);
+            QCOMPARE(count(QStringLiteral("jos_kzo_quicklists")), before + 1);
+            QCOMPARE(scalar(QStringLiteral("SELECT description FROM jos_kzo_quicklists ORDER BY id DESC LIMIT 1")).toString(),
+                     typed);
+        } else {
+            QCOMPARE(m_messages, QStringList{message});
+            QVERIFY2(stayedOpen, "the dialog stays open");
+            QCOMPARE(result, 2);
+            QCOMPARE(count(QStringLiteral("jos_kzo_quicklists")), before);
+        }
+    }
+
+    void aNameTakenMeanwhileIsRefusedByTheSave()
+    {
+        // Another copy of the program stored the name after the lists were read.
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description) VALUES (7, 'Party')"));
+        const int lists = m_data->dbQuickLists->recordCount();
+        QVERIFY_THROWS_EXCEPTION(DbError, saveCartToQuickList(*m_data, QStringLiteral("Party"), true,
+                                                              QuickListSave::WithQuantities));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE description = 'Party'")), qint64(1));
+        QCOMPARE(m_data->dbQuickLists->recordCount(), lists + 1); // read again
+        try {
+            saveCartToQuickList(*m_data, QStringLiteral("Party"), true, QuickListSave::Move);
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QuickListText::DescriptionExists);
+        }
+        QCOMPARE(count(QStringLiteral("jos_kzo_shoppingcart WHERE user_id = 7")), qint64(3));
+    }
+
+    void anEmptyCartOpensNoDialog()
+    {
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = 7"));
+        m_data->dbShoppingCart->refresh();
+        QCOMPARE(runMoveDialog({QStringLiteral("Party"), QStringLiteral("cxButton4")}), 2);
+        QCOMPARE(m_dialogsRun, 0);
+        QCOMPARE(m_messages, QStringList{QuickListText::NothingInCart});
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE user_id = 7")), qint64(3));
+    }
+
+    void backWritesNothing()
+    {
+        QCOMPARE(runMoveDialog({QStringLiteral("Party"), QStringLiteral("cxButton3")}), 2);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists")), qint64(4));
+        QCOMPARE(count(QStringLiteral("jos_kzo_shoppingcart WHERE user_id = 7")), qint64(3));
+    }
+
+    // ---- All or nothing
+
+    void aFailureInTheMiddleLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("timing");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("button");
+
+        QTest::newRow("second item of a save") << "jos_kzo_quicklists_items" << "INSERT" << "NEW.line = 2" << "cxButton4";
+        QTest::newRow("second item of a move") << "jos_kzo_quicklists_items" << "INSERT" << "NEW.line = 2" << "cxButton1";
+        QTest::newRow("emptying the cart of a move") << "jos_kzo_shoppingcart" << "DELETE" << "OLD.sku = 'B-2'"
+                                                     << "cxButton1";
+    }
+    void aFailureInTheMiddleLeavesNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, timing);
+        QFETCH(QString, condition);
+        QFETCH(QString, button);
+        addFailingTrigger(table, timing, condition);
+
+        QCOMPARE(runMoveDialog({QStringLiteral("Party"), button}), 2);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists")), qint64(4));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items")), qint64(4));
+        QCOMPARE(count(QStringLiteral("jos_kzo_shoppingcart WHERE user_id = 7")), qint64(3));
+        QCOMPARE(m_data->dbQuickLists->recordCount(), 3);
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 3);
+        QVERIFY(!m_data->MyConnection->inTransaction());
+    }
+
+    // ---- Loading a list into the typed quantities
+
+    void loadingAList()
+    {
+        // A quantity typed earlier for another SKU stays.
+        QVERIFY(m_data->dbUserSelection->locate(QStringLiteral("sku"), QStringLiteral("B-2")));
+        m_data->dbUserSelection->edit();
+        m_data->dbUserSelection->setValue(QStringLiteral("quantity"), 7);
+        m_data->dbUserSelection->post();
+
+        QCOMPARE(loadQuickList(*m_data, 1, 1), QuickListChoice::Loaded);
+        QCOMPARE(m_data->dbQuickLists->asString(QStringLiteral("description")), QStringLiteral("Weekly"));
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT CONCAT(sku, '=', quantity) FROM userselection "
+                                                               "WHERE quantity <> 0 ORDER BY sku"));
+        QStringList typed;
+        while (q.next())
+            typed << q.value(0).toString();
+        QCOMPARE(typed, (QStringList{"A-1=4", "B-2=7", "C-3=9"}));
+
+        // The cards: the list's products of the region that have a picture.
+        kzo::db::Query *cards = m_data->dbCartSelection;
+        QVERIFY(cards->isOpen());
+        QCOMPARE(cards->filterSQL(), QString());
+        QCOMPARE(cards->recordCount(), 1);
+        QCOMPARE(cards->asString(QStringLiteral("product_sku")), QStringLiteral("A-1"));
+        QCOMPARE(cards->sql().last(), QStringLiteral("where product_publish = 'Y' and country_id =   1 and "
+                                                     "jos_kzo_quicklists_items.id =    1"));
+    }
+
+    void loadingChoices_data()
+    {
+        QTest::addColumn<QVariant>("listId");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("a list with items") << QVariant(3) << int(QuickListChoice::Loaded);
+        QTest::newRow("a list without items") << QVariant(2) << int(QuickListChoice::Empty);
+        QTest::newRow("another user's list") << QVariant(4) << int(QuickListChoice::NotFound);
+        QTest::newRow("the cleared selector") << QVariant(-1) << int(QuickListChoice::NotFound);
+        QTest::newRow("no value") << QVariant() << int(QuickListChoice::NotFound);
+        QTest::newRow("an id as text") << QVariant(QStringLiteral("3")) << int(QuickListChoice::Loaded);
+    }
+    void loadingChoices()
+    {
+        QFETCH(QVariant, listId);
+        m_data->dbCartSelection->setSQL(QStringLiteral("SELECT * FROM jos_vm_product"));
+        QFETCH(int, choice);
+        QCOMPARE(int(loadQuickList(*m_data, listId, 1)), choice);
+        // Only a list with items replaces the cards.
+        const bool loaded = choice == int(QuickListChoice::Loaded);
+        QCOMPARE(m_data->dbCartSelection->sqlText().contains(QStringLiteral("jos_kzo_quicklists_items")), loaded);
+    }
+
+    // ---- One-time lists after carting
+
+    void oneTimeListAfterCarting_data()
+    {
+        QTest::addColumn<int>("listId");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("one-time, carted") << 3 << true << true;
+        QTest::newRow("permanent, carted") << 1 << true << false;
+        QTest::newRow("one-time, the carting failed") << 3 << false << false;
+    }
+    void oneTimeListAfterCarting()
+    {
+        QFETCH(int, listId);
+        QFETCH(bool, commit);
+        QFETCH(bool, deleted);
+        const qint64 itemsBefore = count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId));
+        try {
+            Connection::Transaction tx(*m_data->MyConnection);
+            // The merge's write, then the list, then the reset of the selection.
+            m_data->MyConnection->exec(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 3, line_price = 4.5 "
+                                                      "WHERE user_id = 7 AND sku = 'A-1'"));
+            QCOMPARE(deleteOneTimeQuickList(*m_data, listId), listId == 3);
+            QVERIFY2(m_data->MyConnection->inTransaction(), "the caller's transaction goes on");
+            m_data->MySQLZeroSelection->execute();
+            if (!commit)
+                throw DbError(QStringLiteral("merge failed"));
+            tx.commit();
+        } catch (const DbError &) {
+        }
+        refreshQuickLists(*m_data);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE id = %1").arg(listId)), deleted ? 0 : 1);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId)), deleted ? 0 : itemsBefore);
+        QCOMPARE(scalar(QStringLiteral("SELECT quantity FROM jos_kzo_shoppingcart WHERE user_id = 7 AND sku = 'A-1'")).toInt(),
+                 commit ? 3 : 2);
+        QCOMPARE(m_data->dbQuickLists->locate(QStringLiteral("id"), listId), !deleted);
+    }
+
+    void oneTimeListOnItsOwn()
+    {
+        // Without a transaction of the caller's it runs in one of its own.
+        addFailingTrigger(QStringLiteral("jos_kzo_quicklists"), QStringLiteral("DELETE"), QStringLiteral("1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, deleteOneTimeQuickList(*m_data, 3));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = 3")), qint64(1));
+        QVERIFY(!m_data->MyConnection->inTransaction());
+    }
+
+    // ---- The quick-list screen
+
+    void screenShowsTheListsAndFollowsTheChoice()
+    {
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QAbstractItemModel *lists = frame.QuicklistView->model();
+        QCOMPARE(lists->rowCount(), 3);
+        // Ordered by description: " Padded ", "Once", "Weekly".
+        QCOMPARE(lists->index(2, 0).data().toString(), QStringLiteral("Weekly"));
+        QCOMPARE(lists->index(2, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(lists->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        frame.QuicklistView->setCurrentIndex(lists->index(2, 0));
+        QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), qint64(1));
+        QAbstractItemModel *items = frame.QuickListItemView->model();
+        QCOMPARE(items->rowCount(), 2);
+        QCOMPARE(items->index(1, 0).data().toString(), QStringLiteral("C-3"));
+        QCOMPARE(items->index(1, 1).data().toString(), QStringLiteral("9"));
+        QCOMPARE(items->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("C-3, Gamma"));
+    }
+
+    void theMenuItemOpensTheScreen()
+    {
+        TMainForm form(m_data, {QStringLiteral("broltoshop")});
+        setMainForm(&form);
+        form.setEdition(QStringLiteral("broltoshop"));
+        registerOrderingScreens();
+        form.Quicklists1->trigger();
+        auto *frame = qobject_cast<TfrmQuickLists *>(form.activeFrame());
+        setMainForm(nullptr);
+        QVERIFY(frame);
+        QCOMPARE(form.PageControl->currentIndex(), 0);
+        QCOMPARE(form.tabTitle(0), QStringLiteral("QuickLists"));
+        QCOMPARE(frame->QuicklistView->model()->rowCount(), 3);
+    }
+
+    void deletingAnItem_data()
+    {
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("asked, yes") << "0100000000" << true << true << true;
+        QTest::newRow("asked, no") << "0100000000" << false << true << false;
+        QTest::newRow("option 5 on: not asked") << "0100100000" << false << false << true;
+    }
+    void deletingAnItem()
+    {
+        QFETCH(QString, opties);
+        QFETCH(bool, asked);
+        QFETCH(bool, deleted);
+        QFETCH(bool, answer);
+        m_answer = answer;
+        setOptions(opties);
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
+        QVERIFY(m_data->dbQuickListItems->locate(QStringLiteral("line"), 2));
+        frame.btnDeleteLines->click();
+        if (asked)
+            QCOMPARE(m_questions, (QList<QPair<QString, bool>>{
+                                      {QStringLiteral("Are you sure you want to delete C-3 from this Quicklist ?"), true}}));
+        else
+            QVERIFY(m_questions.isEmpty());
+        QCOMPARE(column(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items WHERE id = 1 ORDER BY line")),
+                 (deleted ? QStringList{"A-1"} : QStringList{"A-1", "C-3"}));
+        QCOMPARE(m_data->dbQuickListItems->recordCount(), deleted ? 1 : 2);
+    }
+
+    void deletingAnItemOfAnEmptyListDoesNothing()
+    {
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 2));
+        frame.btnDeleteLines->click();
+        QVERIFY(m_questions.isEmpty());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void deletingAList_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deletingAList()
+    {
+        QFETCH(bool, answer);
+        m_answer = answer;
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
+        frame.btnDeleteQuicklist->click();
+        QCOMPARE(m_questions, (QList<QPair<QString, bool>>{{QuickListText::DeleteList, true}}));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE id = 1")), answer ? 0 : 1);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = 1")), answer ? 0 : 2);
+        QCOMPARE(m_data->dbQuickLists->recordCount(), answer ? 2 : 3);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items")), answer ? 2 : 4);
+    }
+
+    void deletingAListStandsOrFallsWhole()
+    {
+        addFailingTrigger(QStringLiteral("jos_kzo_quicklists"), QStringLiteral("DELETE"), QStringLiteral("1"));
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
+        frame.btnDeleteQuicklist->click();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = 1")), qint64(2));
+        QCOMPARE(m_data->dbQuickListItems->recordCount(), 2);
+    }
+
+    void renaming_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button"); // "Save" or "Cancel"
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+
+        const QString exists = QuickListText::DescriptionExists;
+        QTest::newRow("new name") << "Monthly" << "Save" << "Monthly" << QString();
+        QTest::newRow("cancel keeps the name") << "Monthly" << "Cancel" << "Weekly" << QString();
+        QTest::newRow("its own name") << "Weekly" << "Save" << "Weekly" << QString();
+        QTest::newRow("another list's name") << "Once" << "Save" << "Weekly" << exists;
+        QTest::newRow("another list's name with blanks") << " Once  " << "Save" << "Weekly" << exists;
+        QTest::newRow("other letter case") << "once" << "Save" << "once" << QString();
+        QTest::newRow("another user's name") << "Mine" << "Save" << "Mine" << QString();
+        QTest::newRow("empty") << "" << "Save" << "" << QString();
+        QTest::newRow("a quote") << "Anna's" << "Save" << "Anna's" << QString();
+    }
+    void renaming()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        QString preset;
+        setQuickListDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgEditQuickListDescription *>(d);
+            preset = dlg->DescriptionEdit->text();
+            dlg->DescriptionEdit->setText(typed);
+            (button == QLatin1String("Save") ? dlg->cxButton1 : dlg->cxButton2)->click();
+            return dlg->result();
+        });
+        TfrmQuickLists frame(*m_data);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
+        frame.cxButton1->click();
+        QCOMPARE(preset, QStringLiteral("Weekly"));
+        QTEST(scalar(QStringLiteral("SELECT description FROM jos_kzo_quicklists WHERE id = 1")).toString(), "stored");
+        QTEST(m_data->dbQuickLists->asString(QStringLiteral("description")), "stored");
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+};
+
+QTEST_MAIN(TestQuickLists)
+#include "tst_quicklists.moc"

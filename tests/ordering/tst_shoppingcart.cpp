@@ -1,0 +1,972 @@
+// The shop screen against a small shop: the card query and its filter
+// (search text with quotes and wildcards, categories, stock), the category
+// counts, the typed quantities with their clamping, the card buttons, the
+// add-to-cart with the three answers of the stock dialog, one-time quick
+// lists, two programs carting for one user, "Next", the options that change
+// the screen, and errors that leave nothing half-done.
+#include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "ordering/cardview.h"
+#include "ordering/productdialogs.h"
+#include "ordering/quicklists.h"
+#include "ordering/shoppingcart.h"
+#include "shell/dialogs.h"
+#include "shell/mainform.h"
+#include "shell/maindata.h"
+#include "shell/settingssandbox.h"
+#include "platform/themedwidgets.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using kzo::db::DbError;
+using shop::CategoryNode;
+
+Q_DECLARE_METATYPE(QList<CategoryNode>)
+
+namespace {
+
+// Region 1: A-1 (stock 5), B-2 (3, in Fruit and Sale), C-3 (0), D-4 (-2),
+// E-5 (10, two price rows), G-7 "Bob's Cap", H-8; N-9 has no category, U-0
+// is not published. Region 2 has its own A-1; region 3 a category without
+// products. Anna (7) has lists 1 (permanent) and 2 (one-time).
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, password, opties) VALUES (7, 'Anna', '', '0100000000');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands'), (2, 'Belgium'), (3, 'Spain');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active)
+VALUES (10, 'A-1', 1, 'Alpha', 'Y', 5, 1), (11, 'B-2', 1, 'Beta', 'Y', 3, 1), (12, 'C-3', 1, 'Gamma', 'Y', 0, 1),
+       (13, 'D-4', 1, 'Delta', 'Y', -2, 1), (14, 'E-5', 1, 'Epsilon', 'Y', 10, 1),
+       (16, 'G-7', 1, 'Bob''s Cap', 'Y', 4, 1), (17, 'H-8', 1, 'Hat', 'Y', 2, 1), (18, 'N-9', 1, 'Nu', 'Y', 5, 1),
+       (19, 'U-0', 1, 'Upsilon', 'N', 5, 1), (20, 'A-1', 2, 'Alpha', 'Y', 7, 1);
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (10, 1), (11, 2), (12, 3), (13, 4), (14, 5),
+       (14, 6), (16, 7), (17, 8), (18, 9), (20, 1);
+INSERT INTO jos_vm_category (category_id, category_name, country_id, list_order)
+VALUES (1, 'Fruit', 1, 2), (2, 'Sale', 1, 1), (3, 'Odd', 1, 3), (5, 'Nothing', 1, 4), (4, 'Other', 2, 1), (6, 'Void', 3, 1);
+INSERT INTO jos_vm_product_category_xref (category_id, product_id)
+VALUES (1, 10), (1, 11), (1, 12), (1, 16), (1, 17), (2, 11), (2, 13), (2, 14), (3, 12), (4, 20);
+INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', 'x'), ('B-2', 'x'), ('E-5', 'x');
+INSERT INTO jos_kzo_quicklists (id, user_id, description, permanent) VALUES (1, 7, 'Keep', 'Y'), (2, 7, 'Once', 'N');
+INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity)
+VALUES (1, 1, 'A-1', 'Alpha', 2), (1, 2, 'D-4', 'Delta', 1), (1, 3, 'E-5', 'Epsilon', 3), (2, 1, 'A-1', 'Alpha', 2);
+)SQL";
+
+const QStringList kAllCards{"A-1", "B-2", "C-3", "D-4", "E-5", "G-7", "H-8"};
+
+// A TMainData on the shop as the start-up and log-in leave it.
+std::unique_ptr<TMainData> loggedIn(const QString &database)
+{
+    auto d = std::make_unique<TMainData>();
+    testdb::connect(*d->MyConnection, database);
+    d->MYSQLCreateSelection->execute();
+    d->MYSQLFillSelection->execute();
+    d->MySQLZeroSelection->execute();
+    d->dbUserSelection->open();
+    d->qryTotalQuantityUSerSelection->open();
+    d->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
+    d->qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
+    d->qryUsers->open();
+    d->dbQuickLists->setParam(QStringLiteral("user"), 7);
+    d->dbQuickLists->open();
+    d->dbQuickListItems->open();
+    d->dbShoppingCart->setParam(QStringLiteral("user"), 7);
+    return d;
+}
+
+} // namespace
+
+class TestShoppingCart : public QObject
+{
+    Q_OBJECT
+
+    SettingsSandbox m_settings;
+    testdb::Shop *m_shop = nullptr;
+    std::unique_ptr<TMainData> m_data;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_messages;
+    QStringList m_questions;
+    bool m_answer = true;
+    int m_stockAnswer = stockcheck::Cancel;
+    QList<stockcheck::Shortage> m_shortagesShown;
+
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    QStringList column(kzo::db::Connection &c, const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = c.exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    // "sku:quantity:item_price:line_price" of Anna's cart, by SKU.
+    QStringList cart()
+    {
+        return column(m_shop->conn(), QStringLiteral("SELECT CONCAT_WS(':', sku, quantity, item_price + 0e0, line_price + 0e0) "
+                                                     "FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku"));
+    }
+    // "sku:quantity" of the typed quantities above 0 (the connection's own table).
+    QStringList selection(TMainData &d)
+    {
+        return column(*d.MyConnection, QStringLiteral("SELECT CONCAT(sku, ':', quantity) FROM userselection "
+                                                      "WHERE quantity <> 0 ORDER BY sku"));
+    }
+    void type(TMainData &d, const QString &sku, int quantity)
+    {
+        d.MyConnection->execute(QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(quantity).arg(sku));
+    }
+    QStringList cardSkus(TMainData &d)
+    {
+        QStringList out;
+        kzo::db::Query &c = *d.dbCartSelection;
+        for (int r = 0; r < c.recordCount(); ++r)
+            out << c.valueAt(r, c.fieldIndex(QStringLiteral("product_sku"))).toString();
+        return out;
+    }
+    QSet<QString> skuSet(TMainData &d)
+    {
+        const QStringList skus = cardSkus(d);
+        return QSet<QString>(skus.cbegin(), skus.cend());
+    }
+    void setOptions(const QString &opties)
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_users SET opties = '%1' WHERE id = 7").arg(opties));
+        m_data->qryUsers->refresh();
+    }
+    void addFailingTrigger(const QString &table, const QString &timing, const QString &condition)
+    {
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
+                                   "IF %3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; "
+                                   "END IF//\nDELIMITER ;\n")
+                        .arg(timing, table, condition));
+    }
+    // The shop screen on a main window built without its start-up, region 1.
+    std::unique_ptr<TfrmShoppingCart> openShop()
+    {
+        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
+        setMainForm(m_form.get());
+        m_form->setEdition(QStringLiteral("broltoshop"));
+        m_form->setRegion(1);
+        auto f = std::make_unique<TfrmShoppingCart>(*m_data);
+        f->resize(1280, 764);
+        f->show();
+        f->Initialize();
+        return f;
+    }
+    int rowOf(TfrmShoppingCart &f, const QString &sku)
+    {
+        const QList<int> rows = f.cardModel()->rowsOfSku(sku);
+        return rows.isEmpty() ? -1 : rows.first();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("shop"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = loggedIn(m_shop->name());
+        m_messages.clear();
+        m_questions.clear();
+        m_answer = true;
+        m_stockAnswer = stockcheck::Cancel;
+        m_shortagesShown.clear();
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        setAskYesNoHook([this](const QString &text, bool) {
+            m_questions << text;
+            return m_answer;
+        });
+        setInsufficientStockHook([this](TMainData &d) {
+            m_shortagesShown = stockcheck::outOfStock(d);
+            return m_stockAnswer;
+        });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        setAskYesNoHook({});
+        setInsufficientStockHook({});
+        setMainForm(nullptr);
+        m_form.reset();
+        m_data.reset();
+        delete m_shop;
+    }
+
+    // ---- The card query and its filter
+
+    void cardQuery_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("inStock");
+        QTest::addColumn<QStringList>("cards");
+        QTest::newRow("all, one card per product") << "" << 0 << false << kAllCards;
+        QTest::newRow("in stock") << "" << 0 << true << QStringList{"A-1", "B-2", "E-5", "G-7", "H-8"};
+        QTest::newRow("category") << "" << 2 << false << QStringList{"B-2", "D-4", "E-5"};
+        QTest::newRow("category in stock") << "" << 1 << true << QStringList{"A-1", "B-2", "G-7", "H-8"};
+        QTest::newRow("name, any case") << "alp" << 0 << false << QStringList{"A-1"};
+        QTest::newRow("SKU") << "E-5" << 0 << false << QStringList{"E-5"};
+        QTest::newRow("quote finds nothing") << "O'Brien" << 0 << false << QStringList{};
+        QTest::newRow("quote as text") << "Bob's" << 0 << false << QStringList{"G-7"};
+        QTest::newRow("percent is a wildcard") << "%" << 0 << false << kAllCards;
+        QTest::newRow("underscore is a wildcard") << "_-1" << 0 << false << QStringList{"A-1"};
+        QTest::newRow("backslash is text") << "A\\-1" << 0 << false << QStringList{};
+        QTest::newRow("statement in the text") << "x'; DROP TABLE jos_vm_product; -- " << 0 << false << QStringList{};
+        QTest::newRow("search and category") << "a" << 2 << false << QStringList{"B-2", "D-4"};
+        QTest::newRow("search, category and stock") << "a" << 2 << true << QStringList{"B-2"};
+    }
+    void cardQuery()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, category);
+        QFETCH(bool, inStock);
+        QFETCH(QStringList, cards);
+        TMainData &d = *m_data;
+        shop::installRegionCards(d, 1);
+        d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, search, category, inStock));
+        d.dbCartSelection->open();
+        QCOMPARE(cardSkus(d), cards);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 10);
+    }
+
+    void cardRowCarriesTheFirstPriceAndThePictureFlag()
+    {
+        TMainData &d = *m_data;
+        shop::installRegionCards(d, 1);
+        d.dbCartSelection->open();
+        QVERIFY(d.dbCartSelection->locate(QStringLiteral("product_sku"), QStringLiteral("E-5")));
+        QCOMPARE(d.dbCartSelection->asFloat(QStringLiteral("product_price")), 5.0);
+        QCOMPARE(d.dbCartSelection->asInt(QStringLiteral("has_picture")), qint64(1));
+        QVERIFY(d.dbCartSelection->locate(QStringLiteral("product_sku"), QStringLiteral("C-3")));
+        QCOMPARE(d.dbCartSelection->asInt(QStringLiteral("has_picture")), qint64(0));
+        QCOMPARE(d.dbCartSelection->asInt(QStringLiteral("product_id")), qint64(12));
+    }
+
+    // The condition texts, as the card query receives them.
+    void filterText()
+    {
+        const kzo::db::Connection &c = *m_data->MyConnection;
+        QCOMPARE(shop::cardFilter(c, QString(), 0, false), QString());
+        QCOMPARE(shop::cardFilter(c, QString(), 0, true), QStringLiteral("(product_in_stock > 0)"));
+        QCOMPARE(shop::cardFilter(c, QStringLiteral("a'b"), 0, true),
+                 QStringLiteral("(product_sku like '%a''b%' or product_name like '%a''b%') and (product_in_stock > 0)"));
+        QCOMPARE(shop::cardFilter(c, QString(), 12, false),
+                 QStringLiteral("(jos_vm_product.product_id in (select product_id from jos_vm_product_category_xref "
+                                "where category_id =   12))"));
+    }
+
+    // A category chosen while a quick list's cards are shown narrows them.
+    void categoryOverQuickListCards()
+    {
+        TMainData &d = *m_data;
+        QCOMPARE(loadQuickList(d, 1, 1), QuickListChoice::Loaded);
+        QCOMPARE(skuSet(d), (QSet<QString>{"A-1", "E-5"})); // D-4 has no picture row
+        d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, QString(), 2, false));
+        QCOMPARE(skuSet(d), QSet<QString>{"E-5"});
+        d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, QStringLiteral("alp"), 1, true));
+        QCOMPARE(cardSkus(d), QStringList{"A-1"});
+    }
+
+    // ---- Category tree
+
+    void categoryNodes_data()
+    {
+        QTest::addColumn<int>("region");
+        QTest::addColumn<bool>("inStockOnly");
+        QTest::addColumn<QList<CategoryNode>>("nodes");
+        QTest::newRow("all products")
+            << 1 << false
+            << QList<CategoryNode>{{"Show All products", 9, 0}, {"Sale", 3, 2}, {"Fruit", 5, 1}, {"Odd", 1, 3}};
+        QTest::newRow("in stock only")
+            << 1 << true << QList<CategoryNode>{{"Show All products", 6, 0}, {"Sale", 2, 2}, {"Fruit", 4, 1}};
+        QTest::newRow("no counted category") << 3 << false << QList<CategoryNode>{{"Show All products", 0, 0}};
+    }
+    void categoryNodes()
+    {
+        QFETCH(int, region);
+        QFETCH(bool, inStockOnly);
+        QFETCH(QList<CategoryNode>, nodes);
+        m_data->dbCategories->setParam(QStringLiteral("region"), region);
+        m_data->dbCategories->open();
+        QCOMPARE(shop::categoryNodes(*m_data, inStockOnly), nodes);
+    }
+
+    void categoryTreeOnScreen()
+    {
+        auto f = openShop();
+        QTreeWidget *tree = f->CategoryList;
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Show All products"));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("9"));
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Sale"));
+        QVERIFY(tree->isColumnHidden(2));
+        // The stock switch counts only products in stock and keeps the quantities.
+        type(*m_data, QStringLiteral("A-1"), 2);
+        f->btnSwitchOutOfStockView->click();
+        QCOMPARE(f->btnSwitchOutOfStockView->text(), QStringLiteral("Show items without stock"));
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("6"));
+        QCOMPARE(m_data->dbCartSelection->filterSQL(), QStringLiteral("(product_in_stock > 0)"));
+        QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
+        QVERIFY(m_questions.isEmpty());
+        f->btnSwitchOutOfStockView->click();
+        QCOMPARE(f->btnSwitchOutOfStockView->text(), QStringLiteral("Hide items without stock"));
+        QCOMPARE(m_data->dbCartSelection->filterSQL(), QString());
+    }
+
+    // ---- Typed quantities
+
+    void clampTypedQuantity_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("stock");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QStringList>("messages");
+        const QString over = shop::QuantityOverStock;
+        const QString negative = shop::QuantityNegative;
+        QTest::newRow("within stock") << "2" << qint64(3) << qint64(2) << QStringList{};
+        QTest::newRow("at stock") << "3" << qint64(3) << qint64(3) << QStringList{};
+        QTest::newRow("above stock") << "5" << qint64(3) << qint64(3) << QStringList{over};
+        QTest::newRow("below zero") << "-2" << qint64(3) << qint64(0) << QStringList{negative};
+        QTest::newRow("empty") << "" << qint64(3) << qint64(0) << QStringList{};
+        QTest::newRow("no number") << "-" << qint64(3) << qint64(0) << QStringList{};
+        QTest::newRow("negative stock") << "1" << qint64(-2) << qint64(0) << QStringList{over};
+        QTest::newRow("negative stock, zero typed") << "0" << qint64(-2) << qint64(0) << QStringList{over};
+        QTest::newRow("both below zero") << "-1" << qint64(-5) << qint64(0) << QStringList{negative, over};
+    }
+    void clampTypedQuantity()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, stock);
+        const shop::Clamped c = shop::clampTypedQuantity(typed, stock);
+        QTEST(c.value, "value");
+        QTEST(c.messages, "messages");
+    }
+
+    // Typing on a card: clamped, stored in userselection, shown on the card and in the total.
+    void typingOnACard_data()
+    {
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("within stock") << "A-1" << "4" << 4 << QStringList{};
+        QTest::newRow("above stock") << "B-2" << "5" << 3 << QStringList{shop::QuantityOverStock};
+        QTest::newRow("below zero") << "A-1" << "-2" << 0 << QStringList{shop::QuantityNegative};
+        QTest::newRow("emptied") << "A-1" << "" << 0 << QStringList{};
+        QTest::newRow("negative stock") << "D-4" << "1" << 0 << QStringList{shop::QuantityOverStock};
+    }
+    void typingOnACard()
+    {
+        QFETCH(QString, sku);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        auto f = openShop();
+        type(*m_data, QStringLiteral("A-1"), 1); // emptied: from 1 to 0
+        f->CalculateQuantities(false);
+        const int row = rowOf(*f, sku);
+        QVERIFY(row >= 0);
+        f->SelectionView->setCurrentRow(row);
+        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        QVERIFY(e);
+        e->SelectionViewQuantity->selectAll();
+        QTest::keyClick(e->SelectionViewQuantity, Qt::Key_Delete);
+        QTest::keyClicks(e->SelectionViewQuantity, typed);
+        QVERIFY(e->isModified() || typed.isEmpty());
+        f->SelectionView->setCurrentRow(row == 0 ? 1 : 0); // leaving the card validates
+        QTEST(m_messages, "messages");
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT quantity FROM userselection WHERE sku = '%1'").arg(sku));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), stored);
+        QCOMPARE(f->cardModel()->quantity(row), qint64(stored));
+        QCOMPARE(f->lblSelectedQuantity->text(), QString::number(sku == QLatin1String("A-1") ? stored : stored + 1));
+        QVERIFY(f->cardModel()->data(f->cardModel()->index(row), Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Quantity %1").arg(stored)));
+    }
+
+    // The card's three buttons.
+    void cardButtons_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("selectionAfter");
+        QTest::addColumn<QStringList>("cartAfter");
+        const QStringList cart{"A-1:3:1.5:4.5"};
+        QTest::newRow("+ below stock") << 4 << "btnPlus" << QStringList{"A-1:5"} << cart;
+        QTest::newRow("+ at stock does nothing") << 5 << "btnPlus" << QStringList{"A-1:5"} << cart;
+        QTest::newRow("- above 0") << 2 << "btnMinus" << QStringList{"A-1:1"} << cart;
+        QTest::newRow("- at 0 does nothing") << 0 << "btnMinus" << QStringList{} << cart;
+        QTest::newRow("cart adds to the stored line, the whole stock")
+            << 5 << "btnCart" << QStringList{} << QStringList{"A-1:8:1.5:12"};
+        QTest::newRow("cart with 0 does nothing") << 0 << "btnCart" << QStringList{} << cart;
+    }
+    void cardButtons()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, button);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 3, 1.5, 4.5)"));
+        type(*m_data, QStringLiteral("A-1"), start);
+        auto f = openShop();
+        f->CalculateQuantities(false);
+        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        QVERIFY(e);
+        QCOMPARE(e->text(), QString::number(start));
+        e->findChild<QToolButton *>(button)->click();
+        QTEST(selection(*m_data), "selectionAfter");
+        QTEST(cart(), "cartAfter");
+        QVERIFY(m_messages.isEmpty());
+        const QStringList after = selection(*m_data);
+        const QString shown = after.isEmpty() ? QStringLiteral("0") : after.first().section(QLatin1Char(':'), 1);
+        QCOMPARE(f->SelectionView->currentEditor()->text(), shown);
+        QCOMPARE(f->lblSelectedQuantity->text(), shown);
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 1);
+    }
+
+    // ---- Adding the typed quantities to the cart
+
+    void addToCartAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("cartAfter");
+        QTest::addColumn<QStringList>("selectionAfter");
+        QTest::addColumn<QStringList>("cardsAfter");
+        QTest::newRow("delete short lines") << int(stockcheck::DeleteShort) << QStringList{"A-1:5:1:5"}
+                                            << QStringList{} << kAllCards;
+        QTest::newRow("lower to the stock")
+            << int(stockcheck::LowerToAvailable) << QStringList{"A-1:5:1:5", "B-2:3:2:6"} << QStringList{} << kAllCards;
+        QTest::newRow("cancel") << int(stockcheck::Cancel) << QStringList{"A-1:3:1:3"}
+                                << QStringList{"A-1:2", "B-2:7", "D-4:1"} << QStringList{"A-1", "B-2", "D-4"};
+    }
+    void addToCartAnswers()
+    {
+        QFETCH(int, answer);
+        m_stockAnswer = answer;
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 3, 1, 3)"));
+        auto f = openShop();
+        // B-2 above its stock (as a quick list may leave it), D-4 on a negative stock.
+        type(*m_data, QStringLiteral("A-1"), 2);
+        type(*m_data, QStringLiteral("B-2"), 7);
+        type(*m_data, QStringLiteral("D-4"), 1);
+        f->CalculateQuantities(false);
+        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("10"));
+        f->btnAddtoCart->click();
+        QCOMPARE(m_shortagesShown, (QList<stockcheck::Shortage>{{"B-2", 7, 3, "Beta"}, {"D-4", 1, -2, "Delta"}}));
+        QTEST(cart(), "cartAfter");
+        QTEST(selection(*m_data), "selectionAfter");
+        QTEST(cardSkus(*m_data), "cardsAfter");
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), cart().size());
+        if (answer != stockcheck::Cancel)
+            QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+    }
+
+    // B-2 is in two categories and E-5 has two price rows: each is carted once.
+    void oneCardPerProductIsCartedOnce()
+    {
+        type(*m_data, QStringLiteral("B-2"), 2);
+        type(*m_data, QStringLiteral("E-5"), 3);
+        shop::installRegionCards(*m_data, 1);
+        const QList<shop::SelectionLine> lines = shop::typedSelection(*m_data);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(shop::mergeSelection(*m_data, 7, lines, {}, stockcheck::NoShortage, 0), 2);
+        QCOMPARE(cart(), (QStringList{"B-2:2:2:4", "E-5:3:5:15"}));
+        QCOMPARE(selection(*m_data), QStringList{});
+    }
+
+    // A SKU on two cards (a form that joins the price rows) counts once.
+    void typedSelectionTakesEachSkuOnce()
+    {
+        type(*m_data, QStringLiteral("E-5"), 3);
+        QCOMPARE(loadQuickList(*m_data, 1, 1), QuickListChoice::Loaded);
+        const QList<shop::SelectionLine> lines = shop::typedSelection(*m_data);
+        QStringList got;
+        for (const auto &l : lines)
+            got << QStringLiteral("%1:%2").arg(l.sku).arg(l.quantity);
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, (QStringList{"A-1:2", "E-5:3"}));
+    }
+
+    void addToCartHelper()
+    {
+        kzo::db::Connection &c = *m_data->MyConnection;
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 3, 1.5, 4.5)"));
+        shop::addToCart(c, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 2, QStringLiteral("9.99000"));
+        shop::addToCart(c, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 2, QStringLiteral("2.25000"));
+        shop::addToCart(c, 7, QStringLiteral("Q'1"), QStringLiteral("Quote's"), 1, QVariant());
+        // The stored price stays on an existing line; a new line takes the card's.
+        QCOMPARE(cart(), (QStringList{"A-1:5:1.5:7.5", "B-2:2:2.25:4.5", "Q'1:1:0:0"}));
+    }
+
+    // Two programs logged in as Anna: this one has read its typed quantities
+    // and the cart when the other one carts the same SKU; nothing is lost.
+    void twoProgramsLoseNothing()
+    {
+        kzo::db::Connection other(QStringLiteral("other program"));
+        testdb::connect(other, m_shop->name());
+        type(*m_data, QStringLiteral("A-1"), 2);
+        shop::installRegionCards(*m_data, 1);
+        const auto mine = shop::typedSelection(*m_data);
+        m_data->dbShoppingCart->open();
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
+        shop::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 3, QStringLiteral("1.00000"));
+        shop::addToCart(other, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 1, QStringLiteral("2.00000"));
+        shop::mergeSelection(*m_data, 7, mine, {}, 0, 0);
+        shop::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 1, QStringLiteral("1.00000"));
+        QCOMPARE(cart(), (QStringList{"A-1:6:1:6", "B-2:1:2:2"}));
+        QCOMPARE(selection(*m_data), QStringList{});
+    }
+
+    // ---- Quick lists and the merge
+
+    void oneTimeListGoesWithTheMerge_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("permanent stays") << 1 << true;
+        QTest::newRow("one-time is deleted") << 2 << false;
+    }
+    void oneTimeListGoesWithTheMerge()
+    {
+        QFETCH(int, list);
+        QFETCH(bool, kept);
+        m_stockAnswer = stockcheck::LowerToAvailable;
+        auto f = openShop();
+        const int index = f->QuickListSelect->findData(list);
+        QVERIFY(index >= 0);
+        f->QuickListSelect->setCurrentIndex(index); // loads the list's quantities
+        QVERIFY(f->btnMovetoQuicklist->isHidden());
+        QVERIFY(!f->btnQuickListClear->isHidden());
+        QVERIFY(f->lblSelectedQuantity->text() != QLatin1String("0"));
+        f->btnAddtoCart->click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE id = %1").arg(list)).toInt(),
+                 kept ? 1 : 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists_items WHERE id = %1").arg(list)).toInt() > 0,
+                 kept);
+        QVERIFY(cart().contains(QStringLiteral("A-1:2:1:2")));
+        QCOMPARE(selection(*m_data), QStringList{});
+        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
+        QCOMPARE(f->QuickListSelect->findData(list) >= 0, kept);
+        QVERIFY(f->btnQuickListClear->isHidden());
+        QVERIFY(!f->btnMovetoQuicklist->isHidden());
+        // The region's cards that have a picture row.
+        QCOMPARE(skuSet(*m_data), (QSet<QString>{"A-1", "B-2", "E-5"}));
+    }
+
+    // The one-time list cannot be deleted: the cart line written before,
+    // the typed quantities and the list stay as they were, and the server's
+    // message is shown.
+    void failedMergeLeavesNothing()
+    {
+        addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("DELETE"), QStringLiteral("1"));
+        auto f = openShop();
+        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(2)); // one-time: A-1 2
+        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("2"));
+        f->btnAddtoCart->click();
+        QCOMPARE(m_messages, QStringList{"refused by trigger"});
+        QCOMPARE(cart(), QStringList{});
+        QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists_items WHERE id = 2")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE id = 2")).toInt(), 1);
+        QVERIFY(!m_data->MyConnection->inTransaction());
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
+    }
+
+    void failedCardButtonLeavesNothing()
+    {
+        addFailingTrigger(QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("INSERT"), QStringLiteral("1"));
+        type(*m_data, QStringLiteral("A-1"), 2);
+        auto f = openShop();
+        f->CalculateQuantities(false);
+        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        f->SelectionView->currentEditor()->btnCart->click();
+        QCOMPARE(m_messages, QStringList{"refused by trigger"});
+        QCOMPARE(cart(), QStringList{});
+        QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
+    }
+
+    // ---- "Next"
+
+    void next_data()
+    {
+        QTest::addColumn<QString>("cartRows");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("triggered");
+        QTest::addColumn<QStringList>("cartAfter");
+        QTest::newRow("empty cart") << "" << 0 << 0 << QStringList{};
+        QTest::newRow("enough stock") << "(7, 'A-1', 'Alpha', 5, 1, 5)" << 0 << 1 << QStringList{"A-1:5:1:5"};
+        QTest::newRow("short, lowered") << "(7, 'B-2', 'Beta', 10, 2, 20)" << int(stockcheck::LowerToAvailable) << 1
+                                        << QStringList{"B-2:3:2:6"};
+        QTest::newRow("short, cancelled") << "(7, 'B-2', 'Beta', 10, 2, 20)" << int(stockcheck::Cancel) << 0
+                                          << QStringList{"B-2:10:2:20"};
+        QTest::newRow("every line deleted") << "(7, 'C-3', 'Gamma', 1, 3, 3)" << int(stockcheck::DeleteShort) << 0
+                                            << QStringList{};
+    }
+    void next()
+    {
+        QFETCH(QString, cartRows);
+        QFETCH(int, answer);
+        QFETCH(int, triggered);
+        if (!cartRows.isEmpty())
+            m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES ") + cartRows);
+        m_stockAnswer = answer;
+        auto f = openShop();
+        QSignalSpy spy(m_form->Addresses2, &QAction::triggered);
+        f->btnCheckOut->click();
+        QCOMPARE(spy.count(), triggered);
+        QTEST(cart(), "cartAfter");
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), cart().size());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // ---- The cart column
+
+    void cartQuantityButtons()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
+        auto f = openShop();
+        TCartQuantityEditor *e = f->CartView->editorAt(0);
+        QVERIFY(e);
+        QCOMPARE(e->field->text(), QStringLiteral("1"));
+        e->btnMinus->click();
+        QCOMPARE(m_messages, QStringList{shop::CartQuantityBelowOne});
+        QCOMPARE(cart(), QStringList{"A-1:1:1.5:1.5"});
+        f->CartView->editorAt(0)->btnPlus->click();
+        f->CartView->editorAt(0)->btnPlus->click();
+        QCOMPARE(cart(), QStringList{"A-1:3:1.5:4.5"});
+        QCOMPARE(f->CartView->editorAt(0)->field->text(), QStringLiteral("3"));
+        QVERIFY(f->lblTotal->text().startsWith(QStringLiteral("Total value : ")));
+        QVERIFY(f->lblTotal->text().contains(QStringLiteral("4.50")));
+        // A typed 0 becomes 1.
+        Q_EMIT f->CartView->editorAt(0)->committed(QStringLiteral("0"));
+        QCOMPARE(cart(), QStringList{"A-1:1:1.5:1.5"});
+        QCOMPARE(m_messages.size(), 2);
+    }
+
+    void clearItemAndCart_data()
+    {
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("asks") << "0100000000" << true;
+        QTest::newRow("5th option: no question") << "0100100000" << false;
+    }
+    void clearItemAndCart()
+    {
+        QFETCH(QString, opties);
+        QFETCH(bool, asked);
+        setOptions(opties);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5), "
+                                   "(7, 'B-2', 'Beta', 2, 2, 4)"));
+        auto f = openShop();
+        m_answer = false;
+        f->btnDeleteItem->click();
+        QCOMPARE(m_questions.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(m_questions.first(), QStringLiteral("Are you sure you want to delete A-1 from your Shoppingcart ?"));
+        QCOMPARE(cart().size(), asked ? 2 : 1);
+        m_answer = true;
+        f->btnClearCart->click();
+        QCOMPARE(m_questions.last(), QStringLiteral("Are you sure you want to empty your shopping cart ?"));
+        QCOMPARE(cart(), QStringList{});
+        QCOMPARE(f->lblTotal->text(), QStringLiteral("Total Value"));
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
+    }
+
+    // ---- Pending quantities, search and timer
+
+    void categoryWithPendingQuantities_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no keeps the category and the quantities") << false;
+        QTest::newRow("yes clears the quantities") << true;
+    }
+    void categoryWithPendingQuantities()
+    {
+        QFETCH(bool, answer);
+        auto f = openShop();
+        f->CategoryList->setCurrentItem(f->CategoryList->topLevelItem(1)); // Sale, nothing pending
+        QCOMPARE(cardSkus(*m_data), (QStringList{"B-2", "D-4", "E-5"}));
+        type(*m_data, QStringLiteral("B-2"), 2);
+        f->CalculateQuantities(false);
+        m_answer = answer;
+        f->CategoryList->setCurrentItem(f->CategoryList->topLevelItem(2)); // Fruit
+        QCOMPARE(m_questions, QStringList{shop::QuantitiesLost});
+        if (answer) {
+            QCOMPARE(f->CategoryList->currentItem(), f->CategoryList->topLevelItem(2));
+            QCOMPARE(selection(*m_data), QStringList{});
+            QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+            QCOMPARE(cardSkus(*m_data), (QStringList{"A-1", "B-2", "C-3", "G-7", "H-8"}));
+        } else {
+            QCOMPARE(f->CategoryList->currentItem(), f->CategoryList->topLevelItem(1));
+            QCOMPARE(selection(*m_data), QStringList{"B-2:2"});
+            QCOMPARE(cardSkus(*m_data), (QStringList{"B-2", "D-4", "E-5"}));
+        }
+    }
+
+    void searchWaitsForTheTimer()
+    {
+        auto f = openShop();
+        QTest::keyClicks(f->SearchEdit, QStringLiteral("b's"));
+        QVERIFY(f->TimerSlowSearch->isActive());
+        QVERIFY(f->SearchClear->isVisible());
+        QCOMPARE(cardSkus(*m_data), kAllCards); // nothing asked yet
+        QTRY_VERIFY_WITH_TIMEOUT(!f->TimerSlowSearch->isActive(), 2000);
+        QCOMPARE(cardSkus(*m_data), QStringList{"G-7"});
+        QVERIFY(m_messages.isEmpty());
+        // The glyph empties the field and starts the timer.
+        f->SearchClear->trigger();
+        QCOMPARE(f->SearchEdit->text(), QString());
+        QVERIFY(!f->SearchClear->isVisible());
+        QVERIFY(f->TimerSlowSearch->isActive());
+        f->TimerSlowSearchTimer();
+        QCOMPARE(cardSkus(*m_data), kAllCards);
+        // With quantities pending the timer is not started.
+        type(*m_data, QStringLiteral("A-1"), 1);
+        f->CalculateQuantities(false);
+        QTest::keyClicks(f->SearchEdit, QStringLiteral("a"));
+        QVERIFY(!f->TimerSlowSearch->isActive());
+    }
+
+    // A click on a card's picture or name opens the product detail; one on
+    // a quantity of 0 empties the field for typing.
+    void cardClicks_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("picture") << int(cards::Picture) << true;
+        QTest::newRow("name") << int(cards::Name) << true;
+        QTest::newRow("stock") << int(cards::Stock) << false;
+        QTest::newRow("quantity") << int(cards::Quantity) << false;
+    }
+    void cardClicks()
+    {
+        QFETCH(int, part);
+        QFETCH(bool, detail);
+        auto f = openShop();
+        QStringList shown;
+        setProductDialogRunHook([&shown](QDialog *d) {
+            shown << static_cast<TdlgProductDetail *>(d)->lblSKU->text();
+            return 1;
+        });
+        const int row = rowOf(*f, QStringLiteral("E-5"));
+        f->SelectionView->scrollTo(f->cardModel()->index(row));
+        const QRect card = f->SelectionView->visualRect(f->cardModel()->index(row));
+        const QRect target = f->SelectionView->cardDelegate()->partRect(card, cards::Part(part));
+        QTest::mouseClick(f->SelectionView->viewport(), Qt::LeftButton, {}, target.center() + QPoint(0, 0));
+        setProductDialogRunHook({});
+        QCOMPARE(shown, detail ? QStringList{"E-5"} : QStringList{});
+        QCOMPARE(f->SelectionView->currentRow(), row);
+        QVERIFY(f->SelectionView->currentEditor());
+        if (part == cards::Quantity)
+            QCOMPARE(f->SelectionView->currentEditor()->text(), QString());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Entering the search field or the quick-list selector with quantities
+    // pending asks first.
+    void enteringWithPendingQuantities_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("search, yes") << "SearchEdit" << true;
+        QTest::newRow("search, no") << "SearchEdit" << false;
+        QTest::newRow("quick lists, yes") << "QuickListSelect" << true;
+        QTest::newRow("quick lists, no") << "QuickListSelect" << false;
+    }
+    void enteringWithPendingQuantities()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, answer);
+        auto f = openShop();
+        QWidget *w = f->findChild<QWidget *>(field);
+        QVERIFY(w);
+        QFocusEvent nothingPending(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(w, &nothingPending);
+        QVERIFY(m_questions.isEmpty());
+        type(*m_data, QStringLiteral("A-1"), 2);
+        f->CalculateQuantities(false);
+        m_answer = answer;
+        QFocusEvent windowBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(w, &windowBack);
+        QVERIFY(m_questions.isEmpty());
+        QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &entered);
+        QCOMPARE(m_questions, QStringList{shop::QuantitiesLost});
+        QCOMPARE(selection(*m_data), answer ? QStringList{} : QStringList{"A-1:2"});
+        QCOMPARE(f->lblSelectedQuantity->text(), answer ? QStringLiteral("0") : QStringLiteral("2"));
+    }
+
+    // "Clear selection" leaves a quick list's cards for the region's, with
+    // no typed quantity; "View Quicklists" asks first when quantities are pending.
+    void leavingAQuickList()
+    {
+        auto f = openShop();
+        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        QCOMPARE(skuSet(*m_data), (QSet<QString>{"A-1", "E-5"}));
+        QCOMPARE(selection(*m_data), (QStringList{"A-1:2", "D-4:1", "E-5:3"}));
+        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("6"));
+        f->btnQuickListClear->click();
+        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
+        QCOMPARE(selection(*m_data), QStringList{});
+        QCOMPARE(cardSkus(*m_data), kAllCards);
+        QCOMPARE(f->cardModel()->quantity(rowOf(*f, QStringLiteral("A-1"))), qint64(0));
+        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QVERIFY(f->btnQuickListClear->isHidden());
+        QVERIFY(!f->btnMovetoQuicklist->isHidden());
+        QVERIFY(f->TimerSlowSearch->isActive());
+
+        QSignalSpy spy(m_form->Quicklists1, &QAction::triggered);
+        type(*m_data, QStringLiteral("A-1"), 1);
+        f->CalculateQuantities(false);
+        m_answer = false;
+        f->btnQuickLists->click();
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(selection(*m_data), QStringList{"A-1:1"});
+        m_answer = true;
+        f->btnQuickLists->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(selection(*m_data), QStringList{});
+        QCOMPARE(m_questions.size(), 2);
+    }
+
+    void anEmptyListShowsItsMessage()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists VALUES (9, 7, 'Bare', 'Y')"));
+        refreshQuickLists(*m_data);
+        auto f = openShop();
+        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(9));
+        QCOMPARE(m_messages, QStringList{"Quicklist is empty...."});
+        QVERIFY(f->btnQuickListClear->isHidden());
+        QCOMPARE(cardSkus(*m_data), kAllCards);
+    }
+
+    // A failed picture read is reported once, not for every card painted.
+    void pictureReadFailureReportedOnce()
+    {
+        shop::installRegionCards(*m_data, 1);
+        m_data->dbCartSelection->open();
+        TCardModel model(m_data->dbCartSelection);
+        int reads = 0;
+        model.setPictureFetcher([&reads](const QStringList &) -> QHash<QString, QByteArray> {
+            ++reads;
+            throw DbError(QStringLiteral("Lost connection to server during query"));
+        });
+        QSignalSpy failed(&model, &TCardModel::pictureFetchFailed);
+        const QSize size(TCardDelegate::PictureWidth, TCardDelegate::PictureHeight);
+        QVERIFY(model.picture(0, size).isNull()); // A-1: has a picture row
+        QVERIFY(model.picture(1, size).isNull());
+        QVERIFY(model.picture(2, size).isNull()); // C-3: none, nothing asked
+        model.fetchPendingPictures();
+        model.picture(0, size);
+        model.fetchPendingPictures();
+        QCOMPARE(reads, 1);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Lost connection to server during query"));
+        // Read again after the cards are read again.
+        m_data->dbCartSelection->refresh();
+        model.picture(0, size);
+        model.fetchPendingPictures();
+        QCOMPARE(reads, 2);
+    }
+
+    // ---- What the options and the screen width change
+
+    void optionsAtOpening_data()
+    {
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("pricesHidden");
+        QTest::addColumn<bool>("stockOnly");
+        QTest::newRow("defaults") << "0100000000" << false << false;
+        QTest::newRow("6: prices hidden") << "0100010000" << true << false;
+        QTest::newRow("3: items without stock hidden") << "0110000000" << false << true;
+    }
+    void optionsAtOpening()
+    {
+        QFETCH(QString, opties);
+        QFETCH(bool, pricesHidden);
+        QFETCH(bool, stockOnly);
+        setOptions(opties);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
+        auto f = openShop();
+        QCOMPARE(f->lblTotal->isHidden(), pricesHidden);
+        QCOMPARE(f->CartView->isColumnHidden(2), pricesHidden);
+        QCOMPARE(f->cartModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Line Value"));
+        const QString card = f->cardModel()->data(f->cardModel()->index(0), Qt::DisplayRole).toString();
+        QVERIFY2(card.startsWith(QStringLiteral("SKU A-1, Alpha, Stock 5")), qPrintable(card));
+        QCOMPARE(card.contains(QStringLiteral("Price")), !pricesHidden);
+        QCOMPARE(f->btnSwitchOutOfStockView->text(),
+                 stockOnly ? QStringLiteral("Show items without stock") : QStringLiteral("Hide items without stock"));
+        QCOMPARE(m_data->dbCartSelection->filterSQL(), stockOnly ? QStringLiteral("product_in_stock > 0") : QString());
+        QCOMPARE(f->CategoryList->topLevelItem(0)->text(1), stockOnly ? QStringLiteral("6") : QStringLiteral("9"));
+        // A later search keeps the stock condition after the search condition.
+        f->SearchEdit->setText(QStringLiteral("a"));
+        f->TimerSlowSearchTimer();
+        QCOMPARE(m_data->dbCartSelection->filterSQL().endsWith(QStringLiteral(" and (product_in_stock > 0)")), stockOnly);
+    }
+
+    void compactLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1199") << 1199 << true;
+        QTest::newRow("1200") << 1200 << false;
+    }
+    void compactLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        auto f = openShop();
+        f->applyScreenWidth(width);
+        QCOMPARE(f->isCompact(), compact);
+        QCOMPARE(f->CategoryList->width(), compact ? 200 : 262);
+        QCOMPARE(f->CategoryList->columnWidth(0), compact ? 130 : 203);
+        QCOMPARE(f->cxGrid2->width(), compact ? 300 : 316);
+        QCOMPARE(f->CartView->columnWidth(1), compact ? 145 : 165);
+        QCOMPARE(f->SelectionView->cardDelegate()->textGroupWidth(), compact ? 164 : 230);
+    }
+
+    void zzShot()
+    {
+        kzo::TTheme t; t.ColorGradientStart=0xFFFFFF; t.ColorGradientStop=0xD0D0D0; t.ColorButton=0xE0E0E0; t.ColorButtonHot=0xF0F0F0; t.ShopFont="DejaVu Sans";
+        t.Odd.hasColor = true; t.Odd.color = 0xF0F0FF; kzo::setTheme(t);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5), (7, 'B-2', 'Beta product with a long name', 2, 2, 4)"));
+        auto f = openShop();
+        f->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+        f->applyScreenWidth(1280);
+        type(*m_data, QStringLiteral("A-1"), 2);
+        f->CalculateQuantities(false);
+        f->SelectionView->setCurrentRow(1);
+        QTest::qWait(50);
+        f->grab().save(QStringLiteral("/tmp/shop.png"));
+        f->applyScreenWidth(1100);
+        f->resize(1100, 700);
+        QTest::qWait(50);
+        f->grab().save(QStringLiteral("/tmp/shop-compact.png"));
+        for (QWidget *w : f->Panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            qInfo() << w->objectName() << w->minimumSizeHint() << w->minimumSize() << w->geometry();
+        qInfo() << "frame" << f->minimumSizeHint() << f->size();
+        kzo::setTheme(kzo::TTheme());
+    }
+    void registeredAsTheShopTab()
+    {
+        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
+        setMainForm(m_form.get());
+        m_form->setRegion(1);
+        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](QWidget *parent) -> TfrmKZOFrame * {
+            return new TfrmShoppingCart(*m_data, parent);
+        });
+        TfrmKZOFrame *frame = m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
+        QVERIFY(qobject_cast<TfrmShoppingCart *>(frame));
+        QCOMPARE(m_data->dbCartSelection->recordCount(), kAllCards.size());
+        QVERIFY(m_messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestShoppingCart)
+#include "tst_shoppingcart.moc"
