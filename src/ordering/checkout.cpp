@@ -662,8 +662,7 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, QWidget *parent) : TfrmKZOFrame(pare
     ScrollBox->setFrameShape(QFrame::NoFrame);
     auto *inputs = new QWidget;
     inputs->setObjectName(QStringLiteral("ScrollBoxContent"));
-    inputs->setAutoFillBackground(false);
-    ScrollBox->viewport()->setAutoFillBackground(false);
+
     auto *in = new QVBoxLayout(inputs);
 
     cxLabel3 = caption(QStringLiteral("Ref / Documentnr Client (code MUST be unique, leave empty for automatic number)"),
@@ -709,6 +708,9 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, QWidget *parent) : TfrmKZOFrame(pare
         in->addWidget(w);
     in->addStretch(1);
     ScrollBox->setWidget(inputs);
+    // The panel's gradient shows through the scroll box.
+    ScrollBox->viewport()->setAutoFillBackground(false);
+    inputs->setAutoFillBackground(false);
 
     btnShip = new kzo::ThemedButton(QStringLiteral("Ship order"), Panel);
     btnShip->setObjectName(QStringLiteral("btnShip"));

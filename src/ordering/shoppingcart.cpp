@@ -449,7 +449,6 @@ TCartView::TCartView(QWidget *parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(CellHeight + PreviewHeight);
-    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setMinimumSectionSize(30);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -501,6 +500,25 @@ void TCartView::openEditors()
                 Q_EMIT quantityTyped(at.row(), text);
         });
     }
+}
+
+void TCartView::fitLastColumn()
+{
+    if (!m_model || m_model->columnCount() == 0)
+        return;
+    int last = m_model->columnCount() - 1;
+    while (last > 0 && isColumnHidden(last))
+        --last;
+    int used = 0;
+    for (int c = 0; c < last; ++c)
+        used += isColumnHidden(c) ? 0 : columnWidth(c);
+    setColumnWidth(last, std::max(30, viewport()->width() - used));
+}
+
+void TCartView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitLastColumn();
 }
 
 void TCartView::paintEvent(QPaintEvent *event)
@@ -805,6 +823,7 @@ void TfrmShoppingCart::applyScreenWidth(int screenWidth)
     cxGrid2->setFixedWidth(m_compact ? 300 : 316);
     QuickListSelect->setFixedWidth(m_compact ? 179 : 189);
     CartView->setColumnWidth(1, m_compact ? 145 : 165);
+    CartView->fitLastColumn();
     SelectionView->cardDelegate()->setTextGroupWidth(m_compact ? 164 : 230);
     SelectionView->doItemsLayout();
 }
@@ -830,6 +849,7 @@ void TfrmShoppingCart::Initialize()
     const bool hidePrices = optionChecked(o, options::HidePrice);
     lblTotal->setVisible(!hidePrices);
     CartView->setColumnHidden(2, hidePrices);
+    CartView->fitLastColumn();
     m_cards->setPricesShown(!hidePrices);
     const bool emptyStockHidden = optionChecked(o, options::HideEmptyStock);
 

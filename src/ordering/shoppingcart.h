@@ -176,6 +176,8 @@ public:
     void setCartModel(kzo::db::DatasetModel *model);
     // The quantity editor of a row, or null.
     TCartQuantityEditor *editorAt(int row) const;
+    // The last shown column takes the width the others leave.
+    void fitLastColumn();
     static constexpr int CellHeight = 24;
     static constexpr int PreviewHeight = 18;
 
@@ -185,6 +187,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void openEditors();

@@ -154,6 +154,42 @@ class TestCheckout : public QObject
                         .arg(table));
     }
 
+    // Places the orders at the same moment, each from a thread with a
+    // connection of its own: a third session holds `heldRow` until both are
+    // under way and waiting for it.
+    void orderAtOnce(const QList<OrderRequest> &requests, const QString &heldRow, checkout::Result *results)
+    {
+        const QString db = m_shop->name();
+        static int round = 0;
+        ++round;
+        Connection::Transaction hold(conn());
+        conn().exec(QStringLiteral("SELECT * FROM ") + heldRow + QStringLiteral(" FOR UPDATE"));
+        std::atomic<int> started{0};
+        QStringList errors(requests.size());
+        QList<QThread *> threads;
+        for (int i = 0; i < requests.size(); ++i) {
+            threads << QThread::create([&, i] {
+                try {
+                    Connection c(QStringLiteral("buyer%1_%2").arg(i).arg(round));
+                    testdb::connect(c, db);
+                    ++started;
+                    results[i] = checkout::placeOrder(c, requests[i]);
+                } catch (const DbError &e) {
+                    errors[i] = e.message();
+                }
+            });
+            threads.last()->start();
+        }
+        QTRY_COMPARE(started.load(), int(requests.size()));
+        QTest::qWait(300); // all are waiting for the held row now
+        hold.commit();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(30000));
+            delete t;
+        }
+        QCOMPARE(errors, QStringList(requests.size()));
+    }
+
     // A logged-in data module for Anna with the cart open, on a main window
     // (region 7) built without its start-up.
     void logIn()
@@ -587,46 +623,16 @@ private Q_SLOTS:
     void lastUnitsAtOnce()
     {
         QFETCH(bool, sameUser);
-        // Both carts ask the last 5 units of P-2.
-        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; INSERT INTO jos_kzo_shoppingcart "
-                                   "(user_id, sku, description, quantity) VALUES (64, 'P-2', 'Pad', 5), (65, 'P-2', 'Pad', 5)"));
-        const QString db = m_shop->name();
         for (int round = 0; round < 3; ++round) {
+            // Both carts ask the last 5 units of P-2.
             m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 5 WHERE product_id = 51; "
                                        "DELETE FROM jos_vm_orders; DELETE FROM jos_vm_order_item; "
-                                       "REPLACE INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
+                                       "DELETE FROM jos_kzo_shoppingcart; "
+                                       "INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
                                        "VALUES (64, 'P-2', 'Pad', 5), (65, 'P-2', 'Pad', 5)"));
-            // A third session holds the row, so both checkouts are under way before either can take it.
-            Connection::Transaction hold(conn());
-            conn().exec(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 51 FOR UPDATE"));
-
-            std::atomic<int> started{0};
             checkout::Result results[2];
-            QString errors[2];
-            QList<QThread *> threads;
-            for (int i = 0; i < 2; ++i) {
-                const int user = sameUser ? 64 : 64 + i;
-                threads << QThread::create([&, i, user] {
-                    try {
-                        Connection c(QStringLiteral("buyer%1_%2").arg(i).arg(round));
-                        testdb::connect(c, db);
-                        ++started;
-                        results[i] = checkout::placeOrder(c, request(QStringLiteral("st1"), user));
-                    } catch (const DbError &e) {
-                        errors[i] = e.message();
-                    }
-                });
-                threads.last()->start();
-            }
-            QTRY_COMPARE(started.load(), 2);
-            QTest::qWait(300); // both are waiting for the held row now
-            hold.commit();
-            for (QThread *t : threads) {
-                QVERIFY(t->wait(30000));
-                delete t;
-            }
-            QCOMPARE(errors[0], QString());
-            QCOMPARE(errors[1], QString());
+            orderAtOnce({request(QStringLiteral("st1"), 64), request(QStringLiteral("st1"), sameUser ? 64 : 65)},
+                        QStringLiteral("jos_vm_product WHERE product_id = 51"), results);
             const int placed = (results[0].outcome == Outcome::Placed) + (results[1].outcome == Outcome::Placed);
             QCOMPARE(placed, 1);
             const checkout::Result &other = results[0].outcome == Outcome::Placed ? results[1] : results[0];
@@ -641,6 +647,28 @@ private Q_SLOTS:
             QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
             QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 1);
         }
+    }
+
+    void sameReferenceAtOnce()
+    {
+        // Two buyers, different products, one reference: one order gets it.
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; INSERT INTO jos_kzo_shoppingcart "
+                                   "(user_id, sku, description, quantity) VALUES (64, 'P-1', 'Pen', 1), "
+                                   "(65, 'P-2', 'Pad', 1)"));
+        OrderRequest anna = request(QStringLiteral("st1"), 64);
+        OrderRequest bob = request(QStringLiteral("st1"), 65);
+        anna.texts.reference = bob.texts.reference = QStringLiteral("PO-1");
+        checkout::Result results[2];
+        // Both have checked the reference when they meet at the held address;
+        // the server then picks one as a deadlock victim, whose repeated
+        // attempt finds the other's order.
+        orderAtOnce({anna, bob}, QStringLiteral("jos_vm_user_info WHERE user_info_id = 'st1'"), results);
+        const int placed = (results[0].outcome == Outcome::Placed) + (results[1].outcome == Outcome::Placed);
+        QCOMPARE(placed, 1);
+        const checkout::Result &other = results[0].outcome == Outcome::Placed ? results[1] : results[0];
+        QCOMPARE(other.outcome, Outcome::ReferenceNotUnique);
+        QCOMPARE(count(QStringLiteral("jos_vm_orders WHERE customerref = 'PO-1'")), 1);
+        QCOMPARE(stock(50) + stock(51), 14); // one unit taken
     }
 
     // ---- A failing write leaves nothing behind

@@ -931,28 +931,6 @@ private Q_SLOTS:
         QCOMPARE(f->SelectionView->cardDelegate()->textGroupWidth(), compact ? 164 : 230);
     }
 
-    void zzShot()
-    {
-        kzo::TTheme t; t.ColorGradientStart=0xFFFFFF; t.ColorGradientStop=0xD0D0D0; t.ColorButton=0xE0E0E0; t.ColorButtonHot=0xF0F0F0; t.ShopFont="DejaVu Sans";
-        t.Odd.hasColor = true; t.Odd.color = 0xF0F0FF; kzo::setTheme(t);
-        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5), (7, 'B-2', 'Beta product with a long name', 2, 2, 4)"));
-        auto f = openShop();
-        f->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
-        f->applyScreenWidth(1280);
-        type(*m_data, QStringLiteral("A-1"), 2);
-        f->CalculateQuantities(false);
-        f->SelectionView->setCurrentRow(1);
-        QTest::qWait(50);
-        f->grab().save(QStringLiteral("/tmp/shop.png"));
-        f->applyScreenWidth(1100);
-        f->resize(1100, 700);
-        QTest::qWait(50);
-        f->grab().save(QStringLiteral("/tmp/shop-compact.png"));
-        for (QWidget *w : f->Panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            qInfo() << w->objectName() << w->minimumSizeHint() << w->minimumSize() << w->geometry();
-        qInfo() << "frame" << f->minimumSizeHint() << f->size();
-        kzo::setTheme(kzo::TTheme());
-    }
     void registeredAsTheShopTab()
     {
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
