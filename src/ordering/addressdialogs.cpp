@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/plainmessage.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -33,17 +34,7 @@ AddressDialogRunHook g_runHook;
 
 int runDialog(QDialog *dialog)
 {
-    if (const AddressDialogRunHook hook = g_runHook)
-        return hook(dialog);
-    QPointer<QDialog> alive(dialog);
-    const int result = dialog->exec();
-    return alive ? result : QDialog::Rejected;
-}
-
-void centreOver(QWidget *dialog, QWidget *owner)
-{
-    if (QWidget *w = owner ? owner->window() : nullptr)
-        dialog->move(w->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    return kzo::runDialog(dialog, g_runHook);
 }
 
 QLineEdit *lineEdit(const char *name, int maxLength, QWidget *parent)
@@ -445,7 +436,7 @@ std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData
     kzo::themeFonts(dlg.get(), t);
     if (!isNew)
         dlg->setValues(addresses::currentValues(*data.dbAddress));
-    centreOver(dlg.get(), owner);
+    kzo::centreOver(dlg.get(), owner);
     return dlg;
 }
 
@@ -711,7 +702,7 @@ std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *ow
     const Query &user = *data.qryUsers;
     const QString role = user.isOpen() && user.recNo() >= 0 ? user.asString(QStringLiteral("function")) : QString();
     dlg->cxButton1->setVisible(addresses::mayEditWarehouseAddress(role));
-    centreOver(dlg.get(), owner);
+    kzo::centreOver(dlg.get(), owner);
     return dlg;
 }
 

@@ -5,6 +5,8 @@
 #include "db/query.h"
 #include "ordering/addressdialogs.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -105,8 +107,7 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 
 kzo::ThemedButton *button(const QString &text, const char *name, QWidget *parent)
 {
-    auto *b = new kzo::ThemedButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    kzo::ThemedButton *b = kzo::namedButton(QString::fromLatin1(name), text, parent);
     b->setMinimumHeight(25);
     return b;
 }
@@ -159,27 +160,7 @@ TfrmAddresses::TfrmAddresses(TMainData &data, QWidget *parent) : TfrmKZOFrame(pa
 
     // The list and the address dataset follow each other's current row.
     Query *address = m_data.dbAddress;
-    connect(address, &Dataset::currentChanged, GridDBTableView1, [this, address] {
-        QItemSelectionModel *sel = GridDBTableView1->selectionModel();
-        const int row = address->recNo();
-        if (row < 0 || row >= m_model->rowCount()) {
-            sel->clear();
-            return;
-        }
-        if (sel->currentIndex().row() != row)
-            sel->setCurrentIndex(m_model->index(row, 0),
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    });
-    connect(GridDBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, address](const QModelIndex &current) {
-                if (!current.isValid() || current.row() == address->recNo() || address->isEditing())
-                    return;
-                try {
-                    address->setRecNo(current.row());
-                } catch (const DbError &e) {
-                    ShowMessageDialog(this, e.message());
-                }
-            });
+    followDataset(GridDBTableView1, address);
     connect(GridDBTableView1, &QAbstractItemView::clicked, this, &TfrmAddresses::GridDBTableView1CellClick);
 
     // ---- List buttons

@@ -6,6 +6,7 @@
 #include "db/sqltext.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -337,24 +338,6 @@ namespace {
 ShippingConfirmationHook g_shippingHook;
 OrderDetailsHook g_detailsHook;
 
-kzo::GradientPanel *addPanel(QDialog *dialog)
-{
-    auto *panel = new kzo::GradientPanel(dialog);
-    panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-    return panel;
-}
-
-void centreOn(QWidget *w, QWidget *owner)
-{
-    if (owner && owner->window() != w) {
-        const QRect area = owner->window()->frameGeometry();
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
-    }
-}
-
 void paintDialog(QDialog *dlg, kzo::GradientPanel *panel)
 {
     const kzo::TTheme &t = kzo::theme();
@@ -369,7 +352,7 @@ TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
 {
     setObjectName(QStringLiteral("dlgShippingconfirmation"));
     setWindowTitle(QStringLiteral("Confirm Shipment, shipping information"));
-    Panel = addPanel(this);
+    Panel = kzo::addPanel(this);
 
     auto *title = new QLabel(QStringLiteral("Confirm Shipment, shipping information"), Panel);
     title->setObjectName(QStringLiteral("lblCaption"));
@@ -440,7 +423,7 @@ std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *ow
     paintDialog(dlg.get(), dlg->Panel);
     kzo::themeButton(dlg->btnConfirm);
     kzo::themeButton(dlg->btnCancel);
-    centreOn(dlg.get(), owner);
+    kzo::centreOver(dlg.get(), owner);
     dlg->ShipMemo->setFocus();
     return dlg;
 }
@@ -484,7 +467,7 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
 {
     setObjectName(QStringLiteral("dlgOrderDetail"));
     setWindowTitle(QStringLiteral("Order Details"));
-    Panel = addPanel(this);
+    Panel = kzo::addPanel(this);
 
     lblTitle = new QLabel(QStringLiteral("Order Details"), Panel);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -703,7 +686,7 @@ std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &d
     kzo::themeButton(dlg->btnOK);
     if (staff)
         kzo::themeButton(dlg->btnComment);
-    centreOn(dlg.get(), owner);
+    kzo::centreOver(dlg.get(), owner);
     return dlg;
 }
 

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "ordering/orderdocuments.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using kzo::namedButton;
 using kzo::db::Column;
 using kzo::db::DbError;
 using kzo::db::fmtInt;
@@ -217,13 +219,6 @@ void TDateFilterEdit::mousePressEvent(QMouseEvent *event)
 
 namespace {
 
-kzo::ThemedButton *button(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new kzo::ThemedButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -257,12 +252,12 @@ TfrmOrders::TfrmOrders(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent),
     PendingFilter->setObjectName(QStringLiteral("PendingFilter"));
     PendingFilter->hide();
 
-    btnThisWeek = button("btnThisWeek", QStringLiteral("This week"), Panel);
-    btnLastWeek = button("btnLastWeek", QStringLiteral("Last Week"), Panel);
-    btnThisMonth = button("btnThisMonth", QStringLiteral("This Month"), Panel);
-    btnLastMonth = button("btnLastMonth", QStringLiteral("Last Month"), Panel);
-    btnPending = button("btnPending", QStringLiteral("Pending"), Panel);
-    btnClearFilters = button("btnClearFilters", QStringLiteral("Clear Filters"), Panel);
+    btnThisWeek = namedButton("btnThisWeek", QStringLiteral("This week"), Panel);
+    btnLastWeek = namedButton("btnLastWeek", QStringLiteral("Last Week"), Panel);
+    btnThisMonth = namedButton("btnThisMonth", QStringLiteral("This Month"), Panel);
+    btnLastMonth = namedButton("btnLastMonth", QStringLiteral("Last Month"), Panel);
+    btnPending = namedButton("btnPending", QStringLiteral("Pending"), Panel);
+    btnClearFilters = namedButton("btnClearFilters", QStringLiteral("Clear Filters"), Panel);
 
     TimerSlowSearch = new QTimer(this);
     TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
@@ -365,17 +360,17 @@ TfrmOrders::TfrmOrders(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent),
     styleOrderGrid(Orderview);
     Orderview->horizontalHeader()->setStretchLastSection(true);
 
-    cxButton1 = button("cxButton1", QStringLiteral("Prior"), Panel);
-    cxButton2 = button("cxButton2", QStringLiteral("Next"), Panel);
-    btnOrderDetails = button("btnOrderDetails", QStringLiteral("Order Details"), Panel);
-    btnShip = button("btnShip", QStringLiteral("Change status to Shipped"), Panel);
-    btnCancel = button("btnCancel", QStringLiteral("Cancel this order"), Panel);
-    btnXML = button("btnXML", QStringLiteral("QOR XML info"), Panel);
-    btnXMLresend = button("btnXMLresend", QStringLiteral("XML hersturen"), Panel);
-    btnOrderConfirmation = button("btnOrderConfirmation", QStringLiteral("Print Order-confirmation"), Panel);
-    btnDeliveryNote = button("btnDeliveryNote", QStringLiteral("Print Delivery Note"), Panel);
-    btnPalletNote = button("btnPalletNote", QStringLiteral("Print Pallet Note"), Panel);
-    btnExcel = button("btnExcel", QStringLiteral("Export to Excel"), Panel);
+    cxButton1 = namedButton("cxButton1", QStringLiteral("Prior"), Panel);
+    cxButton2 = namedButton("cxButton2", QStringLiteral("Next"), Panel);
+    btnOrderDetails = namedButton("btnOrderDetails", QStringLiteral("Order Details"), Panel);
+    btnShip = namedButton("btnShip", QStringLiteral("Change status to Shipped"), Panel);
+    btnCancel = namedButton("btnCancel", QStringLiteral("Cancel this order"), Panel);
+    btnXML = namedButton("btnXML", QStringLiteral("QOR XML info"), Panel);
+    btnXMLresend = namedButton("btnXMLresend", QStringLiteral("XML hersturen"), Panel);
+    btnOrderConfirmation = namedButton("btnOrderConfirmation", QStringLiteral("Print Order-confirmation"), Panel);
+    btnDeliveryNote = namedButton("btnDeliveryNote", QStringLiteral("Print Delivery Note"), Panel);
+    btnPalletNote = namedButton("btnPalletNote", QStringLiteral("Print Pallet Note"), Panel);
+    btnExcel = namedButton("btnExcel", QStringLiteral("Export to Excel"), Panel);
     btnShip->hide();
     btnCancel->hide();
     btnXML->hide();

@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -27,6 +28,9 @@
 
 using kzo::GradientPanel;
 using kzo::ThemedButton;
+using kzo::addPanel;
+using kzo::namedButton;
+using kzo::pixelFont;
 using kzo::db::DbError;
 
 namespace {
@@ -36,36 +40,7 @@ ProductDialogRunHook g_runHook;
 // Runs a built dialog modally (or through the test hook) and returns its result.
 int runDialog(QDialog *dialog)
 {
-    if (const ProductDialogRunHook hook = g_runHook)
-        return hook(dialog);
-    QPointer<QDialog> alive(dialog);
-    const int result = dialog->exec();
-    return alive ? result : 0;
-}
-
-QFont pixelFont(const QFont &base, int pixels, bool bold = false)
-{
-    QFont f(base);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-GradientPanel *addPanel(QDialog *dialog)
-{
-    auto *panel = new GradientPanel(dialog);
-    panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-    return panel;
-}
-
-ThemedButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new ThemedButton(text, parent);
-    b->setObjectName(name);
-    return b;
+    return kzo::runDialog(dialog, g_runHook);
 }
 
 // The options string of the logged-in user; the default one without a user.
@@ -208,7 +183,7 @@ TdlgProductDetail::TdlgProductDetail(QWidget *owner)
         cxDBVerticalGrid1->setRowHidden(i, true);
     }
 
-    btnOK = button(QStringLiteral("btnOK"), QStringLiteral("OK"), Panel);
+    btnOK = namedButton(QStringLiteral("btnOK"), QStringLiteral("OK"), Panel);
     btnOK->setFixedSize(75, 25);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -377,7 +352,7 @@ TdlgLargePicture::TdlgLargePicture(QWidget *owner)
     cxDBImage1->setObjectName(QStringLiteral("cxDBImage1"));
     cxDBImage1->setFixedSize(321, 281);
 
-    btnOK = button(QStringLiteral("btnOK"), QStringLiteral("OK"), Panel);
+    btnOK = namedButton(QStringLiteral("btnOK"), QStringLiteral("OK"), Panel);
     btnOK->setFixedSize(75, 25);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -426,14 +401,14 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner)
     setFixedSize(436, 374);
     Panel = addPanel(this);
 
-    btnProductDetails = button(QStringLiteral("btnProductDetails"), QStringLiteral("Product Details"), Panel);
-    btnStockReport = button(QStringLiteral("btnStockReport"), QStringLiteral("Stock Report"), Panel);
-    btnRankingReport = button(QStringLiteral("btnRankingReport"), QStringLiteral("Product Ranking Report"), Panel);
+    btnProductDetails = namedButton(QStringLiteral("btnProductDetails"), QStringLiteral("Product Details"), Panel);
+    btnStockReport = namedButton(QStringLiteral("btnStockReport"), QStringLiteral("Stock Report"), Panel);
+    btnRankingReport = namedButton(QStringLiteral("btnRankingReport"), QStringLiteral("Product Ranking Report"), Panel);
     btnOrderDetailReport =
-        button(QStringLiteral("btnOrderDetailReport"), QStringLiteral("Product-Order Detail Report"), Panel);
-    btnProductRequests = button(QStringLiteral("btnProductRequests"),
-                                QStringLiteral("New Product (SKU) requests and statuses"), Panel);
-    btnBack = button(QStringLiteral("btnBack"), QStringLiteral("Back (F5)"), Panel);
+        namedButton(QStringLiteral("btnOrderDetailReport"), QStringLiteral("Product-Order Detail Report"), Panel);
+    btnProductRequests = namedButton(QStringLiteral("btnProductRequests"),
+                                     QStringLiteral("New Product (SKU) requests and statuses"), Panel);
+    btnBack = namedButton(QStringLiteral("btnBack"), QStringLiteral("Back (F5)"), Panel);
 
     auto *layout = new QVBoxLayout(Panel);
     layout->setContentsMargins(37, 24, 12, 12);

@@ -6,6 +6,8 @@
 #include "db/sqltext.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
@@ -26,6 +28,10 @@
 
 using kzo::GradientPanel;
 using kzo::ThemedButton;
+using kzo::addPanel;
+using kzo::namedButton;
+using kzo::namedLabel;
+using kzo::pixelFont;
 using kzo::db::Column;
 using kzo::db::Connection;
 using kzo::db::Dataset;
@@ -48,11 +54,7 @@ constexpr int DescriptionLength = 100; // jos_kzo_quicklists.description
 
 int runDialog(QDialog *dialog)
 {
-    if (const QuickListDialogRunHook hook = g_runHook)
-        return hook(dialog);
-    QPointer<QDialog> alive(dialog);
-    const int result = dialog->exec();
-    return alive ? result : 0;
+    return kzo::runDialog(dialog, g_runHook);
 }
 
 // A transaction of our own, or the caller's when one is open: MariaDB would
@@ -143,67 +145,6 @@ void refreshQuietly(TMainData &data, bool cart)
     } catch (const DbError &) {
         // The original failure is the one to report.
     }
-}
-
-QFont pixelFont(const QFont &base, int pixels, bool bold = false)
-{
-    QFont f(base);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-GradientPanel *addPanel(QDialog *dialog)
-{
-    auto *panel = new GradientPanel(dialog);
-    panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-    return panel;
-}
-
-ThemedButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new ThemedButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-// Keeps a read-only grid and its dataset on the same current row.
-void followDataset(QTableView *view, Dataset *ds)
-{
-    const auto showCurrent = [view, ds] {
-        QItemSelectionModel *sel = view->selectionModel();
-        if (!sel || !view->model())
-            return;
-        const int row = ds->recNo();
-        if (row < 0 || row >= view->model()->rowCount()) {
-            sel->clear();
-            return;
-        }
-        if (sel->currentIndex().row() != row)
-            sel->setCurrentIndex(view->model()->index(row, 0),
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    };
-    QObject::connect(ds, &Dataset::currentChanged, view, showCurrent);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [view, ds](const QModelIndex &current) {
-                         if (!current.isValid() || current.row() == ds->recNo() || ds->isEditing())
-                             return;
-                         try {
-                             ds->setRecNo(current.row());
-                         } catch (const DbError &e) {
-                             ShowMessageDialog(view, e.message());
-                         }
-                     });
 }
 
 QTableView *readOnlyGrid(const QString &name, QWidget *parent)
@@ -486,7 +427,7 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
     Panel = addPanel(this);
     Panel->setGradient(0xC0DCC0, 0x808080); // RGB 192, 220, 192 to 128, 128, 128
 
-    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("Save / Move Cart to Quicklist"), Panel);
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Save / Move Cart to Quicklist"), Panel);
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 21));
 
     cxGrid1 = readOnlyGrid(QStringLiteral("cxGrid1"), Panel);
@@ -495,7 +436,7 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
     cxGrid1->setModel(new DatasetModel(data.dbQuickLists, columns, cxGrid1));
     cxGrid1->setFixedSize(337, 281);
 
-    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Name quicklist :"), Panel);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Name quicklist :"), Panel);
     cxLabel2->setFont(pixelFont(cxLabel2->font(), 16));
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
@@ -504,17 +445,17 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
     DescriptionEdit->setFixedWidth(337);
     cxLabel2->setBuddy(DescriptionEdit);
 
-    cxButton4 = button(QStringLiteral("cxButton4"), QStringLiteral("Save with selected Quantities (Shoppingcart kept)"),
-                       Panel);
-    cxButton2 = button(QStringLiteral("cxButton2"), QStringLiteral("Save without Quantities (Shoppingcart kept)"),
-                       Panel);
-    cxButton1 = button(QStringLiteral("cxButton1"),
-                       QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
+    cxButton4 = namedButton(QStringLiteral("cxButton4"),
+                            QStringLiteral("Save with selected Quantities (Shoppingcart kept)"), Panel);
+    cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Save without Quantities (Shoppingcart kept)"),
+                            Panel);
+    cxButton1 = namedButton(QStringLiteral("cxButton1"),
+                            QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
     cxCheckBox1 = new QCheckBox(QStringLiteral("Keep permanent (Otherwise deleted after one time use.)"), Panel);
     cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
     cxCheckBox1->setFont(pixelFont(cxCheckBox1->font(), 13)); // the whole caption within the dialog's width
     cxCheckBox1->setChecked(true);
-    cxButton3 = button(QStringLiteral("cxButton3"), QStringLiteral("Back"), Panel);
+    cxButton3 = namedButton(QStringLiteral("cxButton3"), QStringLiteral("Back"), Panel);
     for (ThemedButton *b : {cxButton4, cxButton2, cxButton1, cxButton3})
         b->setFixedSize(337, 25);
 
@@ -618,16 +559,16 @@ TdlgEditQuickListDescription::TdlgEditQuickListDescription(QWidget *owner)
     setFixedSize(738, 175);
     Panel = addPanel(this);
 
-    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("Edit Quicklist Description"), Panel);
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Edit Quicklist Description"), Panel);
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
-    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel);
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
     DescriptionEdit->setMaxLength(DescriptionLength);
     DescriptionEdit->setFixedWidth(569);
     cxLabel2->setBuddy(DescriptionEdit);
-    cxButton1 = button(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
-    cxButton2 = button(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
+    cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
+    cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
     cxButton1->setFixedSize(75, 25);
     cxButton2->setFixedSize(75, 25);
     cxButton1->setDefault(true);
@@ -712,8 +653,8 @@ TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(
 {
     setObjectName(QStringLiteral("frmQuickLists"));
 
-    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("QuickLists"), Panel);
-    cxLabel2 = label(QStringLiteral("cxLabel2"), QStringLiteral("Content"), Panel);
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("QuickLists"), Panel);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Content"), Panel);
     for (QLabel *l : {cxLabel1, cxLabel2})
         l->setFont(pixelFont(l->font(), 19, true));
 
@@ -749,11 +690,12 @@ TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(
     setColumnWidths(QuickListItemView, itemColumns);
     followDataset(QuickListItemView, data.dbQuickListItems);
 
-    btnDeleteQuicklist = button(QStringLiteral("btnDeleteQuicklist"), QStringLiteral("Delete selected Quicklist"), Panel);
+    btnDeleteQuicklist =
+        namedButton(QStringLiteral("btnDeleteQuicklist"), QStringLiteral("Delete selected Quicklist"), Panel);
     btnDeleteQuicklist->setFixedSize(217, 25);
-    cxButton1 = button(QStringLiteral("cxButton1"), QStringLiteral("Edit Name"), Panel);
+    cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Edit Name"), Panel);
     cxButton1->setFixedSize(145, 25);
-    btnDeleteLines = button(QStringLiteral("btnDeleteLines"), QStringLiteral("Delete selected item"), Panel);
+    btnDeleteLines = namedButton(QStringLiteral("btnDeleteLines"), QStringLiteral("Delete selected item"), Panel);
     btnDeleteLines->setFixedSize(177, 25);
 
     auto *grid = new QGridLayout;

@@ -9,6 +9,7 @@
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/mainform.h"
 #include "shell/maindata.h"
@@ -381,6 +382,7 @@ TCartQuantityEditor::TCartQuantityEditor(QWidget *parent) : QWidget(parent)
         b->setToolTip(hint);
         b->setAccessibleName(hint);
         b->setFocusPolicy(Qt::TabFocus);
+        b->setFixedWidth(20);
         connect(b, &QToolButton::clicked, this, [this, index] { Q_EMIT buttonClicked(index); });
         return b;
     };
@@ -389,6 +391,8 @@ TCartQuantityEditor::TCartQuantityEditor(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
+    field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
+    field->setTextMargins(0, 0, 0, 0);
     layout->addWidget(field, 1);
     layout->addWidget(btnPlus);
     layout->addWidget(btnMinus);
@@ -558,8 +562,7 @@ namespace {
 
 kzo::ThemedButton *button(QWidget *parent, const char *name, const QString &caption, int width = 0, int height = 25)
 {
-    auto *b = new ThemedButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    ThemedButton *b = kzo::namedButton(QString::fromLatin1(name), caption, parent);
     if (width > 0)
         b->setFixedWidth(width);
     b->setFixedHeight(height);
@@ -568,9 +571,7 @@ kzo::ThemedButton *button(QWidget *parent, const char *name, const QString &capt
 
 QLabel *label(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
+    return kzo::namedLabel(QString::fromLatin1(name), caption, parent);
 }
 
 // Sets the card query's condition and reads the cards once.
@@ -694,7 +695,7 @@ TfrmShoppingCart::TfrmShoppingCart(TMainData &data, QWidget *parent) : TfrmKZOFr
                                                Column::Money}},
                                        this);
     CartView->setCartModel(m_cart);
-    CartView->setColumnWidth(0, 85);
+    CartView->setColumnWidth(0, 95);
     CartView->setColumnWidth(1, 165);
     auto *cartLayout = new QVBoxLayout(cxGrid2);
     cartLayout->setContentsMargins(0, 0, 0, 0);

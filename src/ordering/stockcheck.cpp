@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/sqltext.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 
+using kzo::pixelFont;
 using kzo::db::Column;
 using kzo::db::Connection;
 using kzo::db::DbError;
@@ -175,17 +177,6 @@ int checkCart(QWidget *owner, TMainData &data, int userId, int region)
 } // namespace stockcheck
 
 // ---- The dialog
-
-namespace {
-
-QFont pixelFont(const QFont &base, int pixels)
-{
-    QFont f(base);
-    f.setPixelSize(pixels);
-    return f;
-}
-
-} // namespace
 
 TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
     : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)

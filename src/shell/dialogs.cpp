@@ -1,6 +1,7 @@
 #include "shell/dialogs.h"
 
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,19 +13,14 @@
 
 using kzo::GradientPanel;
 using kzo::ThemedButton;
+using kzo::centreOver;
+using kzo::pixelFont;
+using kzo::setFontFamily;
 
 namespace {
 
 MessageHook g_messageHook;
 YesNoHook g_yesNoHook;
-
-QFont pixelFont(const QFont &base, int pixels, bool bold = false)
-{
-    QFont f(base);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QFont namedFont(const QString &family, int pixels)
 {
@@ -48,36 +44,9 @@ int roundHalfEven(qint64 num, qint64 den)
 // squeeze below its contents: the width follows the text, not the widgets.
 GradientPanel *addPanel(QDialog *dialog)
 {
-    auto *panel = new GradientPanel(dialog);
-    panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(panel);
+    GradientPanel *panel = kzo::addPanel(dialog);
+    dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     return panel;
-}
-
-void setFontFamily(QWidget *w, const QString &family)
-{
-    if (family.isEmpty())
-        return;
-    QFont f = w->font();
-    f.setFamily(family);
-    w->setFont(f);
-}
-
-// Places a top-level widget over the middle of `over`'s window, or of the
-// screen when there is none.
-void centreOver(QWidget *w, QWidget *over)
-{
-    QRect area;
-    if (over && over->window() != w)
-        area = over->window()->frameGeometry();
-    else if (QScreen *s = w->screen())
-        area = s->availableGeometry();
-    else
-        return;
-    w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
 // Runs a dialog modally and frees it, unless its owner took it down meanwhile.
@@ -269,7 +238,7 @@ TdlgPatience::TdlgPatience(QWidget *owner)
 void TdlgPatience::showEvent(QShowEvent *event)
 {
     QWidget *over = parentWidget() ? parentWidget() : QApplication::activeWindow();
-    centreOver(this, over);
+    centreOver(this, over, true);
     QWidget::showEvent(event);
 }
 
@@ -300,6 +269,6 @@ TdlgProcessing::TdlgProcessing(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(InfoLabel, 0, Qt::AlignCenter);
 
-    centreOver(this, owner);
+    centreOver(this, owner, true);
     show();
 }

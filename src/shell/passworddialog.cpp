@@ -2,6 +2,7 @@
 
 #include "db/dberror.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -14,27 +15,13 @@
 
 using kzo::GradientPanel;
 using kzo::ThemedButton;
+using kzo::pixelFont;
+using kzo::setFontFamily;
 
 namespace {
 
 constexpr kzo::ColorValue clYellow = 0x00FFFF;
 constexpr kzo::ColorValue clMaroon = 0x000080;
-
-QFont pixelFont(const QFont &base, int pixels)
-{
-    QFont f(base);
-    f.setPixelSize(pixels);
-    return f;
-}
-
-void setFontFamily(QWidget *w, const QString &family)
-{
-    if (family.isEmpty())
-        return;
-    QFont f = w->font();
-    f.setFamily(family);
-    w->setFont(f);
-}
 
 bool hasCurrentRow(const kzo::db::Query *users)
 {

@@ -4,6 +4,7 @@
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "platform/usersettings.h"
 #include "shell/editions.h"
 #include "shell/login.h"
@@ -20,15 +21,16 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using kzo::namedLabel;
+
 namespace {
 
 constexpr int kWidth = 482;
 
+// The application font at a size of `pixels` pixels.
 QFont pixelFont(int pixels)
 {
-    QFont f;
-    f.setPixelSize(pixels);
-    return f;
+    return kzo::pixelFont(QFont(), pixels);
 }
 
 // The edition pictures are drawn here rather than loaded: a framed badge
@@ -61,13 +63,6 @@ QLabel *pictureLabel(const QString &name, const QString &title, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setAccessibleName(title);
     return label;
-}
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 QCheckBox *checkBox(const QString &name, const QString &text, QWidget *parent)
@@ -128,8 +123,8 @@ void TSplashForm::buildWidgets()
     QFont courier = pixelFont(12);
     courier.setFamily(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::Monospace);
-    lblWidth = label(QStringLiteral("lblWidth"), QString(), Panel);
-    lblHeight = label(QStringLiteral("lblHeight"), QString(), Panel);
+    lblWidth = namedLabel(QStringLiteral("lblWidth"), QString(), Panel);
+    lblHeight = namedLabel(QStringLiteral("lblHeight"), QString(), Panel);
     for (QLabel *l : {lblWidth, lblHeight}) {
         l->setFont(courier);
         l->setStyleSheet(QStringLiteral("color: grey"));
@@ -145,10 +140,10 @@ void TSplashForm::buildWidgets()
     header->addLayout(screenSize, 0, 1);
     header->setColumnStretch(0, 1);
 
-    Prog = label(QStringLiteral("Prog"), QStringLiteral("Brolto Shop"), Panel);
+    Prog = namedLabel(QStringLiteral("Prog"), QStringLiteral("Brolto Shop"), Panel);
     Prog->setFont(pixelFont(53));
     Prog->setAlignment(Qt::AlignCenter);
-    cxLabel2 = label(QStringLiteral("cxLabel2"),
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"),
                      QStringLiteral("A live connection to the database is being established...."), Panel);
     cxLabel2->setFont(pixelFont(15));
     cxLabel2->setAlignment(Qt::AlignCenter);
@@ -159,7 +154,7 @@ void TSplashForm::buildWidgets()
     m_fields->setObjectName(QStringLiteral("LoginFields"));
     m_fields->hide();
 
-    lblLoginStatus = label(QStringLiteral("lblLoginStatus"), QStringLiteral("Username or password incorrect ...."),
+    lblLoginStatus = namedLabel(QStringLiteral("lblLoginStatus"), QStringLiteral("Username or password incorrect ...."),
                            m_fields);
     lblLoginStatus->setFont(pixelFont(19));
     lblLoginStatus->setStyleSheet(QStringLiteral("color: red"));
@@ -169,11 +164,11 @@ void TSplashForm::buildWidgets()
     lblLoginStatus->setSizePolicy(keepPlace);
     lblLoginStatus->hide();
 
-    cxLabel1 = label(QStringLiteral("cxLabel1"), QStringLiteral("Username :"), m_fields);
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Username :"), m_fields);
     UserNameEdit = new QLineEdit(m_fields);
     UserNameEdit->setObjectName(QStringLiteral("UserNameEdit"));
     cxLabel1->setBuddy(UserNameEdit);
-    cxLabel3 = label(QStringLiteral("cxLabel3"), QStringLiteral("Password :"), m_fields);
+    cxLabel3 = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Password :"), m_fields);
     PasswordEdit = new QLineEdit(m_fields);
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
@@ -214,7 +209,7 @@ void TSplashForm::buildWidgets()
     fields->addWidget(chkAutoLogin);
     fields->addStretch();
 
-    lblContinue = label(QStringLiteral("lblContinue"), QStringLiteral("0"), Panel);
+    lblContinue = namedLabel(QStringLiteral("lblContinue"), QStringLiteral("0"), Panel);
     lblContinue->hide();
 
     auto *panel = new QVBoxLayout(Panel);

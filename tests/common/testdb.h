@@ -40,6 +40,15 @@ public:
     void run(const QString &sql) { testdb::run(m_name, sql); }
     // The first column of the first row of a query.
     QVariant scalar(const QString &sql);
+    // A trigger "refuse" that makes each `timing` (INSERT, UPDATE or DELETE)
+    // on `table` fail with "refused by trigger" where `condition` holds.
+    void addFailingTrigger(const QString &table, const QString &timing, const QString &condition)
+    {
+        run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
+                           "IF %3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; "
+                           "END IF//\nDELIMITER ;\n")
+                .arg(timing, table, condition));
+    }
 
 private:
     QString m_name;

@@ -1,6 +1,7 @@
 // The data module against the shop schema: every component's SQL runs on
 // the real tables, the links and the stored procedures behave as the
 // screens rely on them.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "shell/maindata.h"
 
@@ -49,9 +50,7 @@ private Q_SLOTS:
     void everyComponentRunsOnTheSchema()
     {
         TMainData &d = *m_data;
-        d.MYSQLCreateSelection->execute();
-        d.MYSQLFillSelection->execute();
-        d.MySQLZeroSelection->execute();
+        testshell::createUserSelection(d);
         d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
         for (Query *q : d.findChildren<Query *>()) {
             if (q->sqlText().isEmpty())

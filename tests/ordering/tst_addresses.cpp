@@ -3,6 +3,7 @@
 // delete question and the addresses it refuses, the rules of the "Next"
 // buttons and the stock-move button, the address dialog's validation,
 // contact name and saved row, and the external-warehouse dialog.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
@@ -104,17 +105,13 @@ class TestAddresses : public QObject
         m_data = std::make_unique<TMainData>();
         TMainData &d = *m_data;
         testdb::connect(*d.MyConnection, m_shop->name());
-        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-        d.qryUsers->setParam(QStringLiteral("username"), user);
-        d.qryUsers->open();
+        testshell::openUser(d, user);
         if (cartOpen) {
             d.dbShoppingCart->setParam(QStringLiteral("user"), d.qryUsers->value(QStringLiteral("id")));
             d.dbShoppingCart->open();
         }
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{edition});
-        setMainForm(m_form.get());
-        m_form->setEdition(edition);
-        m_form->setRegion(7);
+        testshell::useMainForm(*m_form, edition, 7);
         TMainForm::registerScreen(QStringLiteral("Overview"), [this](QWidget *) -> TfrmKZOFrame * {
             ++m_checkouts;
             return new TfrmKZOFrame;

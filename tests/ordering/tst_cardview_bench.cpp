@@ -2,6 +2,7 @@
 // prints how long opening the cards and scrolling through all of them take,
 // and checks that pictures are decoded only for the cards on screen (no
 // time is asserted: the figures depend on the machine).
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
@@ -85,9 +86,7 @@ private Q_SLOTS:
         }
         m_data = new TMainData;
         testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_data->MYSQLCreateSelection->execute();
-        m_data->MYSQLFillSelection->execute();
-        m_data->MySQLZeroSelection->execute();
+        testshell::createUserSelection(*m_data);
     }
     void cleanupTestCase()
     {

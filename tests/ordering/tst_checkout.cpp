@@ -3,6 +3,7 @@
 // external warehouse, one-time and permanent addresses, the ship-to row of
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
@@ -148,10 +149,7 @@ class TestCheckout : public QObject
     }
     void addFailingTrigger(const QString &table)
     {
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW "
-                                   "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; END//\n"
-                                   "DELIMITER ;\n")
-                        .arg(table));
+        m_shop->addFailingTrigger(table, QStringLiteral("INSERT"), QStringLiteral("TRUE"));
     }
 
     // Places the orders at the same moment, each from a thread with a
@@ -197,9 +195,7 @@ class TestCheckout : public QObject
         m_data = std::make_unique<TMainData>();
         TMainData &d = *m_data;
         testdb::connect(*d.MyConnection, m_shop->name());
-        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-        d.qryUsers->setParam(QStringLiteral("username"), QStringLiteral("anna"));
-        d.qryUsers->open();
+        testshell::openUser(d, QStringLiteral("anna"));
         d.dbParameters->open();
         d.dbShoppingCart->setParam(QStringLiteral("user"), 64);
         d.dbShoppingCart->open();
@@ -209,9 +205,7 @@ class TestCheckout : public QObject
         d.dbAddress->open();
         QVERIFY(d.dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("st1")));
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
-        setMainForm(m_form.get());
-        m_form->setEdition(QStringLiteral("broltoshop"));
-        m_form->setRegion(7);
+        testshell::useMainForm(*m_form, QStringLiteral("broltoshop"), 7);
     }
     // The checkout on its tab after two other tabs, as the shop and the
     // address screen leave them.

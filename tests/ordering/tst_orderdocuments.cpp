@@ -3,6 +3,7 @@
 // of the order list read back with openpyxl.
 
 #include "common/filecheck.h"
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
@@ -466,9 +467,7 @@ private Q_SLOTS:
         data().qryUsers->isOpen() ? data().qryUsers->refresh() : data().qryUsers->open();
         QCOMPARE(data().dbParameters->asString(QStringLiteral("ToonCustomerRef")), QStringLiteral("N"));
         TMainForm form(m_data.get(), {QStringLiteral("broltoshop")});
-        setMainForm(&form);
-        form.setEdition(QStringLiteral("broltoshop"));
-        form.setRegion(2);
+        testshell::useMainForm(form, QStringLiteral("broltoshop"), 2);
         TfrmOrders frame(data());
         frame.Initialize();
         QVERIFY(data().qryOrders->locate(QStringLiteral("order_id"), 101));

@@ -1,6 +1,7 @@
 // The product detail, large picture and product-option dialogs against a
 // small shop: what the detail shows for a product, the picture in both
 // dialogs, and the option dialog's answers as the Products button uses them.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "ordering/productdialogs.h"
 #include "ordering/screens.h"
@@ -59,11 +60,7 @@ class TestProductDialogs : public QObject
     TMainData *m_data = nullptr;
     QStringList m_messages;
 
-    void setOptions(const QString &opties)
-    {
-        m_shop->run(QStringLiteral("UPDATE jos_users SET opties = '%1' WHERE id = 7").arg(opties));
-        m_data->qryUsers->refresh();
-    }
+    void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
     void selectRegion(int region)
     {
         QVERIFY(m_data->dbParameters->locate(QStringLiteral("ID"), region));
@@ -78,9 +75,7 @@ private Q_SLOTS:
                                 .arg(m_shop->conn().literal(jpegBytes(40, 30))));
         m_data = new TMainData;
         testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_data->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-        m_data->qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
-        m_data->qryUsers->open();
+        testshell::openUser(*m_data, QStringLiteral("Anna"));
         m_data->dbParameters->open();
         m_data->dbPictures->open();
         selectRegion(1);

@@ -2,6 +2,7 @@
 // quantities, moving it, the description rules, renaming, deleting items and
 // lists, loading a list into the typed quantities, one-time lists after
 // carting, and that a write of several statements stands or falls whole.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/datasetmodel.h"
 #include "ordering/quicklists.h"
@@ -90,17 +91,10 @@ class TestQuickLists : public QObject
         setQuickListDialogRunHook({});
         return result;
     }
-    void setOptions(const QString &opties)
-    {
-        m_shop->run(QStringLiteral("UPDATE jos_users SET opties = '%1' WHERE id = 7").arg(opties));
-        m_data->qryUsers->refresh();
-    }
+    void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
     void addFailingTrigger(const QString &table, const QString &timing, const QString &condition)
     {
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
-                                   "IF %3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; "
-                                   "END IF//\nDELIMITER ;\n")
-                        .arg(timing, table, condition));
+        m_shop->addFailingTrigger(table, timing, condition);
     }
 
 private Q_SLOTS:
@@ -111,13 +105,9 @@ private Q_SLOTS:
         m_data = new TMainData;
         TMainData &d = *m_data;
         testdb::connect(*d.MyConnection, m_shop->name());
-        d.MYSQLCreateSelection->execute();
-        d.MYSQLFillSelection->execute();
-        d.MySQLZeroSelection->execute();
+        testshell::createUserSelection(d);
         d.dbUserSelection->open();
-        d.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-        d.qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
-        d.qryUsers->open();
+        testshell::openUser(d, QStringLiteral("Anna"));
         // As the account set-up and the shop screen leave them.
         d.dbQuickLists->setParam(QStringLiteral("user"), 7);
         d.dbQuickLists->open();

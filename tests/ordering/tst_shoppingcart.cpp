@@ -4,6 +4,7 @@
 // add-to-cart with the three answers of the stock dialog, one-time quick
 // lists, two programs carting for one user, "Next", the options that change
 // the screen, and errors that leave nothing half-done.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/datasetmodel.h"
 #include "ordering/cardview.h"
@@ -64,14 +65,10 @@ std::unique_ptr<TMainData> loggedIn(const QString &database)
 {
     auto d = std::make_unique<TMainData>();
     testdb::connect(*d->MyConnection, database);
-    d->MYSQLCreateSelection->execute();
-    d->MYSQLFillSelection->execute();
-    d->MySQLZeroSelection->execute();
+    testshell::createUserSelection(*d);
     d->dbUserSelection->open();
     d->qryTotalQuantityUSerSelection->open();
-    d->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-    d->qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
-    d->qryUsers->open();
+    testshell::openUser(*d, QStringLiteral("Anna"));
     d->dbQuickLists->setParam(QStringLiteral("user"), 7);
     d->dbQuickLists->open();
     d->dbQuickListItems->open();
@@ -133,25 +130,16 @@ class TestShoppingCart : public QObject
         const QStringList skus = cardSkus(d);
         return QSet<QString>(skus.cbegin(), skus.cend());
     }
-    void setOptions(const QString &opties)
-    {
-        m_shop->run(QStringLiteral("UPDATE jos_users SET opties = '%1' WHERE id = 7").arg(opties));
-        m_data->qryUsers->refresh();
-    }
+    void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
     void addFailingTrigger(const QString &table, const QString &timing, const QString &condition)
     {
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW "
-                                   "IF %3 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; "
-                                   "END IF//\nDELIMITER ;\n")
-                        .arg(timing, table, condition));
+        m_shop->addFailingTrigger(table, timing, condition);
     }
     // The shop screen on a main window built without its start-up, region 1.
     std::unique_ptr<TfrmShoppingCart> openShop()
     {
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
-        setMainForm(m_form.get());
-        m_form->setEdition(QStringLiteral("broltoshop"));
-        m_form->setRegion(1);
+        testshell::useMainForm(*m_form, QStringLiteral("broltoshop"), 1);
         auto f = std::make_unique<TfrmShoppingCart>(*m_data);
         f->resize(1280, 764);
         f->show();

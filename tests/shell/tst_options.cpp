@@ -1,5 +1,6 @@
 // The options string and the options dialog: each box click is one UPDATE
 // of the user's row that changes only its own position.
+#include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
@@ -31,9 +32,7 @@ struct OptionsShop
                                 "(6, 'other', '', '1111111111'), (7, 'Anna', '', %1)")
                      .arg(opties.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(opties.toString())));
         testdb::connect(*data.MyConnection, shop.name());
-        data.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
-        data.qryUsers->setParam(QStringLiteral("username"), QStringLiteral("Anna"));
-        data.qryUsers->open();
+        testshell::openUser(data, QStringLiteral("Anna"));
         data.MyConnection->setStatementObserver([this](const QString &sql) { statements << sql; });
     }
     QStringList writes() const

@@ -10,8 +10,8 @@
 
 #include "shell/maindata.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
@@ -26,6 +26,7 @@
 using namespace kzo::db;
 
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
+bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
 
 namespace {
 
@@ -307,7 +308,10 @@ void benchMemory(TMainData &data)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The shop screen (5) is a widget: painted offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kzo_bench"));
 
     QCommandLineParser parser;
@@ -380,6 +384,8 @@ int main(int argc, char **argv)
             benchMemory(data);
         if (wanted(4))
             benchCheckout(data, region, runs);
+        if (wanted(5))
+            missed = !benchShop(data, region, runs) || missed;
 
         line("");
         line(missed ? "result: a target was MISSED" : "result: all targets met");

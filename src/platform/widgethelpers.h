@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+namespace kzo {
+
+class GradientPanel;
+class ThemedButton;
+
+// `base` at a size of `pixels` pixels, bold or not.
+QFont pixelFont(const QFont &base, int pixels, bool bold = false);
+
+// Sets a widget's font name; an empty name leaves the font alone.
+void setFontFamily(QWidget *w, const QString &family);
+
+// A gradient panel named "Panel" filling the dialog from edge to edge.
+GradientPanel *addPanel(QDialog *dialog);
+
+// A themed button and a label with their object names.
+ThemedButton *namedButton(const QString &name, const QString &text, QWidget *parent);
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent);
+
+// Places a top-level widget over the middle of `over`'s window. Without such
+// a window it stays where it is, or with `orScreen` goes to the middle of its
+// screen.
+void centreOver(QWidget *w, QWidget *over, bool orScreen = false);
+
+// Stands in for a dialog's modal loop in tests: gets the built dialog and
+// returns the result the dialog would have had.
+using DialogRunHook = std::function<int(QDialog *dialog)>;
+
+// Runs a built dialog modally, or through `hook` when one is set; its result,
+// or QDialog::Rejected when the dialog was taken down meanwhile. (The hook
+// is taken by value: it may replace itself while it runs.)
+int runDialog(QDialog *dialog, DialogRunHook hook);
+
+} // namespace kzo
