@@ -311,6 +311,7 @@ TCardQuantityEditor::TCardQuantityEditor(QWidget *parent) : QWidget(parent)
     SelectionViewQuantity->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), SelectionViewQuantity));
     connect(SelectionViewQuantity, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+    SelectionViewQuantity->installEventFilter(this);
 
     auto makeButton = [this](const char *name, const QString &text, const QString &tip, int index) {
         auto *b = new QToolButton(this);
@@ -343,6 +344,14 @@ TCardQuantityEditor::TCardQuantityEditor(QWidget *parent) : QWidget(parent)
         if (old && isAncestorOf(old) && (!now || !isAncestorOf(now)) && m_modified)
             Q_EMIT left();
     });
+}
+
+bool TCardQuantityEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SelectionViewQuantity && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        Q_EMIT fieldClicked();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString TCardQuantityEditor::text() const
@@ -592,6 +601,9 @@ void TCardView::openEditorAt(const QModelIndex &index)
         const int row = index.row();
         connect(e, &TCardQuantityEditor::buttonClicked, this,
                 [this, row](int b) { Q_EMIT quantityButtonClicked(row, b); });
+        // A click into the current card's field is a click on its quantity.
+        connect(e, &TCardQuantityEditor::fieldClicked, this,
+                [this, row] { Q_EMIT cardClicked(row, cards::Quantity); });
         connect(e, &TCardQuantityEditor::left, this, [this, e, row] {
             e->setModified(false);
             Q_EMIT quantityLeft(row, e->text());

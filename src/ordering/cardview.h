@@ -148,6 +148,11 @@ Q_SIGNALS:
     void buttonClicked(int index);
     // The focus left the editor with a typed text.
     void left();
+    // The field was clicked (a click on the card's quantity).
+    void fieldClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool m_modified = false;

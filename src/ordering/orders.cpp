@@ -195,6 +195,20 @@ void TDateFilterEdit::userChangedDate(const QDate &date)
     Q_EMIT valueChanged();
 }
 
+void TDateFilterEdit::startFromToday(bool typing)
+{
+    QDate start = kzo::localNow().date();
+    // Typing fills the day first: a month of 31 days takes every day typed
+    // (the month before a shorter one always has 31).
+    if (typing && start.daysInMonth() < 31)
+        start = start.addMonths(-1);
+    m_setting = true;
+    setDate(start);
+    m_setting = false;
+    setCurrentSection(sectionAt(0));
+    setSelectedSection(sectionAt(0));
+}
+
 void TDateFilterEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
@@ -202,7 +216,35 @@ void TDateFilterEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool typing = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && !event->text().isEmpty() && event->text().at(0).isDigit();
+    if (typing && isEmptyValue()) {
+        // A date typed by hand into the empty field: the digits go into its
+        // first section, the other sections start at today's.
+        startFromToday(true);
+        QDateEdit::keyPressEvent(event);
+        userChangedDate(date());
+        return;
+    }
     QDateEdit::keyPressEvent(event);
+}
+
+void TDateFilterEdit::stepBy(int steps)
+{
+    // Stepping an empty field starts at today, not at the "no date" one.
+    if (isEmptyValue()) {
+        startFromToday();
+        userChangedDate(date());
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+QAbstractSpinBox::StepEnabled TDateFilterEdit::stepEnabled() const
+{
+    if (isEmptyValue())
+        return StepUpEnabled | StepDownEnabled;
+    return QDateEdit::stepEnabled();
 }
 
 void TDateFilterEdit::mousePressEvent(QMouseEvent *event)

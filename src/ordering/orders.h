@@ -102,9 +102,14 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void stepBy(int steps) override;
+    StepEnabled stepEnabled() const override;
 
 private:
     void userChangedDate(const QDate &date);
+    // An empty field that the user starts to type in or step shows today's
+    // date first, so its sections can be edited (the "no date" text has none).
+    void startFromToday(bool typing = false);
     QDateTime m_value;
     bool m_setting = false;
 };

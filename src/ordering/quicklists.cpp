@@ -400,13 +400,8 @@ void renameQuickList(TMainData &data, const QString &description)
     Query *lists = data.dbQuickLists;
     if (!lists->isOpen() || lists->recNo() < 0)
         return;
-    const QVariant id = lists->value(QStringLiteral("id"));
-    const QString trimmed = description.trimmed();
-    if (!trimmed.isEmpty()
-        && (descriptionInUse(*lists, trimmed, id)
-            || descriptionTakenInDatabase(*data.MyConnection, lists->asInt(QStringLiteral("user_id")), trimmed,
-                                          Dataset::toInt(id))))
-        throw DbError(QuickListText::DescriptionExists);
+    // The name is taken as typed: unlike a new list's name it is not tested,
+    // so an empty name or one that another list holds is stored too.
     lists->edit();
     lists->setValue(QStringLiteral("description"), description);
     try {

@@ -138,9 +138,9 @@ bool deleteOneTimeQuickList(TMainData &data, int listId);
 void deleteQuickListItem(TMainData &data);
 // Deletes the current list of dbQuickLists with its items (one transaction).
 void deleteQuickList(TMainData &data);
-// Writes a new description (as typed) into the current list. A description
-// that another of the user's lists holds is refused (DbError with
-// QuickListText::DescriptionExists); an unchanged or empty one is stored.
+// Writes a new description (as typed) into the current list. The name is not
+// tested: an empty one, or one that another of the user's lists holds, is
+// stored as well.
 void renameQuickList(TMainData &data, const QString &description);
 
 // ---- Save / move dialog

@@ -34,7 +34,7 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
     m_content = new QVBoxLayout;
     panelLayout->addLayout(m_content, 1);
 
-    btnSluiten = new QPushButton(QStringLiteral("Back (F5)"), Panel);
+    btnSluiten = new kzo::ThemedButton(QStringLiteral("Back (F5)"), Panel);
     btnSluiten->setObjectName(QStringLiteral("btnSluiten"));
     btnSluiten->setFixedSize(75, 25);
     btnSluiten->setFont(tahoma(11));

@@ -56,7 +56,7 @@ public:
     virtual void ActionSk8(QObject *sender) {}
 
     kzo::GradientPanel *Panel;
-    QPushButton *btnSluiten;
+    kzo::ThemedButton *btnSluiten; // "Back (F5)": the platform look until a screen themes it
 
 public Q_SLOTS:
     // Posts a CloseTabEvent to the window the frame lives in and returns.

@@ -16,6 +16,7 @@
 #include "shell/regions.h"
 #include "shell/splash.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -781,6 +782,20 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
         TabUnique(title, tabName, frame);
         if (setPanelColours)
             frame->Panel->setGradient(kzo::theme().ColorGradientStart, kzo::theme().ColorGradientStop);
+        if (tabName == QLatin1String("ShoppingCart")) {
+            // The shop's card view: the background behind the cards.
+            if (auto *cards = frame->findChild<QAbstractScrollArea *>(QStringLiteral("SelectionView"))) {
+                QPalette p = cards->viewport()->palette();
+                p.setColor(QPalette::Base, kzo::toQColor(kzo::theme().ColorBack));
+                cards->viewport()->setPalette(p);
+            }
+        }
+        // Every screen's buttons are themed buttons, "Back (F5)" included, except
+        // on the three screens that theme none.
+        static const QStringList unthemed = {QStringLiteral("Customer"), QStringLiteral("SKUConversion"),
+                                             QStringLiteral("ProductRequests")};
+        if (!unthemed.contains(tabName))
+            kzo::themeButton(frame->btnSluiten, kzo::theme());
         frame->Initialize();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());

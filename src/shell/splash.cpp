@@ -11,6 +11,7 @@
 #include "shell/mainform.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -351,6 +352,15 @@ void TSplashForm::cxButton1Click()
     if (TMainForm *main = MainForm())
         main->setWindowTitle(QStringLiteral("exit"));
     setContinueSignal(QStringLiteral("exit"));
+}
+
+void TSplashForm::closeEvent(QCloseEvent *event)
+{
+    // The window has no close box, but a window manager may still close it;
+    // the start-up would then wait for a signal that never comes.
+    if (continueSignal().isEmpty())
+        cxButton1Click();
+    QWidget::closeEvent(event);
 }
 
 QString TSplashForm::continueSignal() const

@@ -68,6 +68,10 @@ Q_SIGNALS:
     // The caption of lblContinue changed (to "", "Check" or "exit").
     void continueChanged(const QString &signal);
 
+protected:
+    // Closed by the window manager while the start-up waits: the same as Exit.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate();
     void buildWidgets();

@@ -378,6 +378,60 @@ private Q_SLOTS:
         QCOMPARE(stock(52), 2);
     }
 
+    void billToWithoutSenderAddress()
+    {
+        // Bob has no sender address: the bill-to row takes his e-mail and
+        // the blanks, and NULL for every column it would copy.
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
+                                   "VALUES (65, 'P-1', 'Pen', 1)"));
+        const checkout::Result res = checkout::placeOrder(conn(), request(QStringLiteral("st1"), 65));
+        QCOMPARE(res.outcome, Outcome::Placed);
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'BT'"),
+                 {{"order_id", QString::number(res.orderId)},
+                  {"user_id", "65"},
+                  {"address_type_name", QVariant()},
+                  {"company", QVariant()},
+                  {"title", QVariant()},
+                  {"last_name", QVariant()},
+                  {"first_name", QVariant()},
+                  {"middle_name", QVariant()},
+                  {"address_1", QVariant()},
+                  {"address_2", QVariant()},
+                  {"city", QVariant()},
+                  {"zip", QVariant()},
+                  {"country", QVariant()},
+                  {"phone_1", QVariant()},
+                  {"fax", QVariant()},
+                  {"user_email", "bob@shop.test"},
+                  {"extra_field_1", " "},
+                  {"phone_2", " "},
+                  {"extra_field_2", " "},
+                  {"extra_field_3", " "},
+                  {"extra_field_4", " "},
+                  {"extra_field_5", " "}});
+        // The ship-to row is the delivery address as usual.
+        checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'ST'"),
+                 {{"user_id", "65"}, {"company", "ACME"}, {"user_email", "st@acme.test"}});
+    }
+
+    void processedText_data()
+    {
+        QTest::addColumn<int>("orderId");
+        QTest::addColumn<QString>("tail"); // the text after "The QOR Order nr ="
+        QTest::newRow("five digits: three blanks") << 12345 << "   12345";
+        QTest::newRow("seven digits: one blank") << 1234567 << " 1234567";
+        QTest::newRow("eight digits: wider") << 12345678 << " 12345678";
+    }
+    void processedText()
+    {
+        QFETCH(int, orderId);
+        QFETCH(QString, tail);
+        QCOMPARE(checkout::processedText(orderId),
+                 QStringLiteral("This order has been processed, and can now be traced in the orders screen. "
+                                "The QOR Order nr =")
+                     + tail);
+    }
+
     // ---- The client reference
 
     void reference_data()
@@ -476,6 +530,29 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("jos_vm_orders")), ordered.isEmpty() ? 0 : 1);
         // The cart the screen shows follows the correction.
         QCOMPARE(m_data->dbShoppingCart->recordCount(), answer == stockcheck::DeleteShort ? 1 : 2);
+    }
+
+    void unavailableProduct_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to P-2's row in region 7
+        QTest::newRow("unpublished") << "UPDATE jos_vm_product SET product_publish = 'N' WHERE product_id = 51";
+        QTest::newRow("inactive") << "UPDATE jos_vm_product SET active = 0 WHERE product_id = 51";
+        QTest::newRow("in another region only") << "UPDATE jos_vm_product SET country_id = 8 WHERE product_id = 51";
+        QTest::newRow("letter case differs") << "UPDATE jos_vm_product SET product_sku = 'p-2' WHERE product_id = 51";
+    }
+    void unavailableProduct()
+    {
+        // A line without a published, active row of exactly its SKU in the
+        // region counts as available 0 and is short.
+        QFETCH(QString, change);
+        m_shop->run(change);
+        const checkout::Result res = checkout::placeOrder(conn(), request());
+        QCOMPARE(res.outcome, Outcome::Shortages);
+        QCOMPARE(res.shortages,
+                 (QList<stockcheck::Shortage>{{QStringLiteral("P-2"), 2, 0, QStringLiteral("Pad (cart)")}}));
+        checkNothingOrdered();
+        QCOMPARE(stock(50), 10);
+        QCOMPARE(cart().size(), 2);
     }
 
     void stockDialogEmptiesCart()

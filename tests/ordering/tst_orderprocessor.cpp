@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::newRow("handed over, still being written: waits") << 2 << 1 << 0 << "P" << false;
         QTest::newRow("handed over long ago without address: taken") << 3 << 0 << 1 << "P" << true;
         QTest::newRow("re-queued pending order: sent again") << 4 << 0 << 1 << "P" << true;
-        QTest::newRow("re-queued shipped order: left alone") << 5 << 0 << 0 << "S" << false;
+        QTest::newRow("re-queued shipped order: sent again") << 5 << 0 << 1 << "S" << true;
         QTest::newRow("sent long ago: confirmed") << 6 << 0 << 1 << "C" << false;
         QTest::newRow("sent just now: still pending") << 7 << 0 << 1 << "P" << true;
         QTest::newRow("cancelled: left alone") << 8 << 0 << 1 << "X" << false;
@@ -154,12 +154,12 @@ private Q_SLOTS:
             << "UPDATE jos_vm_orders SET emailversturen = 0, xmlverstuurd = 1, xmldate = '2021-02-03 04:05:06'"
             << "SELECT CONCAT(emailversturen, xmlverstuurd, xmldate) FROM jos_vm_orders"
             << "012021-02-03 04:05:06";
-        QTest::newRow("shipped before it was sent again")
+        QTest::newRow("sent again by another processor meanwhile")
             << "resend"
-            << "INSERT INTO jos_vm_orders (order_id, order_status, cdate, xmldate) VALUES (1, 'P', 0, '2021-02-03 04:05:06')"
-            << "UPDATE jos_vm_orders SET order_status = 'S'"
+            << "INSERT INTO jos_vm_orders (order_id, order_status, cdate, xmldate) VALUES (1, 'S', 0, '2021-02-03 04:05:06')"
+            << "UPDATE jos_vm_orders SET xmlverstuurd = 1, xmldate = '2022-03-04 05:06:07'"
             << "SELECT CONCAT(order_status, xmlverstuurd, xmldate) FROM jos_vm_orders"
-            << "S02021-02-03 04:05:06";
+            << "S12022-03-04 05:06:07";
         QTest::newRow("cancelled before it was confirmed")
             << "confirm"
             << "INSERT INTO jos_vm_orders (order_id, order_status, cdate, xmlverstuurd, xmldate) VALUES (1, 'P', 0, 1, "

@@ -432,6 +432,36 @@ private Q_SLOTS:
         QCOMPARE(ids().size(), 7);
     }
 
+    // An empty date field takes a date typed by hand, and the arrow keys
+    // start it at today (not at the lowest date that stands for "empty").
+    void aDateTypedByHand_data()
+    {
+        QTest::addColumn<QString>("keys"); // "up" / "down": that arrow key
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("typed") << "05122026" << QDate(2026, 12, 5);
+        QTest::newRow("typed, the end of a month") << "31012027" << QDate(2027, 1, 31);
+        QTest::newRow("arrow up") << "up" << QDate(2027, 2, 10);
+        QTest::newRow("arrow down") << "down" << QDate(2027, 2, 10);
+    }
+
+    void aDateTypedByHand()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QDate, expected);
+        kzo::setClockForTesting(QDateTime(QDate(2027, 2, 10), QTime(9, 0)));
+        TfrmOrders &f = open(7, 0);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.FromFilter->setFocus();
+        if (keys == QLatin1String("up") || keys == QLatin1String("down"))
+            QTest::keyClick(f.FromFilter, keys == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+        else
+            QTest::keyClicks(f.FromFilter, keys);
+        QCOMPARE(f.FromFilter->value(), QDateTime(expected, QTime(0, 0)));
+        QCOMPARE(f.FromFilter->date(), expected);
+        QVERIFY(f.TimerSlowSearch->isActive());
+    }
+
     void pendingTwice()
     {
         TfrmOrders &f = open(7, 0);

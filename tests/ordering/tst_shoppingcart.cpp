@@ -727,15 +727,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("part");
         QTest::addColumn<bool>("detail");
-        QTest::newRow("picture") << int(cards::Picture) << true;
-        QTest::newRow("name") << int(cards::Name) << true;
-        QTest::newRow("stock") << int(cards::Stock) << false;
-        QTest::newRow("quantity") << int(cards::Quantity) << false;
+        QTest::addColumn<bool>("current"); // the card is current before the click
+        QTest::newRow("picture") << int(cards::Picture) << true << false;
+        QTest::newRow("name") << int(cards::Name) << true << false;
+        QTest::newRow("stock") << int(cards::Stock) << false << false;
+        QTest::newRow("quantity") << int(cards::Quantity) << false << false;
+        QTest::newRow("quantity of the current card") << int(cards::Quantity) << false << true;
     }
     void cardClicks()
     {
         QFETCH(int, part);
         QFETCH(bool, detail);
+        QFETCH(bool, current);
         auto f = openShop();
         QStringList shown;
         setProductDialogRunHook([&shown](QDialog *d) {
@@ -744,9 +747,17 @@ private Q_SLOTS:
         });
         const int row = rowOf(*f, QStringLiteral("E-5"));
         f->SelectionView->scrollTo(f->cardModel()->index(row));
-        const QRect card = f->SelectionView->visualRect(f->cardModel()->index(row));
-        const QRect target = f->SelectionView->cardDelegate()->partRect(card, cards::Part(part));
-        QTest::mouseClick(f->SelectionView->viewport(), Qt::LeftButton, {}, target.center() + QPoint(0, 0));
+        if (current) {
+            // The click lands in the editor's own field.
+            f->SelectionView->setCurrentRow(row);
+            QVERIFY(f->SelectionView->currentEditor());
+            QCOMPARE(f->SelectionView->currentEditor()->text(), QStringLiteral("0"));
+            QTest::mouseClick(f->SelectionView->currentEditor()->SelectionViewQuantity, Qt::LeftButton);
+        } else {
+            const QRect card = f->SelectionView->visualRect(f->cardModel()->index(row));
+            const QRect target = f->SelectionView->cardDelegate()->partRect(card, cards::Part(part));
+            QTest::mouseClick(f->SelectionView->viewport(), Qt::LeftButton, {}, target.center() + QPoint(0, 0));
+        }
         setProductDialogRunHook({});
         QCOMPARE(shown, detail ? QStringList{"E-5"} : QStringList{});
         QCOMPARE(f->SelectionView->currentRow(), row);

@@ -3,22 +3,31 @@
 #include "common/testdb.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
+#include "platform/themedwidgets.h"
 #include "settingssandbox.h"
 #include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/mainform.h"
 #include "shell/regiondialog.h"
 
+#include <QListView>
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
 class Screen : public TfrmKZOFrame
 {
 public:
-    using TfrmKZOFrame::TfrmKZOFrame;
+    explicit Screen(QWidget *parent) : TfrmKZOFrame(parent)
+    {
+        // Like the shop's card view, so the main window can find it.
+        auto *cards = new QListView(Panel);
+        cards->setObjectName(QStringLiteral("SelectionView"));
+        contentLayout()->addWidget(cards);
+    }
     void Initialize() override { ++initialized; }
     int initialized = 0;
 };
@@ -298,6 +307,23 @@ private Q_SLOTS:
         QVERIFY(!m_form->PageControl->isVisibleTo(m_form));
     }
 
+    void shopCardsTakeTheBackColour()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 7, QStringLiteral("0"));
+        const kzo::TTheme saved = kzo::theme();
+        kzo::TTheme t = saved;
+        t.ColorBack = 0x00FFEE;
+        kzo::setTheme(t);
+        TfrmKZOFrame *shop = m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
+        TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        kzo::setTheme(saved);
+        const auto background = [](TfrmKZOFrame *f) {
+            return f->findChild<QListView *>(QStringLiteral("SelectionView"))->viewport()->palette().color(QPalette::Base);
+        };
+        QCOMPARE(background(shop), kzo::toQColor(0x00FFEE));
+        QVERIFY(background(orders) != kzo::toQColor(0x00FFEE)); // only the shop screen
+    }
+
     void exitAsksAboutTheCart_data()
     {
         QTest::addColumn<QString>("opties");
@@ -362,6 +388,18 @@ private Q_SLOTS:
         m_plain.clear();
         m_form->RepopulateContacts1->trigger();
         QCOMPARE(m_plain, QStringList{QStringLiteral("Contacts are repopulated")});
+    }
+
+    void backButtonThemedExceptOnThreeScreens()
+    {
+        kzo::TTheme t = kzo::theme();
+        t.ColorButton = 0x374200;
+        kzo::setTheme(t);
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
+        TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        TfrmKZOFrame *customer = m_form->OpenScreen(QStringLiteral("Customer"), QStringLiteral("Customer"), false);
+        QCOMPARE(orders->btnSluiten->normalColor(), kzo::ColorValue(0x374200));
+        QCOMPARE(customer->btnSluiten->normalColor(), kzo::clDefault);
     }
 
     void helpAndRestrictedProducts()

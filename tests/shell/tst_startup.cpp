@@ -195,8 +195,15 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
 
+    void exitButtonEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Exit button") << false;
+        QTest::newRow("window closed by the window manager") << true;
+    }
     void exitButtonEndsTheWait()
     {
+        QFETCH(bool, closeWindow);
         testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa; "
                                        "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
                                        "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
@@ -213,7 +220,10 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
                     seen = s;
             if (seen) {
                 QCOMPARE(seen->UserNameEdit->isVisible(), true);
-                QTest::mouseClick(seen->btnExit, Qt::LeftButton);
+                if (closeWindow)
+                    seen->close();
+                else
+                    QTest::mouseClick(seen->btnExit, Qt::LeftButton);
             }
         });
         form.FormCreate();

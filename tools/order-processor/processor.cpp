@@ -58,14 +58,13 @@ Result runOnce(Connection &c, const Options &options, const BeforeWrite &beforeW
             result.taken.append(id);
     }
 
-    // 2. Orders the order list asked to send again.
+    // 2. Orders the order list asked to send again, whatever their status.
     for (qint64 id : ids(c, QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE xmlverstuurd = 0 AND emailversturen = "
-                                           "0 AND order_status = 'P' AND xmldate IS NOT NULL ORDER BY order_id"))) {
+                                           "0 AND xmldate IS NOT NULL ORDER BY order_id"))) {
         before("resend", id);
         const bool done = inTransaction(c, [&] {
             return c.execute(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1, xmldate = NOW() WHERE order_id = "
-                                            "%1 AND xmlverstuurd = 0 AND emailversturen = 0 AND order_status = 'P' AND "
-                                            "xmldate IS NOT NULL")
+                                            "%1 AND xmlverstuurd = 0 AND emailversturen = 0 AND xmldate IS NOT NULL")
                                  .arg(id)) == 1;
         });
         if (done)
