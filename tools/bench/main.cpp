@@ -28,6 +28,9 @@ using namespace kzo::db;
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
 bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
 
+// Resident memory of this process in KiB, defined with the shop section.
+qint64 residentKiB();
+
 namespace {
 
 constexpr double CardRatioTarget = 1.30;
@@ -64,19 +67,6 @@ double cpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Resident memory of this process in KiB (VmRSS of /proc/self/status).
-qint64 residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    // A /proc file reports size 0: read it whole rather than testing atEnd().
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines)
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Gives freed heap pages back to the system so that a later reading of
 // VmRSS counts what is held then, not what was freed before.

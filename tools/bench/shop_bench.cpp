@@ -28,6 +28,20 @@
 using kzo::db::Connection;
 using kzo::db::DbError;
 
+// Resident memory of this process in KiB (VmRSS of /proc/self/status).
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // A /proc file reports size 0: read it whole rather than testing atEnd().
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 namespace {
 
 constexpr double ScreenRatioTarget = 1.50;
@@ -57,14 +71,7 @@ double best(const std::vector<double> &v)
 qint64 settledResidentKiB()
 {
     malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines)
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0).toLongLong();
-    return -1;
+    return residentKiB();
 }
 
 // A bare forward-only query over `sql` reading every value of every row.
