@@ -952,6 +952,8 @@ void TMainForm::Options1Click()
 void TMainForm::RepopulateContacts1Click()
 {
     try {
+        // The repair stands or falls as a whole: a failure half-way leaves nothing changed.
+        kzo::db::Connection::Transaction tx(*data().MyConnection);
         data().RepopulateContactScript1->execute();
         data().RepopulateContactScript2->execute();
         kzo::db::Query &priceless = *data().qryPriceless;
@@ -967,10 +969,17 @@ void TMainForm::RepopulateContacts1Click()
             prices.setValue(QStringLiteral("product_price"), 0);
             prices.post();
         }
+        tx.commit();
         if (count != QLatin1String("0"))
             kzo::plainMessage(this, count + QStringLiteral(" prijzen toegevoegd...."));
         kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));
     } catch (const DbError &e) {
+        // Rows appended to the price list before the failure were rolled back.
+        try {
+            if (data().dbProductPrice->isOpen())
+                data().dbProductPrice->refresh();
+        } catch (const DbError &) {
+        }
         ShowMessageDialog(this, e.message());
     }
 }

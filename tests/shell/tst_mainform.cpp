@@ -402,6 +402,19 @@ private Q_SLOTS:
         QCOMPARE(customer->btnSluiten->normalColor(), kzo::clDefault);
     }
 
+    void repairStandsOrFallsAsAWhole()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("INSERT"), QStringLiteral("TRUE"));
+        m_form->RepopulateContacts1->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
+        QVERIFY(m_plain.isEmpty());
+        // The contacts rebuilt before the failure were rolled back with it.
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE kontakt <> ''")).toInt(), 0);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")).toInt(), 1);
+    }
+
     void helpAndRestrictedProducts()
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Limited Shopper"), 7, QStringLiteral("0"));
