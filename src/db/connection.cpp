@@ -8,6 +8,8 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <cmath>
+
 namespace kzo::db {
 
 Connection::Connection(const QString &connectionName, QObject *parent) : QObject(parent), m_name(connectionName)
@@ -146,13 +148,23 @@ QString Connection::literal(const QVariant &value) const
     case QMetaType::ULong:
         return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+        // "nan" and "inf" would reach the text as bare words: no number is NULL.
+        const double d = value.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    // An invalid date or time is no value: NULL, not '' (which strict mode refuses).
     case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            return QStringLiteral("NULL");
         return QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
     case QMetaType::QTime:
+        if (!value.toTime().isValid())
+            return QStringLiteral("NULL");
         return QLatin1Char('\'') + value.toTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\'');
     case QMetaType::QDateTime:
+        if (!value.toDateTime().isValid())
+            return QStringLiteral("NULL");
         return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
             + QLatin1Char('\'');
     case QMetaType::QByteArray: {

@@ -118,7 +118,14 @@ public:
     // Raises the DbError for a failed QSqlQuery and reports a lost link.
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
 
+    // Reports an error that has no caller to catch it: a detail re-read set
+    // off by its master's move, a page or a cell edit asked for by a view.
+    // Such errors must not travel through Qt's signal and event handling;
+    // the program shows them through errorReported.
+    void reportError(const QString &message) const { Q_EMIT errorReported(message); }
+
 Q_SIGNALS:
+    void errorReported(const QString &message) const;
     // The server went away; the connection is not re-opened by itself.
     void connectionLost(const QString &message) const;
 

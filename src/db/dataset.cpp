@@ -511,14 +511,10 @@ void MemTable::writeRow(bool, const Row &, Row &row, const QList<bool> &)
     }
 }
 
-void MemTable::rowPosted(int row)
+void MemTable::rowPosted(int)
 {
-    if (m_index.isEmpty())
-        return;
-    const Row posted = m_rows.at(row);
-    sortRows();
-    setCurrentSilently(int(m_rows.indexOf(posted)));
-    emitCurrent();
+    if (!m_index.isEmpty())
+        sortRows();
 }
 
 void MemTable::sortRows()
@@ -529,8 +525,12 @@ void MemTable::sortRows()
             cols.append(fieldIndex(f));
     if (cols.isEmpty())
         return;
-    Q_EMIT aboutToReset();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+    QList<int> order(m_rows.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
+        const Row &a = m_rows.at(ia);
+        const Row &b = m_rows.at(ib);
         for (int c : cols) {
             const QPartialOrdering o = QVariant::compare(a.at(c), b.at(c));
             if (o == QPartialOrdering::Less)
@@ -540,7 +540,19 @@ void MemTable::sortRows()
         }
         return false;
     });
+    Q_EMIT aboutToReset();
+    QList<Row> sorted;
+    sorted.reserve(m_rows.size());
+    int current = recNo();
+    for (int i = 0; i < order.size(); ++i) {
+        sorted.append(m_rows.at(order[i]));
+        if (order[i] == recNo())
+            current = i;
+    }
+    m_rows = std::move(sorted);
+    setCurrentSilently(current);
     Q_EMIT reset();
+    emitCurrent();
 }
 
 } // namespace kzo::db

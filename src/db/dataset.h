@@ -107,6 +107,11 @@ public:
     // Reads the next page; returns whether rows were added.
     virtual bool fetchMore() { return false; }
 
+    // Reports an error that has no caller to catch it (a view asking for
+    // rows, a detail following its master): through errorReported, never
+    // as an exception through Qt's signal or event handling.
+    void reportError(const QString &message) { Q_EMIT errorReported(message); }
+
     // Plain conversions, shared with the models.
     static QString toText(const QVariant &v);
     static qint64 toInt(const QVariant &v);
@@ -127,6 +132,7 @@ Q_SIGNALS:
     void aboutToAppendRows(int first, int last);
     void rowsAppended(int first, int last);
     void stateChanged(kzo::db::Dataset::State state);
+    void errorReported(const QString &message);
 
 protected:
     // Writes the edited or appended row; may complete `row` (an assigned key).
@@ -181,6 +187,7 @@ protected:
     void rowPosted(int row) override;
 
 private:
+    // Orders the rows by the index; the current row stays on the same row.
     void sortRows();
     QList<Field> m_declared;
     QStringList m_index;

@@ -1,6 +1,7 @@
 #include "db/datasetmodel.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 
 namespace kzo::db {
 
@@ -141,7 +142,11 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_ds->post();
     } catch (const DbError &e) {
         m_ds->cancel();
-        Q_EMIT writeFailed(e.message());
+        // A screen that listens shows it its own way; otherwise the dataset reports it.
+        if (isSignalConnected(QMetaMethod::fromSignal(&DatasetModel::writeFailed)))
+            Q_EMIT writeFailed(e.message());
+        else
+            m_ds->reportError(e.message());
         return false;
     }
     return true;
@@ -172,8 +177,14 @@ bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && m_ds)
+    if (parent.isValid() || !m_ds)
+        return;
+    // Asked for by a view while it lays out or scrolls: report, never throw.
+    try {
         m_ds->fetchMore();
+    } catch (const DbError &e) {
+        m_ds->reportError(e.message());
+    }
 }
 
 } // namespace kzo::db

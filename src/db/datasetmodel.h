@@ -46,7 +46,8 @@ public:
     QString displayText(int row, int column) const;
 
 Q_SIGNALS:
-    // A cell edit could not be written; the message is the server's.
+    // A cell edit could not be written; the message is the server's. With
+    // nothing connected here, the dataset reports it (Dataset::errorReported).
     void writeFailed(const QString &message);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "db/sqltext.h"
 
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -9,7 +10,11 @@
 
 namespace kzo::db {
 
-Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_conn(connection) {}
+Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_conn(connection)
+{
+    if (m_conn)
+        connect(this, &Dataset::errorReported, m_conn, [c = m_conn](const QString &m) { c->reportError(m); });
+}
 
 void Query::setParam(const QString &name, const QVariant &value)
 {
@@ -72,12 +77,33 @@ QStringList Query::linkValuesKey() const
 
 void Query::masterMoved()
 {
-    if (!isOpen() || isEditing())
+    // Runs inside the master's signals (a view's selection handler, a
+    // locate, a post): nothing may be thrown from here. A failure is
+    // reported and the next move of the master tries again.
+    if (!isOpen())
         return;
     const QStringList key = linkValuesKey();
     if (key == m_lastLinkKey)
         return;
-    execute(0, false);
+    try {
+        checkBrowseMode(); // an edit of the detail is posted before it follows
+    } catch (const DbError &e) {
+        // The edit stays, so nothing typed is lost; the detail follows at the next move.
+        m_lastLinkKey.clear();
+        reportError(e.message());
+        return;
+    }
+    try {
+        execute(0, false);
+    } catch (const DbError &e) {
+        // Rows of another master row must not stay on show.
+        m_lastLinkKey.clear();
+        m_more = false;
+        m_fetched = 0;
+        if (!isEmpty())
+            replaceRows({});
+        reportError(e.message());
+    }
 }
 
 QString Query::statement() const
@@ -107,27 +133,30 @@ QString Query::statement() const
     return substituteParams(text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); });
 }
 
-QString Query::pagedStatement(int offset, qint64 rows) const
+QString Query::pagedStatement(const QString &statement, int offset, qint64 rows) const
 {
-    QString text = m_lastStatement;
+    QString text = statement;
     while (text.endsWith(QLatin1Char(';')) || (!text.isEmpty() && text.back().isSpace()))
         text.chop(1);
     return text + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(rows > 0 ? rows : m_fetchRows).arg(offset);
 }
 
-QList<Row> Query::readRows(QSqlQuery &q, bool setFieldsFromRecord)
+QList<Row> Query::readRows(const QString &sent, QList<Field> *fields)
 {
+    QSqlQuery q = m_conn->newQuery();
+    m_conn->notifyStatement(sent);
+    if (!q.exec(sent))
+        m_conn->fail(q, sent);
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    if (setFieldsFromRecord) {
-        QList<Field> fields;
-        fields.reserve(n);
+    if (fields) {
+        fields->clear();
+        fields->reserve(n);
         for (int i = 0; i < n; ++i) {
             const QSqlField f = rec.field(i);
-            fields.append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
-                                f.tableName()});
+            fields->append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
+                                 f.tableName()});
         }
-        setFields(fields);
     }
     QList<Row> rows;
     if (q.size() > 0)
@@ -142,64 +171,124 @@ QList<Row> Query::readRows(QSqlQuery &q, bool setFieldsFromRecord)
     return rows;
 }
 
+void Query::dropHeldRows(QList<Row> &rows) const
+{
+    if (!m_writtenHere || rows.isEmpty())
+        return;
+    QList<int> keyCols;
+    try {
+        const TableInfo &t = const_cast<Query *>(this)->writeTable();
+        for (const QString &k : t.primaryKey)
+            keyCols.append(fieldIndex(k));
+    } catch (const DbError &) {
+        return;
+    }
+    if (keyCols.isEmpty() || keyCols.contains(-1))
+        return;
+    const auto keyOf = [&](const Row &r) {
+        QStringList parts;
+        for (int c : keyCols)
+            parts.append(r.at(c).isNull() ? QStringLiteral("\x01null") : toText(r.at(c)));
+        return parts.join(QChar(0x1f));
+    };
+    QSet<QString> held;
+    for (int i = 0; i < recordCount(); ++i)
+        held.insert(keyOf(rowAt(i)));
+    rows.removeIf([&](const Row &r) { return held.contains(keyOf(r)); });
+}
+
 void Query::execute(int keepRow, bool keepByKey)
 {
     if (!m_conn || !m_conn->isOpen())
         throw DbError(QStringLiteral("The database connection is not open."), sqlText());
 
     // Remember the current row's key so a refresh can come back to it.
-    QString keepKey;
+    QStringList keepNames;
+    QVariantList keepValues;
     if (keepByKey && isOpen() && recNo() >= 0) {
         try {
-            keepKey = keyCondition(rowAt(recNo()));
+            keyCondition(rowAt(recNo())); // throws when the row has no usable key
+            for (const QString &k : writeTable().primaryKey) {
+                keepNames.append(k);
+                keepValues.append(rowAt(recNo()).at(fieldIndex(k)));
+            }
         } catch (const DbError &) {
-        }
-    }
-    QVariantList keepValues;
-    QList<int> keyCols;
-    if (!keepKey.isEmpty()) {
-        for (const QString &k : writeTable().primaryKey) {
-            keyCols.append(fieldIndex(k));
-            keepValues.append(rowAt(recNo()).at(fieldIndex(k)));
+            keepNames.clear();
+            keepValues.clear();
         }
     }
 
-    m_lastStatement = statement();
-    m_lastLinkKey = linkValuesKey();
+    // Nothing of the dataset changes until every statement has run: a
+    // failure leaves the rows, their statement and their pages as they were.
+    const QString stmt = statement();
+    const QStringList linkKey = linkValuesKey();
     const bool masterless = m_master && (!m_master->isOpen() || m_master->recNo() < 0);
-
-    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(m_lastStatement, QStringLiteral("LIMIT"));
-    const QString sent = paged ? pagedStatement(0) : m_lastStatement;
+    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"));
+    const int heldBefore = isOpen() ? m_fetched : 0;
 
     QList<Row> rows;
+    QList<Field> fields;
+    bool haveFields = false;
+    bool more = false;
     if (masterless && isOpen()) {
         // No master row: the detail is empty without asking the server.
-        rows.clear();
-        m_more = false;
     } else {
-        QSqlQuery q = m_conn->newQuery();
-        m_conn->notifyStatement(sent);
-        if (!q.exec(sent))
-            m_conn->fail(q, sent);
-        rows = readRows(q, true);
+        rows = readRows(paged ? pagedStatement(stmt, 0) : stmt, &fields);
+        haveFields = true;
         if (masterless)
             rows.clear();
-        m_more = paged && rows.size() == m_fetchRows;
+        more = paged && rows.size() == m_fetchRows;
     }
-    m_fetched = int(rows.size());
+    int fetched = int(rows.size());
 
     int current = keepRow;
     if (!keepValues.isEmpty()) {
-        for (int r = 0; r < rows.size(); ++r) {
-            bool same = true;
-            for (int i = 0; i < keyCols.size() && same; ++i)
-                same = keyCols[i] >= 0 && rows[r].value(keyCols[i]) == keepValues[i];
-            if (same) {
-                current = r;
-                break;
+        QList<int> keyCols;
+        for (const QString &k : keepNames) {
+            int c = -1;
+            if (haveFields) {
+                for (int i = 0; i < fields.size() && c < 0; ++i)
+                    if (fields[i].name.compare(k, Qt::CaseInsensitive) == 0)
+                        c = i;
+            } else {
+                c = fieldIndex(k);
             }
+            keyCols.append(c);
         }
+        const auto find = [&](int from) {
+            for (int r = from; r < rows.size(); ++r) {
+                bool same = true;
+                for (int i = 0; i < keyCols.size() && same; ++i)
+                    same = keyCols[i] >= 0 && rows[r].value(keyCols[i]) == keepValues[i];
+                if (same)
+                    return r;
+            }
+            return -1;
+        };
+        int found = find(0);
+        if (found < 0 && more && heldBefore > fetched) {
+            // The row was further on: read on, in one statement, as far as
+            // the rows held before went (whole pages).
+            const qint64 upTo = (qint64(heldBefore) + m_fetchRows - 1) / m_fetchRows * m_fetchRows;
+            const qint64 want = upTo - fetched;
+            QList<Row> further = readRows(pagedStatement(stmt, fetched, want), nullptr);
+            more = further.size() == want;
+            const int from = int(rows.size());
+            fetched += int(further.size());
+            rows.append(std::move(further));
+            found = find(from);
+        }
+        if (found >= 0)
+            current = found;
     }
+
+    m_lastStatement = stmt;
+    m_lastLinkKey = linkKey;
+    m_more = more;
+    m_fetched = fetched;
+    m_writtenHere = false;
+    if (haveFields)
+        setFields(fields);
     const bool wasOpen = isOpen();
     setState(Browse);
     replaceRows(std::move(rows), current);
@@ -217,6 +306,8 @@ void Query::open()
 void Query::close()
 {
     m_more = false;
+    m_fetched = 0;
+    m_writtenHere = false;
     m_lastLinkKey.clear();
     Dataset::close();
 }
@@ -233,19 +324,17 @@ void Query::refresh()
 
 bool Query::fetchMore()
 {
-    if (!canFetchMore())
-        return false;
-    const QString sent = pagedStatement(m_fetched);
-    QSqlQuery q = m_conn->newQuery();
-    m_conn->notifyStatement(sent);
-    if (!q.exec(sent))
-        m_conn->fail(q, sent);
-    QList<Row> rows = readRows(q, false);
-    m_more = rows.size() == m_fetchRows;
-    m_fetched += int(rows.size());
-    const bool added = !rows.isEmpty();
-    appendFetched(std::move(rows));
-    return added;
+    while (canFetchMore()) {
+        QList<Row> rows = readRows(pagedStatement(m_lastStatement, m_fetched), nullptr);
+        m_more = rows.size() == m_fetchRows;
+        m_fetched += int(rows.size());
+        dropHeldRows(rows);
+        if (!rows.isEmpty()) {
+            appendFetched(std::move(rows));
+            return true;
+        }
+    }
+    return false;
 }
 
 void Query::fetchAll()
@@ -253,14 +342,10 @@ void Query::fetchAll()
     if (!canFetchMore())
         return;
     // Deep pages cost the server the whole offset each time: read the rest at once.
-    const QString sent = pagedStatement(m_fetched, std::numeric_limits<qint64>::max());
-    QSqlQuery q = m_conn->newQuery();
-    m_conn->notifyStatement(sent);
-    if (!q.exec(sent))
-        m_conn->fail(q, sent);
-    QList<Row> rows = readRows(q, false);
+    QList<Row> rows = readRows(pagedStatement(m_lastStatement, m_fetched, std::numeric_limits<qint64>::max()), nullptr);
     m_more = false;
     m_fetched += int(rows.size());
+    dropHeldRows(rows);
     appendFetched(std::move(rows));
 }
 
@@ -331,6 +416,7 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
                                                                  keyCondition(oldRow));
     }
     QSqlQuery q = m_conn->exec(sql);
+    m_writtenHere = true;
     if (inserting && !t.autoIncrement.isEmpty()) {
         const int c = fieldIndex(t.autoIncrement);
         if (c >= 0 && row.at(c).isNull()) {
@@ -345,6 +431,10 @@ void Query::removeRow(const Row &row)
 {
     const TableInfo &t = writeTable();
     m_conn->exec(QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row)));
+    // The row was among those read: later pages start one row earlier.
+    if (m_fetched > 0)
+        --m_fetched;
+    m_writtenHere = true;
 }
 
 void Query::refreshRecord()

@@ -75,9 +75,13 @@ protected:
 
 private:
     void masterMoved();
-    QList<Row> readRows(QSqlQuery &q, bool setFieldsFromRecord);
+    // Runs a SELECT and returns its rows; `fields`, when given, gets its columns.
+    QList<Row> readRows(const QString &sent, QList<Field> *fields);
     void execute(int keepRow, bool keepByKey);
-    QString pagedStatement(int offset, qint64 rows = 0) const;
+    QString pagedStatement(const QString &statement, int offset, qint64 rows = 0) const;
+    // Drops the rows of a later page that are held already (after rows were
+    // written here, the server's offsets no longer match the rows held).
+    void dropHeldRows(QList<Row> &rows) const;
     QString keyCondition(const Row &row, const QString &qualifier = {}) const;
     const TableInfo &writeTable();
     QStringList linkValuesKey() const;
@@ -88,7 +92,8 @@ private:
     QString m_filter;
     int m_fetchRows = 0;
     bool m_more = false;
-    int m_fetched = 0;
+    int m_fetched = 0;          // rows of the server's result read so far
+    bool m_writtenHere = false; // rows were written since the last read
     QString m_lastStatement;
     QString m_updatingTable;
 

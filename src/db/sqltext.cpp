@@ -33,8 +33,10 @@ bool isIdentChar(QChar c)
 
 // Walks the SQL text and calls `visit` for every character that is plain
 // code (not in a literal, quoted identifier or comment) with its depth in
-// parentheses. Returning false from `visit` stops the walk.
-void walk(const QString &sql, const std::function<bool(int pos, int depth)> &visit)
+// parentheses. Returning false from `visit` stops the walk. `comment`, when
+// given, hears of every comment as [start, end).
+void walk(const QString &sql, const std::function<bool(int pos, int depth)> &visit,
+          const std::function<void(int start, int end)> &comment = {})
 {
     const int n = sql.size();
     int depth = 0;
@@ -64,13 +66,19 @@ void walk(const QString &sql, const std::function<bool(int pos, int depth)> &vis
         }
         if (c == QLatin1Char('#') || (c == QLatin1Char('-') && i + 2 < n && sql.at(i + 1) == QLatin1Char('-')
                                          && sql.at(i + 2).isSpace())) {
+            const int start = i;
             while (i < n && sql.at(i) != QLatin1Char('\n'))
                 ++i;
+            if (comment)
+                comment(start, i);
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int start = i;
             const int end = sql.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
+            if (comment)
+                comment(start, i);
             continue;
         }
         if (c == QLatin1Char('('))
@@ -183,11 +191,33 @@ QString addCondition(const QString &sql, const QString &condition)
             break;
         }
     }
+    // Comments belong to the text around them: the condition never goes
+    // into one (a condition after "-- ..." would be no condition at all).
+    QList<std::pair<int, int>> comments;
+    walk(sql, [](int, int) { return true; }, [&](int start, int end) { comments.append({start, end}); });
+    const auto backOverBlanks = [&](int pos, bool semicolons) {
+        while (pos > 0) {
+            const QChar c = sql.at(pos - 1);
+            if (c.isSpace() || (semicolons && c == QLatin1Char(';'))) {
+                --pos;
+                continue;
+            }
+            bool inComment = false;
+            for (const auto &[start, end] : comments) {
+                if (pos - 1 >= start && pos - 1 < end) {
+                    pos = start;
+                    inComment = true;
+                    break;
+                }
+            }
+            if (!inComment)
+                break;
+        }
+        return pos;
+    };
     int whereWord = -1;
-    int endPos = sql.size();
-    // Trailing blanks and a final semicolon stay after the added condition.
-    while (endPos > 0 && (sql.at(endPos - 1).isSpace() || sql.at(endPos - 1) == QLatin1Char(';')))
-        --endPos;
+    // Trailing blanks, comments and a final semicolon stay after the added condition.
+    int endPos = backOverBlanks(int(sql.size()), true);
     for (int i = fromIdx < 0 ? 0 : fromIdx + 1; i < words.size(); ++i) {
         const QString &w = words[i].upper;
         if (w == QLatin1String("WHERE") && whereWord < 0) {
@@ -197,9 +227,7 @@ QString addCondition(const QString &sql, const QString &condition)
             if ((w == QLatin1String("ORDER") || w == QLatin1String("GROUP"))
                 && (i + 1 >= words.size() || words[i + 1].upper != QLatin1String("BY")))
                 continue;
-            endPos = words[i].start;
-            while (endPos > 0 && sql.at(endPos - 1).isSpace())
-                --endPos;
+            endPos = backOverBlanks(words[i].start, false);
             break;
         }
     }

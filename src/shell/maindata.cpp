@@ -1,5 +1,9 @@
 #include "shell/maindata.h"
 
+#include "shell/dialogs.h"
+
+#include <QApplication>
+
 using namespace kzo::db;
 
 Query *TMainData::query(const QString &name, const QStringList &sql)
@@ -27,6 +31,13 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     MyConnection->setConnectTimeout(30);
     MyConnection->setDatabaseName(QString::fromLatin1(StoredDatabase));
     MyConnection->setUserName(QString::fromLatin1(StoredAccount));
+    // Errors that no screen can catch (a detail following its master inside
+    // a view's handler, a page a grid asks for) are shown once the code that
+    // set them off has returned, never by an exception through Qt.
+    connect(
+        MyConnection, &Connection::errorReported, this,
+        [](const QString &message) { ShowMessageDialog(QApplication::activeWindow(), message); },
+        Qt::QueuedConnection);
 
     // ---- Log-in and shared lists
     qryUsers = query(QStringLiteral("qryUsers"), {});

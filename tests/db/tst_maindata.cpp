@@ -3,6 +3,7 @@
 // screens rely on them.
 #include "common/mainfixture.h"
 #include "common/testdb.h"
+#include "shell/dialogs.h"
 #include "shell/maindata.h"
 
 #include <QSqlQuery>
@@ -101,6 +102,32 @@ private Q_SLOTS:
         d.qryOrders->setFilterSQL(QStringLiteral("jos_vm_orders.order_id = 0"));
         QCOMPARE(d.QryOrderLines->recordCount(), 0);
         QCOMPARE(d.dbOrderStatus->recordCount(), 0);
+    }
+
+    // A detail that cannot follow its master (here: the order lines while
+    // the order list moves) is shown in the message box once the moving
+    // code has returned; the move itself throws nothing.
+    void detailFailureIsShown()
+    {
+        TMainData &d = *m_data;
+        QStringList shown;
+        setMessageDialogHook([&](const QString &text) { shown << text; });
+        d.qryOrders->open();
+        d.QryOrderLines->open();
+        d.dbOrderStatus->open();
+        d.QryOrderLines->setSQL(QStringLiteral("SELECT * FROM jos_vm_order_item_gone"));
+        try {
+            d.qryOrders->next();
+        } catch (const DbError &e) {
+            setMessageDialogHook({});
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(shown.isEmpty()); // not inside the move
+        QTRY_COMPARE(shown.size(), 1);
+        setMessageDialogHook({});
+        QVERIFY2(shown.first().contains(QStringLiteral("jos_vm_order_item_gone")), qPrintable(shown.first()));
+        QCOMPARE(d.QryOrderLines->recordCount(), 0);
+        QCOMPARE(d.dbOrderStatus->asString(QStringLiteral("comments")), QStringLiteral("Shopping App")); // order 100
     }
 
     void fullProductKeepsOnlyPricedRows()

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace kzo::db;
 
 namespace {
@@ -182,6 +184,92 @@ private Q_SLOTS:
         QCOMPARE(byCondition.recordCount(), 0);
         QCOMPARE(byParam.recordCount(), 0);
         QCOMPARE(m_sent.size(), sent);
+    }
+
+    // A detail whose re-read fails while its master moves: the failure is
+    // reported, never thrown through the master's signal, the detail holds
+    // no rows of another master row, and the master's other followers still
+    // follow.
+    void detailFailureIsReportedNotThrown_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("next") << "next";
+        QTest::newRow("locate") << "locate";
+        QTest::newRow("setRecNo") << "setRecNo";
+        QTest::newRow("posted link value") << "post";
+        QTest::newRow("master refresh") << "refresh";
+    }
+    void detailFailureIsReportedNotThrown()
+    {
+        QFETCH(QString, move);
+        Query master(m_conn);
+        master.setSQL(QStringLiteral("SELECT * FROM head order by id"));
+        Query failing(m_conn);
+        failing.setSQL(QStringLiteral("SELECT * FROM line order by line_id"));
+        failing.setMaster(&master, {QStringLiteral("id")}, {QStringLiteral("head_id")});
+        Query following(m_conn);
+        following.setSQL(QStringLiteral("SELECT * FROM line where head_id = :head_id"));
+        following.setMaster(&master, {QStringLiteral("id")}, {QStringLiteral("head_id")});
+        master.open();
+        failing.open();
+        following.open();
+        QCOMPARE(failing.recordCount(), 2); // the lines of head 1
+        QSignalSpy reported(m_conn, &Connection::errorReported);
+
+        failing.setSQL(QStringLiteral("SELECT * FROM gone order by line_id")); // the next re-read fails
+        try {
+            if (move == QLatin1String("next")) {
+                master.next();
+            } else if (move == QLatin1String("locate")) {
+                QVERIFY(master.locate(QStringLiteral("id"), 3));
+            } else if (move == QLatin1String("setRecNo")) {
+                QVERIFY(master.setRecNo(2));
+            } else if (move == QLatin1String("post")) {
+                master.edit();
+                master.setValue(QStringLiteral("id"), 6);
+                master.post();
+            } else {
+                m_conn->execute(QStringLiteral("UPDATE head SET id = 6 WHERE id = 1"));
+                master.refresh(); // head 1 is gone: the first row is now head 2
+            }
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(QStringLiteral("thrown through the master's signal: ") + e.message()));
+        }
+        QCOMPARE(reported.count(), 1);
+        QVERIFY2(reported.first().first().toString().contains(QStringLiteral("gone")),
+                 qPrintable(reported.first().first().toString()));
+        QVERIFY(failing.isOpen());
+        QCOMPARE(failing.recordCount(), 0); // no lines of head 1 shown for another head
+        const qint64 head = master.asInt(QStringLiteral("id"));
+        QCOMPARE(following.recordCount(), int(m_db_scalar(qPrintable(
+            QStringLiteral("SELECT COUNT(*) FROM line WHERE head_id = %1").arg(head))).toInt()));
+
+        // Once its text is sound again the detail follows at the next move.
+        failing.setSQL(QStringLiteral("SELECT * FROM line order by line_id"));
+        master.first();
+        master.next();
+        QVERIFY(master.locate(QStringLiteral("id"), 4));
+        QCOMPARE(failing.asString(QStringLiteral("sku")), QStringLiteral("C-1"));
+        QCOMPARE(reported.count(), 1);
+    }
+
+    // A detail being edited when its master moves is posted first, then
+    // follows the master.
+    void detailInEditIsPostedBeforeFollowing()
+    {
+        Query master(m_conn);
+        master.setSQL(QStringLiteral("SELECT * FROM head order by id"));
+        Query detail(m_conn);
+        detail.setSQL(QStringLiteral("SELECT * FROM line order by line_id"));
+        detail.setMaster(&master, {QStringLiteral("id")}, {QStringLiteral("head_id")});
+        master.open();
+        detail.open();
+        detail.edit();
+        detail.setValue(QStringLiteral("qty"), 11);
+        QVERIFY(master.locate(QStringLiteral("id"), 3));
+        QCOMPARE(m_db_scalar("SELECT qty FROM line WHERE sku = 'A-1'").toInt(), 11);
+        QCOMPARE(detail.state(), Dataset::Browse);
+        QCOMPARE(detail.asString(QStringLiteral("sku")), QStringLiteral("B-1"));
     }
 
     void appendCarriesServerKey()
@@ -388,9 +476,133 @@ private Q_SLOTS:
         QVERIFY(q.locate(QStringLiteral("sku"), QStringLiteral("sku240")));
         QCOMPARE(q.recordCount(), 254);
         QVERIFY(!q.canFetchMore());
-        // Refresh starts again from the first page, on the same row.
+        // Refresh starts again from the first page and reads on to the same row.
+        q.refresh();
+        QCOMPARE(q.asString(QStringLiteral("sku")), QStringLiteral("sku240"));
+        QVERIFY(q.recordCount() >= 240);
+        QCOMPARE(model.rowCount(), q.recordCount());
+        // A row on the first page: the first page is enough.
+        q.first();
         q.refresh();
         QCOMPARE(q.recordCount(), 100);
+        QCOMPARE(q.recNo(), 0);
+    }
+
+    // Rows deleted or appended in a dataset read in pages: the pages read
+    // afterwards neither skip nor repeat a row.
+    void pagesAfterLocalWrites_data()
+    {
+        QTest::addColumn<QString>("writes");
+        QTest::newRow("delete first") << "delete 0";
+        QTest::newRow("delete two") << "delete 5,delete 5";
+        QTest::newRow("append") << "append";
+        QTest::newRow("append, delete") << "append,delete 0";
+        QTest::newRow("delete the appended row") << "append,delete last";
+    }
+    void pagesAfterLocalWrites()
+    {
+        QFETCH(QString, writes);
+        QString values;
+        for (int i = 0; i < 30; ++i)
+            values += QStringLiteral("%1(%2, 'sku%2', %2)").arg(i ? QStringLiteral(",") : QString()).arg(i + 1);
+        m_conn->execute(QStringLiteral("INSERT INTO line (head_id, sku, qty) VALUES ") + values);
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM line"));
+        q.setFetchRows(10);
+        q.open();
+        for (const QString &w : writes.split(QLatin1Char(','))) {
+            if (w == QLatin1String("append")) {
+                q.append();
+                q.setValue(QStringLiteral("sku"), QStringLiteral("new"));
+                q.post();
+            } else if (w == QLatin1String("delete last")) {
+                q.setRecNo(q.recordCount() - 1);
+                q.deleteRecord();
+            } else {
+                q.setRecNo(w.section(QLatin1Char(' '), 1).toInt());
+                q.deleteRecord();
+            }
+        }
+        q.fetchAll();
+        QList<qint64> held = ids(q, QStringLiteral("line_id"));
+        std::sort(held.begin(), held.end());
+        QList<qint64> stored;
+        QSqlQuery all = m_conn->exec(QStringLiteral("SELECT line_id FROM line ORDER BY line_id"));
+        while (all.next())
+            stored << all.value(0).toLongLong();
+        QCOMPARE(held, stored);
+    }
+
+    // A refresh that fails leaves the rows as they were, and further pages
+    // still come from the statement that read them.
+    void failedRefreshKeepsRowsAndPages()
+    {
+        QString values;
+        for (int i = 0; i < 30; ++i)
+            values += QStringLiteral("%1(%2, 'sku%2', %2)").arg(i ? QStringLiteral(",") : QString()).arg(i + 1);
+        m_conn->execute(QStringLiteral("INSERT INTO line (head_id, sku, qty) VALUES ") + values);
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM line order by line_id"));
+        q.setFetchRows(10);
+        q.open();
+        q.setSQL(QStringLiteral("SELECT * FROM line order by nocolumn"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.refresh());
+        QCOMPARE(q.recordCount(), 10);
+        q.fetchMore();
+        QCOMPARE(q.recordCount(), 20);
+        QCOMPARE(q.lastStatement(), QStringLiteral("SELECT * FROM line order by line_id"));
+        QCOMPARE(ids(q, QStringLiteral("line_id")).last(), qint64(20));
+    }
+
+    // A view asking for the next page must not receive an exception: the
+    // failure is reported.
+    void modelReportsFailures()
+    {
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM head order by id"));
+        q.setFetchRows(2);
+        DatasetModel model(&q, {Column{QStringLiteral("Name"), QStringLiteral("name"), 80, true}});
+        q.open();
+        QSignalSpy reported(m_conn, &Connection::errorReported);
+        m_conn->execute(QStringLiteral("ALTER TABLE head RENAME TO head_gone"));
+        QVERIFY(model.canFetchMore({}));
+        try {
+            model.fetchMore({});
+        } catch (const DbError &) {
+            QFAIL("fetchMore threw into the view");
+        }
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(model.rowCount(), 2);
+
+        // A cell edit that cannot be written is reported too, when nobody
+        // listens to writeFailed; the cell keeps its value.
+        QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("Quince")));
+        QCOMPARE(reported.count(), 2);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Apple"));
+        // With a listener, the listener gets it instead.
+        QSignalSpy failed(&model, &DatasetModel::writeFailed);
+        QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("Quince")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(reported.count(), 2);
+    }
+
+    // Typed values that are not numbers never reach the text unquoted.
+    void literalsOfOddValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nan") << QVariant(qQNaN()) << "NULL";
+        QTest::newRow("infinity") << QVariant(qInf()) << "NULL";
+        QTest::newRow("char") << QVariant(char(';')) << "59";
+        QTest::newRow("qchar") << QVariant(QChar(u'\'')) << "''''";
+        QTest::newRow("invalid date") << QVariant(QDate()) << "NULL";
+        QTest::newRow("invalid date-time") << QVariant(QDateTime()) << "NULL";
+    }
+    void literalsOfOddValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(m_conn->literal(value), expected);
     }
 
     void refreshKeepsTheCurrentRow()
@@ -467,6 +679,14 @@ private Q_SLOTS:
         QCOMPARE(ids(t, QStringLiteral("Requested")), (QList<qint64>{2, 5, 9}));
         QVERIFY(t.locate(QStringLiteral("SKU"), QStringLiteral("ABCD"))); // cut to the field's size
         QCOMPARE(t.value(QStringLiteral("Requested")).typeId(), int(QMetaType::Int));
+        // A new index keeps the current row.
+        QVERIFY(t.locate(QStringLiteral("SKU"), QStringLiteral("X")));
+        QCOMPARE(t.recNo(), 0);
+        t.setIndexFieldNames(QStringLiteral("SKU"));
+        QCOMPARE(t.asString(QStringLiteral("SKU")), QStringLiteral("X"));
+        QCOMPARE(t.recNo(), 1);
+        t.setRecNo(0);
+        QCOMPARE(t.asString(QStringLiteral("SKU")), QStringLiteral("ABCD"));
         t.emptyTable();
         QCOMPARE(t.recordCount(), 0);
         QVERIFY(t.isOpen());

@@ -91,6 +91,14 @@ private Q_SLOTS:
         QTest::newRow("column named order_id") << "SELECT order_id FROM t order by order_id"
                                                << "SELECT order_id FROM t WHERE (x = 1) order by order_id";
         QTest::newRow("trailing blanks") << "SELECT * FROM t  \n" << "SELECT * FROM t WHERE (x = 1)  \n";
+        QTest::newRow("trailing line comment") << "SELECT * FROM t -- every row\n"
+                                               << "SELECT * FROM t WHERE (x = 1) -- every row\n";
+        QTest::newRow("comment before order by") << "SELECT * FROM t where a = 1 # first\norder by a"
+                                                 << "SELECT * FROM t where (a = 1) AND (x = 1) # first\norder by a";
+        QTest::newRow("block comment at the end") << "SELECT * FROM t /* all */"
+                                                  << "SELECT * FROM t WHERE (x = 1) /* all */";
+        QTest::newRow("literal before order by") << "SELECT * FROM t where a = 'z'\norder by a"
+                                                 << "SELECT * FROM t where (a = 'z') AND (x = 1)\norder by a";
     }
     void addCondition()
     {
