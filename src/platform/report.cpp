@@ -15,17 +15,28 @@ namespace kzo {
 
 // ---- Bands ------------------------------------------------------------------
 
+namespace {
+
+// A new element of a band: its kind and place; the caller fills the rest.
+ReportElement &appendElement(QList<ReportElement> &elements, ReportElement::Kind kind, const QRectF &rect)
+{
+    ReportElement e;
+    e.kind = kind;
+    e.rect = rect;
+    elements.append(e);
+    return elements.last();
+}
+
+} // namespace
+
 ReportElement &ReportBand::addText(qreal left, qreal top, qreal width, qreal height, const QFont &font, ReportText text,
                                    Qt::Alignment alignment)
 {
-    ReportElement e;
-    e.kind = ReportElement::Text;
-    e.rect = QRectF(left, top, width, height);
+    ReportElement &e = appendElement(elements, ReportElement::Text, QRectF(left, top, width, height));
     e.font = font;
     e.text = std::move(text);
     e.alignment = alignment;
-    elements.append(e);
-    return elements.last();
+    return e;
 }
 
 ReportElement &ReportBand::addLabel(qreal left, qreal top, const QFont &font, const QString &caption, qreal width)
@@ -35,49 +46,31 @@ ReportElement &ReportBand::addLabel(qreal left, qreal top, const QFont &font, co
 
 ReportElement &ReportBand::addLine(qreal left, qreal top, qreal length)
 {
-    ReportElement e;
-    e.kind = ReportElement::Line;
-    e.rect = QRectF(left, top, length, 0);
-    elements.append(e);
-    return elements.last();
+    return appendElement(elements, ReportElement::Line, QRectF(left, top, length, 0));
 }
 
 ReportElement &ReportBand::addVLine(qreal left, qreal top, qreal length)
 {
-    ReportElement e;
-    e.kind = ReportElement::Line;
-    e.rect = QRectF(left, top, 0, length);
-    elements.append(e);
-    return elements.last();
+    return appendElement(elements, ReportElement::Line, QRectF(left, top, 0, length));
 }
 
 ReportElement &ReportBand::addBox(qreal left, qreal top, qreal width, qreal height)
 {
-    ReportElement e;
-    e.kind = ReportElement::Box;
-    e.rect = QRectF(left, top, width, height);
-    elements.append(e);
-    return elements.last();
+    return appendElement(elements, ReportElement::Box, QRectF(left, top, width, height));
 }
 
 ReportElement &ReportBand::addPicture(qreal left, qreal top, qreal width, qreal height, ReportImage image)
 {
-    ReportElement e;
-    e.kind = ReportElement::Picture;
-    e.rect = QRectF(left, top, width, height);
+    ReportElement &e = appendElement(elements, ReportElement::Picture, QRectF(left, top, width, height));
     e.image = std::move(image);
-    elements.append(e);
-    return elements.last();
+    return e;
 }
 
 ReportElement &ReportBand::addDraw(qreal left, qreal top, qreal width, qreal height, ReportDraw draw)
 {
-    ReportElement e;
-    e.kind = ReportElement::Draw;
-    e.rect = QRectF(left, top, width, height);
+    ReportElement &e = appendElement(elements, ReportElement::Draw, QRectF(left, top, width, height));
     e.draw = std::move(draw);
-    elements.append(e);
-    return elements.last();
+    return e;
 }
 
 QFont reportFont(qreal pointSize, bool bold, bool underline, const QString &family)
