@@ -75,7 +75,9 @@ ReportElement &ReportBand::addDraw(qreal left, qreal top, qreal width, qreal hei
 
 QFont reportFont(qreal pointSize, bool bold, bool underline, const QString &family)
 {
-    QFont f(family);
+    const bool designFamily = family.isEmpty() || family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0;
+    QFont f(designFamily ? QString::fromLatin1(kReportFontFamily) : family);
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     f.setUnderline(underline);

@@ -97,9 +97,15 @@ struct ReportBand
     ReportElement &addDraw(qreal left, qreal top, qreal width, qreal height, ReportDraw draw);
 };
 
-// A font of the reports: family, size in points, style.
+// The family the documents and reports are laid out for: metric-compatible
+// with Arial and installed by the project's scripts, so printed output does
+// not depend on the fonts a machine happens to have.
+inline constexpr const char *kReportFontFamily = "Liberation Sans";
+
+// A font of the reports: family, size in points, style. "Arial", the family
+// the layouts were designed with, is asked for as the report family.
 QFont reportFont(qreal pointSize, bool bold = false, bool underline = false,
-                 const QString &family = QStringLiteral("Arial"));
+                 const QString &family = QString::fromLatin1(kReportFontFamily));
 
 class Report
 {
@@ -176,7 +182,7 @@ struct TableReportOptions
     QList<TableReportColumn> columns;
     qreal rowHeight = 6;                      // millimetres
     qreal fontSize = 9;                       // points
-    QString fontFamily = QStringLiteral("Arial");
+    QString fontFamily = QString::fromLatin1(kReportFontFamily);
     QColor shading = QColor(0xE8, 0xE8, 0xE8); // every second row; invalid: none
     bool pageNumbers = true;                  // "Page x of y" at the bottom
 };

@@ -37,7 +37,9 @@ inline QByteArray run(const QString &program, const QStringList &args, int timeo
 // The text of a PDF, laid out as on the page; pages are separated by "\f".
 inline QString pdfText(const QString &pdf)
 {
-    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    // Compatibility forms (the "fi" ligature a font may set) read as letters.
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}))
+        .normalized(QString::NormalizationForm_KC);
 }
 
 // The text of each page.
@@ -74,7 +76,8 @@ struct Word
 
 inline QList<Word> pdfWords(const QString &pdf)
 {
-    const QString html = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    const QString html = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}))
+                             .normalized(QString::NormalizationForm_KC);
     QList<Word> words;
     int page = 0;
     static const QRegularExpression re(QStringLiteral(

@@ -4,6 +4,7 @@
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
 #include "common/mainfixture.h"
+#include "common/racethreads.h"
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <mutex>
 
 #include <atomic>
 #include <memory>
@@ -164,27 +166,25 @@ class TestCheckout : public QObject
         conn().exec(QStringLiteral("SELECT * FROM ") + heldRow + QStringLiteral(" FOR UPDATE"));
         std::atomic<int> started{0};
         QStringList errors(requests.size());
-        QList<QThread *> threads;
+        std::mutex errorsMutex;
+        testrace::Threads threads([&] { conn().rollback(); });
         for (int i = 0; i < requests.size(); ++i) {
-            threads << QThread::create([&, i] {
+            threads.start([&, i] {
                 try {
                     Connection c(QStringLiteral("buyer%1_%2").arg(i).arg(round));
                     testdb::connect(c, db);
                     ++started;
                     results[i] = checkout::placeOrder(c, requests[i]);
                 } catch (const DbError &e) {
+                    std::lock_guard lock(errorsMutex);
                     errors[i] = e.message();
                 }
             });
-            threads.last()->start();
         }
         QTRY_COMPARE(started.load(), int(requests.size()));
         QTest::qWait(300); // all are waiting for the held row now
         hold.commit();
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(30000));
-            delete t;
-        }
+        QCOMPARE(threads.join(), QStringList());
         QCOMPARE(errors, QStringList(requests.size()));
     }
 

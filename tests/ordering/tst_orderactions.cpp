@@ -1,5 +1,6 @@
 // Ship, cancel, send again and staff comments on the shop database, the
 // visibility rules of the two status buttons, and the two order dialogs.
+#include "common/racethreads.h"
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "ordering/orderactions.h"
@@ -331,10 +332,10 @@ private Q_SLOTS:
                 }
             }
         };
-        std::thread a(client, 1, false);
-        std::thread b(client, 2, true);
-        a.join();
-        b.join();
+        testrace::Threads threads;
+        threads.start([&] { client(1, false); });
+        threads.start([&] { client(2, true); });
+        QCOMPARE(threads.join(), QStringList());
         QCOMPARE(errors.load(), 0);
         QCOMPARE(done.load(), 30);
         QCOMPARE(lost.load(), 30);
@@ -356,7 +357,8 @@ private Q_SLOTS:
                  qint64(1));
         std::atomic<int> outcome{-1};
         const QString db = m_shop->name();
-        std::thread t([&] {
+        testrace::Threads threads([&] { other.rollback(); });
+        threads.start([&] {
             Connection c(QStringLiteral("waiting"));
             try {
                 testdb::connect(c, db);
@@ -368,7 +370,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(outcome.load(), -1); // still waiting for the row
         other.commit();
-        t.join();
+        QCOMPARE(threads.join(), QStringList());
         QCOMPARE(outcome.load(), int(Outcome::NotPending));
         QCOMPARE(stock(10), 100);
     }

@@ -131,7 +131,9 @@ private Q_SLOTS:
         // beside it stayed; the band grew, so the next band moved too.
         QVERIFY(below.yMin >= last.yMax - 0.5);
         QCOMPARE(qRound(beside.yMin), qRound(first.yMin));
-        QVERIFY(summary.yMin >= below.yMax);
+        // Within rounding: pdftotext reports boxes to a thousandth of a point.
+        QVERIFY2(summary.yMin >= below.yMax - 0.05,
+                 qPrintable(QStringLiteral("%1 < %2").arg(summary.yMin).arg(below.yMax)));
     }
 
     void pageSetupPlacesTheBodyWithinTheMargins_data()
