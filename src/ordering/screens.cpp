@@ -12,19 +12,19 @@ void registerOrderingScreens()
 {
     // One line per screen: TMainForm::registerScreen(tab name, factory).
     TMainForm::setProductOptionChooser([](QWidget *owner) { return ChooseProductOption(owner); });
-    TMainForm::registerScreen(QStringLiteral("QuickLists"), [](QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmQuickLists(MainForm()->data(), parent);
+    TMainForm::registerScreen(QStringLiteral("QuickLists"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmQuickLists(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Orders"), [](QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmOrders(MainForm()->data(), parent);
+    TMainForm::registerScreen(QStringLiteral("Orders"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmOrders(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [](QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmShoppingCart(MainForm()->data(), parent);
+    TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmShoppingCart(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Addresses"), [](QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmAddresses(MainForm()->data(), parent);
+    TMainForm::registerScreen(QStringLiteral("Addresses"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmAddresses(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Overview"), [](QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmCheckOut(MainForm()->data(), parent);
+    TMainForm::registerScreen(QStringLiteral("Overview"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmCheckOut(data, parent);
     });
 }

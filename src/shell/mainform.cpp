@@ -87,9 +87,13 @@ void TMainForm::setProductOptionChooser(ProductOptionChooser chooser)
 // Construction
 
 TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *parent)
-    : QMainWindow(parent), m_data(data), m_args(arguments)
+    : QMainWindow(parent), m_data(data), m_args(arguments), m_session(new kzo::Session(*data, this))
 {
     setObjectName(QStringLiteral("MainForm"));
+    connect(m_session, &kzo::Session::actionRequested, this, [this](const QString &name) {
+        if (QAction *a = findChild<QAction *>(name))
+            a->trigger();
+    });
     setWindowTitle(QStringLiteral(" 1.49.0 User  : "));
 
     Panel = new kzo::GradientPanel(this);
@@ -550,7 +554,7 @@ void TMainForm::fillRegionSelector()
         RegionSelected->addItem(item.name, item.pseudo ? QVariant() : QVariant(item.id));
     RegionSelected->setCurrentIndex(0);
     m_regionIndex = 0;
-    m_region = r.region;
+    setRegion(r.region);
     countries.setFilterSQL(r.countryFilter);
 }
 
@@ -577,8 +581,8 @@ void TMainForm::SetUpAccount()
     params.first();
     loadButtonPictures(QStringLiteral("OrderButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
     if (qorshop) {
-        m_region = int(user.asInt(QStringLiteral("country_id")));
-        if (m_region > 0 && params.locate(QStringLiteral("ID"), m_region))
+        setRegion(int(user.asInt(QStringLiteral("country_id"))));
+        if (Region() > 0 && params.locate(QStringLiteral("ID"), Region()))
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
     }
     static const QStringList fullSet = {QStringLiteral("pelkshop"),   QStringLiteral("broltoshop"),
@@ -624,8 +628,8 @@ void TMainForm::SetUpAccount()
     fillRegionSelector();
     setWindowTitle(windowTitle() + (qorshop ? QStringLiteral("      customer : ") : QStringLiteral("        region : "))
                    + RegionSelected->currentText());
-    if (qorshop && m_region != 0)
-        params.locate(QStringLiteral("ID"), m_region);
+    if (qorshop && Region() != 0)
+        params.locate(QStringLiteral("ID"), Region());
 
     kzo::db::Query &lists = *data().dbQuickLists;
     lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
@@ -665,7 +669,7 @@ void TMainForm::RegionSelectedChange()
         if (!countries.isOpen())
             countries.open();
         if (!id.isValid() && regions::isPseudo(text)) {
-            m_region = 0;
+            setRegion(0);
             setWindowTitle(regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text,
                                                       qorshop));
             m_regionIndex = index;
@@ -683,12 +687,12 @@ void TMainForm::RegionSelectedChange()
             countries.setFilterSQL(previousFilter);
             return;
         }
-        m_region = int(countries.asInt(QStringLiteral("country_id")));
+        setRegion(int(countries.asInt(QStringLiteral("country_id"))));
         setWindowTitle(regions::captionWithRegion(windowTitle(), text, qorshop));
-        countries.setFilterSQL(regions::countryCondition(m_region, 3));
+        countries.setFilterSQL(regions::countryCondition(Region(), 3));
         m_regionIndex = index;
-        if (qorshop && m_region != 0 && data().dbParameters->isOpen()
-            && data().dbParameters->locate(QStringLiteral("ID"), m_region))
+        if (qorshop && Region() != 0 && data().dbParameters->isOpen()
+            && data().dbParameters->locate(QStringLiteral("ID"), Region()))
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
@@ -711,7 +715,7 @@ void TMainForm::selectRegionByName(const QString &name)
 
 void TMainForm::Createnew1Click()
 {
-    if (m_region < 1) {
+    if (Region() < 1) {
         if (RegionSelected->count() == 2) {
             RegionSelected->setCurrentIndex(1);
             RegionSelectedChange();
@@ -719,15 +723,15 @@ void TMainForm::Createnew1Click()
             SelectRegion(this);
         }
     }
-    if (m_region > 0)
+    if (Region() > 0)
         OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
 }
 
 void TMainForm::Addresses2Click()
 {
-    if (m_region < 1)
+    if (Region() < 1)
         SelectRegion(this);
-    if (m_region > 0)
+    if (Region() > 0)
         OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses"));
 }
 
@@ -775,7 +779,7 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
         return nullptr; // the screen is not part of this program yet
     TfrmKZOFrame *frame = nullptr;
     try {
-        frame = it.value()(nullptr);
+        frame = it.value()(data(), session(), nullptr);
         if (!frame)
             return nullptr;
         frame->setObjectName(frame->objectName().isEmpty() ? tabName : frame->objectName());

@@ -2,6 +2,7 @@
 
 #include "platform/theme.h"
 #include "shell/maindata.h"
+#include "shell/session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,14 +38,20 @@ public:
     TMainData &data() const { return *m_data; }
     // The edition name (the invisible label "Programma").
     QString edition() const { return Programma->text(); }
-    void setEdition(const QString &e) { Programma->setText(e); }
+    void setEdition(const QString &e)
+    {
+        Programma->setText(e);
+        m_session->setEdition(e);
+    }
+    // What the screens are handed of the log-in (edition, region, account).
+    kzo::Session &session() const { return *m_session; }
     QStringList arguments() const { return m_args; }
     // The first command-line parameter, or empty.
     QString firstParameter() const { return m_args.size() > 1 ? m_args.at(1) : QString(); }
 
     // The selected region: a country_id, 0 for all regions, -1 for several.
-    int Region() const { return m_region; }
-    void setRegion(int region) { m_region = region; }
+    int Region() const { return m_session->region(); }
+    void setRegion(int region) { m_session->setRegion(region); }
 
     // Set when the program must end at once with this exit code (a blocked
     // account); -1 otherwise.
@@ -60,7 +67,7 @@ public:
     void ShowTabs(bool shown);
 
     // ---- Tab host
-    using ScreenFactory = std::function<TfrmKZOFrame *(QWidget *parent)>;
+    using ScreenFactory = std::function<TfrmKZOFrame *(TMainData &data, kzo::Session &session, QWidget *parent)>;
     // Screens join the main window by tab name ("ShoppingCart", "Orders", ...).
     static void registerScreen(const QString &tabName, ScreenFactory factory);
     static bool hasScreen(const QString &tabName);
@@ -163,7 +170,7 @@ private:
 
     TMainData *m_data;
     QStringList m_args;
-    int m_region = 0;
+    kzo::Session *m_session;
     int m_exitCode = -1;
     bool m_keepAliveReported = false;
     int m_protocolPort = 3306; // 3306 or 443 as the edition table says; the real port may differ

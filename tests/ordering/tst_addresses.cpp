@@ -112,7 +112,7 @@ class TestAddresses : public QObject
         }
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{edition});
         testshell::useMainForm(*m_form, edition, 7);
-        TMainForm::registerScreen(QStringLiteral("Overview"), [this](QWidget *) -> TfrmKZOFrame * {
+        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &, QWidget *) -> TfrmKZOFrame * {
             ++m_checkouts;
             return new TfrmKZOFrame;
         });

@@ -214,7 +214,7 @@ class TestCheckout : public QObject
         m_form->TabUnique(QStringLiteral("Orders"), QStringLiteral("Orders"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
-        TMainForm::registerScreen(QStringLiteral("Overview"), [this](QWidget *parent) -> TfrmKZOFrame * {
+        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
             return new TfrmCheckOut(*m_data, parent);
         });
         m_form->show();

@@ -935,7 +935,7 @@ private Q_SLOTS:
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
         setMainForm(m_form.get());
         m_form->setRegion(1);
-        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](QWidget *parent) -> TfrmKZOFrame * {
+        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](TMainData &, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
             return new TfrmShoppingCart(*m_data, parent);
         });
         TfrmKZOFrame *frame = m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));

@@ -11,6 +11,7 @@
 #include "shell/regiondialog.h"
 
 #include <QListView>
+#include <QSignalSpy>
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -98,7 +99,7 @@ private Q_SLOTS:
         kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
         for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
                                 "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
-            TMainForm::registerScreen(QString::fromLatin1(tab), [](QWidget *p) { return new Screen(p); });
+            TMainForm::registerScreen(QString::fromLatin1(tab), [](TMainData &, kzo::Session &, QWidget *p) { return new Screen(p); });
     }
     void init()
     {
@@ -208,8 +209,14 @@ private Q_SLOTS:
     void regionChange()
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 0, QStringLiteral("0"));
+        QSignalSpy regionSignals(&m_form->session(), &kzo::Session::regionChanged);
         m_form->selectRegionByName(QStringLiteral("Latvia"));
         QCOMPARE(m_form->Region(), 12);
+        // Screens follow the choice through the session they were handed.
+        QCOMPARE(m_form->session().region(), 12);
+        QCOMPARE(regionSignals.size(), 1);
+        QCOMPARE(m_form->session().edition(), QStringLiteral("broltoshop"));
+        QCOMPARE(m_form->session().userRole(), QStringLiteral("Manager"));
         QCOMPARE(m_data->dbCountry->filterSQL(), QStringLiteral("country_id =  12"));
         QCOMPARE(m_data->dbCountry->recordCount(), 1);
         QVERIFY(m_form->windowTitle().endsWith(QStringLiteral("region : Latvia")));
@@ -305,6 +312,12 @@ private Q_SLOTS:
             m_form->Fk5Execute();
         m_form->Fk5Execute();
         QVERIFY(!m_form->PageControl->isVisibleTo(m_form));
+
+        // A screen asks for an action through its session, by the action's name.
+        m_form->session().requestAction(QStringLiteral("SearchOrders1"));
+        QCOMPARE(m_form->PageControl->count(), 1);
+        m_form->session().requestAction(QStringLiteral("NoSuchAction"));
+        QCOMPARE(m_form->PageControl->count(), 1);
     }
 
     void shopCardsTakeTheBackColour()
