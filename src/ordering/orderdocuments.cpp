@@ -2,12 +2,12 @@
 
 #include "db/clock.h"
 #include "db/datasetmodel.h"
+#include "platform/savefile.h"
 #include "platform/xlsx.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
 #include <QAbstractProxyModel>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -22,8 +22,6 @@ using kzo::db::DbError;
 using kzo::db::Query;
 
 namespace {
-
-OrderExportFileHook g_exportFileHook;
 
 using Docs = std::shared_ptr<const QList<OrderDocument>>;
 
@@ -470,28 +468,7 @@ QString proposedOrderExportName()
     return QStringLiteral("Orderselection ") + kzo::localNow().toString(QStringLiteral("dd-MM-yyyy hhmmss"));
 }
 
-void setOrderExportFileHook(OrderExportFileHook hook)
-{
-    g_exportFileHook = std::move(hook);
-}
-
 namespace {
-
-QString askExportFile(QWidget *owner, const QString &proposed)
-{
-    if (g_exportFileHook)
-        return g_exportFileHook(proposed);
-    QFileDialog dlg(owner);
-    dlg.setObjectName(QStringLiteral("SaveDialog1"));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(QStringLiteral("XLSX"));
-    dlg.setNameFilters({QStringLiteral("Excel workbook (*.xlsx)"), QStringLiteral("All files (*)")});
-    dlg.selectFile(proposed);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().constFirst();
-}
 
 kzo::XlsxKind xlsxKind(kzo::db::Column::Kind kind)
 {
@@ -522,7 +499,9 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
 {
     if (!grid || !grid->model())
         return;
-    const QString chosen = askExportFile(owner, proposedOrderExportName());
+    const QString chosen = kzo::askSaveFile(owner, proposedOrderExportName(),
+                                            {QStringLiteral("Excel workbook (*.xlsx)"), QStringLiteral("All files (*)")},
+                                            QStringLiteral("XLSX"));
     if (chosen.isEmpty())
         return;
     const QString path = kzo::withXlsxExtension(chosen);

@@ -121,8 +121,3 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid);
 
 // "Orderselection dd-mm-yyyy hhmmss" from the program clock.
 QString proposedOrderExportName();
-
-// Tests choose the file instead of the save dialog: the hook gets the
-// proposed name and returns the chosen path, or an empty text to cancel.
-using OrderExportFileHook = std::function<QString(const QString &proposedName)>;
-void setOrderExportFileHook(OrderExportFileHook hook);

@@ -9,6 +9,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/orderdocuments.h"
 #include "ordering/orders.h"
+#include "platform/savefile.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
     {
         setMessageDialogHook({});
         kzo::setReportPreviewHook({});
-        setOrderExportFileHook({});
+        kzo::setSaveFileHook({});
         kzo::resetClock();
         m_data.reset();
         m_shop.reset();
@@ -373,7 +374,7 @@ private Q_SLOTS:
     {
         kzo::setClockForTesting(QDateTime(QDate(2026, 12, 10), QTime(9, 5, 7)));
         QString proposed;
-        setOrderExportFileHook([&](const QString &p) {
+        kzo::setSaveFileHook([&](const QString &p) {
             proposed = p;
             return QString(); // cancelled
         });
@@ -382,7 +383,7 @@ private Q_SLOTS:
         grid.setModel(&model);
         const int filesBefore = int(QDir(m_dir.path()).entryList(QDir::Files).size());
         ExportOrders(nullptr, data(), &grid);
-        setOrderExportFileHook({});
+        kzo::setSaveFileHook({});
         kzo::resetClock();
         QCOMPARE(proposed, QStringLiteral("Orderselection 10-12-2026 090507"));
         QCOMPARE(int(QDir(m_dir.path()).entryList(QDir::Files).size()), filesBefore);
@@ -420,9 +421,9 @@ private Q_SLOTS:
         grid.setColumnHidden(1, true); // "Ref" hidden: not exported
 
         const QString typed = m_dir.filePath(QStringLiteral("orders.csv"));
-        setOrderExportFileHook([&](const QString &) { return typed; });
+        kzo::setSaveFileHook([&](const QString &) { return typed; });
         ExportOrders(nullptr, data(), &grid);
-        setOrderExportFileHook({});
+        kzo::setSaveFileHook({});
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(!QFile::exists(typed));
         const QString written = m_dir.filePath(QStringLiteral("orders.xlsx"));
@@ -482,9 +483,9 @@ private Q_SLOTS:
         QVERIFY(filecheck::pdfText(render(shown[1], QStringLiteral("button-delivery"))).contains(QLatin1String("Belgium")));
 
         const QString file = m_dir.filePath(QStringLiteral("list.xlsx"));
-        setOrderExportFileHook([&](const QString &) { return file; });
+        kzo::setSaveFileHook([&](const QString &) { return file; });
         frame.btnExcel->click();
-        setOrderExportFileHook({});
+        kzo::setSaveFileHook({});
         setMainForm(nullptr);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace kzo {
+
+// The one save dialog of the program: every screen that writes a file the
+// user names asks here. `proposedName` is the name put into the dialog (no
+// folder), `nameFilters` its file-type entries, `defaultSuffix` the
+// extension added to a name typed without one (empty: none added).
+// Returns the chosen path, or an empty text when the user cancelled.
+QString askSaveFile(QWidget *owner, const QString &proposedName, const QStringList &nameFilters,
+                    const QString &defaultSuffix = {});
+
+// Tests choose the file instead of the dialog: the hook gets the proposed
+// name and returns the chosen path, or an empty text to cancel. An empty
+// function removes it.
+using SaveFileHook = std::function<QString(const QString &proposedName)>;
+void setSaveFileHook(SaveFileHook hook);
+
+} // namespace kzo
