@@ -1,8 +1,12 @@
 #include "backoffice/screens.h"
 
+#include "backoffice/categoriesframe.h"
 #include "shell/mainform.h"
 
 void registerBackofficeScreens()
 {
     // One line per screen: TMainForm::registerScreen(tab name, factory).
+    TMainForm::registerScreen(QStringLiteral("Categories"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmCategories(data, session, parent);
+    });
 }

@@ -1,0 +1,181 @@
+#include "backoffice/categories.h"
+
+#include "db/connection.h"
+#include "db/sqltext.h"
+
+#include <QSqlQuery>
+
+using kzo::db::Connection;
+using kzo::db::fmtInt;
+
+namespace categories {
+
+QString Text::confirmDelete(const QString &name)
+{
+    return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
+}
+
+namespace {
+
+QString idList(const QList<int> &ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+QList<int> distinct(const QList<int> &ids)
+{
+    QList<int> out;
+    for (int id : ids)
+        if (!out.contains(id))
+            out << id;
+    return out;
+}
+
+qint64 count(Connection &c, const QString &sql)
+{
+    QSqlQuery q = c.exec(sql);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+QStringList categoryListSql()
+{
+    return {QStringLiteral("SELECT category_name, category_description, list_order, category_id, country_id, "
+                           "category_publish, vendor_id FROM jos_vm_category where country_id = :region order by "
+                           "list_order")};
+}
+
+QStringList productListSql(int categoryId)
+{
+    if (categoryId <= 0)
+        return {QStringLiteral("SELECT product_sku, product_name, product_id from jos_vm_product where country_id = "
+                               ":region order by product_sku")};
+    return {QStringLiteral("SELECT product_sku, product_name, jos_vm_product.product_id from jos_vm_product join "
+                           "jos_vm_product_category_xref on (jos_vm_product.product_id = "
+                           "jos_vm_product_category_xref.product_id)  where country_id = :region and category_id = ")
+                + fmtInt(categoryId, 3),
+            QStringLiteral("order by product_sku")};
+}
+
+QString searchCondition(const Connection &c, const QString &typed, int region)
+{
+    const QString inRegion = QStringLiteral("country_id = ") + QString::number(region);
+    if (typed.trimmed().isEmpty())
+        return inRegion;
+    const QString pattern = c.quoteLike(typed);
+    return QStringLiteral("(product_sku like ") + pattern + QStringLiteral(" or product_name like ") + pattern
+        + QStringLiteral(") and ") + inRegion;
+}
+
+bool assignmentAllowed(Connection &c, int region, bool allRegionsSelected)
+{
+    if (allRegionsSelected)
+        return true;
+    QSqlQuery q = c.exec(QStringLiteral("SELECT CategorieEdit FROM jos_kzo_parameters WHERE ID = %1").arg(region));
+    return !(q.next() && q.value(0).toString() == QLatin1String("N"));
+}
+
+void assignCategories(Connection &c, const QList<int> &productIds, const QList<int> &categoryIds)
+{
+    const QList<int> products = distinct(productIds);
+    const QList<int> cats = distinct(categoryIds);
+    if (products.isEmpty())
+        return;
+    Connection::Transaction t(c);
+    if (!cats.isEmpty()) {
+        // The wanted links as a derived table; only those not there yet are
+        // inserted, so a link is never doubled (the table may have no key).
+        QStringList rows;
+        for (int p : products)
+            for (int cat : cats)
+                rows << (rows.isEmpty() ? QStringLiteral("SELECT %1 AS product_id, %2 AS category_id")
+                                        : QStringLiteral("SELECT %1, %2"))
+                            .arg(fmtInt(p, 6), fmtInt(cat, 6));
+        c.execute(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) SELECT "
+                                 "w.product_id, w.category_id FROM (")
+                  + rows.join(QStringLiteral(" UNION ALL "))
+                  + QStringLiteral(") w WHERE NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE "
+                                   "x.product_id = w.product_id AND x.category_id = w.category_id)"));
+    }
+    QString remove = QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(idList(products));
+    if (!cats.isEmpty())
+        remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
+    c.execute(remove);
+    t.commit();
+}
+
+QList<int> linkedCategories(Connection &c, int productId)
+{
+    QList<int> out;
+    QSqlQuery q = c.exec(
+        QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1").arg(productId));
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+void setListOrder(Connection &c, int categoryId, int listOrder)
+{
+    c.execute(QStringLiteral("UPDATE jos_vm_category SET list_order = %1 WHERE category_id = %2").arg(listOrder).arg(categoryId));
+}
+
+RenameOutcome renameCategory(Connection &c, const QString &oldName, const QString &typed, bool allRegions, int region)
+{
+    const QString name = typed.trimmed();
+    if (name == oldName)
+        return RenameOutcome::Unchanged;
+    if (name.isEmpty())
+        return RenameOutcome::Empty;
+    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = ") + c.quote(name)) > 0)
+        return RenameOutcome::NotUnique;
+    QString sql = QStringLiteral("UPDATE jos_vm_category set category_name = ") + c.quote(name)
+        + QStringLiteral(" where category_name = ") + c.quote(oldName);
+    if (!allRegions)
+        sql += QStringLiteral(" and country_id=") + fmtInt(region, 3);
+    c.execute(sql);
+    return RenameOutcome::Renamed;
+}
+
+AddOutcome addCategory(Connection &c, const QString &typed, int region, int *newId)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return AddOutcome::Empty;
+    // The region's own list, compared exactly (letter case counts).
+    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1 AND BINARY category_name = "
+                                "BINARY %2")
+                     .arg(region)
+                     .arg(c.quote(name)))
+        > 0)
+        return AddOutcome::Exists;
+    // One statement: the count it numbers from is the one it inserts after.
+    QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_vm_category (category_name, list_order, country_id, "
+                                        "category_publish, vendor_id) SELECT %1, COUNT(*) + 1, %2, 'Y', 1 FROM "
+                                        "jos_vm_category WHERE country_id = %2")
+                             .arg(c.quote(name))
+                             .arg(region));
+    if (newId)
+        *newId = q.lastInsertId().toInt();
+    return AddOutcome::Added;
+}
+
+void deleteCategory(Connection &c, int categoryId, int replacementId)
+{
+    Connection::Transaction t(c);
+    // A product linked to both keeps only its link to the replacement.
+    c.execute(QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
+                             "y.product_id = x.product_id AND y.category_id = %2 WHERE x.category_id = %1")
+                  .arg(categoryId)
+                  .arg(replacementId));
+    c.execute(QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
+                  .arg(replacementId)
+                  .arg(categoryId));
+    c.execute(QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId));
+    t.commit();
+}
+
+} // namespace categories

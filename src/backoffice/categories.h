@@ -1,0 +1,94 @@
+#pragma once
+
+// Categories of a region and the links of product rows to them
+// (jos_vm_category, jos_vm_product_category_xref): the statements of the
+// category screen and its two dialogs. No widgets; every function throws
+// kzo::db::DbError with the server's message on a database failure.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kzo::db {
+class Connection;
+}
+
+namespace categories {
+
+// The texts of the category screen and its dialogs.
+namespace Text {
+inline const QString RegionNotFound = QStringLiteral("Selected Region/Customer not found, please contact support");
+inline const QString AllRegionsOnly =
+    QStringLiteral("Sorry, assigning categories without selecting All Regions not allowed.");
+inline const QString SelectProduct = QStringLiteral("At least select one product to asign to a category....");
+inline const QString SelectCategory = QStringLiteral("Please select at least one Category to assign.");
+inline const QString SelectToEdit = QStringLiteral("Please select a Category to edit first.");
+inline const QString OneAtATime = QStringLiteral("Only one Category can be edited at a time.");
+inline const QString NeedsText = QStringLiteral("A category must have some text....");
+inline const QString Exists = QStringLiteral("That category already exists");
+inline const QString ChooseReplacement =
+    QStringLiteral("Please select a new category for the products with the deleted category");
+inline const QString SameReplacement = QStringLiteral("Delete and replace with the same category is not possible...");
+QString confirmDelete(const QString &name);
+} // namespace Text
+
+// jos_vm_category.category_name
+constexpr int NameLength = 128;
+
+// The screen's category list of a region (parameter :region).
+QStringList categoryListSql();
+
+// The product list of the screen (parameter :region): every product row of
+// the region, or with categoryId > 0 only those linked to that category.
+QStringList productListSql(int categoryId);
+
+// The search condition added to the product list: the typed text anywhere in
+// the SKU or the name (typed % and _ stay wildcards), within the region; a
+// text of blanks only narrows to the region alone.
+QString searchCondition(const kzo::db::Connection &c, const QString &typed, int region);
+
+// Whether categories may be assigned: the region's parameter row may say
+// "N" in CategorieEdit, which allows assignments only while the main window
+// reads "All Regions".
+bool assignmentAllowed(kzo::db::Connection &c, int region, bool allRegionsSelected);
+
+// Replaces the category links of every product by exactly `categoryIds`, in
+// one transaction of two statements whatever the numbers: the missing links
+// are added first, then the others removed, so a failure loses no link.
+void assignCategories(kzo::db::Connection &c, const QList<int> &productIds, const QList<int> &categoryIds);
+
+// The category ids linked to a product.
+QList<int> linkedCategories(kzo::db::Connection &c, int productId);
+
+// Writes a category's display order.
+void setListOrder(kzo::db::Connection &c, int categoryId, int listOrder);
+
+// ---- Rename dialog
+
+enum class RenameOutcome {
+    Renamed,
+    Unchanged, // the trimmed name equals the old one: nothing written
+    Empty,     // nothing but blanks
+    NotUnique, // some region already has a category of that name
+};
+
+// Renames the categories named `oldName` (in `region` only, or with
+// `allRegions` in every region) to the trimmed `typed` name.
+RenameOutcome renameCategory(kzo::db::Connection &c, const QString &oldName, const QString &typed, bool allRegions,
+                             int region);
+
+// ---- Add/delete dialog
+
+enum class AddOutcome { Added, Empty, Exists };
+
+// Adds a category at the end of the region's list (list_order = the number of
+// the region's categories + 1), published, vendor 1. `newId` gets its id.
+AddOutcome addCategory(kzo::db::Connection &c, const QString &typed, int region, int *newId = nullptr);
+
+// Moves every product link of `categoryId` to `replacementId` (a product
+// linked to both keeps one link) and deletes the category, in one
+// transaction; links are moved before the row goes, so a failure part-way
+// loses no link.
+void deleteCategory(kzo::db::Connection &c, int categoryId, int replacementId);
+
+} // namespace categories

@@ -1,0 +1,460 @@
+#include "backoffice/categoriesframe.h"
+
+#include "backoffice/categories.h"
+#include "backoffice/categorydialogs.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/regions.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kzo::ThemedButton;
+using kzo::namedButton;
+using kzo::namedLabel;
+using kzo::db::Column;
+using kzo::db::Dataset;
+using kzo::db::DatasetModel;
+using kzo::db::DbError;
+using kzo::db::Query;
+
+namespace {
+
+QTableView *multiSelectGrid(const QString &name, QWidget *parent)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->setAccessibleName(name);
+    return view;
+}
+
+QList<int> selectedIds(const QTableView *view, const Dataset &ds, const QString &field)
+{
+    QList<int> rows;
+    for (const QModelIndex &i : view->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    const int col = ds.fieldIndex(field);
+    QList<int> ids;
+    for (int r : rows)
+        if (col >= 0 && r < ds.recordCount())
+            ids << int(Dataset::toInt(ds.valueAt(r, col)));
+    return ids;
+}
+
+} // namespace
+
+TfrmCategories::TfrmCategories(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmCategories"));
+    m_countries = new Query(data.MyConnection, this);
+    m_countries->setSQL(QStringLiteral("SELECT country_id, country_name FROM jos_country order by country_name"));
+    m_products = new Query(data.MyConnection, this);
+    m_products->setSQL(categories::productListSql(0));
+    m_categories = new Query(data.MyConnection, this);
+    m_categories->setSQL(categories::categoryListSql());
+    buildWidgets();
+}
+
+void TfrmCategories::buildWidgets()
+{
+    m_productModel = new DatasetModel(m_products,
+                                      {{QStringLiteral("SKU"), QStringLiteral("product_sku"), 140},
+                                       {QStringLiteral("Product Name"), QStringLiteral("product_name"), 300},
+                                       {QStringLiteral("product_id"), QStringLiteral("product_id"), 60}},
+                                      this);
+    m_categoryModel = new DatasetModel(m_categories,
+                                       {{QStringLiteral("Category Name"), QStringLiteral("category_name"), 260},
+                                        {QStringLiteral("Order"), QStringLiteral("list_order"), 60, true, Column::Integer},
+                                        {QStringLiteral("category_id"), QStringLiteral("category_id"), 60}},
+                                       this);
+
+    ProductView = multiSelectGrid(QStringLiteral("ProductView"), Panel);
+    ProductView->setModel(m_productModel);
+    ProductView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ProductView->setColumnHidden(2, true);
+    ProductView->setColumnWidth(0, 140);
+    ProductView->horizontalHeader()->setStretchLastSection(true);
+    CategoryView = multiSelectGrid(QStringLiteral("CategoryView"), Panel);
+    CategoryView->setModel(m_categoryModel);
+    CategoryView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                  | QAbstractItemView::AnyKeyPressed);
+    CategoryView->setColumnHidden(2, true);
+    CategoryView->setColumnWidth(0, 260);
+    CategoryView->setColumnWidth(1, 60);
+
+    RegionEdit = new QComboBox(Panel);
+    RegionEdit->setObjectName(QStringLiteral("RegionEdit"));
+    RegionEdit->setMinimumWidth(200);
+    FilterEdit = new QLineEdit(Panel);
+    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    FilterEdit->setMaxLength(64);
+    CategoryFilter = new QComboBox(Panel);
+    CategoryFilter->setObjectName(QStringLiteral("CategoryFilter"));
+    CategoryFilter->setMinimumWidth(220);
+    btnClearCategory = namedButton(QStringLiteral("btnClearCategory"), QStringLiteral("Clear category filter"), Panel);
+    btnAssign = namedButton(QStringLiteral("btnAssign"), QStringLiteral("Assign Category"), Panel);
+    cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Edit Description"), Panel);
+    btnAddRemove = namedButton(QStringLiteral("btnAddRemove"), QStringLiteral("Add/Remove Category"), Panel);
+    cxCheckBox1 = new QCheckBox(QStringLiteral("Apply to all regions"), Panel);
+    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxCheckBox1->setEnabled(false);
+    for (ThemedButton *b : {btnClearCategory, btnAssign, cxButton1, btnAddRemove})
+        b->setMinimumSize(150, 25);
+
+    auto *regionLabel = namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Region / Customer :"), Panel);
+    regionLabel->setBuddy(RegionEdit);
+    auto *filterLabel = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Filter Products :"), Panel);
+    filterLabel->setBuddy(FilterEdit);
+    auto *catLabel = namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show only products from category : "), Panel);
+    catLabel->setBuddy(CategoryFilter);
+
+    auto *top = new QGridLayout;
+    top->setContentsMargins(12, 12, 12, 4);
+    top->addWidget(regionLabel, 0, 0);
+    top->addWidget(RegionEdit, 0, 1);
+    top->addWidget(filterLabel, 1, 0);
+    top->addWidget(FilterEdit, 1, 1);
+    top->addWidget(catLabel, 2, 0);
+    top->addWidget(CategoryFilter, 2, 1);
+    top->addWidget(btnClearCategory, 2, 2);
+    top->setColumnStretch(3, 1);
+
+    auto *hint = new QVBoxLayout;
+    const char *hints[][2] = {{"cxLabel6", "Multiselect"},    {"cxLabel7", "Products and"},
+                              {"cxLabel8", "Categories with"}, {"cxLabel9", "CTRL and SHIFT"},
+                              {"cxLabel10", "together with"},  {"cxLabel3", "Mouse and Keyboard"}};
+    for (const auto &h : hints)
+        hint->addWidget(namedLabel(QString::fromLatin1(h[0]), QString::fromLatin1(h[1]), Panel));
+    hint->addSpacing(16);
+    hint->addWidget(btnAssign);
+    hint->addWidget(cxButton1);
+    hint->addWidget(btnAddRemove);
+    hint->addWidget(cxCheckBox1);
+    hint->addStretch(1);
+
+    auto *lists = new QHBoxLayout;
+    lists->setContentsMargins(12, 4, 12, 8);
+    lists->addWidget(ProductView, 3);
+    lists->addLayout(hint);
+    lists->addWidget(CategoryView, 2);
+
+    contentLayout()->addLayout(top);
+    contentLayout()->addLayout(lists, 1);
+    bottomRow()->setContentsMargins(0, 0, 12, 8);
+
+    SlowSearchTimer = new QTimer(this);
+    SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
+    SlowSearchTimer->setSingleShot(true);
+    SlowSearchTimer->setInterval(500);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(250);
+
+    connect(RegionEdit, &QComboBox::activated, this, &TfrmCategories::RegionEditChange);
+    connect(FilterEdit, &QLineEdit::textChanged, this, &TfrmCategories::FilterEditPropertiesChange);
+    connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmCategories::SlowSearchTimerTimer);
+    connect(CategoryFilter, &QComboBox::currentIndexChanged, this, &TfrmCategories::cxLookupComboBox1PropertiesChange);
+    connect(btnClearCategory, &QPushButton::clicked, this, &TfrmCategories::btnClearCategoryClick);
+    connect(ProductView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmCategories::ProductViewSelectionChanged);
+    connect(ProductView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfrmCategories::ProductViewSelectionChanged);
+    connect(Timer1, &QTimer::timeout, this, &TfrmCategories::Timer1Timer);
+    connect(btnAssign, &QPushButton::clicked, this, &TfrmCategories::btnAssignClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmCategories::cxButton1Click);
+    connect(btnAddRemove, &QPushButton::clicked, this, &TfrmCategories::btnAddRemoveClick);
+    connect(m_categories, &Dataset::reset, this, &TfrmCategories::fillCategoryFilter);
+    connect(m_categoryModel, &DatasetModel::writeFailed, this,
+            [this](const QString &message) { ShowMessageDialog(this, message); });
+}
+
+void TfrmCategories::Initialize()
+{
+    for (ThemedButton *b : {btnClearCategory, btnAssign, cxButton1, btnAddRemove})
+        kzo::themeButton(b);
+    kzo::themeFonts(this);
+    try {
+        fillRegionEdit();
+        chooseRegion();
+        readLists();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    Timer1->start();
+}
+
+void TfrmCategories::fillRegionEdit()
+{
+    m_countries->isOpen() ? m_countries->refresh() : m_countries->open();
+    const Query &user = *m_data.qryUsers;
+    const QString more = user.isOpen() && user.recordCount() > 0 && !user.isNull(QStringLiteral("more_country"))
+        ? user.asString(QStringLiteral("more_country"))
+        : QString();
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
+    const regions::AccountRegions r = regions::forAccount(*m_countries, m_session.homeRegion(), more, qorshop);
+    RegionEdit->clear();
+    int current = -1;
+    for (const regions::Item &item : r.items) {
+        RegionEdit->addItem(item.name, item.pseudo ? QVariant() : QVariant(item.id));
+        if (!item.pseudo && item.id == m_session.region() && current < 0)
+            current = RegionEdit->count() - 1;
+    }
+    // A pseudo entry ("All Regions", ...) stands for no region: the first real one.
+    if (current < 0)
+        current = RegionEdit->count() > 1 ? 1 : 0;
+    RegionEdit->setCurrentIndex(current);
+}
+
+bool TfrmCategories::chooseRegion()
+{
+    int index = RegionEdit->currentIndex();
+    if (index >= 0 && !RegionEdit->itemData(index).isValid() && RegionEdit->count() > 1) {
+        index = 1;
+        RegionEdit->setCurrentIndex(index);
+    }
+    const QVariant id = RegionEdit->itemData(index);
+    if (index < 0 || !id.isValid() || !m_countries->locate(QStringLiteral("country_id"), id)) {
+        ShowMessageDialog(this, categories::Text::RegionNotFound);
+        if (m_regionIndex >= 0)
+            RegionEdit->setCurrentIndex(m_regionIndex);
+        return false;
+    }
+    m_region = id.toInt();
+    m_regionIndex = index;
+    return true;
+}
+
+void TfrmCategories::readLists()
+{
+    m_categories->setParam(QStringLiteral("region"), m_region);
+    m_categories->isOpen() ? m_categories->refresh() : m_categories->open();
+    applyProductQuery();
+}
+
+void TfrmCategories::applyProductQuery()
+{
+    const QVariant cat = CategoryFilter->currentData();
+    m_products->close();
+    m_products->setSQL(categories::productListSql(cat.isValid() ? cat.toInt() : 0));
+    m_products->setParam(QStringLiteral("region"), m_region);
+    m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
+    m_products->open();
+}
+
+void TfrmCategories::fillCategoryFilter()
+{
+    const QVariant chosen = CategoryFilter->currentData();
+    const QSignalBlocker block(CategoryFilter);
+    CategoryFilter->clear();
+    CategoryFilter->addItem(QString());
+    const int nameCol = m_categories->fieldIndex(QStringLiteral("category_name"));
+    const int idCol = m_categories->fieldIndex(QStringLiteral("category_id"));
+    for (int r = 0; r < m_categories->recordCount(); ++r)
+        CategoryFilter->addItem(Dataset::toText(m_categories->valueAt(r, nameCol)),
+                                int(Dataset::toInt(m_categories->valueAt(r, idCol))));
+    const int again = chosen.isValid() ? CategoryFilter->findData(chosen) : -1;
+    CategoryFilter->setCurrentIndex(again > 0 ? again : 0);
+}
+
+void TfrmCategories::RegionEditChange()
+{
+    try {
+        m_countries->refresh(); // a region may have gone since the screen opened
+        if (!chooseRegion())
+            return;
+        const QSignalBlocker block(CategoryFilter);
+        CategoryFilter->setCurrentIndex(0); // the old region's category means nothing here
+        readLists();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    restart(Timer1);
+}
+
+void TfrmCategories::FilterEditPropertiesChange()
+{
+    restart(SlowSearchTimer);
+}
+
+void TfrmCategories::SlowSearchTimerTimer()
+{
+    SlowSearchTimer->stop();
+    try {
+        m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmCategories::cxLookupComboBox1PropertiesChange()
+{
+    try {
+        applyProductQuery();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmCategories::btnClearCategoryClick()
+{
+    CategoryFilter->setCurrentIndex(0);
+}
+
+void TfrmCategories::ProductViewSelectionChanged()
+{
+    restart(Timer1);
+}
+
+void TfrmCategories::Timer1Timer()
+{
+    Timer1->stop();
+    const QModelIndex current = ProductView->currentIndex();
+    const int idCol = m_products->fieldIndex(QStringLiteral("product_id"));
+    QItemSelectionModel *sel = CategoryView->selectionModel();
+    try {
+        QList<int> linked;
+        if (current.isValid() && idCol >= 0 && current.row() < m_products->recordCount())
+            linked = categories::linkedCategories(*m_data.MyConnection,
+                                                  int(Dataset::toInt(m_products->valueAt(current.row(), idCol))));
+        sel->clearSelection();
+        const int catCol = m_categories->fieldIndex(QStringLiteral("category_id"));
+        QItemSelection marked;
+        for (int r = 0; r < m_categories->recordCount(); ++r)
+            if (linked.contains(int(Dataset::toInt(m_categories->valueAt(r, catCol)))))
+                marked.select(m_categoryModel->index(r, 0), m_categoryModel->index(r, m_categoryModel->columnCount() - 1));
+        sel->select(marked, QItemSelectionModel::Select);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+QList<int> TfrmCategories::selectedProductIds() const
+{
+    return selectedIds(ProductView, *m_products, QStringLiteral("product_id"));
+}
+
+QList<int> TfrmCategories::selectedCategoryIds() const
+{
+    return selectedIds(CategoryView, *m_categories, QStringLiteral("category_id"));
+}
+
+bool TfrmCategories::allRegionsSelected() const
+{
+    // The main window reads "All Regions" only for an account of all regions
+    // with region 0 chosen; the operator's shop offers "All Customers" instead.
+    return m_session.region() == 0 && m_session.homeRegion() == 0 && m_session.edition() != QLatin1String("qorshop");
+}
+
+void TfrmCategories::btnAssignClick()
+{
+    try {
+        if (!categories::assignmentAllowed(*m_data.MyConnection, m_region, allRegionsSelected())) {
+            ShowMessageDialog(this, categories::Text::AllRegionsOnly);
+            return;
+        }
+        const QList<int> products = selectedProductIds();
+        const QList<int> cats = selectedCategoryIds();
+        if (products.isEmpty()) {
+            ShowMessageDialog(this, categories::Text::SelectProduct);
+            return;
+        }
+        if (cats.isEmpty()) {
+            ShowMessageDialog(this, categories::Text::SelectCategory);
+            return;
+        }
+        btnAssign->setText(QStringLiteral("Please Wait..."));
+        btnAssign->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        struct Restore
+        {
+            TfrmCategories *f;
+            ~Restore()
+            {
+                f->btnAssign->setText(QStringLiteral("Assign Category"));
+                f->btnAssign->setEnabled(true);
+                QApplication::restoreOverrideCursor();
+            }
+        } restore{this};
+        categories::assignCategories(*m_data.MyConnection, products, cats);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+int TfrmCategories::currentCategoryRow() const
+{
+    const QModelIndex i = CategoryView->currentIndex();
+    if (i.isValid() && CategoryView->selectionModel()->isRowSelected(i.row(), {}))
+        return i.row();
+    const QModelIndexList rows = CategoryView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TfrmCategories::cxButton1Click()
+{
+    const QModelIndexList rows = CategoryView->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        ShowMessageDialog(this, categories::Text::SelectToEdit);
+        return;
+    }
+    if (rows.size() > 1) {
+        ShowMessageDialog(this, categories::Text::OneAtATime);
+        return;
+    }
+    const QString name = Dataset::toText(
+        m_categories->valueAt(rows.first().row(), m_categories->fieldIndex(QStringLiteral("category_name"))));
+    EditCategory(this, *m_data.MyConnection, m_session, m_region, name);
+    try {
+        m_categories->refresh();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmCategories::btnAddRemoveClick()
+{
+    const int row = currentCategoryRow();
+    int id = 0;
+    QString name;
+    if (row >= 0) {
+        id = int(Dataset::toInt(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_id")))));
+        name = Dataset::toText(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_name"))));
+    }
+    AddRemoveCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
+    try {
+        m_categories->refresh();
+        applyProductQuery(); // a deleted category may have been the filter
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    restart(Timer1);
+}
+
+void TfrmCategories::restart(QTimer *timer)
+{
+    timer->stop();
+    timer->start();
+}

@@ -1,0 +1,268 @@
+#include "backoffice/categorydialogs.h"
+
+#include "backoffice/categories.h"
+#include "backoffice/dialogrun.h"
+#include "db/query.h"
+#include "db/sqltext.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using kzo::addPanel;
+using kzo::namedButton;
+using kzo::namedLabel;
+using kzo::db::Connection;
+using kzo::db::Dataset;
+using kzo::db::DbError;
+using kzo::db::Query;
+
+namespace {
+
+QLabel *title(const QString &name, const QString &text, QWidget *parent)
+{
+    QLabel *l = namedLabel(name, text, parent);
+    l->setFont(kzo::pixelFont(l->font(), 18, true));
+    return l;
+}
+
+QHBoxLayout *buttonRow(QWidget *a, QWidget *b)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(a);
+    row->addWidget(b);
+    return row;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rename
+
+TdlgEditCategory::TdlgEditCategory(Connection &c, int region, const QString &name, bool qorshop, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_c(c), m_region(region)
+{
+    setObjectName(QStringLiteral("dlgEditCategory"));
+    resize(547, 269);
+    Panel = addPanel(this);
+    oldname = namedLabel(QStringLiteral("oldname"), name, Panel);
+    CategoryEdit = new QLineEdit(name, Panel);
+    CategoryEdit->setObjectName(QStringLiteral("CategoryEdit"));
+    CategoryEdit->setMaxLength(categories::NameLength);
+    lblUnique = namedLabel(QStringLiteral("lblUnique"),
+                           QStringLiteral("That category already exists, categories must be unique"), Panel);
+    lblEmpty = namedLabel(QStringLiteral("lblEmpty"), QStringLiteral("Empty category name not allowed."), Panel);
+    for (QLabel *l : {lblUnique, lblEmpty}) {
+        l->setStyleSheet(QStringLiteral("color: red"));
+        l->hide();
+    }
+    chkAllRegions = new QCheckBox(QStringLiteral("Change identical  categorynames  for all regions"), Panel);
+    chkAllRegions->setObjectName(QStringLiteral("chkAllRegions"));
+    chkAllRegions->setChecked(!qorshop);
+    chkAllRegions->setVisible(!qorshop);
+    Regio = namedLabel(QStringLiteral("Regio"), kzo::db::fmtInt(region, 3), Panel);
+    Regio->hide();
+    btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Save"), Panel);
+    btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), Panel);
+
+    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New Name :"), Panel);
+    newLabel->setBuddy(CategoryEdit);
+    auto *grid = new QGridLayout;
+    grid->addWidget(namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Old Name :"), Panel), 0, 0);
+    grid->addWidget(oldname, 0, 1);
+    grid->addWidget(newLabel, 1, 0);
+    grid->addWidget(CategoryEdit, 1, 1);
+    grid->addWidget(lblUnique, 2, 1);
+    grid->addWidget(lblEmpty, 3, 1);
+    grid->addWidget(chkAllRegions, 4, 1);
+    grid->setColumnStretch(1, 1);
+    auto *lay = new QVBoxLayout(Panel);
+    lay->setContentsMargins(24, 16, 24, 16);
+    lay->addWidget(title(QStringLiteral("cxLabel1"), QStringLiteral("Edit Category Name"), Panel));
+    lay->addLayout(grid);
+    lay->addStretch(1);
+    lay->addLayout(buttonRow(btnSave, btnCancel));
+
+    connect(btnSave, &QPushButton::clicked, this, &TdlgEditCategory::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void TdlgEditCategory::btnSaveClick()
+{
+    CategoryEdit->setText(CategoryEdit->text().trimmed());
+    lblUnique->hide();
+    lblEmpty->hide();
+    try {
+        switch (categories::renameCategory(m_c, oldname->text(), CategoryEdit->text(), chkAllRegions->isChecked(),
+                                           m_region)) {
+        case categories::RenameOutcome::Unchanged:
+            done(2);
+            return;
+        case categories::RenameOutcome::Empty:
+            lblEmpty->show();
+            CategoryEdit->setFocus();
+            return;
+        case categories::RenameOutcome::NotUnique:
+            lblUnique->show();
+            CategoryEdit->setFocus();
+            return;
+        case categories::RenameOutcome::Renamed:
+            done(1);
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, const QString &name)
+{
+    TdlgEditCategory dlg(c, region, name, session.edition() == QLatin1String("qorshop"), owner);
+    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnSave, dlg.btnCancel}, true);
+    backoffice::runDialog(&dlg);
+}
+
+// ---------------------------------------------------------------------------
+// Add / delete
+
+TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int categoryId, const QString &name,
+                                             bool qorshop, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), Region(region),
+      Category_ID(categoryId), m_c(c)
+{
+    setObjectName(QStringLiteral("dlgAddRemoveCategory"));
+    resize(651, 284);
+    Panel = addPanel(this);
+    CategoryEdit = new QLineEdit(Panel);
+    CategoryEdit->setObjectName(QStringLiteral("CategoryEdit"));
+    CategoryEdit->setMaxLength(categories::NameLength);
+    CategoryEdit->setAccessibleName(QStringLiteral("New category name"));
+    btnAdd = namedButton(QStringLiteral("btnAdd"), QStringLiteral("Add Category"), Panel);
+    chkAllRegions = new QCheckBox(QStringLiteral("Create in all Regions"), Panel);
+    chkAllRegions->setObjectName(QStringLiteral("chkAllRegions"));
+    chkAllRegions->setEnabled(false);
+    chkAllRegions->setVisible(!qorshop);
+    cxCheckBox2 = new QCheckBox(QStringLiteral("Create as Subcategory of the current Category"), Panel);
+    cxCheckBox2->setObjectName(QStringLiteral("cxCheckBox2"));
+    cxCheckBox2->setEnabled(false);
+    lblCurrent = namedLabel(QStringLiteral("lblCurrent"), name, Panel);
+    NewCategory = new QComboBox(Panel);
+    NewCategory->setObjectName(QStringLiteral("NewCategory"));
+    NewCategory->setMinimumWidth(220);
+    btnDelete = namedButton(QStringLiteral("btnDelete"), QStringLiteral("Delete current Category"), Panel);
+    btnDelete->setEnabled(categoryId > 0);
+    btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), Panel);
+    for (kzo::ThemedButton *b : {btnAdd, btnDelete, btnCancel})
+        b->setMinimumSize(150, 25);
+
+    auto *replaceLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Replace with category when deleted :"), Panel);
+    replaceLabel->setBuddy(NewCategory);
+    auto *grid = new QGridLayout;
+    grid->addWidget(CategoryEdit, 0, 0, 1, 2);
+    grid->addWidget(btnAdd, 0, 2);
+    grid->addWidget(chkAllRegions, 1, 0, 1, 2);
+    grid->addWidget(cxCheckBox2, 2, 0, 1, 2);
+    grid->addWidget(namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Current Category :"), Panel), 3, 0);
+    grid->addWidget(lblCurrent, 3, 1);
+    grid->addWidget(replaceLabel, 4, 0);
+    grid->addWidget(NewCategory, 4, 1);
+    grid->addWidget(btnDelete, 4, 2);
+    grid->setColumnStretch(1, 1);
+    auto *lay = new QVBoxLayout(Panel);
+    lay->setContentsMargins(24, 16, 24, 16);
+    lay->addWidget(title(QStringLiteral("cxLabel1"), QStringLiteral("Add / Remove Category"), Panel));
+    lay->addLayout(grid);
+    lay->addStretch(1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnCancel);
+    lay->addLayout(bottom);
+
+    m_list = new Query(&c, this);
+    m_list->setSQL(categories::categoryListSql());
+    m_list->setParam(QStringLiteral("region"), region);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnAddClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnDeleteClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnCancelClick);
+    try {
+        m_list->open();
+        fillReplacements();
+    } catch (const DbError &e) {
+        ShowMessageDialog(owner, e.message());
+    }
+}
+
+void TdlgAddRemoveCategory::fillReplacements()
+{
+    NewCategory->clear();
+    NewCategory->addItem(QString());
+    const int nameCol = m_list->fieldIndex(QStringLiteral("category_name"));
+    const int idCol = m_list->fieldIndex(QStringLiteral("category_id"));
+    for (int r = 0; r < m_list->recordCount(); ++r)
+        NewCategory->addItem(Dataset::toText(m_list->valueAt(r, nameCol)), int(Dataset::toInt(m_list->valueAt(r, idCol))));
+}
+
+void TdlgAddRemoveCategory::btnAddClick()
+{
+    CategoryEdit->setText(CategoryEdit->text().trimmed());
+    try {
+        switch (categories::addCategory(m_c, CategoryEdit->text(), Region)) {
+        case categories::AddOutcome::Empty:
+            ShowMessageDialog(this, categories::Text::NeedsText);
+            return;
+        case categories::AddOutcome::Exists:
+            ShowMessageDialog(this, categories::Text::Exists);
+            return;
+        case categories::AddOutcome::Added:
+            done(1);
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TdlgAddRemoveCategory::btnDeleteClick()
+{
+    const QVariant replacement = NewCategory->currentData();
+    if (!replacement.isValid()) {
+        ShowMessageDialog(this, categories::Text::ChooseReplacement);
+        return;
+    }
+    if (NewCategory->currentText() == lblCurrent->text() || replacement.toInt() == Category_ID) {
+        ShowMessageDialog(this, categories::Text::SameReplacement);
+        return;
+    }
+    if (!AskYesNo(this, categories::Text::confirmDelete(lblCurrent->text()), true))
+        return;
+    try {
+        categories::deleteCategory(m_c, Category_ID, replacement.toInt());
+        m_list->refresh();
+        fillReplacements();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TdlgAddRemoveCategory::btnCancelClick()
+{
+    done(2);
+}
+
+void AddRemoveCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, int categoryId,
+                       const QString &name)
+{
+    TdlgAddRemoveCategory dlg(c, region, categoryId, name, session.edition() == QLatin1String("qorshop"), owner);
+    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnAdd, dlg.btnDelete, dlg.btnCancel}, false);
+    backoffice::runDialog(&dlg);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The two dialogs of the category screen: renaming a category (in the
+// screen's region or in every region with the same name) and adding or
+// deleting one (its product links moved to a replacement first).
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+namespace kzo {
+class GradientPanel;
+class Session;
+class ThemedButton;
+} // namespace kzo
+namespace kzo::db {
+class Connection;
+class Query;
+} // namespace kzo::db
+
+class TdlgEditCategory : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgEditCategory(kzo::db::Connection &c, int region, const QString &name, bool qorshop, QWidget *owner);
+
+    kzo::GradientPanel *Panel;
+    QLabel *oldname;
+    QLineEdit *CategoryEdit;
+    QLabel *lblUnique;
+    QLabel *lblEmpty;
+    QCheckBox *chkAllRegions;
+    QLabel *Regio;
+    kzo::ThemedButton *btnSave;
+    kzo::ThemedButton *btnCancel;
+
+public Q_SLOTS:
+    void btnSaveClick();
+
+private:
+    kzo::db::Connection &m_c;
+    int m_region;
+};
+
+class TdlgAddRemoveCategory : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgAddRemoveCategory(kzo::db::Connection &c, int region, int categoryId, const QString &name, bool qorshop,
+                          QWidget *owner);
+
+    kzo::GradientPanel *Panel;
+    QLineEdit *CategoryEdit;
+    kzo::ThemedButton *btnAdd;
+    QCheckBox *chkAllRegions;
+    QCheckBox *cxCheckBox2;
+    QLabel *lblCurrent;
+    QComboBox *NewCategory;
+    kzo::ThemedButton *btnDelete;
+    kzo::ThemedButton *btnCancel;
+
+    int Region;
+    int Category_ID;
+
+public Q_SLOTS:
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnCancelClick();
+
+private:
+    void fillReplacements();
+
+    kzo::db::Connection &m_c;
+    kzo::db::Query *m_list;
+};
+
+// Shows the rename dialog for the category `name` of `region`.
+void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, const QString &name);
+// Shows the add/delete dialog; `categoryId` / `name` are the current category (0 / empty: none).
+void AddRemoveCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
+                       const QString &name);

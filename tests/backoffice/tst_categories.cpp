@@ -1,0 +1,437 @@
+// Categories against a small shop: assigning categories to several products
+// in a fixed number of statements, the duplicate-link cases, renaming in one
+// and in all regions, adding at the end of the list, deleting with a
+// replacement, the "All Regions" rule, and the screen's region, search and
+// marking of the focused product's categories.
+#include "backoffice/categories.h"
+#include "backoffice/categoriesframe.h"
+#include "backoffice/categorydialogs.h"
+#include "backoffice/dialogrun.h"
+#include "common/mainfixture.h"
+#include "common/testdb.h"
+#include "db/query.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using kzo::db::Connection;
+
+namespace {
+
+// Regions 1 Austria and 2 Belgium; region 1 has the categories 11 Shoes,
+// 12 Bags, 13 Hats (list order 1-3), region 2 has 21 Shoes and 22 Coats.
+// Products 101 A-1, 102 B-2, 103 C-3 in region 1, 201 A-1 in region 2.
+// A-1 is in Shoes and Bags and in 22 (another region's list); B-2 in Hats.
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, `function`, country_id) VALUES (7, 'admin', 'Shop Administrator', 0),
+       (8, 'local', 'Manager', 1);
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Austria'), (2, 'Belgium');
+INSERT INTO jos_kzo_parameters (ID, CategorieEdit) VALUES (1, 'N'), (2, 'J');
+INSERT INTO jos_vm_category (category_id, category_name, list_order, country_id) VALUES
+  (11, 'Shoes', 1, 1), (12, 'Bags', 2, 1), (13, 'Hats', 3, 1), (21, 'Shoes', 1, 2), (22, 'Coats', 2, 2);
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name) VALUES
+  (101, 'A-1', 1, 'Alpha'), (102, 'B-2', 1, 'Beta'), (103, 'C-3', 1, 'Gamma'), (201, 'A-1', 2, 'Alpha');
+INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (101, 11), (101, 12), (101, 22), (102, 13),
+  (201, 21);
+)SQL";
+
+} // namespace
+
+class TestCategories : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    kzo::Session *m_session = nullptr;
+    QStringList m_messages;
+    QStringList m_sent;
+
+    Connection &conn() { return *m_data->MyConnection; }
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = m_shop->conn().exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    QStringList links(int product)
+    {
+        return column(QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1 ORDER "
+                                     "BY category_id")
+                          .arg(product));
+    }
+    // Statements sent while `f` runs, without the transaction's own.
+    template <class F> QStringList statementsOf(F &&f)
+    {
+        m_sent.clear();
+        conn().setStatementObserver([this](const QString &s) {
+            if (s != QLatin1String("START TRANSACTION") && s != QLatin1String("COMMIT"))
+                m_sent << s;
+        });
+        f();
+        conn().setStatementObserver({});
+        return m_sent;
+    }
+    void logIn(const QString &user, int region)
+    {
+        testshell::openUser(*m_data, user);
+        m_session->setRegion(region);
+    }
+    std::unique_ptr<TfrmCategories> openScreen()
+    {
+        auto f = std::make_unique<TfrmCategories>(*m_data, *m_session);
+        f->Initialize();
+        return f;
+    }
+    static void selectRows(QTableView *view, const QList<int> &rows)
+    {
+        view->selectionModel()->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(view->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("cat"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_session = new kzo::Session(*m_data);
+        m_session->setEdition(QStringLiteral("broltoshop"));
+        logIn(QStringLiteral("admin"), 0);
+        m_messages.clear();
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        setAskYesNoHook([](const QString &, bool) { return true; });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        setAskYesNoHook({});
+        backoffice::setDialogRunHook({});
+        delete m_session;
+        delete m_data;
+        delete m_shop;
+    }
+
+    // ---- Assigning
+
+    void assign_data()
+    {
+        QTest::addColumn<QList<int>>("products");
+        QTest::addColumn<QList<int>>("cats");
+        QTest::addColumn<QStringList>("linksA"); // of 101
+        QTest::addColumn<QStringList>("linksB"); // of 102
+
+        QTest::newRow("two products, three categories")
+            << QList<int>{101, 102} << QList<int>{11, 12, 13} << QStringList{"11", "12", "13"} << QStringList{"11", "12", "13"};
+        QTest::newRow("links to unselected and other lists' categories go")
+            << QList<int>{101} << QList<int>{13} << QStringList{"13"} << QStringList{"13"};
+        QTest::newRow("kept links are not doubled, repeated ids count once")
+            << QList<int>{101, 101, 102} << QList<int>{11, 11} << QStringList{"11"} << QStringList{"11"};
+    }
+    void assign()
+    {
+        QFETCH(QList<int>, products);
+        QFETCH(QList<int>, cats);
+        const QStringList sent = statementsOf([&] { categories::assignCategories(conn(), products, cats); });
+        QCOMPARE(sent.size(), 2); // whatever the number of products and categories
+        QTEST(links(101), "linksA");
+        QTEST(links(102), "linksB");
+        QCOMPARE(links(103), QStringList{});
+        QCOMPARE(links(201), QStringList{"21"}); // other products untouched
+    }
+
+    void assignFailureLosesNothing()
+    {
+        // The removal fails: the product keeps its old links (and the transaction
+        // takes the new ones back).
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("DELETE"),
+                                  QStringLiteral("OLD.category_id = 12"));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, categories::assignCategories(conn(), {101}, {13}));
+        QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+    }
+
+    void allRegionsRule_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("selected"); // the main window's region
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("screenRegion");
+        QTest::addColumn<bool>("allowed");
+
+        // Region 1 says "N", region 2 "J".
+        QTest::newRow("N, All Regions selected") << "admin" << 0 << "broltoshop" << 1 << true;
+        QTest::newRow("N, one region selected") << "admin" << 1 << "broltoshop" << 1 << false;
+        QTest::newRow("N, account of one region") << "local" << 1 << "broltoshop" << 1 << false;
+        QTest::newRow("N, qorshop offers no All Regions") << "admin" << 0 << "qorshop" << 1 << false;
+        QTest::newRow("J, one region selected") << "admin" << 2 << "broltoshop" << 2 << true;
+        QTest::newRow("N of the screen's region, not the selector's") << "admin" << 2 << "broltoshop" << 1 << false;
+    }
+    void allRegionsRule()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, selected);
+        QFETCH(QString, edition);
+        QFETCH(int, screenRegion);
+        QFETCH(bool, allowed);
+        m_session->setEdition(edition);
+        logIn(user, selected);
+        auto f = openScreen();
+        const int index = f->RegionEdit->findData(screenRegion);
+        QVERIFY(index >= 0);
+        f->RegionEdit->setCurrentIndex(index);
+        f->RegionEditChange();
+        QCOMPARE(f->Region(), screenRegion);
+        selectRows(f->ProductView, {0});
+        selectRows(f->CategoryView, {1});
+        const int product = screenRegion == 1 ? 101 : 201;
+        const QStringList before = links(product);
+        const QStringList wanted{QString::number(f->selectedCategoryIds().value(0))};
+        f->btnAssign->click();
+        QCOMPARE(m_messages.contains(categories::Text::AllRegionsOnly), !allowed);
+        QCOMPARE(links(product), allowed ? wanted : before);
+        QCOMPARE(f->btnAssign->text(), QStringLiteral("Assign Category"));
+        QVERIFY(f->btnAssign->isEnabled());
+    }
+
+    void assignOnScreen()
+    {
+        auto f = openScreen();
+        QCOMPARE(f->Region(), 1); // "All Regions": the first real region of the list
+        QCOMPARE(f->RegionEdit->currentText(), QStringLiteral("Austria"));
+        // Nothing selected: refused with a message, nothing written.
+        selectRows(f->ProductView, {});
+        f->btnAssign->click();
+        QCOMPARE(m_messages, QStringList{categories::Text::SelectProduct});
+        selectRows(f->ProductView, {1, 2}); // B-2, C-3
+        f->btnAssign->click();
+        QCOMPARE(m_messages.last(), categories::Text::SelectCategory);
+        selectRows(f->CategoryView, {0, 2}); // Shoes, Hats
+        f->btnAssign->click();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(links(102), (QStringList{"11", "13"}));
+        QCOMPARE(links(103), (QStringList{"11", "13"}));
+        QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+    }
+
+    // ---- The screen's lists
+
+    void marksFocusedProductsCategories()
+    {
+        auto f = openScreen();
+        f->ProductView->setCurrentIndex(f->ProductView->model()->index(0, 0)); // A-1: 11, 12 and 22 of region 2
+        QVERIFY(f->Timer1->isActive());
+        f->Timer1Timer();
+        QCOMPARE(f->selectedCategoryIds(), (QList<int>{11, 12}));
+        f->ProductView->setCurrentIndex(f->ProductView->model()->index(2, 0)); // C-3: none
+        f->Timer1Timer();
+        QCOMPARE(f->selectedCategoryIds(), QList<int>{});
+    }
+
+    void searchAndCategoryFilter()
+    {
+        auto f = openScreen();
+        QCOMPARE(f->products()->recordCount(), 3);
+        f->FilterEdit->setText(QStringLiteral("ET"));
+        QVERIFY(f->SlowSearchTimer->isActive());
+        f->SlowSearchTimerTimer();
+        QCOMPARE(f->products()->recordCount(), 1); // Beta
+        f->FilterEdit->setText(QStringLiteral("   "));
+        f->SlowSearchTimerTimer();
+        QCOMPARE(f->products()->recordCount(), 3);
+        f->FilterEdit->setText(QStringLiteral("x' OR '1'='1"));
+        f->SlowSearchTimerTimer();
+        QCOMPARE(f->products()->recordCount(), 0);
+        QVERIFY(m_messages.isEmpty());
+
+        f->FilterEdit->setText(QString());
+        f->SlowSearchTimerTimer();
+        f->CategoryFilter->setCurrentIndex(f->CategoryFilter->findText(QStringLiteral("Hats")));
+        QCOMPARE(f->products()->recordCount(), 1);
+        f->btnClearCategory->click();
+        QCOMPARE(f->products()->recordCount(), 3);
+
+        // A region change re-reads both lists, the search rebuilt for the new region.
+        f->FilterEdit->setText(QStringLiteral("A-1"));
+        f->SlowSearchTimerTimer();
+        f->RegionEdit->setCurrentIndex(f->RegionEdit->findData(2));
+        f->RegionEditChange();
+        QCOMPARE(f->products()->recordCount(), 1);
+        QCOMPARE(f->products()->asInt(QStringLiteral("product_id")), qint64(201));
+        QCOMPARE(f->categoryList()->recordCount(), 2);
+        QCOMPARE(f->CategoryFilter->count(), 3); // empty entry + two categories
+    }
+
+    void unknownRegionIsReported()
+    {
+        auto f = openScreen();
+        m_shop->run(QStringLiteral("DELETE FROM jos_country WHERE country_id = 2"));
+        f->RegionEdit->setCurrentIndex(f->RegionEdit->findData(2));
+        f->RegionEditChange();
+        QCOMPARE(m_messages, QStringList{categories::Text::RegionNotFound});
+        QCOMPARE(f->Region(), 1);
+        QCOMPARE(f->RegionEdit->currentData().toInt(), 1);
+    }
+
+    void listOrderIsWritten()
+    {
+        auto f = openScreen();
+        QAbstractItemModel *m = f->CategoryView->model();
+        QVERIFY(m->setData(m->index(2, 1), 7));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
+    }
+
+    // ---- Rename
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("names"); // all categories by id
+
+        const QStringList before{"Shoes", "Bags", "Hats", "Shoes", "Coats"};
+        using O = categories::RenameOutcome;
+        QTest::newRow("all regions") << " Boots " << true << int(O::Renamed)
+                                     << QStringList{"Boots", "Bags", "Hats", "Boots", "Coats"};
+        QTest::newRow("own region") << "Boots" << false << int(O::Renamed)
+                                    << QStringList{"Boots", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("blanks around the old name") << "  Shoes " << true << int(O::Unchanged) << before;
+        QTest::newRow("empty") << "   " << true << int(O::Empty) << before;
+        QTest::newRow("used in another region only") << "Coats" << false << int(O::NotUnique) << before;
+        QTest::newRow("a quote") << "Kids' shoes" << false << int(O::Renamed)
+                                 << QStringList{"Kids' shoes", "Bags", "Hats", "Shoes", "Coats"};
+    }
+    void rename()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, allRegions);
+        QFETCH(int, outcome);
+        QCOMPARE(int(categories::renameCategory(conn(), QStringLiteral("Shoes"), typed, allRegions, 1)), outcome);
+        QTEST(column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id")), "names");
+    }
+
+    void renameDialog()
+    {
+        // Edit Description with one category selected opens the dialog on it.
+        auto f = openScreen();
+        selectRows(f->CategoryView, {0, 1});
+        f->cxButton1->click();
+        QCOMPARE(m_messages, QStringList{categories::Text::OneAtATime});
+        selectRows(f->CategoryView, {0});
+        bool uniqueShown = false;
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgEditCategory *>(d);
+            if (dlg->oldname->text() != QLatin1String("Shoes") || !dlg->chkAllRegions->isChecked())
+                return 0;
+            dlg->CategoryEdit->setText(QStringLiteral("Coats"));
+            dlg->btnSave->click();
+            uniqueShown = !dlg->lblUnique->isHidden() && dlg->result() == 0;
+            dlg->chkAllRegions->setChecked(false);
+            dlg->CategoryEdit->setText(QStringLiteral(" Sneakers "));
+            dlg->btnSave->click();
+            return dlg->result();
+        });
+        f->cxButton1->click();
+        QVERIFY(uniqueShown);
+        QCOMPARE(column(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id IN (11, 21) ORDER "
+                                       "BY category_id")),
+                 (QStringList{"Sneakers", "Shoes"}));
+        QCOMPARE(f->categoryList()->asString(QStringLiteral("category_name")).isEmpty(), false);
+        QVERIFY(f->CategoryFilter->findText(QStringLiteral("Sneakers")) > 0);
+    }
+
+    // ---- Add and delete
+
+    void addAtTheEnd()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_category (category_name, list_order, country_id) VALUES "
+                                   "('d', 4, 1), ('e', 5, 1), ('f', 6, 1), ('g', 7, 1)"));
+        int id = 0;
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("  Gloves "), 1, &id), categories::AddOutcome::Added);
+        QSqlQuery q = m_shop->conn().exec(QStringLiteral("SELECT category_name, list_order, country_id, category_publish, "
+                                                         "vendor_id FROM jos_vm_category WHERE category_id = %1")
+                                              .arg(id));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Gloves"));
+        QCOMPARE(q.value(1).toInt(), 8);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("Y"));
+        QCOMPARE(q.value(4).toInt(), 1);
+
+        // Refused only by the region's own list, letter case counting.
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("Bags"), 1), categories::AddOutcome::Exists);
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral(" "), 1), categories::AddOutcome::Empty);
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("Coats"), 1), categories::AddOutcome::Added);
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("bags"), 1), categories::AddOutcome::Added);
+    }
+
+    void deleteWithReplacement()
+    {
+        // A-1 (101) is in Shoes and Bags: one link to Bags stays; B-2 moves to Bags.
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)"));
+        const QStringList sent = statementsOf([&] { categories::deleteCategory(conn(), 11, 12); });
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(links(101), (QStringList{"12", "22"}));
+        QCOMPARE(links(102), (QStringList{"12", "13"}));
+        QCOMPARE(links(201), QStringList{"21"});
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(), 0);
+    }
+
+    void deleteFailureLosesNoLink()
+    {
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_category"), QStringLiteral("DELETE"), QStringLiteral("1"));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, categories::deleteCategory(conn(), 11, 13));
+        QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(), 1);
+    }
+
+    void addRemoveDialog()
+    {
+        auto f = openScreen();
+        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(0, 0)); // Shoes
+        QStringList seen;
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+            seen << dlg->lblCurrent->text();
+            dlg->btnDelete->click(); // no replacement chosen
+            dlg->NewCategory->setCurrentIndex(dlg->NewCategory->findText(QStringLiteral("Shoes")));
+            dlg->btnDelete->click(); // the same category
+            dlg->NewCategory->setCurrentIndex(dlg->NewCategory->findText(QStringLiteral("Hats")));
+            dlg->btnDelete->click();
+            seen << QString::number(dlg->NewCategory->count()) << QString::number(dlg->result());
+            return 2;
+        });
+        f->btnAddRemove->click();
+        QCOMPARE(seen, (QStringList{"Shoes", "3", "0"})); // stays open, the list read again
+        QCOMPARE(m_messages, (QStringList{categories::Text::ChooseReplacement, categories::Text::SameReplacement}));
+        QCOMPARE(links(101), (QStringList{"12", "13", "22"}));
+        QCOMPARE(f->categoryList()->recordCount(), 2);
+
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+            dlg->CategoryEdit->setText(QStringLiteral("Scarves"));
+            dlg->btnAdd->click();
+            return dlg->result();
+        });
+        f->btnAddRemove->click();
+        QCOMPARE(f->categoryList()->recordCount(), 3);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_name = 'Scarves'")).toInt(), 3);
+    }
+};
+
+QTEST_MAIN(TestCategories)
+#include "tst_categories.moc"
