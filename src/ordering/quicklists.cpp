@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "ordering/cart.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -38,7 +39,6 @@ using kzo::db::Dataset;
 using kzo::db::DatasetModel;
 using kzo::db::DbError;
 using kzo::db::Query;
-using kzo::db::fmtExp;
 using kzo::db::fmtInt;
 
 QString QuickListText::deleteItem(const QString &sku)
@@ -284,7 +284,7 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
                        .arg(quantity));
         }
         if (move)
-            runCommand(data, QStringLiteral("DELETE FROM jos_kzo_shoppingcart where user_id = ") + fmtExp(double(user)));
+            cart::emptyCart(c, int(user));
         tx.commit();
     } catch (...) {
         refreshQuietly(data, move);

@@ -1,33 +1,16 @@
 #include "ordering/stockcheck.h"
 
-#include "db/connection.h"
-#include "db/datasetmodel.h"
-#include "db/sqltext.h"
-#include "platform/themedwidgets.h"
-#include "platform/widgethelpers.h"
+#include "db/query.h"
 #include "shell/maindata.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPointer>
-#include <QSqlQuery>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
 
-using kzo::pixelFont;
-using kzo::db::Column;
-using kzo::db::Connection;
-using kzo::db::DbError;
-
 namespace stockcheck {
 
 namespace {
-
-InsufficientStockHook g_hook;
 
 int toInt32(qint64 v)
 {
@@ -118,169 +101,4 @@ QList<Shortage> outOfStock(TMainData &data)
     return rows;
 }
 
-QList<Request> cartRequests(Connection &conn, int userId, int region)
-{
-    // The SKU is compared exactly (letter case counts), as a located row would be.
-    const QString sql =
-        QStringLiteral("SELECT c.sku, c.quantity, c.description, "
-                       "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku "
-                       "AND BINARY p.product_sku = c.sku AND p.country_id = %1 AND p.product_publish = 'Y' "
-                       "AND p.active = true ORDER BY p.product_id LIMIT 1) AS available "
-                       "FROM jos_kzo_shoppingcart c WHERE c.user_id = %2 ORDER BY c.sku")
-            .arg(region)
-            .arg(userId);
-    QSqlQuery q = conn.exec(sql);
-    QList<Request> lines;
-    while (q.next())
-        lines.append(Request{q.value(0).toString(), q.value(1).toLongLong(),
-                             q.value(3).isNull() ? 0 : q.value(3).toLongLong(), q.value(2).toString()});
-    return lines;
-}
-
-void applyAnswerToCart(Connection &conn, int userId, const QList<Shortage> &shortages, int answer)
-{
-    if (answer != DeleteShort && answer != LowerToAvailable)
-        return;
-    const QString where = QStringLiteral(" WHERE user_id = %1 AND sku = ").arg(userId);
-    for (const Shortage &s : shortages) {
-        const qint64 left = quantityAfterAnswer(s, answer);
-        if (left < 1) {
-            conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart") + where + conn.quote(s.sku));
-        } else {
-            conn.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = %1, line_price = %1 * item_price")
-                             .arg(left)
-                         + where + conn.quote(s.sku));
-        }
-    }
-}
-
-int checkCart(QWidget *owner, TMainData &data, int userId, int region)
-{
-    Connection &conn = *data.MyConnection;
-    const QList<Shortage> shortages = findShortages(cartRequests(conn, userId, region));
-    fillOutOfStock(data, shortages);
-    if (shortages.isEmpty())
-        return NoShortage;
-    const int answer = ShowInsufficientStockDialog(owner, data);
-    if (answer != DeleteShort && answer != LowerToAvailable)
-        return Cancel;
-    if (conn.inTransaction()) {
-        applyAnswerToCart(conn, userId, shortages, answer);
-    } else {
-        Connection::Transaction tx(conn);
-        applyAnswerToCart(conn, userId, shortages, answer);
-        tx.commit();
-    }
-    return answer;
-}
-
 } // namespace stockcheck
-
-// ---- The dialog
-
-TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
-{
-    setObjectName(QStringLiteral("dlgInsufficientStock"));
-    setWindowTitle(QStringLiteral("Insufficient stock"));
-
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel);
-
-    cxLabel1 = new QLabel(QStringLiteral("For the following products there is insufficient stock available :"), Panel);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
-
-    if (!data.OutOfStock->isOpen())
-        data.OutOfStock->open();
-    m_model = new kzo::db::DatasetModel(data.OutOfStock,
-                                        {Column{QStringLiteral("SKU"), QStringLiteral("SKU"), 191},
-                                         Column{QStringLiteral("Requested"), QStringLiteral("Requested"), 70, false,
-                                                Column::Integer},
-                                         Column{QStringLiteral("Available"), QStringLiteral("Available"), 70, false,
-                                                Column::Integer},
-                                         Column{QStringLiteral("Description"), QStringLiteral("Description"), 422}},
-                                        this);
-    GridView = new QTableView(Panel);
-    GridView->setObjectName(QStringLiteral("GridView"));
-    GridView->setModel(m_model);
-    GridView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridView->verticalHeader()->hide();
-    GridView->setAccessibleName(cxLabel1->text());
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        GridView->setColumnWidth(c, m_model->columns().at(c).width);
-
-    cxLabel2 = new QLabel(QStringLiteral("You have to following options :"), Panel);
-    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
-    cxLabel2->setFont(pixelFont(cxLabel2->font(), 20));
-
-    auto makeButton = [this](const char *name, const QString &caption, int result) {
-        auto *b = new kzo::ThemedButton(caption, Panel);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFixedSize(433, 25);
-        b->setFont(pixelFont(b->font(), 15));
-        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
-        return b;
-    };
-    btnDelete = makeButton("btnDelete", QStringLiteral("Delete Products with insufficient stock from order"),
-                           stockcheck::DeleteShort);
-    btnAmmend = makeButton("btnAmmend", QStringLiteral("Change quantities to available stock"),
-                           stockcheck::LowerToAvailable);
-    cxButton3 = makeButton("cxButton3", QStringLiteral("Cancel, return to selection"), stockcheck::Cancel);
-
-    auto *layout = new QVBoxLayout(Panel);
-    layout->setContentsMargins(14, 31, 14, 17);
-    layout->setSpacing(0);
-    layout->addWidget(cxLabel1, 0, Qt::AlignHCenter);
-    layout->addSpacing(26);
-    layout->addWidget(GridView, 1);
-    layout->addSpacing(22);
-    layout->addWidget(cxLabel2, 0, Qt::AlignHCenter);
-    layout->addSpacing(17);
-    layout->addWidget(btnDelete, 0, Qt::AlignHCenter);
-    layout->addSpacing(21);
-    layout->addWidget(btnAmmend, 0, Qt::AlignHCenter);
-    layout->addSpacing(15);
-    layout->addWidget(cxButton3, 0, Qt::AlignHCenter);
-
-    setFixedSize(791, 528);
-}
-
-void TdlgInsufficientStock::reject()
-{
-    done(stockcheck::Cancel);
-}
-
-std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *owner, TMainData &data)
-{
-    const kzo::TTheme &t = kzo::theme();
-    auto dlg = std::make_unique<TdlgInsufficientStock>(data, owner);
-    dlg->Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
-    for (kzo::ThemedButton *b : {dlg->btnDelete, dlg->btnAmmend, dlg->cxButton3})
-        kzo::themeButton(b, t);
-    kzo::themeFonts(dlg.get(), t);
-    if (QWidget *w = owner ? owner->window() : nullptr)
-        dlg->move(w->frameGeometry().center() - QPoint(dlg->width() / 2, dlg->height() / 2));
-    return dlg;
-}
-
-int ShowInsufficientStockDialog(QWidget *owner, TMainData &data)
-{
-    if (const InsufficientStockHook hook = stockcheck::g_hook)
-        return hook(data);
-    auto dlg = createInsufficientStockDialog(owner, data);
-    QPointer<TdlgInsufficientStock> alive(dlg.get());
-    const int result = dlg->exec();
-    if (!alive)
-        (void)dlg.release(); // its owner took it down meanwhile
-    return result;
-}
-
-void setInsufficientStockHook(InsufficientStockHook hook)
-{
-    stockcheck::g_hook = std::move(hook);
-}

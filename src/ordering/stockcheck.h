@@ -1,41 +1,21 @@
 #pragma once
 
-// The stock check of the shop: quantities asked for (typed on the product
-// cards, or lines of the shopping cart) against the stock available, the
-// shortage list TMainData::OutOfStock, the insufficient-stock dialog with
-// its three answers, and what each answer does to the cart.
+// The stock check of the shop, without widgets: quantities asked for (typed
+// on the product cards, or lines of the shopping cart) against the stock
+// available, the shortage list TMainData::OutOfStock and what each answer
+// of the insufficient-stock dialog leaves of a quantity. The dialog itself
+// and the whole check of the cart are in ordering/insufficientstock.h; the
+// statements on the cart in ordering/cart.h.
 //
-// Used by the shop screen (add to cart, "Next") and by the checkout:
-//
-//   const int answer = stockcheck::checkCart(owner, data, userId, region);
-//   if (answer == stockcheck::Cancel) return;           // the user went back
-//   // answers 0 (no shortage), 1 and 4 (the cart was corrected): go on
-//
-// or, step by step:
-//
-//   const auto shortages = stockcheck::findShortages(stockcheck::cartRequests(conn, userId, region));
+//   const auto shortages = stockcheck::findShortages(cart::cartRequests(conn, userId, region));
 //   stockcheck::fillOutOfStock(data, shortages);
 //   const int answer = ShowInsufficientStockDialog(owner, data);
-//   stockcheck::applyAnswerToCart(conn, userId, shortages, answer);
+//   cart::applyAnswerToCart(conn, userId, shortages, answer);
 
-#include <QDialog>
 #include <QList>
 #include <QString>
-#include <QVariant>
-#include <functional>
-#include <memory>
 
-class QLabel;
-class QTableView;
 class TMainData;
-namespace kzo {
-class GradientPanel;
-class ThemedButton;
-} // namespace kzo
-namespace kzo::db {
-class Connection;
-class DatasetModel;
-} // namespace kzo::db
 
 namespace stockcheck {
 
@@ -87,62 +67,4 @@ void fillOutOfStock(TMainData &data, const QList<Shortage> &shortages);
 // The rows of data.OutOfStock (empty when closed).
 QList<Shortage> outOfStock(TMainData &data);
 
-// The user's cart lines, in the cart's order, each with the live stock of
-// its SKU in the region: the product_in_stock of the SKU's published,
-// active product row of that region (the first by product_id), 0 when the
-// region has no such row. Throws kzo::db::DbError.
-QList<Request> cartRequests(kzo::db::Connection &conn, int userId, int region);
-
-// Applies answer 1 or 4 to the user's cart lines named in `shortages`:
-// 1 deletes them; 4 sets quantity and line_price (quantity x item_price) to
-// the available stock, deleting lines whose stock is below 1. Other answers
-// change nothing. Runs its statements on `conn` without a transaction of its
-// own: callers that write more run it inside theirs. Throws kzo::db::DbError.
-void applyAnswerToCart(kzo::db::Connection &conn, int userId, const QList<Shortage> &shortages, int answer);
-
-// The whole cart check: reads the cart against the live stock, and when
-// lines are short fills OutOfStock, shows the dialog and applies answer 1
-// or 4 to the cart (in a transaction of its own unless one is running).
-// Returns the answer, or NoShortage. Throws kzo::db::DbError.
-int checkCart(QWidget *owner, TMainData &data, int userId, int region);
-
 } // namespace stockcheck
-
-// The insufficient-stock dialog over the rows of TMainData::OutOfStock.
-class TdlgInsufficientStock : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TdlgInsufficientStock(TMainData &data, QWidget *owner = nullptr);
-
-    kzo::GradientPanel *Panel;
-    QLabel *cxLabel1;
-    QTableView *GridView;
-    QLabel *cxLabel2;
-    kzo::ThemedButton *btnDelete;  // result 1
-    kzo::ThemedButton *btnAmmend;  // result 4
-    kzo::ThemedButton *cxButton3;  // result 2
-
-    kzo::db::DatasetModel *model() const { return m_model; }
-
-public Q_SLOTS:
-    // Escape, or closing by any other way than the buttons, is "Cancel".
-    void reject() override;
-
-private:
-    kzo::db::DatasetModel *m_model;
-};
-
-// The dialog as ShowInsufficientStockDialog shows it (themed, centred over
-// the owner), built but not run.
-std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *owner, TMainData &data);
-
-// Shows the dialog modally over the current rows of data.OutOfStock and
-// returns its result: 1 delete the short lines, 4 lower them to the
-// available stock, 2 cancel. The caller fills OutOfStock first.
-int ShowInsufficientStockDialog(QWidget *owner, TMainData &data);
-
-// Tests answer the dialog through a hook: while one is set, the routine
-// shows no window and returns the hook's answer. An empty function removes it.
-using InsufficientStockHook = std::function<int(TMainData &data)>;
-void setInsufficientStockHook(InsufficientStockHook hook);

@@ -10,7 +10,7 @@
 #include "db/datasetmodel.h"
 #include "db/sqltext.h"
 #include "ordering/checkout.h"
-#include "ordering/stockcheck.h"
+#include "ordering/insufficientstock.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"

@@ -10,6 +10,8 @@
 #include "ordering/cardview.h"
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
+#include "ordering/cart.h"
+#include "ordering/insufficientstock.h"
 #include "ordering/shoppingcart.h"
 #include "shell/dialogs.h"
 #include "shell/mainform.h"
@@ -484,9 +486,9 @@ private Q_SLOTS:
     {
         kzo::db::Connection &c = *m_data->MyConnection;
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 3, 1.5, 4.5)"));
-        shop::addToCart(c, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 2, QStringLiteral("9.99000"));
-        shop::addToCart(c, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 2, QStringLiteral("2.25000"));
-        shop::addToCart(c, 7, QStringLiteral("Q'1"), QStringLiteral("Quote's"), 1, QVariant());
+        cart::addToCart(c, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 2, QStringLiteral("9.99000"));
+        cart::addToCart(c, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 2, QStringLiteral("2.25000"));
+        cart::addToCart(c, 7, QStringLiteral("Q'1"), QStringLiteral("Quote's"), 1, QVariant());
         // The stored price stays on an existing line; a new line takes the card's.
         QCOMPARE(cart(), (QStringList{"A-1:5:1.5:7.5", "B-2:2:2.25:4.5", "Q'1:1:0:0"}));
     }
@@ -502,10 +504,10 @@ private Q_SLOTS:
         const auto mine = shop::typedSelection(*m_data);
         m_data->dbShoppingCart->open();
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
-        shop::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 3, QStringLiteral("1.00000"));
-        shop::addToCart(other, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 1, QStringLiteral("2.00000"));
+        cart::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 3, QStringLiteral("1.00000"));
+        cart::addToCart(other, 7, QStringLiteral("B-2"), QStringLiteral("Beta"), 1, QStringLiteral("2.00000"));
         shop::mergeSelection(*m_data, 7, mine, {}, 0, 0);
-        shop::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 1, QStringLiteral("1.00000"));
+        cart::addToCart(other, 7, QStringLiteral("A-1"), QStringLiteral("Alpha"), 1, QStringLiteral("1.00000"));
         QCOMPARE(cart(), (QStringList{"A-1:6:1:6", "B-2:1:2:2"}));
         QCOMPARE(selection(*m_data), QStringList{});
     }

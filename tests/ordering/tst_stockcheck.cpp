@@ -4,7 +4,8 @@
 // leaves in the cart, and the dialog itself over OutOfStock.
 #include "common/testdb.h"
 #include "db/datasetmodel.h"
-#include "ordering/stockcheck.h"
+#include "ordering/cart.h"
+#include "ordering/insufficientstock.h"
 #include "platform/themedwidgets.h"
 #include "shell/maindata.h"
 
@@ -137,7 +138,7 @@ private Q_SLOTS:
     {
         setCart({cartRow("A-1", 2, 1), cartRow("B-2", 3, 2), cartRow("C-3", 1, 3), cartRow("D-4", 1, 4),
                  cartRow("E-5", 4, 5), cartRow("F-6", 1, 1), cartRow("G-7", 1, 1), cartRow("H-8", 1, 1)});
-        const QList<Request> lines = stockcheck::cartRequests(*m_data->MyConnection, 7, 1);
+        const QList<Request> lines = cart::cartRequests(*m_data->MyConnection, 7, 1);
         QStringList got;
         for (const Request &r : lines)
             got << QStringLiteral("%1 %2/%3").arg(r.sku).arg(r.quantity).arg(r.available);

@@ -1,0 +1,71 @@
+#pragma once
+
+// Every statement on the user's shopping cart (jos_kzo_shoppingcart) that
+// the ordering screens and the order writer send; the data module's cart
+// datasets (dbShoppingCart, qryCartValue) read the same rows. Two rules are
+// kept here and nowhere else:
+// - line_price is quantity x item_price, whoever writes the quantity;
+// - the price of a product row is its first price row (lowest
+//   product_price_id).
+//
+//   cart::addToCart(conn, userId, sku, description, 3, price);
+//   cart::setCartQuantity(conn, userId, sku, 5);
+//   const auto lines = cart::lockLines(conn, userId);   // inside a transaction
+
+#include "ordering/stockcheck.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace kzo::db {
+class Connection;
+}
+
+namespace cart {
+
+// The price of the product row named by the SQL expression `productId`, as
+// a sub-select: its first price row.
+QString firstPriceSql(const QString &productId);
+
+// Puts a quantity of a SKU into the user's cart in one statement: a new line
+// (item_price = the price, 0 without one) or, our rule, `quantity = quantity
+// + n` on the stored line, so that two programs carting for one user lose
+// nothing. line_price stays quantity x item_price; item_price is kept.
+void addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description,
+               qint64 quantity, const QVariant &price);
+
+// Sets a cart line's quantity and line_price (quantity x item_price).
+void setCartQuantity(kzo::db::Connection &conn, int userId, const QString &sku, qint64 quantity);
+
+// "DELETE FROM jos_kzo_shoppingcart where user_id = " + the id in six places.
+QString emptyCartStatement(int userId);
+// Deletes every line of the user's cart (the id in the exponent form).
+void emptyCart(kzo::db::Connection &conn, int userId);
+
+// A cart line as the order writer reads it.
+struct Line
+{
+    QString sku;
+    QString description;
+    qint64 quantity = 0;
+};
+// The user's cart lines by SKU, locked (FOR UPDATE): a second checkout of
+// the same cart waits on them and then finds the cart empty.
+QList<Line> lockLines(kzo::db::Connection &conn, int userId);
+
+// The user's cart lines, in the cart's order, each with the live stock of
+// its SKU in the region: the product_in_stock of the SKU's published,
+// active product row of that region (the first by product_id), 0 when the
+// region has no such row. Throws kzo::db::DbError.
+QList<stockcheck::Request> cartRequests(kzo::db::Connection &conn, int userId, int region);
+
+// Applies answer 1 or 4 to the user's cart lines named in `shortages`:
+// 1 deletes them; 4 sets quantity and line_price (quantity x item_price) to
+// the available stock, deleting lines whose stock is below 1. Other answers
+// change nothing. Runs its statements on `conn` without a transaction of its
+// own: callers that write more run it inside theirs. Throws kzo::db::DbError.
+void applyAnswerToCart(kzo::db::Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages,
+                       int answer);
+
+} // namespace cart

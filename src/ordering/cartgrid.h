@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+namespace kzo::db {
+class DatasetModel;
+} // namespace kzo::db
+
+// The cart grid (the form's table view `CartView`): the quantity with its
+// "+" and "-" buttons, the SKU and the line value, and the description as a
+// preview line under each row.
+class TCartQuantityEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TCartQuantityEditor(QWidget *parent = nullptr);
+    QLineEdit *field;
+    QToolButton *btnPlus;  // index 0, "Increase Quantity"
+    QToolButton *btnMinus; // index 1, "Decrease Quantity"
+Q_SIGNALS:
+    void buttonClicked(int index);
+    void committed(const QString &text);
+};
+
+class TCartView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TCartView(QWidget *parent = nullptr);
+    void setCartModel(kzo::db::DatasetModel *model);
+    // The quantity editor of a row, or null.
+    TCartQuantityEditor *editorAt(int row) const;
+    // The last shown column takes the width the others leave.
+    void fitLastColumn();
+    static constexpr int CellHeight = 24;
+    static constexpr int PreviewHeight = 18;
+
+Q_SIGNALS:
+    void quantityButtonClicked(int row, int button);
+    void quantityTyped(int row, const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void openEditors();
+    kzo::db::DatasetModel *m_model = nullptr;
+};

@@ -1,0 +1,508 @@
+#include "ordering/orderwriter.h"
+
+#include "db/clock.h"
+#include "db/connection.h"
+#include "db/sqltext.h"
+#include "ordering/cart.h"
+#include "ordering/money.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+
+using kzo::db::Connection;
+using kzo::db::DbError;
+using kzo::db::fmtInt;
+using money::Units;
+
+namespace checkout {
+
+namespace {
+
+// An attempt chosen as a deadlock victim (or timed out waiting for a lock)
+// is repeated this often before the error is shown.
+constexpr int MaxAttempts = 5;
+
+bool isLockConflict(const DbError &e)
+{
+    return e.nativeCode() == 1213 || e.nativeCode() == 1205;
+}
+
+struct ProductRow
+{
+    int id = 0;
+    QString sku;
+    int region = 0;
+    qint64 stock = 0;
+    bool sellable = false; // published and active
+};
+
+// A line's product row and price, when the region has them.
+struct Priced
+{
+    std::optional<int> productId;
+    std::optional<Units> price;
+};
+
+using Row = QHash<QString, QVariant>; // field name in lower case -> value
+
+// What one attempt has read and written so far; the steps below fill it in order.
+struct Attempt
+{
+    Attempt(Connection &c, const OrderRequest &r) : conn(c), req(r) {}
+
+    Connection &conn;
+    const OrderRequest &req;
+    QList<cart::Line> lines;
+    QString reference;
+    Row address; // the delivery address
+    Row sender;  // the user's own (bill-to) address, or empty
+    int warehouse = 0;
+    QString addressCompany;
+    QHash<QString, ProductRow> rowOfSku;
+    QHash<int, QVariant> priceOf;
+    QList<Priced> priced;
+    QString totalText;
+    QString userInfoId; // quoted
+    int orderId = 0;
+    QString order; // orderId as text
+
+    QVariant addr(const char *field) const { return address.value(QString::fromLatin1(field)); }
+    QVariant bt(const char *field) const { return sender.value(QString::fromLatin1(field)); }
+};
+
+QString sqlList(Connection &conn, const QStringList &texts)
+{
+    QStringList quoted;
+    quoted.reserve(texts.size());
+    for (const QString &t : texts)
+        quoted.append(conn.quote(t));
+    return quoted.join(QStringLiteral(", "));
+}
+
+Result refused(Outcome outcome, const QString &message)
+{
+    Result r;
+    r.outcome = outcome;
+    r.message = message;
+    return r;
+}
+
+Row rowOf(const QSqlQuery &q)
+{
+    Row row;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i).toLower(), q.value(i));
+    return row;
+}
+
+// The reference, compared exactly, with a locking read so that two orders
+// with the same reference cannot both pass.
+bool referenceTaken(Attempt &a)
+{
+    a.reference = a.req.texts.referenceShown ? a.req.texts.reference.trimmed() : QString();
+    if (a.reference.isEmpty())
+        return false;
+    const QString ref = a.conn.quote(a.reference);
+    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = %1 "
+                                             "AND customerref = %2 AND BINARY customerref = %2 LIMIT 1 FOR UPDATE")
+                                  .arg(a.req.region)
+                                  .arg(ref));
+    return q.next();
+}
+
+// The delivery address, locked (a one-time address is deleted at the end),
+// and the sender's own bill-to address: the first, or none. False when the
+// delivery address no longer exists.
+bool readAddresses(Attempt &a)
+{
+    {
+        QSqlQuery q = a.conn.exec(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE user_info_id = %1 FOR UPDATE")
+                                      .arg(a.conn.quote(a.req.userInfoId)));
+        if (!q.next())
+            return false;
+        a.address = rowOf(q);
+    }
+    const int addressRegion = a.addr("country_id").toInt();
+    a.warehouse = addressRegion < 0 ? -addressRegion : 0;
+    a.addressCompany = a.addr("company").toString();
+
+    QSqlQuery q = a.conn.exec(QStringLiteral("select * from jos_vm_user_info where address_type = 'BT' and user_id = ")
+                              + fmtInt(a.req.userId, 6));
+    if (q.next())
+        a.sender = rowOf(q);
+    return true;
+}
+
+// The product rows of the cart's SKUs in the region (and the warehouse
+// region), locked in product_id order. Per line the region's published,
+// active row of exactly that SKU with the lowest product_id: the row the
+// stock is taken from and the line names.
+void lockProducts(Attempt &a)
+{
+    QStringList skus;
+    for (const cart::Line &l : a.lines)
+        skus.append(l.sku);
+    const QString regions = a.warehouse ? QStringLiteral("%1, %2").arg(a.req.region).arg(a.warehouse)
+                                        : QString::number(a.req.region);
+    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT product_id, product_sku, country_id, product_in_stock, "
+                                             "product_publish, active FROM jos_vm_product "
+                                             "WHERE country_id IN (%1) AND product_sku IN (%2) "
+                                             "ORDER BY product_id FOR UPDATE")
+                                  .arg(regions, sqlList(a.conn, skus)));
+    while (q.next()) {
+        const ProductRow p{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toLongLong(),
+                           q.value(4).toString() == QLatin1String("Y") && q.value(5).toInt() != 0};
+        if (p.region == a.req.region && p.sellable && !a.rowOfSku.contains(p.sku))
+            a.rowOfSku.insert(p.sku, p);
+    }
+}
+
+QList<stockcheck::Shortage> shortagesOf(const Attempt &a)
+{
+    QList<stockcheck::Shortage> shortages;
+    for (const cart::Line &l : a.lines) {
+        const auto it = a.rowOfSku.constFind(l.sku);
+        const qint64 available = it == a.rowOfSku.constEnd() ? 0 : it->stock;
+        if (l.quantity > available)
+            shortages.append(stockcheck::Shortage{l.sku, l.quantity, available, l.description});
+    }
+    return shortages;
+}
+
+// The current prices of the rows found: the first price row of each.
+void readPrices(Attempt &a)
+{
+    if (a.rowOfSku.isEmpty())
+        return;
+    QStringList ids;
+    for (const ProductRow &p : std::as_const(a.rowOfSku))
+        ids.append(QString::number(p.id));
+    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.product_id IN (%2)")
+                                  .arg(cart::firstPriceSql(QStringLiteral("p.product_id")),
+                                       ids.join(QStringLiteral(", "))));
+    while (q.next())
+        a.priceOf.insert(q.value(0).toInt(), q.value(1));
+}
+
+// Stock: lowered in the region, in one statement for all lines, on the rows
+// checked above; it must change each of them, never below zero.
+void takeStock(Attempt &a)
+{
+    QMap<int, qint64> take; // product_id -> quantity, in product_id order
+    for (const cart::Line &l : a.lines) {
+        const auto it = a.rowOfSku.constFind(l.sku);
+        if (it != a.rowOfSku.constEnd() && l.quantity > 0)
+            take[it->id] += l.quantity;
+    }
+    if (take.isEmpty())
+        return;
+    QString amount = QStringLiteral("case product_id");
+    QStringList ids;
+    for (auto it = take.constBegin(); it != take.constEnd(); ++it) {
+        amount += QStringLiteral(" when %1 then ").arg(it.key()) + fmtInt(it.value(), 6);
+        ids.append(QString::number(it.key()));
+    }
+    amount += QStringLiteral(" end");
+    const qint64 changed =
+        a.conn.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ") + amount
+                       + QStringLiteral(" where product_id in (") + ids.join(QStringLiteral(", "))
+                       + QStringLiteral(") and product_in_stock >= ") + amount);
+    if (changed != take.size())
+        throw DbError(QStringLiteral("The stock changed while the order was being written; nothing has been "
+                                     "ordered."));
+}
+
+// For an external warehouse the stock goes up in its region, line by line:
+// each statement must change exactly the warehouse's one row. Returns the
+// refusal when one does not.
+std::optional<Result> stockToWarehouse(Attempt &a)
+{
+    if (!a.warehouse)
+        return std::nullopt;
+    for (const cart::Line &l : a.lines) {
+        const qint64 changed = a.conn.execute(
+            QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ") + fmtInt(l.quantity, 6)
+            + QStringLiteral(" where product_sku = ") + a.conn.quote(l.sku) + QStringLiteral(" and country_id = ")
+            + fmtInt(a.warehouse, 3));
+        if (changed != 1)
+            return refused(Outcome::WarehouseMismatch,
+                           QStringLiteral("The stock of %1 cannot be moved to %2: the warehouse region has %3 "
+                                          "product rows for it instead of one. Nothing has been ordered.")
+                               .arg(l.sku, a.addressCompany)
+                               .arg(changed));
+    }
+    return std::nullopt;
+}
+
+// The lines' prices and the order total (four decimals, each sum rounded).
+void priceLines(Attempt &a)
+{
+    Units total = 0;
+    for (const cart::Line &l : a.lines) {
+        Priced p;
+        const auto it = a.rowOfSku.constFind(l.sku);
+        if (it != a.rowOfSku.constEnd()) {
+            p.productId = it->id;
+            p.price = money::toUnits(a.priceOf.value(it->id));
+            if (p.price)
+                total = money::roundTo(total + *p.price * l.quantity, 4);
+        }
+        a.priced.append(p);
+    }
+    a.totalText = money::unitsText(total, 4);
+}
+
+// The order row, complete at once: nobody sees it before the commit.
+void insertOrder(Attempt &a)
+{
+    Connection &conn = a.conn;
+    a.userInfoId = conn.quote(a.addr("user_info_id").toString());
+    const qint64 cdate = kzo::unixLocalNow();
+    const qint64 mdate = kzo::unixLocalNow();
+    QSqlQuery insert = conn.exec(
+        QStringLiteral("INSERT INTO jos_vm_orders (user_id, order_number, country_id, cdate, mdate, customer_note, "
+                       "order_status, order_currency, order_tax, order_tax_details, order_shipping, "
+                       "order_shipping_tax, coupon_discount, order_discount, user_info_id, ip_address, deliveryinstr, "
+                       "personalmsg, sendercomment, customerref, emailversturen, vendor_id, ship_method_id, "
+                       "order_total, order_subtotal) VALUES (")
+        + QStringList{QString::number(a.req.userId),
+                      QStringLiteral("REPLACE(UUID(), '-', '')"),
+                      QString::number(a.req.region),
+                      QString::number(cdate),
+                      QString::number(mdate),
+                      conn.quote(a.req.texts.customerNote),
+                      QStringLiteral("'P'"),
+                      QStringLiteral("'EUR'"),
+                      QStringLiteral("0"),
+                      QStringLiteral("'a:0:{}'"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      a.userInfoId,
+                      QStringLiteral("'unknown'"),
+                      conn.quote(deliveryInstruction(a.req.texts)),
+                      conn.quote(a.req.texts.personalMessage),
+                      conn.quote(a.req.texts.senderComment),
+                      conn.quote(a.reference),
+                      QStringLiteral("1"),
+                      QStringLiteral("1"),
+                      QStringLiteral("''"),
+                      a.totalText,
+                      a.totalText}
+              .join(QStringLiteral(", "))
+        + QLatin1Char(')'));
+    a.orderId = insert.lastInsertId().toInt();
+    if (a.orderId <= 0)
+        throw DbError(QStringLiteral("The server gave the new order no number; nothing has been ordered."));
+    a.order = QString::number(a.orderId);
+}
+
+// The lines, in cart order, in one statement.
+void insertLines(Attempt &a)
+{
+    Connection &conn = a.conn;
+    QStringList rows;
+    rows.reserve(a.lines.size());
+    for (int i = 0; i < a.lines.size(); ++i) {
+        const cart::Line &l = a.lines[i];
+        const Priced &p = a.priced[i];
+        const qint64 lineCdate = kzo::unixLocalNow();
+        const qint64 lineMdate = kzo::unixLocalNow();
+        rows.append(QLatin1Char('(')
+                    + QStringList{a.order, a.userInfoId, QStringLiteral("1"), conn.quote(l.sku),
+                                  conn.quote(l.description), QString::number(l.quantity), QStringLiteral("'EUR'"),
+                                  QStringLiteral("'P'"), QString::number(lineCdate), QString::number(lineMdate),
+                                  p.productId ? QString::number(*p.productId) : QStringLiteral("NULL"),
+                                  p.price ? money::unitsText(*p.price, money::Scale) : QStringLiteral("NULL"),
+                                  p.price ? money::unitsText(*p.price * l.quantity, money::Scale)
+                                          : QStringLiteral("NULL")}
+                          .join(QStringLiteral(", "))
+                    + QLatin1Char(')'));
+    }
+    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_item (order_id, user_info_id, vendor_id, order_item_sku, "
+                                "order_item_name, product_quantity, order_item_currency, order_status, cdate, mdate, "
+                                "product_id, product_item_price, product_final_price) VALUES ")
+                 + rows.join(QStringLiteral(", ")));
+}
+
+// The history row.
+void insertHistory(Attempt &a)
+{
+    a.conn.execute(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
+                                  "customer_notified, comments) VALUES (%1, 'P', %2, '0', 'Shopping App')")
+                       .arg(a.order, a.conn.literal(kzo::localNow())));
+}
+
+// The ship-to and bill-to rows.
+void insertAddressRows(Attempt &a)
+{
+    Connection &conn = a.conn;
+    QVariant company = a.addr("company");
+    QVariant first = a.addr("first_name"), middle = a.addr("middle_name"), last = a.addr("last_name");
+    if (company.toString().isEmpty()) {
+        // The order's address copy keeps the company in 64 characters.
+        company = contactCompany(first.toString(), middle.toString(), last.toString()).left(64);
+        first = middle = last = QString(QLatin1String(""));
+    }
+    const auto lit = [&conn](const QVariant &v) { return conn.literal(v); };
+    const QString user = QString::number(a.req.userId);
+    const QString null = QStringLiteral("NULL");
+    const QString blank = QStringLiteral("' '");
+    const QString shipTo =
+        QStringList{a.order, user, QStringLiteral("'ST'"), null, lit(company), lit(a.addr("title")), lit(last),
+                    lit(first), lit(middle), lit(a.addr("address_1")), lit(a.addr("address_2")),
+                    lit(a.addr("city")), lit(a.addr("zip")), lit(a.addr("country")), lit(a.addr("user_email")),
+                    lit(a.addr("extra_field_1")), lit(a.addr("phone_1")), lit(a.addr("fax")), null, null, null,
+                    null, null}
+            .join(QStringLiteral(", "));
+    const QString billTo =
+        QStringList{a.order, user, QStringLiteral("'BT'"), lit(a.bt("address_type_name")), lit(a.bt("company")),
+                    lit(a.bt("title")), lit(a.bt("last_name")), lit(a.bt("first_name")), lit(a.bt("middle_name")),
+                    lit(a.bt("address_1")), lit(a.bt("address_2")), lit(a.bt("city")), lit(a.bt("zip")),
+                    lit(a.bt("country")), conn.quote(a.req.userEmail), blank, lit(a.bt("phone_1")),
+                    lit(a.bt("fax")), blank, blank, blank, blank, blank}
+            .join(QStringLiteral(", "));
+    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, "
+                                "address_type_name, company, title, last_name, first_name, middle_name, address_1, "
+                                "address_2, city, zip, country, user_email, extra_field_1, phone_1, fax, phone_2, "
+                                "extra_field_2, extra_field_3, extra_field_4, extra_field_5) VALUES (")
+                 + shipTo + QStringLiteral("), (") + billTo + QLatin1Char(')'));
+}
+
+// A one-time address served this order only; the cart is empty once the
+// order exists.
+void cleanUp(Attempt &a)
+{
+    if (a.addr("extra_field_5").toString() == QLatin1String("Y"))
+        a.conn.execute(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = %1 AND extra_field_5 = 'Y'")
+                           .arg(a.userInfoId));
+    cart::emptyCart(a.conn, a.req.userId);
+}
+
+Result attemptOrder(Connection &conn, const OrderRequest &req)
+{
+    if (req.userInfoId.isEmpty())
+        return refused(Outcome::NoAddress, noAddressText());
+
+    Connection::Transaction tx(conn);
+    Attempt a(conn, req);
+    a.lines = cart::lockLines(conn, req.userId);
+    if (a.lines.isEmpty())
+        return refused(Outcome::EmptyCart, emptyCartText());
+    if (referenceTaken(a))
+        return refused(Outcome::ReferenceNotUnique, referenceNotUniqueText());
+    if (!readAddresses(a))
+        return refused(Outcome::NoAddress, noAddressText());
+
+    lockProducts(a);
+    const QList<stockcheck::Shortage> shortages = shortagesOf(a);
+    if (!shortages.isEmpty()) {
+        Result r;
+        r.outcome = Outcome::Shortages;
+        r.shortages = shortages;
+        return r; // rolled back: no lock outlives the attempt
+    }
+    readPrices(a);
+    takeStock(a);
+    if (std::optional<Result> mismatch = stockToWarehouse(a))
+        return *mismatch;
+    priceLines(a);
+
+    insertOrder(a);
+    insertLines(a);
+    insertHistory(a);
+    insertAddressRows(a);
+    cleanUp(a);
+    tx.commit();
+
+    Result r;
+    r.outcome = Outcome::Placed;
+    r.orderId = a.orderId;
+    r.externalWarehouse = a.warehouse != 0;
+    r.addressCompany = a.addressCompany;
+    return r;
+}
+
+} // namespace
+
+QString referenceNotUniqueText()
+{
+    return QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering.");
+}
+
+QString emptyCartText()
+{
+    return QStringLiteral("Your shopping cart is empty, so no order has been placed.");
+}
+
+QString noAddressText()
+{
+    return QStringLiteral("There is no delivery address for this order (it may have been deleted meanwhile). "
+                          "Please choose a delivery address first.");
+}
+
+QString warehouseChangedText(const QString &company)
+{
+    return QStringLiteral("The stock for ") + company + QStringLiteral(" has been changed immediately.");
+}
+
+QString processedText(int orderId)
+{
+    return QStringLiteral("This order has been processed, and can now be traced in the orders screen. The QOR Order "
+                          "nr = ")
+        + fmtInt(orderId, 7);
+}
+
+QString deliveryInstruction(const OrderTexts &texts)
+{
+    return texts.delivery1 + QLatin1Char('\r') + texts.delivery2 + QLatin1Char('\r') + texts.delivery3;
+}
+
+QString contactCompany(const QString &first, const QString &middle, const QString &last)
+{
+    return ((first + QLatin1Char(' ') + middle).trimmed() + QLatin1Char(' ') + last).trimmed();
+}
+
+Result placeOrder(Connection &conn, const OrderRequest &request)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return attemptOrder(conn, request);
+        } catch (const DbError &e) {
+            if (!isLockConflict(e) || attempt >= MaxAttempts)
+                throw;
+        }
+    }
+}
+
+Result checkOut(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
+                const std::function<void()> &corrected)
+{
+    for (;;) {
+        Result r = placeOrder(conn, request);
+        if (r.outcome != Outcome::Shortages)
+            return r;
+        const int answer = ask ? ask(r.shortages) : stockcheck::Cancel;
+        if (answer != stockcheck::DeleteShort && answer != stockcheck::LowerToAvailable) {
+            Result cancelled;
+            cancelled.outcome = Outcome::Cancelled;
+            cancelled.shortages = r.shortages;
+            return cancelled;
+        }
+        // The user's choice is a change of the cart like any other; the
+        // next attempt checks the corrected cart against the stock again.
+        Connection::Transaction tx(conn);
+        cart::applyAnswerToCart(conn, request.userId, r.shortages, answer);
+        tx.commit();
+        if (corrected)
+            corrected();
+    }
+}
+
+} // namespace checkout

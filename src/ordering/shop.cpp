@@ -1,0 +1,296 @@
+#include "ordering/shop.h"
+
+#include "db/command.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "db/sqltext.h"
+#include "ordering/cart.h"
+#include "ordering/quicklists.h"
+#include "shell/maindata.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using kzo::db::Connection;
+using kzo::db::Dataset;
+using kzo::db::DbError;
+using kzo::db::fmtExp;
+using kzo::db::fmtInt;
+using kzo::db::Query;
+
+namespace shop {
+
+QString deleteLineQuestion(const QString &sku)
+{
+    return QStringLiteral("Are you sure you want to delete ") + sku + QStringLiteral(" from your Shoppingcart ?");
+}
+
+// ---- Card query
+
+namespace {
+
+// The price of a product row: its first price row.
+const QString kPriceColumn =
+    QStringLiteral(" ") + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price");
+
+} // namespace
+
+QStringList regionCardSql()
+{
+    return {
+        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
+                       "userselection.quantity, (jos_kzo_pictures.sku is not null) as has_picture,")
+            + kPriceColumn,
+        QStringLiteral("from jos_vm_product"),
+        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku) "),
+        QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+        QStringLiteral("where product_publish = 'Y' and country_id = :region"),
+        QStringLiteral(" and exists (select 1 from jos_vm_product_category_xref x "
+                       "where x.product_id = jos_vm_product.product_id)"),
+        QStringLiteral("order by product_sku"),
+    };
+}
+
+QStringList cardsAfterQuickListSql(int region)
+{
+    return {
+        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
+                       "userselection.quantity, 1 as has_picture,")
+            + kPriceColumn,
+        QStringLiteral("from jos_vm_product"),
+        QStringLiteral("join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
+        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtExp(region),
+    };
+}
+
+void installRegionCards(TMainData &data, int region)
+{
+    Query &cards = *data.dbCartSelection;
+    cards.close();
+    cards.setFilterSQL(QString());
+    cards.setSQL(regionCardSql());
+    cards.setParam(QStringLiteral("region"), region);
+}
+
+void installCardsAfterQuickList(TMainData &data, int region)
+{
+    Query &cards = *data.dbCartSelection;
+    cards.close();
+    cards.setFilterSQL(QString());
+    cards.setSQL(cardsAfterQuickListSql(region));
+}
+
+QHash<QString, QByteArray> readPictures(Connection &conn, const QStringList &skus)
+{
+    QHash<QString, QByteArray> pictures;
+    if (skus.isEmpty())
+        return pictures;
+    QStringList quoted;
+    QHash<QString, QString> asked; // lower-case -> as the card spells it
+    for (const QString &s : skus) {
+        quoted << conn.quote(s);
+        asked.insert(s.toLower(), s);
+    }
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, picture FROM jos_kzo_pictures WHERE sku IN (")
+                            + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
+    while (q.next()) {
+        if (q.value(1).isNull())
+            continue;
+        const QString sku = asked.value(q.value(0).toString().toLower(), q.value(0).toString());
+        pictures.insert(sku, q.value(1).toByteArray());
+    }
+    return pictures;
+}
+
+// ---- Filter
+
+QString cardFilter(const Connection &conn, const QString &search, int categoryId, bool inStockOnly)
+{
+    QStringList parts;
+    if (!search.isEmpty()) {
+        const QString pattern = conn.quoteLike(search);
+        parts << QStringLiteral("(product_sku like ") + pattern + QStringLiteral(" or product_name like ") + pattern
+                + QLatin1Char(')');
+    }
+    if (categoryId > 0) {
+        parts << QStringLiteral("(jos_vm_product.product_id in (select product_id from jos_vm_product_category_xref "
+                                "where category_id = ")
+                + fmtInt(categoryId, 4) + QStringLiteral("))");
+    }
+    if (inStockOnly)
+        parts << QLatin1Char('(') + InStockCondition + QLatin1Char(')');
+    return parts.join(QStringLiteral(" and "));
+}
+
+// ---- Category tree
+
+QList<CategoryNode> categoryNodes(TMainData &data, bool inStockOnly)
+{
+    QList<CategoryNode> nodes{CategoryNode{AllProducts, 0, 0}};
+    Query &cats = *data.dbCategories;
+    Query &q = *data.dbQuery;
+    if (!cats.isOpen())
+        return nodes;
+    const int idCol = cats.fieldIndex(QStringLiteral("category_id"));
+    const int nameCol = cats.fieldIndex(QStringLiteral("category_name"));
+    qint64 sum = 0;
+    for (int r = 0; r < cats.recordCount(); ++r) {
+        const int id = int(Dataset::toInt(cats.valueAt(r, idCol)));
+        q.close();
+        q.setFilterSQL(QString());
+        q.setSQL(QStringLiteral("SELECT COUNT(category_id) as resultaat from jos_vm_product_category_xref join "
+                                "jos_vm_product on (jos_vm_product_category_xref.product_id=jos_vm_product.product_id) "
+                                "where ")
+                 + (inStockOnly ? QStringLiteral("product_in_stock > 0 and ") : QString())
+                 + QStringLiteral("product_publish='Y' and category_id = ") + fmtInt(id, 4));
+        q.open();
+        const qint64 count = q.asInt(QStringLiteral("resultaat"));
+        if (count > 0) {
+            nodes.append(CategoryNode{Dataset::toText(cats.valueAt(r, nameCol)), count, id});
+            sum += count;
+        }
+    }
+    nodes[0].count = sum;
+    return nodes;
+}
+
+// ---- Typed quantities
+
+Clamped clampTypedQuantity(const QString &typed, qint64 stock)
+{
+    Clamped c;
+    bool ok = false;
+    const qint64 q = typed.trimmed().isEmpty() ? 0 : typed.trimmed().toLongLong(&ok);
+    if (!ok)
+        return c; // empty, or no whole number: 0
+    c.value = q;
+    if (q < 0) {
+        c.value = 0;
+        c.messages << QuantityNegative;
+    }
+    if (stock < q) {
+        c.value = stock;
+        c.messages << QuantityOverStock;
+    }
+    // Our rule: a negative stock gives 0, not a negative typed quantity.
+    c.value = std::max<qint64>(0, c.value);
+    return c;
+}
+
+void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity)
+{
+    Query &sel = *data.dbUserSelection;
+    if (!sel.isOpen())
+        sel.open();
+    if (!sel.locate(QStringLiteral("sku"), sku))
+        return;
+    sel.edit();
+    sel.setValue(QStringLiteral("quantity"), quantity);
+    try {
+        sel.post();
+    } catch (const DbError &) {
+        sel.cancel();
+        throw;
+    }
+}
+
+qint64 selectionTotal(TMainData &data)
+{
+    Query &t = *data.qryTotalQuantityUSerSelection;
+    if (t.isOpen())
+        t.refresh();
+    else
+        t.open();
+    return t.isEmpty() ? 0 : t.asInt(QStringLiteral("Total"));
+}
+
+// ---- Cart
+
+QList<SelectionLine> typedSelection(TMainData &data)
+{
+    static const QString condition = QStringLiteral("userselection.quantity <> 0");
+    Query &cards = *data.dbCartSelection;
+    if (cards.isOpen() && cards.filterSQL().trimmed() == condition)
+        cards.refresh();
+    else
+        cards.setFilterSQL(condition);
+    if (!cards.isOpen())
+        cards.open();
+
+    const int cSku = cards.fieldIndex(QStringLiteral("product_sku"));
+    const int cName = cards.fieldIndex(QStringLiteral("product_name"));
+    const int cQty = cards.fieldIndex(QStringLiteral("quantity"));
+    const int cStock = cards.fieldIndex(QStringLiteral("product_in_stock"));
+    const int cPrice = cards.fieldIndex(QStringLiteral("product_price"));
+    QList<SelectionLine> lines;
+    QSet<QString> seen;
+    for (int r = 0; r < cards.recordCount(); ++r) {
+        SelectionLine l;
+        l.sku = Dataset::toText(cards.valueAt(r, cSku));
+        if (seen.contains(l.sku))
+            continue;
+        seen.insert(l.sku);
+        l.quantity = Dataset::toInt(cards.valueAt(r, cQty));
+        if (l.quantity <= 0)
+            continue;
+        l.name = Dataset::toText(cards.valueAt(r, cName));
+        l.stock = Dataset::toInt(cards.valueAt(r, cStock));
+        l.price = cPrice >= 0 ? cards.valueAt(r, cPrice) : QVariant();
+        lines.append(l);
+    }
+    return lines;
+}
+
+QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines)
+{
+    QList<stockcheck::Request> requests;
+    for (const SelectionLine &l : lines)
+        requests.append(stockcheck::Request{l.sku, l.quantity, l.stock, l.name});
+    return requests;
+}
+
+int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,
+                   const QList<stockcheck::Shortage> &shortages, int answer, int listId)
+{
+    Connection &conn = *data.MyConnection;
+    Connection::Transaction tx(conn);
+    int carted = 0;
+    for (const SelectionLine &l : lines) {
+        const qint64 q = stockcheck::quantityAfterAnswer(l.sku, l.quantity, shortages, answer);
+        if (q <= 0)
+            continue;
+        cart::addToCart(conn, userId, l.sku, l.name, q, l.price);
+        ++carted;
+    }
+    if (listId > 0)
+        deleteOneTimeQuickList(data, listId);
+    data.MySQLZeroSelection->execute();
+    tx.commit();
+    return carted;
+}
+
+Clamped clampCartQuantity(qint64 wanted)
+{
+    Clamped c;
+    c.value = wanted;
+    if (wanted < 1) {
+        c.value = 1;
+        c.messages << CartQuantityBelowOne;
+    }
+    return c;
+}
+
+void cartOneCard(TMainData &data, int userId, const QString &sku, const QString &name, qint64 quantity,
+                        const QVariant &price)
+{
+    Connection &conn = *data.MyConnection;
+    Connection::Transaction tx(conn);
+    cart::addToCart(conn, userId, sku, name, quantity, price);
+    conn.execute(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku));
+    tx.commit();
+}
+
+} // namespace shop
