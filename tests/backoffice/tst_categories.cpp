@@ -85,6 +85,7 @@ class TestCategories : public QObject
     }
     void logIn(const QString &user, int region)
     {
+        m_data->qryUsers->close();
         testshell::openUser(*m_data, user);
         m_session->setRegion(region);
     }

@@ -1,0 +1,317 @@
+#include "backoffice/reservationedit.h"
+
+#include "backoffice/dialogrun.h"
+#include "db/connection.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using kzo::namedButton;
+using kzo::namedLabel;
+using kzo::db::DbError;
+using reservations::RegionRow;
+
+namespace {
+
+enum InternalColumn { ColPublished, ColRegion, ColOldStock, ColNewStock, ColDifference };
+
+constexpr kzo::ColorValue MoneyGreen = 0xC0DCC0; // $BBGGRR
+constexpr kzo::ColorValue Grey = 0x808080;
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QTableWidget *grid(const QString &name, const QStringList &titles, QWidget *parent)
+{
+    auto *view = new QTableWidget(0, int(titles.size()), parent);
+    view->setObjectName(name);
+    view->setHorizontalHeaderLabels(titles);
+    view->verticalHeader()->setVisible(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAccessibleName(name);
+    return view;
+}
+
+} // namespace
+
+TfrmReservationEdit::TfrmReservationEdit(TMainData &data, kzo::Session &session, const reservations::Sheet &sheet,
+                                         QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
+      m_session(session), m_sheet(sheet)
+{
+    setObjectName(QStringLiteral("frmReservationEdit"));
+    resize(878, 537);
+    buildWidgets();
+    fillGrids();
+    const QString role = session.userRole();
+    btnStockEdit->setVisible(role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management")
+                             || role == QLatin1String("QOR Employee"));
+    UpdateTotals();
+}
+
+void TfrmReservationEdit::buildWidgets()
+{
+    Panel = kzo::addPanel(this);
+    auto *title = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Internal Stock Reservations"), Panel);
+    title->setFont(kzo::pixelFont(title->font(), 18, true));
+
+    ReservationView = grid(QStringLiteral("ReservationView"),
+                           {QStringLiteral("Published"), QStringLiteral("Region"), QStringLiteral("Current Stock"),
+                            QStringLiteral("NewStock"), QStringLiteral("Difference")},
+                           Panel);
+    ReservationView->setColumnWidth(ColPublished, 70);
+    ReservationView->setColumnWidth(ColRegion, 150);
+    ReservationView->setColumnWidth(ColOldStock, 95);
+    ReservationView->setColumnWidth(ColNewStock, 120);
+    ReservationView->horizontalHeader()->setStretchLastSection(true);
+    ReservationView->verticalHeader()->setDefaultSectionSize(28);
+
+    ExternalView = grid(QStringLiteral("ExternalView"), {QStringLiteral("Region"), QStringLiteral("Stock")}, Panel);
+    ExternalView->setColumnWidth(0, 150);
+    ExternalView->horizontalHeader()->setStretchLastSection(true);
+    ExternalView->verticalHeader()->setDefaultSectionSize(28);
+    emptyExternal = namedLabel(QStringLiteral("emptyExternal"), QStringLiteral("<No External stock for this product>"), Panel);
+    emptyExternal->setAlignment(Qt::AlignCenter);
+
+    lblOldStock = namedLabel(QStringLiteral("lblOldStock"), QString(), Panel);
+    lblNewStock = namedLabel(QStringLiteral("lblNewStock"), QString(), Panel);
+    lblDifference = namedLabel(QStringLiteral("lblDifference"), QStringLiteral("0"), Panel);
+    for (QLabel *l : {lblOldStock, lblNewStock, lblDifference}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(60);
+    }
+    lblAllowed = namedLabel(QStringLiteral("lblAllowed"), QStringLiteral("Total amount of stock can not be changed,"), Panel);
+    cxLabel9 = namedLabel(QStringLiteral("cxLabel9"), QStringLiteral("so difference must be zero."), Panel);
+    btnStockEdit = namedButton(QStringLiteral("btnStockEdit"), QStringLiteral("Allow stock change"), Panel);
+    cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
+    cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
+    for (kzo::ThemedButton *b : {btnStockEdit, cxButton1, cxButton2})
+        b->setMinimumSize(130, 27);
+
+    auto *details = new QGridLayout;
+    details->addWidget(namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Product details :"), Panel), 0, 0, 1, 2);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("SKU :"), Panel), 1, 0);
+    details->addWidget(namedLabel(QStringLiteral("cxDBLabel1"), m_sheet.sku, Panel), 1, 1);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Productname :"), Panel), 2, 0);
+    auto *name = namedLabel(QStringLiteral("cxDBLabel2"), m_sheet.productName, Panel);
+    name->setWordWrap(true);
+    details->addWidget(name, 2, 1);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel11"), QStringLiteral("Internal stock totals :"), Panel), 3, 0, 1, 2);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Current stock :"), Panel), 4, 0);
+    details->addWidget(lblOldStock, 4, 1);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel6"), QStringLiteral("New stock :"), Panel), 5, 0);
+    details->addWidget(lblNewStock, 5, 1);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel7"), QStringLiteral("Difference :"), Panel), 6, 0);
+    details->addWidget(lblDifference, 6, 1);
+    details->addWidget(lblAllowed, 7, 0, 1, 2);
+    details->addWidget(cxLabel9, 8, 0, 1, 2);
+    details->addWidget(btnStockEdit, 9, 0, 1, 2);
+    details->setRowStretch(10, 1);
+    details->setColumnStretch(1, 1);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(ReservationView, 3);
+    left->addWidget(namedLabel(QStringLiteral("cxLabel10"), QStringLiteral("External Stock"), Panel));
+    left->addWidget(ExternalView, 2);
+    left->addWidget(emptyExternal, 2);
+    auto *middle = new QHBoxLayout;
+    middle->addLayout(left, 3);
+    middle->addSpacing(16);
+    middle->addLayout(details, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    auto *lay = new QVBoxLayout(Panel);
+    lay->setContentsMargins(20, 14, 20, 14);
+    lay->addWidget(title);
+    lay->addLayout(middle, 1);
+    lay->addLayout(buttons);
+
+    connect(btnStockEdit, &QPushButton::clicked, this, &TfrmReservationEdit::btnStockEditClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmReservationEdit::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
+{
+    auto *box = new QWidget;
+    auto *lay = new QHBoxLayout(box);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(1);
+    auto *edit = new QLineEdit(box);
+    edit->setObjectName(field + QString::number(row));
+    edit->setValidator(new QIntValidator(-9999999, 9999999, edit));
+    edit->setAlignment(Qt::AlignRight);
+    edit->setAccessibleName(field + QStringLiteral(" ") + m_sheet.internal.at(row).countryName);
+    lay->addWidget(edit, 1);
+    const bool newStock = field == QLatin1String("NewStock");
+    for (int step : {1, -1}) {
+        auto *b = new QToolButton(box);
+        b->setText(step > 0 ? QStringLiteral("+") : QStringLiteral("-"));
+        b->setObjectName(field + (step > 0 ? QStringLiteral("Plus") : QStringLiteral("Minus")) + QString::number(row));
+        b->setAccessibleName(b->text() + QStringLiteral(" ") + edit->accessibleName());
+        b->setToolTip(b->accessibleName());
+        b->setFocusPolicy(Qt::NoFocus);
+        lay->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, row, step, newStock] {
+            newStock ? ReservationViewNewStockPropertiesButtonClick(row, step)
+                     : ReservationViewDifferencePropertiesButtonClick(row, step);
+        });
+    }
+    connect(edit, &QLineEdit::editingFinished, this, [this, row, newStock] {
+        newStock ? ReservationViewNewStockPropertiesValidate(row) : ReservationViewDifferencePropertiesValidate(row);
+    });
+    return box;
+}
+
+void TfrmReservationEdit::fillGrids()
+{
+    ReservationView->setRowCount(int(m_sheet.internal.size()));
+    for (int r = 0; r < m_sheet.internal.size(); ++r) {
+        const RegionRow &row = m_sheet.internal.at(r);
+        auto *published = readOnlyItem(QString());
+        published->setCheckState(row.published ? Qt::Checked : Qt::Unchecked);
+        published->setData(Qt::AccessibleTextRole, row.published ? tr("Yes") : tr("No"));
+        ReservationView->setItem(r, ColPublished, published);
+        ReservationView->setItem(r, ColRegion, readOnlyItem(row.countryName));
+        auto *old = readOnlyItem(QString::number(row.oldStock));
+        old->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ReservationView->setItem(r, ColOldStock, old);
+        ReservationView->setCellWidget(r, ColNewStock, cellEditor(r, QStringLiteral("NewStock")));
+        ReservationView->setCellWidget(r, ColDifference, cellEditor(r, QStringLiteral("Difference")));
+        showRow(r);
+    }
+    ExternalView->setRowCount(int(m_sheet.external.size()));
+    for (int r = 0; r < m_sheet.external.size(); ++r) {
+        const reservations::ExternalRow &row = m_sheet.external.at(r);
+        ExternalView->setItem(r, 0, readOnlyItem(row.region));
+        auto *spin = new QSpinBox;
+        spin->setObjectName(QStringLiteral("Stock") + QString::number(r));
+        spin->setRange(0, 9999999);
+        spin->setValue(row.stock);
+        spin->setAccessibleName(QStringLiteral("Stock ") + row.region);
+        ExternalView->setCellWidget(r, 1, spin);
+        connect(spin, &QSpinBox::valueChanged, this, [this, r](int v) { m_sheet.external[r].stock = v; });
+    }
+    ExternalView->setVisible(!m_sheet.external.isEmpty());
+    emptyExternal->setVisible(m_sheet.external.isEmpty());
+}
+
+QLineEdit *TfrmReservationEdit::newStockEdit(int row) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("NewStock") + QString::number(row));
+}
+
+QLineEdit *TfrmReservationEdit::differenceEdit(int row) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("Difference") + QString::number(row));
+}
+
+QSpinBox *TfrmReservationEdit::externalStockEdit(int row) const
+{
+    return findChild<QSpinBox *>(QStringLiteral("Stock") + QString::number(row));
+}
+
+void TfrmReservationEdit::showRow(int row)
+{
+    const RegionRow &r = m_sheet.internal.at(row);
+    newStockEdit(row)->setText(QString::number(r.newStock));
+    differenceEdit(row)->setText(QString::number(r.difference));
+}
+
+void TfrmReservationEdit::ReservationViewNewStockPropertiesButtonClick(int row, int step)
+{
+    reservations::stepNewStock(m_sheet.internal[row], step);
+    showRow(row);
+    UpdateTotals();
+}
+
+void TfrmReservationEdit::ReservationViewNewStockPropertiesValidate(int row)
+{
+    reservations::typeNewStock(m_sheet.internal[row], newStockEdit(row)->text().toInt());
+    showRow(row);
+    UpdateTotals();
+}
+
+void TfrmReservationEdit::ReservationViewDifferencePropertiesButtonClick(int row, int step)
+{
+    reservations::stepDifference(m_sheet.internal[row], step);
+    showRow(row);
+    UpdateTotals();
+}
+
+void TfrmReservationEdit::ReservationViewDifferencePropertiesValidate(int row)
+{
+    reservations::typeDifference(m_sheet.internal[row], differenceEdit(row)->text().toInt());
+    showRow(row);
+    UpdateTotals();
+}
+
+void TfrmReservationEdit::UpdateTotals()
+{
+    const reservations::Totals t = reservations::totals(m_sheet.internal);
+    lblOldStock->setText(reservations::totalText(t.oldStock));
+    lblNewStock->setText(reservations::totalText(t.newStock));
+    lblDifference->setText(reservations::totalText(t.difference()));
+    QPalette p = lblDifference->palette();
+    p.setColor(QPalette::WindowText, t.difference() == 0 ? palette().color(QPalette::WindowText) : QColor(Qt::red));
+    lblDifference->setPalette(p);
+}
+
+void TfrmReservationEdit::btnStockEditClick()
+{
+    lblAllowed->hide();
+    cxLabel9->hide();
+}
+
+void TfrmReservationEdit::cxButton1Click()
+{
+    const bool allowed = lblAllowed->isHidden();
+    if (lblDifference->text().trimmed() != QLatin1String("0") && !allowed) {
+        ShowMessageDialog(this, reservations::Text::TotalFixed);
+        return;
+    }
+    try {
+        const reservations::SaveResult r = reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed);
+        if (r.outcome == reservations::SaveOutcome::Saved || r.outcome == reservations::SaveOutcome::NothingChanged)
+            done(1);
+        else
+            ShowMessageDialog(this, r.message);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
+{
+    reservations::Sheet sheet;
+    try {
+        sheet = reservations::load(*data.MyConnection, sku);
+    } catch (const DbError &e) {
+        ShowMessageDialog(owner, e.message());
+        return false;
+    }
+    TfrmReservationEdit dlg(data, session, sheet, owner);
+    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnStockEdit, dlg.cxButton1, dlg.cxButton2}, true);
+    dlg.Panel->setGradient(MoneyGreen, Grey);
+    return backoffice::runDialog(&dlg) == 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The stock reservation editor of one SKU: moves stock between its internal
+// regions, changes the stock of its external regions and, for staff, the
+// internal total. A modal window; the save is written while it is still
+// open, so a refusal or an error keeps the edits on screen.
+
+#include "backoffice/reservations.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class TMainData;
+namespace kzo {
+class GradientPanel;
+class Session;
+class ThemedButton;
+} // namespace kzo
+
+class TfrmReservationEdit : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmReservationEdit(TMainData &data, kzo::Session &session, const reservations::Sheet &sheet, QWidget *owner);
+
+    const reservations::Sheet &sheet() const { return m_sheet; }
+
+    kzo::GradientPanel *Panel;
+    QTableWidget *ReservationView;
+    QTableWidget *ExternalView;
+    QLabel *emptyExternal; // "<No External stock for this product>"
+    QLabel *lblOldStock;
+    QLabel *lblNewStock;
+    QLabel *lblDifference;
+    QLabel *lblAllowed;
+    QLabel *cxLabel9;
+    kzo::ThemedButton *btnStockEdit;
+    kzo::ThemedButton *cxButton1; // "Save"
+    kzo::ThemedButton *cxButton2; // "Cancel"
+
+    // The editors of an internal row's NewStock and Difference cells.
+    QLineEdit *newStockEdit(int row) const;
+    QLineEdit *differenceEdit(int row) const;
+    QSpinBox *externalStockEdit(int row) const;
+
+public Q_SLOTS:
+    void ReservationViewNewStockPropertiesButtonClick(int row, int step);
+    void ReservationViewNewStockPropertiesValidate(int row);
+    void ReservationViewDifferencePropertiesButtonClick(int row, int step);
+    void ReservationViewDifferencePropertiesValidate(int row);
+    void btnStockEditClick();
+    void cxButton1Click();
+
+private:
+    void buildWidgets();
+    void fillGrids();
+    QWidget *cellEditor(int row, const QString &field);
+    void showRow(int row);
+    void UpdateTotals();
+
+    TMainData &m_data;
+    kzo::Session &m_session;
+    reservations::Sheet m_sheet;
+};
+
+// Opens the editor for `sku` over `owner`, modally; true when changes were saved.
+bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);

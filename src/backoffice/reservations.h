@@ -1,0 +1,98 @@
+#pragma once
+
+// Stock reservations of one SKU: the stock of each region's product row.
+// Internal regions hold reservations out of one common stock, whose total a
+// save keeps unless a staff user allows a change; a region whose
+// jos_country.external_stock is 1 keeps its stock in an external warehouse
+// and is edited apart. A save writes the product rows and the log rows in
+// jos_kzo_reservations that the order processor passes on (xml_versturen 1).
+// No widgets; database failures throw kzo::db::DbError.
+
+#include <QList>
+#include <QString>
+
+namespace kzo::db {
+class Connection;
+}
+
+namespace reservations {
+
+namespace Text {
+inline const QString TotalFixed = QStringLiteral("Amount of total stock can not be changed.");
+// A move that stock taken meanwhile (or a typed external stock) would make negative.
+QString wouldBeNegative(const QString &region, int stock, int change);
+} // namespace Text
+
+// One internal region of the SKU. Invariant after every edit:
+// difference == newStock - oldStock and newStock >= 0.
+struct RegionRow
+{
+    int countryId = 0;
+    QString countryName;
+    int oldStock = 0;
+    int newStock = 0;
+    int difference = 0;
+    bool published = false;
+};
+
+// One external region of the SKU; its stock is taken as typed.
+struct ExternalRow
+{
+    int countryId = 0;
+    QString region;
+    int stock = 0;
+    int originalStock = 0;
+};
+
+struct Sheet
+{
+    QString sku;
+    QString productName;
+    QList<RegionRow> internal;
+    QList<ExternalRow> external;
+};
+
+// The SKU's product rows, one per region, in region order: classified by the
+// region's own row in jos_country (a region missing there counts as internal,
+// shown by its id). Price rows play no part, so no region is counted twice.
+Sheet load(kzo::db::Connection &c, const QString &sku);
+
+// The editing rules of an internal row.
+void stepNewStock(RegionRow &row, int step);      // "+" (1) or "-" (-1) on the new stock
+void typeNewStock(RegionRow &row, int value);     // a typed new stock (empty counts as 0)
+void stepDifference(RegionRow &row, int step);    // "+" or "-" on the difference
+void typeDifference(RegionRow &row, int value);   // a typed difference (empty counts as 0)
+
+struct Totals
+{
+    int oldStock = 0;
+    int newStock = 0;
+    int difference() const { return newStock - oldStock; }
+};
+Totals totals(const QList<RegionRow> &rows);
+
+// A whole number right-aligned in 5 characters, as the totals show it.
+QString totalText(int value);
+
+enum class SaveOutcome {
+    Saved,
+    NothingChanged, // no statement was sent
+    Unbalanced,     // the internal total changed without the staff override
+    Refused,        // some stock would become negative: `message` says where
+};
+
+struct SaveResult
+{
+    SaveOutcome outcome = SaveOutcome::NothingChanged;
+    QString message;
+};
+
+// Writes the changes of the sheet in one transaction: the product rows of the
+// changed regions are locked and read, and every change is refused when the
+// stock stored now (orders may have taken some meanwhile) would become
+// negative; then one relative stock update for all changed regions and one
+// insert of the log rows (a row per changed internal region, one total row
+// when the internal total changed, a row per changed external region).
+SaveResult save(kzo::db::Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed);
+
+} // namespace reservations
