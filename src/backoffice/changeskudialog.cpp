@@ -1,0 +1,148 @@
+#include "backoffice/changeskudialog.h"
+
+#include "backoffice/dialogrun.h"
+#include "backoffice/renamesku.h"
+#include "db/connection.h"
+#include "platform/plainmessage.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+using kzo::namedButton;
+using kzo::namedLabel;
+using kzo::db::DbError;
+
+TdlgChangeSKU::TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
+{
+    setObjectName(QStringLiteral("dlgChangeSKU"));
+    resize(689, 321);
+    Panel = kzo::addPanel(this);
+    auto *title = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Rename SKU"), Panel);
+    title->setFont(kzo::pixelFont(title->font(), 18, true));
+    OldSKUEdit = new QLineEdit(sku, Panel);
+    OldSKUEdit->setObjectName(QStringLiteral("OldSKUEdit"));
+    OldSKUEdit->setReadOnly(true);
+    OldSKUEdit->setFocusPolicy(Qt::NoFocus);
+    cxDBLabel1 = namedLabel(QStringLiteral("cxDBLabel1"), QString(), Panel);
+    cxDBLabel1->setWordWrap(true);
+    SKUEdit = new QLineEdit(Panel);
+    SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
+    SKUEdit->setMaxLength(renamesku::SkuLength);
+    RegionEdit = new QComboBox(Panel);
+    RegionEdit->setObjectName(QStringLiteral("RegionEdit"));
+    RegionEdit->setMinimumWidth(220);
+    AllRegions = new QCheckBox(QStringLiteral("Rename for all Regions"), Panel);
+    AllRegions->setObjectName(QStringLiteral("AllRegions"));
+    AllRegions->setChecked(!qorshop);
+    AllRegions->setVisible(!qorshop);
+    btnRename = namedButton(QStringLiteral("btnRename"), QStringLiteral("Rename"), Panel);
+    btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), Panel);
+    for (kzo::ThemedButton *b : {btnRename, btnCancel})
+        b->setMinimumSize(110, 27);
+
+    auto *oldLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Current SKU"), Panel);
+    oldLabel->setBuddy(OldSKUEdit);
+    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New SKU"), Panel);
+    newLabel->setBuddy(SKUEdit);
+    auto *regionLabel = namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Rename for Region / Customer  :"), Panel);
+    regionLabel->setBuddy(RegionEdit);
+    auto *grid = new QGridLayout;
+    grid->addWidget(oldLabel, 0, 0);
+    grid->addWidget(OldSKUEdit, 0, 1);
+    grid->addWidget(cxDBLabel1, 1, 1);
+    grid->addWidget(newLabel, 2, 0);
+    grid->addWidget(SKUEdit, 2, 1);
+    grid->addWidget(regionLabel, 3, 0);
+    grid->addWidget(RegionEdit, 3, 1);
+    grid->addWidget(AllRegions, 4, 1);
+    grid->setColumnStretch(1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnRename);
+    buttons->addWidget(btnCancel);
+    auto *lay = new QVBoxLayout(Panel);
+    lay->setContentsMargins(24, 16, 24, 16);
+    lay->addWidget(title);
+    lay->addLayout(grid);
+    lay->addStretch(1);
+    lay->addLayout(buttons);
+
+    connect(btnRename, &QPushButton::clicked, this, &TdlgChangeSKU::btnRenameClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(RegionEdit, &QComboBox::activated, this, &TdlgChangeSKU::RegionEditPropertiesEditValueChanged);
+    readRegions();
+    SKUEdit->setFocus();
+}
+
+void TdlgChangeSKU::readRegions()
+{
+    // The regions (customers) that have the SKU, by name; and its short description.
+    RegionEdit->addItem(QString());
+    try {
+        kzo::db::Connection &c = *m_data.MyConnection;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT p.country_id, c.country_name, p.product_s_desc FROM jos_vm_product p "
+                                            "LEFT JOIN jos_country c ON c.country_id = p.country_id WHERE p.product_sku "
+                                            "= %1 ORDER BY c.country_name, p.country_id")
+                                 .arg(c.quote(OldSKUEdit->text())));
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (RegionEdit->findData(id) < 0)
+                RegionEdit->addItem(q.value(1).isNull() ? QStringLiteral("Region %1").arg(id) : q.value(1).toString(), id);
+            if (cxDBLabel1->text().isEmpty())
+                cxDBLabel1->setText(q.value(2).toString());
+        }
+    } catch (const DbError &e) {
+        ShowMessageDialog(parentWidget(), e.message());
+    }
+}
+
+void TdlgChangeSKU::RegionEditPropertiesEditValueChanged()
+{
+    if (RegionEdit->currentData().isValid())
+        AllRegions->setChecked(false);
+    SKUEdit->setFocus();
+}
+
+void TdlgChangeSKU::btnRenameClick()
+{
+    SKUEdit->setText(SKUEdit->text().trimmed());
+    renamesku::Request request;
+    request.oldSku = OldSKUEdit->text();
+    request.typed = SKUEdit->text();
+    request.allRegions = AllRegions->isChecked();
+    request.region = RegionEdit->currentData().toInt();
+    try {
+        const renamesku::Result r = renamesku::rename(*m_data.MyConnection, request);
+        if (r.outcome != renamesku::Outcome::Renamed) {
+            ShowMessageDialog(this, r.message);
+            if (r.outcome == renamesku::Outcome::NoRegion)
+                RegionEdit->setFocus();
+            return;
+        }
+        if (r.pictureKept)
+            kzo::plainMessage(this, renamesku::Text::PictureKept);
+        m_newSku = r.newSku;
+        done(1);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
+{
+    TdlgChangeSKU dlg(data, sku, session.edition() == QLatin1String("qorshop"), owner);
+    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnRename, dlg.btnCancel}, false);
+    return backoffice::runDialog(&dlg) == 1 ? dlg.newSku() : QString();
+}

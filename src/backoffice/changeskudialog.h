@@ -1,0 +1,49 @@
+#pragma once
+
+// The SKU rename dialog: gives an SKU a new text in every region or in one
+// chosen region (customer).
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TMainData;
+namespace kzo {
+class GradientPanel;
+class Session;
+class ThemedButton;
+} // namespace kzo
+
+class TdlgChangeSKU : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, QWidget *owner);
+
+    QString newSku() const { return m_newSku; }
+
+    kzo::GradientPanel *Panel;
+    QLineEdit *OldSKUEdit;
+    QLabel *cxDBLabel1; // the short description
+    QLineEdit *SKUEdit;
+    QComboBox *RegionEdit;
+    QCheckBox *AllRegions;
+    kzo::ThemedButton *btnRename;
+    kzo::ThemedButton *btnCancel;
+
+public Q_SLOTS:
+    void btnRenameClick();
+    void RegionEditPropertiesEditValueChanged();
+
+private:
+    void readRegions();
+
+    TMainData &m_data;
+    QString m_newSku;
+};
+
+// Shows the dialog for `sku`; the new SKU when it was renamed, else empty.
+QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);

@@ -1,0 +1,207 @@
+// Renaming an SKU against a small shop: in all regions and in one region
+// (which rows change), an SKU in use elsewhere, a change of letter case
+// only, quotes in the SKU, the refusals, a failure half-way, and the dialog.
+#include "backoffice/changeskudialog.h"
+#include "backoffice/dialogrun.h"
+#include "backoffice/renamesku.h"
+#include "common/mainfixture.h"
+#include "common/testdb.h"
+#include "platform/plainmessage.h"
+#include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+using kzo::db::Connection;
+
+namespace {
+
+// A-1 in regions 1, 2 and 3 (ids 11, 12, 13), Z-9 in region 2 (22). Orders 1
+// (region 1) and 2 (region 2) each have an A-1 line, order 2 also a Z-9 line.
+// Pictures of A-1 and Z-9; Anna's cart and quick list hold A-1.
+const char *kFixture = R"SQL(
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Austria'), (2, 'Belgium'), (3, 'Chile'), (4, 'Denmark');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_s_desc) VALUES
+  (11, 'A-1', 1, 'Alpha', 'Short alpha'), (12, 'A-1', 2, 'Alpha', 'Short alpha'), (13, 'A-1', 3, 'Alpha', 'Short alpha'),
+  (22, 'Z-9', 2, 'Zeta', NULL);
+INSERT INTO jos_vm_orders (order_id, country_id) VALUES (1, 1), (2, 2);
+INSERT INTO jos_vm_order_item (order_item_id, order_id, order_item_sku) VALUES (1, 1, 'A-1'), (2, 2, 'A-1'), (3, 2, 'Z-9');
+INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', 'pa'), ('Z-9', 'pz');
+INSERT INTO jos_kzo_shoppingcart (user_id, sku, quantity) VALUES (7, 'A-1', 2);
+INSERT INTO jos_kzo_quicklists (id, user_id, description) VALUES (1, 7, 'Weekly');
+INSERT INTO jos_kzo_quicklists_items (id, line, sku) VALUES (1, 1, 'A-1');
+)SQL";
+
+} // namespace
+
+class TestRenameSku : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    kzo::Session *m_session = nullptr;
+    QStringList m_messages;
+    QStringList m_plain;
+
+    Connection &conn() { return *m_data->MyConnection; }
+    QString joined(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = m_shop->conn().exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(' '));
+    }
+    // Every row that carries an SKU, in a fixed order.
+    QStringList state()
+    {
+        return {joined(QStringLiteral("SELECT CONCAT(product_id, ':', product_sku) FROM jos_vm_product ORDER BY product_id")),
+                joined(QStringLiteral("SELECT CONCAT(order_item_id, ':', order_item_sku) FROM jos_vm_order_item ORDER BY "
+                                      "order_item_id")),
+                joined(QStringLiteral("SELECT CONCAT(sku, ':', picture) FROM jos_kzo_pictures ORDER BY BINARY sku")),
+                joined(QStringLiteral("SELECT sku FROM jos_kzo_shoppingcart")),
+                joined(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items"))};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("ren"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_session = new kzo::Session(*m_data);
+        m_session->setEdition(QStringLiteral("broltoshop"));
+        m_messages.clear();
+        m_plain.clear();
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        kzo::setPlainMessageHook({});
+        backoffice::setDialogRunHook({});
+        delete m_session;
+        delete m_data;
+        delete m_shop;
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<int>("region");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("pictureKept");
+        QTest::addColumn<QStringList>("after"); // products, order lines, pictures, cart, quick list
+
+        using O = renamesku::Outcome;
+        const QStringList before{"11:A-1 12:A-1 13:A-1 22:Z-9", "1:A-1 2:A-1 3:Z-9", "A-1:pa Z-9:pz", "A-1", "A-1"};
+        QTest::newRow("all regions") << " N-1 " << true << 0 << int(O::Renamed) << false
+                                     << QStringList{"11:N-1 12:N-1 13:N-1 22:Z-9", "1:N-1 2:N-1 3:Z-9", "N-1:pa Z-9:pz",
+                                                    "N-1", "N-1"};
+        QTest::newRow("one region") << "N-1" << false << 2 << int(O::Renamed) << false
+                                    << QStringList{"11:A-1 12:N-1 13:A-1 22:Z-9", "1:A-1 2:N-1 3:Z-9",
+                                                   "A-1:pa N-1:pa Z-9:pz", "A-1", "A-1"};
+        QTest::newRow("in use only in another region") << "Z-9" << false << 1 << int(O::Renamed) << true
+                                                       << QStringList{"11:Z-9 12:A-1 13:A-1 22:Z-9", "1:Z-9 2:A-1 3:Z-9",
+                                                                      "A-1:pa Z-9:pz", "A-1", "A-1"};
+        QTest::newRow("in use in all regions") << "Z-9" << true << 0 << int(O::Exists) << false << before;
+        QTest::newRow("in use in that region") << "Z-9" << false << 2 << int(O::Exists) << false << before;
+        QTest::newRow("letter case only") << "a-1" << true << 0 << int(O::Renamed) << false
+                                          << QStringList{"11:a-1 12:a-1 13:a-1 22:Z-9", "1:a-1 2:a-1 3:Z-9",
+                                                         "Z-9:pz a-1:pa", "a-1", "a-1"};
+        QTest::newRow("letter case only, one region") << "a-1" << false << 3 << int(O::Renamed) << false
+                                                      << QStringList{"11:A-1 12:A-1 13:a-1 22:Z-9", "1:A-1 2:A-1 3:Z-9",
+                                                                     "A-1:pa Z-9:pz", "A-1", "A-1"};
+        QTest::newRow("a quote") << "O'Neil'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed) << false
+                                 << QStringList{"11:O'Neil'; DELETE FROM jos_vm_product; -- 12:O'Neil'; DELETE FROM "
+                                                "jos_vm_product; -- 13:O'Neil'; DELETE FROM jos_vm_product; -- 22:Z-9",
+                                                "1:O'Neil'; DELETE FROM jos_vm_product; -- 2:O'Neil'; DELETE FROM "
+                                                "jos_vm_product; -- 3:Z-9",
+                                                "O'Neil'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
+                                                "O'Neil'; DELETE FROM jos_vm_product; --",
+                                                "O'Neil'; DELETE FROM jos_vm_product; --"};
+        QTest::newRow("same after trimming") << "  A-1 " << true << 0 << int(O::Same) << false << before;
+        QTest::newRow("empty") << "  " << true << 0 << int(O::Empty) << false << before;
+        QTest::newRow("no region chosen") << "N-1" << false << 0 << int(O::NoRegion) << false << before;
+        QTest::newRow("not in that region") << "N-1" << false << 4 << int(O::NotFound) << false << before;
+    }
+    void rename()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, allRegions);
+        QFETCH(int, region);
+        QFETCH(int, outcome);
+        const renamesku::Result r = renamesku::rename(conn(), {QStringLiteral("A-1"), typed, allRegions, region});
+        QCOMPARE(int(r.outcome), outcome);
+        QTEST(r.pictureKept, "pictureKept");
+        QTEST(state(), "after");
+        QVERIFY(!conn().inTransaction());
+        if (r.outcome == renamesku::Outcome::Renamed)
+            QCOMPARE(r.newSku, typed.trimmed());
+        else
+            QVERIFY(!r.message.isEmpty());
+    }
+
+    void failureRenamesNothing()
+    {
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"), QStringLiteral("1"));
+        const QStringList before = state();
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), true, 0}));
+        QCOMPARE(state(), before);
+    }
+
+    void dialog()
+    {
+        QString regions;
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgChangeSKU *>(d);
+            for (int i = 0; i < dlg->RegionEdit->count(); ++i)
+                regions += dlg->RegionEdit->itemText(i) + QLatin1Char('|');
+            regions += dlg->cxDBLabel1->text();
+            if (!dlg->AllRegions->isChecked())
+                return 0;
+            dlg->SKUEdit->setText(QStringLiteral("Z-9"));
+            dlg->btnRename->click(); // in use in region 2
+            dlg->RegionEdit->setCurrentIndex(dlg->RegionEdit->findText(QStringLiteral("Chile")));
+            emit dlg->RegionEdit->activated(dlg->RegionEdit->currentIndex());
+            if (dlg->AllRegions->isChecked())
+                return 0;
+            dlg->btnRename->click();
+            return dlg->result();
+        });
+        QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QStringLiteral("Z-9"));
+        QCOMPARE(regions, QStringLiteral("|Austria|Belgium|Chile|Short alpha"));
+        QCOMPARE(m_messages, QStringList{renamesku::Text::ExistsSomewhere});
+        QCOMPARE(m_plain, QStringList{renamesku::Text::PictureKept});
+        QCOMPARE(state().first(), QStringLiteral("11:A-1 12:A-1 13:Z-9 22:Z-9"));
+    }
+
+    void qorshopNamesOneCustomer()
+    {
+        m_session->setEdition(QStringLiteral("qorshop"));
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgChangeSKU *>(d);
+            if (dlg->AllRegions->isVisibleTo(dlg) || dlg->AllRegions->isChecked())
+                return 0;
+            dlg->SKUEdit->setText(QStringLiteral("N-1"));
+            dlg->btnRename->click();
+            return dlg->result() == 0 ? 2 : dlg->result();
+        });
+        QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QString());
+        QCOMPARE(m_messages, QStringList{renamesku::Text::ChooseRegion});
+    }
+};
+
+QTEST_MAIN(TestRenameSku)
+#include "tst_renamesku.moc"
