@@ -9,7 +9,6 @@
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/mainform.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -114,7 +113,8 @@ kzo::ThemedButton *button(const QString &text, const char *name, QWidget *parent
 
 } // namespace
 
-TfrmAddresses::TfrmAddresses(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmAddresses"));
 
@@ -281,7 +281,7 @@ TfrmAddresses::~TfrmAddresses() = default;
 
 int TfrmAddresses::region() const
 {
-    return MainForm() ? MainForm()->Region() : 0;
+    return m_session.region();
 }
 
 QString TfrmAddresses::role() const
@@ -329,7 +329,7 @@ void TfrmAddresses::Initialize()
     btnMoveStock->setVisible(addresses::movesStock(role()));
     kzo::db::Query &cart = *m_data.dbShoppingCart;
     if (cart.isOpen()) {
-        const QString edition = MainForm() ? MainForm()->edition() : QString();
+        const QString edition = m_session.edition();
         if (cart.recordCount() >= 1 && addresses::moveStockEdition(edition)) {
             btnMoveStock->setEnabled(true);
             kzo::themeButton(btnMoveStock, t);
@@ -415,8 +415,7 @@ void TfrmAddresses::cxButton2Click()
 
 void TfrmAddresses::btnCheckOutClick()
 {
-    if (TMainForm *main = MainForm())
-        main->CheckOut1->trigger();
+    m_session.requestAction(QStringLiteral("CheckOut1"));
 }
 
 void TfrmAddresses::btnCheckoutExtraClick()

@@ -6,6 +6,7 @@
 // the move of the cart's stock to an external warehouse.
 
 #include "shell/kzoframe.h"
+#include "shell/session.h"
 
 #include <QString>
 
@@ -52,7 +53,7 @@ class TfrmAddresses : public TfrmKZOFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmAddresses(TMainData &data, QWidget *parent = nullptr);
+    TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
     ~TfrmAddresses() override;
 
     TMainData &data() const { return m_data; }
@@ -116,6 +117,7 @@ private:
     void focusChanged(QWidget *old, QWidget *now);
 
     TMainData &m_data;
+    kzo::Session &m_session;
     kzo::db::DatasetModel *m_model;
     QString m_countryCode;
 };

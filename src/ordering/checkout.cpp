@@ -6,7 +6,7 @@
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/mainform.h"
+#include "shell/session.h"
 #include "shell/options.h"
 
 #include <QApplication>
@@ -86,7 +86,8 @@ QString cartValueText(const QVariant &total)
 
 } // namespace
 
-TfrmCheckOut::TfrmCheckOut(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmCheckOut::TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmCheckOut"));
 
@@ -249,7 +250,7 @@ void TfrmCheckOut::Initialize()
         btnShipExtra->show();
 
     // 2. The reference field, unless the region's parameters hide it.
-    int region = MainForm() ? MainForm()->Region() : 0;
+    const int region = m_session.region();
     QString showRef;
     kzo::db::Query &params = *m_data.dbParameters;
     if (params.isOpen() && params.locate(QStringLiteral("ID"), region))
@@ -364,7 +365,7 @@ checkout::OrderRequest TfrmCheckOut::request() const
         r.userId = int(user.asInt(QStringLiteral("id")));
         r.userEmail = user.asString(QStringLiteral("email"));
     }
-    r.region = MainForm() ? MainForm()->Region() : 0;
+    r.region = m_session.region();
     const kzo::db::Query &address = *m_data.dbAddress;
     if (address.isOpen() && address.recNo() >= 0)
         r.userInfoId = address.asString(QStringLiteral("user_info_id"));

@@ -6,6 +6,7 @@
 
 #include "ordering/orderwriter.h"
 #include "shell/kzoframe.h"
+#include "shell/session.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,7 +35,7 @@ class TfrmCheckOut : public TfrmKZOFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmCheckOut(TMainData &data, QWidget *parent = nullptr);
+    TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
     ~TfrmCheckOut() override;
 
     TMainData &data() const { return m_data; }
@@ -100,6 +101,7 @@ private:
     void focusChanged(QWidget *old, QWidget *now);
 
     TMainData &m_data;
+    kzo::Session &m_session;
     kzo::db::DatasetModel *m_cartModel;
     bool m_referenceShown = true;
     bool m_busy = false;

@@ -7,7 +7,6 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/mainform.h"
 
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -277,7 +276,8 @@ const char *kNoLongerPending = "This order was changed in the meantime and is no
 
 } // namespace
 
-TfrmOrders::TfrmOrders(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmOrders"));
 
@@ -517,13 +517,13 @@ QString TfrmOrders::role() const
 
 QString TfrmOrders::edition() const
 {
-    return MainForm() ? MainForm()->edition() : QString();
+    return m_session.edition();
 }
 
 orderfilters::Viewer TfrmOrders::viewer() const
 {
     orderfilters::Viewer v;
-    v.region = MainForm() ? MainForm()->Region() : 0;
+    v.region = m_session.region();
     kzo::db::Query &u = *m_data.qryUsers;
     if (u.isOpen() && u.recNo() >= 0) {
         v.userId = int(u.asInt(QStringLiteral("id")));

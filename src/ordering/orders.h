@@ -2,6 +2,7 @@
 
 #include "ordering/orderactions.h"
 #include "shell/kzoframe.h"
+#include "shell/session.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -120,7 +121,7 @@ class TfrmOrders : public TfrmKZOFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmOrders(TMainData &data, QWidget *parent = nullptr);
+    TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
     ~TfrmOrders() override;
 
     void Initialize() override;
@@ -206,6 +207,7 @@ private:
     void showError(const QString &message);
 
     TMainData &m_data;
+    kzo::Session &m_session;
     OrderGridModel *m_orders;
     OrderGridModel *m_lines;
     bool m_showRef = true;

@@ -6,7 +6,6 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/mainform.h"
 #include "shell/options.h"
 
 #include <QAction>
@@ -333,12 +332,6 @@ void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId
     runDialog(dlg.get());
 }
 
-void ShowProductDetail(QWidget *owner, const QString &productId)
-{
-    if (TMainForm *main = MainForm())
-        ShowProductDetail(owner, main->data(), productId);
-}
-
 // ---- Large picture
 
 TdlgLargePicture::TdlgLargePicture(QWidget *owner)
@@ -439,8 +432,6 @@ void TdlgProductOptions::Action1Execute()
 
 void TdlgProductOptions::btnProductRequestsClick()
 {
-    if (TMainForm *main = MainForm())
-        main->NewProductSKURequestsandstatuses1->trigger();
     done(6);
 }
 

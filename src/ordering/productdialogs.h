@@ -96,8 +96,6 @@ std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData
 // Shows the product detail modally; a database error is shown in the
 // message box and the dialog does not open.
 void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId);
-// The same on the main window's data module.
-void ShowProductDetail(QWidget *owner, const QString &productId);
 
 // ---- Large picture
 
@@ -136,7 +134,7 @@ public:
 
     // Escape and F5: click "Back (F5)".
     void Action1Execute();
-    // Opens the product requests screen through the main window, then closes with 6.
+    // Closes with 6: the main window then opens the product requests screen.
     void btnProductRequestsClick();
 
 protected:
@@ -144,8 +142,8 @@ protected:
 };
 
 // The dialog result as ChooseProductOption returns it: 1 products, 2 stock
-// list, 3 ranking, 4 product-order detail, 5 product requests (already
-// opened by the dialog), 0 back or any other way of closing.
+// list, 3 ranking, 4 product-order detail, 5 product requests, 0 back or
+// any other way of closing.
 int productOptionFromResult(int dialogResult);
 
 std::unique_ptr<TdlgProductOptions> createProductOptions(QWidget *owner);

@@ -14,7 +14,7 @@
 //   QuickListSelect          a lookup over data.dbQuickLists: key "id",
 //                            shows "description", sorted by text.
 //   QuickListSelectPropertiesChange (the chosen id, -1 / invalid when cleared):
-//       switch (loadQuickList(data, id, MainForm()->Region())) {
+//       switch (loadQuickList(data, id, session.region())) {
 //       case QuickListChoice::Empty:
 //           ShowMessageDialog(this, QuickListText::Empty);   // buttons keep their state
 //           return;
@@ -30,7 +30,7 @@
 //     opens it, and writes every item's quantity into userselection.
 //   QuickListSelectEnter, btnQuickListsClick: the question
 //       QuickListText::QuantitiesLost (focus on "&Yes"); "View Quicklists"
-//       then triggers MainForm()->Quicklists1 (the screen TfrmQuickLists).
+//       then asks the session for "Quicklists1" (the screen TfrmQuickLists).
 //   btnMovetoQuicklistClick ("Save to Quicklist"):
 //       ShowMoveToQuickListDialog(this, data);
 //     It shows QuickListText::NothingInCart itself for an empty cart, runs the

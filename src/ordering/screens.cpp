@@ -15,16 +15,16 @@ void registerOrderingScreens()
     TMainForm::registerScreen(QStringLiteral("QuickLists"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmQuickLists(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Orders"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmOrders(data, parent);
+    TMainForm::registerScreen(QStringLiteral("Orders"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmOrders(data, session, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmShoppingCart(data, parent);
+    TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmShoppingCart(data, session, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Addresses"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmAddresses(data, parent);
+    TMainForm::registerScreen(QStringLiteral("Addresses"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmAddresses(data, session, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Overview"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmCheckOut(data, parent);
+    TMainForm::registerScreen(QStringLiteral("Overview"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmCheckOut(data, session, parent);
     });
 }

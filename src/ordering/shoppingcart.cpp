@@ -14,7 +14,7 @@
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
-#include "shell/mainform.h"
+#include "shell/session.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
 
@@ -77,7 +77,8 @@ void setCardCondition(Query &cards, const QString &condition)
 
 } // namespace
 
-TfrmShoppingCart::TfrmShoppingCart(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmShoppingCart::TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("ShoppingCart"));
     resize(1280, 764);
@@ -277,7 +278,7 @@ TfrmShoppingCart::~TfrmShoppingCart()
 
 int TfrmShoppingCart::region() const
 {
-    return MainForm() ? MainForm()->Region() : 0;
+    return m_session.region();
 }
 
 int TfrmShoppingCart::userId() const
@@ -820,8 +821,8 @@ void TfrmShoppingCart::CheckShoppingCart()
     }
     if (answer == stockcheck::Cancel)
         return;
-    if (m_data.dbShoppingCart->recordCount() > 0 && MainForm())
-        MainForm()->Addresses2->trigger();
+    if (m_data.dbShoppingCart->recordCount() > 0)
+        m_session.requestAction(QStringLiteral("Addresses2"));
 }
 
 // ---- Quick-list controls
@@ -958,6 +959,5 @@ void TfrmShoppingCart::btnQuickListsClick()
             return;
         }
     }
-    if (MainForm())
-        MainForm()->Quicklists1->trigger();
+    m_session.requestAction(QStringLiteral("Quicklists1"));
 }

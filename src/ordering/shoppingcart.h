@@ -12,6 +12,7 @@
 #include "ordering/cartgrid.h"
 #include "ordering/shop.h"
 #include "shell/kzoframe.h"
+#include "shell/session.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,7 +39,7 @@ class TfrmShoppingCart : public TfrmKZOFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmShoppingCart(TMainData &data, QWidget *parent = nullptr);
+    TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
     ~TfrmShoppingCart() override;
 
     TMainData &data() const { return m_data; }
@@ -135,6 +136,7 @@ private:
     void showError(const QString &message);
 
     TMainData &m_data;
+    kzo::Session &m_session;
     TCardModel *m_cards;
     kzo::db::DatasetModel *m_cart;
     bool m_compact = false;

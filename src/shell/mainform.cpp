@@ -713,6 +713,16 @@ void TMainForm::selectRegionByName(const QString &name)
     RegionSelectedChange();
 }
 
+void TMainForm::SelectRegion()
+{
+    QStringList items;
+    for (int i = 0; i < RegionSelected->count(); ++i)
+        items << RegionSelected->itemText(i);
+    const QString chosen = ChooseRegion(this, items);
+    if (!chosen.isEmpty())
+        selectRegionByName(chosen);
+}
+
 void TMainForm::Createnew1Click()
 {
     if (Region() < 1) {
@@ -720,7 +730,7 @@ void TMainForm::Createnew1Click()
             RegionSelected->setCurrentIndex(1);
             RegionSelectedChange();
         } else {
-            SelectRegion(this);
+            SelectRegion();
         }
     }
     if (Region() > 0)
@@ -730,7 +740,7 @@ void TMainForm::Createnew1Click()
 void TMainForm::Addresses2Click()
 {
     if (Region() < 1)
-        SelectRegion(this);
+        SelectRegion();
     if (Region() > 0)
         OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses"));
 }
@@ -939,6 +949,7 @@ void TMainForm::btnProductsClick()
     case 2: Stocklist1->trigger(); break;
     case 3: Top10products1->trigger(); break;
     case 4: ProductOrderdetail1->trigger(); break;
+    case 5: NewProductSKURequestsandstatuses1->trigger(); break;
     default: break;
     }
 }
@@ -950,7 +961,10 @@ void TMainForm::PrinterSetup1Click()
 
 void TMainForm::Options1Click()
 {
-    ShowOptions(this, data(), edition());
+    ShowOptions(this, data(), edition(), [this](TdlgOptions &dialog) {
+        connect(&dialog, &TdlgOptions::menuBarHidden, this, [this](bool hidden) { ShowMenuBar(!hidden); });
+        connect(&dialog, &TdlgOptions::tabsHidden, this, [this](bool hidden) { ShowTabs(!hidden); });
+    });
 }
 
 void TMainForm::RepopulateContacts1Click()

@@ -97,6 +97,9 @@ public:
     void RegionSelectedChange();
     // Makes the entry of that name the selector's choice and applies it.
     void selectRegionByName(const QString &name);
+    // Asks for one region in the region dialog; a confirmed row becomes the
+    // selector's choice, a cancelled dialog changes nothing.
+    void SelectRegion();
 
     // The product option dialog of the Products button (1 products,
     // 2 stock list, 3 ranking, 4 product-order detail); set by the shop.

@@ -7,7 +7,6 @@
 #include "platform/usersettings.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
-#include "shell/mainform.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -156,15 +155,13 @@ bool TdlgOptions::saveBox(QCheckBox *box, int position)
 void TdlgOptions::chkMenuClick()
 {
     if (saveBox(chkMenu, options::HideMenuBar))
-        if (TMainForm *main = MainForm())
-            main->ShowMenuBar(!chkMenu->isChecked());
+        Q_EMIT menuBarHidden(chkMenu->isChecked());
 }
 
 void TdlgOptions::chkTabsClick()
 {
     if (saveBox(chkTabs, options::HideTabs))
-        if (TMainForm *main = MainForm())
-            main->ShowTabs(!chkTabs->isChecked());
+        Q_EMIT tabsHidden(chkTabs->isChecked());
 }
 
 void TdlgOptions::chkEmptyStockClick()
@@ -194,15 +191,12 @@ void TdlgOptions::btnClearLoginClick()
     btnClearLogin->setEnabled(false);
 }
 
-void ShowOptions(QWidget *owner, TMainData &data, const QString &edition)
+void ShowOptions(QWidget *owner, TMainData &data, const QString &edition,
+                 const std::function<void(TdlgOptions &dialog)> &watch)
 {
     TdlgOptions dialog(data, edition, owner);
+    if (watch)
+        watch(dialog);
     dialog.Prepare();
     dialog.exec();
-}
-
-void ShowOptions(QWidget *owner)
-{
-    if (TMainForm *main = MainForm())
-        ShowOptions(owner, main->data(), main->edition());
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class TMainData;
 namespace kzo::db {
@@ -65,6 +66,11 @@ public:
     QCheckBox *chkWarn;
     kzo::ThemedButton *RzButton4;
 
+Q_SIGNALS:
+    // A saved click on "Hide Menu Bar" / "Hide Tabs": the main window follows.
+    void menuBarHidden(bool hidden);
+    void tabsHidden(bool hidden);
+
 private:
     void chkMenuClick();
     void chkTabsClick();
@@ -80,7 +86,7 @@ private:
     QString m_edition;
 };
 
-// Shows the options dialog modally for the logged-in user.
-void ShowOptions(QWidget *owner, TMainData &data, const QString &edition);
-// The same for the main window's user and edition.
-void ShowOptions(QWidget *owner);
+// Shows the options dialog modally for the logged-in user; `watch` is
+// handed the dialog first, to connect to its signals.
+void ShowOptions(QWidget *owner, TMainData &data, const QString &edition,
+                 const std::function<void(TdlgOptions &dialog)> &watch = {});

@@ -1,7 +1,6 @@
 #include "shell/regiondialog.h"
 
 #include "platform/themedwidgets.h"
-#include "shell/mainform.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -144,24 +143,12 @@ void setRegionDialogHook(RegionDialogHook hook)
     g_hook = std::move(hook);
 }
 
-void SelectRegion(QWidget *owner)
+QString ChooseRegion(QWidget *owner, const QStringList &selectorItems)
 {
-    TMainForm *main = MainForm();
-    if (!main)
-        return;
-    QStringList items;
-    for (int i = 0; i < main->RegionSelected->count(); ++i)
-        items << main->RegionSelected->itemText(i);
-    QString chosen;
-    if (g_hook) {
-        chosen = g_hook(regionDialogItems(items));
-    } else {
-        auto dlg = createRegionDialog(owner ? owner : main, items);
-        if (dlg->exec() != 1)
-            return;
-        chosen = dlg->chosen();
-    }
-    if (chosen.isEmpty())
-        return;
-    main->selectRegionByName(chosen);
+    if (g_hook)
+        return g_hook(regionDialogItems(selectorItems));
+    auto dlg = createRegionDialog(owner, selectorItems);
+    if (dlg->exec() != 1)
+        return QString();
+    return dlg->chosen();
 }

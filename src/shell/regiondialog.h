@@ -38,9 +38,9 @@ QStringList regionDialogItems(QStringList selectorItems);
 
 std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QStringList &selectorItems);
 
-// Shows the dialog over the main window; a confirmed row becomes the region
-// selector's choice. A cancelled dialog changes nothing.
-void SelectRegion(QWidget *owner);
+// Shows the dialog over `owner` with the region selector's entries and
+// returns the confirmed row's text; empty when cancelled.
+QString ChooseRegion(QWidget *owner, const QStringList &selectorItems);
 
 // Tests answer the dialog through a hook: given the listed entries, the
 // chosen one (empty: cancelled).

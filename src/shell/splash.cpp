@@ -8,7 +8,6 @@
 #include "platform/usersettings.h"
 #include "shell/editions.h"
 #include "shell/login.h"
-#include "shell/mainform.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -349,8 +348,6 @@ void TSplashForm::loginClicked()
 void TSplashForm::cxButton1Click()
 {
     PasswordEdit->setText(QStringLiteral("------"));
-    if (TMainForm *main = MainForm())
-        main->setWindowTitle(QStringLiteral("exit"));
     setContinueSignal(QStringLiteral("exit"));
 }
 

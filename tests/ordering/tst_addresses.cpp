@@ -119,7 +119,7 @@ class TestAddresses : public QObject
     }
     TfrmAddresses &open()
     {
-        m_screen = std::make_unique<TfrmAddresses>(*m_data);
+        m_screen = std::make_unique<TfrmAddresses>(*m_data, m_form->session());
         m_screen->resize(1020, 730);
         m_screen->show();
         m_screen->Initialize();

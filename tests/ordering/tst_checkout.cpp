@@ -214,8 +214,8 @@ class TestCheckout : public QObject
         m_form->TabUnique(QStringLiteral("Orders"), QStringLiteral("Orders"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
-        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-            return new TfrmCheckOut(*m_data, parent);
+        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+            return new TfrmCheckOut(*m_data, session, parent);
         });
         m_form->show();
         return qobject_cast<TfrmCheckOut *>(m_form->OpenScreen(QStringLiteral("Overview"), QStringLiteral("Overview")));

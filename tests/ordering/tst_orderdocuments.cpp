@@ -469,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(data().dbParameters->asString(QStringLiteral("ToonCustomerRef")), QStringLiteral("N"));
         TMainForm form(m_data.get(), {QStringLiteral("broltoshop")});
         testshell::useMainForm(form, QStringLiteral("broltoshop"), 2);
-        TfrmOrders frame(data());
+        TfrmOrders frame(data(), form.session());
         frame.Initialize();
         QVERIFY(data().qryOrders->locate(QStringLiteral("order_id"), 101));
 

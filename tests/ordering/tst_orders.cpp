@@ -90,7 +90,7 @@ class TestOrders : public QObject
         m_form->setEdition(edition);
         m_form->setRegion(region);
         delete m_frame;
-        m_frame = new TfrmOrders(*m_data);
+        m_frame = new TfrmOrders(*m_data, m_form->session());
         m_frame->resize(1020, 730);
         m_frame->Initialize();
         return *m_frame;

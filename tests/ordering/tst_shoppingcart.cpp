@@ -142,7 +142,7 @@ class TestShoppingCart : public QObject
     {
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
         testshell::useMainForm(*m_form, QStringLiteral("broltoshop"), 1);
-        auto f = std::make_unique<TfrmShoppingCart>(*m_data);
+        auto f = std::make_unique<TfrmShoppingCart>(*m_data, m_form->session());
         f->resize(1280, 764);
         f->show();
         f->Initialize();
@@ -937,8 +937,8 @@ private Q_SLOTS:
         m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
         setMainForm(m_form.get());
         m_form->setRegion(1);
-        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](TMainData &, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-            return new TfrmShoppingCart(*m_data, parent);
+        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+            return new TfrmShoppingCart(*m_data, session, parent);
         });
         TfrmKZOFrame *frame = m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
         QVERIFY(qobject_cast<TfrmShoppingCart *>(frame));

@@ -151,7 +151,8 @@ struct Opened
 
 // Opens the shop screen, paints it, reads and paints the pictures of the
 // cards on screen. The screen is left open in `screen`.
-Opened openScreen(TMainData &d, std::unique_ptr<TfrmShoppingCart> &screen, QStringList &messages)
+Opened openScreen(TMainData &d, kzo::Session &session, std::unique_ptr<TfrmShoppingCart> &screen,
+                  QStringList &messages)
 {
     Connection &conn = *d.MyConnection;
     Opened o;
@@ -159,7 +160,7 @@ Opened openScreen(TMainData &d, std::unique_ptr<TfrmShoppingCart> &screen, QStri
     QElapsedTimer t;
     conn.setStatementObserver([&sent, &t](const QString &sql) { sent.append({t.nsecsElapsed(), sql}); });
     t.start();
-    screen = std::make_unique<TfrmShoppingCart>(d);
+    screen = std::make_unique<TfrmShoppingCart>(d, session);
     screen->resize(1280, 764);
     screen->show();
     screen->Initialize();
@@ -241,7 +242,7 @@ bool benchShop(TMainData &data, int region, int runs)
     closeScreenData(data);
     // One untimed round first: fonts, styles and the server's caches warm up.
     for (int i = -1; i < runs; ++i) {
-        last = openScreen(data, screen, messages);
+        last = openScreen(data, form.session(), screen, messages);
         closeScreen(data, screen);
         const double bare = bareReadMs(conn, last.cardSql, &bareRows, &bareValues);
         if (i >= 0) {
@@ -258,7 +259,7 @@ bool benchShop(TMainData &data, int region, int runs)
     // The memory the open screen holds: everything it opened, its widgets,
     // its card rows and the pictures of the cards on screen.
     const qint64 before = settledResidentKiB();
-    openScreen(data, screen, messages);
+    openScreen(data, form.session(), screen, messages);
     QCoreApplication::processEvents(); // painted once more, as on screen
     const qint64 open = settledResidentKiB();
     const int heldRows = data.dbCartSelection->recordCount();
