@@ -99,6 +99,81 @@ QSqlQuery Connection::exec(const QString &sql)
     return q;
 }
 
+QVariant StatementResult::value(int row, const QString &column) const
+{
+    const int c = record.indexOf(column);
+    if (row < 0 || row >= rows.size() || c < 0)
+        return {};
+    return rows.at(row).value(c);
+}
+
+QList<StatementResult> Connection::execBatch(const QStringList &statements)
+{
+    QList<StatementResult> results;
+    if (statements.isEmpty())
+        return results;
+    if (!isOpen())
+        throw DbError(QStringLiteral("The database connection is not open."), statements.first());
+    m_prefetched.clear();
+    ++m_exchanges;
+    for (const QString &s : statements)
+        countStatement(s);
+    QString text;
+    for (const QString &s : statements) {
+        QString one = s.trimmed();
+        while (one.endsWith(QLatin1Char(';')))
+            one.chop(1);
+        if (!text.isEmpty())
+            text += QStringLiteral(";\n");
+        text += one;
+    }
+    QSqlQuery q = newQuery();
+    // The driver reports a failure of the first statement here and of a
+    // later one when its result is asked for.
+    if (!q.exec(text))
+        fail(q, statements.first());
+    for (int i = 0; i < statements.size(); ++i) {
+        if (i > 0 && !q.nextResult())
+            fail(q, statements.at(i));
+        StatementResult r;
+        r.sql = statements.at(i);
+        r.isSelect = q.isSelect();
+        if (r.isSelect) {
+            r.record = q.record();
+            const int n = r.record.count();
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(n);
+                for (int c = 0; c < n; ++c)
+                    row.append(q.value(c));
+                r.rows.append(std::move(row));
+            }
+        } else {
+            r.rowsAffected = q.numRowsAffected();
+            r.lastInsertId = q.lastInsertId();
+        }
+        results.append(std::move(r));
+    }
+    return results;
+}
+
+void Connection::prefetch(const QStringList &statements)
+{
+    QList<StatementResult> results = execBatch(statements);
+    for (StatementResult &r : results)
+        m_prefetched.insert(r.sql, std::move(r));
+}
+
+bool Connection::takePrefetched(const QString &sql, StatementResult *result)
+{
+    const auto it = m_prefetched.find(sql);
+    if (it == m_prefetched.end())
+        return false;
+    *result = std::move(it.value());
+    m_prefetched.erase(it);
+    return true;
+}
+
 qint64 Connection::execute(const QString &sql)
 {
     QSqlQuery q = exec(sql);

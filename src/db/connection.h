@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -20,6 +21,20 @@ struct TableInfo
     QStringList primaryKey;       // columns of the primary key, in order
     QString autoIncrement;        // the auto-increment column, if any
     bool hasColumn(const QString &c) const { return columns.contains(c, Qt::CaseInsensitive); }
+};
+
+// What one statement of a batch gave: its rows (a SELECT), or the rows it
+// changed and the auto-increment value it made (anything else).
+struct StatementResult
+{
+    QString sql;
+    bool isSelect = false;
+    QSqlRecord record;       // the columns of a SELECT
+    QList<QVariantList> rows;
+    qint64 rowsAffected = -1;
+    QVariant lastInsertId;
+    // A value by row and column name (letter case ignored); invalid when absent.
+    QVariant value(int row, const QString &column) const;
 };
 
 // The one connection to the shop database (MySQL protocol, compressed,
@@ -70,6 +85,28 @@ public:
     // 'yyyy-MM-dd', date-times 'yyyy-MM-dd hh:mm:ss', bytes as hex, text quoted.
     QString literal(const QVariant &value) const;
 
+    // Several statements in one exchange with the server (one round trip):
+    // the driver sends them as one text and reads every result in order.
+    // Throws DbError at the first statement that fails, naming it; the
+    // statements before it have run (use a transaction where they must not).
+    // No statement may contain a `;` outside quotes: each is one statement.
+    QList<StatementResult> execBatch(const QStringList &statements);
+
+    // Reads the results of `statements` in one exchange and holds them for
+    // the layer's next reads of exactly those texts (a Query's open or
+    // refresh), each served once without asking the server again. The
+    // held results are dropped as soon as any other statement is sent, so
+    // a later read never gets rows older than a write in between.
+    void prefetch(const QStringList &statements);
+    // The held result of exactly `sql`, taken out; false when none is held.
+    bool takePrefetched(const QString &sql, StatementResult *result);
+    void dropPrefetched() { m_prefetched.clear(); }
+
+    // What this connection has sent since it was made: statements, and
+    // exchanges with the server (round trips; a batch is one).
+    qint64 statementsSent() const { return m_statements; }
+    qint64 exchanges() const { return m_exchanges; }
+
     // Column and key information of a table, read once from the server.
     const TableInfo &tableInfo(const QString &table);
     void forgetTableInfo() { m_tables.clear(); }
@@ -106,13 +143,15 @@ public:
         bool m_done = false;
     };
 
-    // Every statement the layer sends passes here first (tests, tracing).
+    // Every statement the layer sends passes here first (tests, tracing);
+    // a statement sent alone is one exchange with the server.
     using StatementObserver = std::function<void(const QString &sql)>;
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
-    void notifyStatement(const QString &sql) const
+    void notifyStatement(const QString &sql)
     {
-        if (m_observer)
-            m_observer(sql);
+        m_prefetched.clear();
+        ++m_exchanges;
+        countStatement(sql);
     }
 
     // Raises the DbError for a failed QSqlQuery and reports a lost link.
@@ -140,6 +179,15 @@ private:
     bool m_inTransaction = false;
     QHash<QString, TableInfo> m_tables;
     StatementObserver m_observer;
+    qint64 m_statements = 0;
+    qint64 m_exchanges = 0;
+    QHash<QString, StatementResult> m_prefetched;
+    void countStatement(const QString &sql)
+    {
+        ++m_statements;
+        if (m_observer)
+            m_observer(sql);
+    }
 };
 
 } // namespace kzo::db

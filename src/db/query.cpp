@@ -10,6 +10,22 @@
 
 namespace kzo::db {
 
+namespace {
+
+QList<Field> fieldsOf(const QSqlRecord &rec)
+{
+    QList<Field> fields;
+    fields.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        fields.append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
+                            f.tableName()});
+    }
+    return fields;
+}
+
+} // namespace
+
 Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_conn(connection)
 {
     if (m_conn)
@@ -133,6 +149,13 @@ QString Query::statement() const
     return substituteParams(text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); });
 }
 
+QString Query::openingStatement() const
+{
+    const QString stmt = statement();
+    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"));
+    return paged ? pagedStatement(stmt, 0) : stmt;
+}
+
 QString Query::pagedStatement(const QString &statement, int offset, qint64 rows) const
 {
     QString text = statement;
@@ -143,21 +166,20 @@ QString Query::pagedStatement(const QString &statement, int offset, qint64 rows)
 
 QList<Row> Query::readRows(const QString &sent, QList<Field> *fields)
 {
+    StatementResult held;
+    if (m_conn->takePrefetched(sent, &held)) {
+        if (fields)
+            *fields = fieldsOf(held.record);
+        return held.rows;
+    }
     QSqlQuery q = m_conn->newQuery();
     m_conn->notifyStatement(sent);
     if (!q.exec(sent))
         m_conn->fail(q, sent);
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    if (fields) {
-        fields->clear();
-        fields->reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const QSqlField f = rec.field(i);
-            fields->append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
-                                 f.tableName()});
-        }
-    }
+    if (fields)
+        *fields = fieldsOf(rec);
     QList<Row> rows;
     if (q.size() > 0)
         rows.reserve(q.size());

@@ -63,6 +63,9 @@ public:
     QString lastStatement() const { return m_lastStatement; }
     // The statement that open() would send now.
     QString statement() const;
+    // The text that open() or refresh() sends first (with the first page's
+    // LIMIT when read in pages): what Connection::prefetch serves it with.
+    QString openingStatement() const;
 
     bool canFetchMore() const override { return isOpen() && m_more; }
     bool fetchMore() override;

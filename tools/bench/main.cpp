@@ -5,9 +5,13 @@
 // and the memory the layer's held rows take.
 //
 // Usage: kzo_bench --host H --port P --database D [--runs N] [--region R] [--only 1,2,3]
+//                  [--relay PATH --demo-database D --demo-password W]
 // (as root without a password). scripts/bench builds the shop and runs it.
+// Section 6 (round trips) runs when the demo edition's database is given:
+// the demo shop loaded, its account's password, and the latency relay.
 // Exits non-zero only on an error; a missed target is printed as MISSED.
 
+#include "roundtrip_bench.h"
 #include "shell/maindata.h"
 
 #include <QApplication>
@@ -320,7 +324,15 @@ int main(int argc, char **argv)
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
                                      QStringLiteral("Only these measurements, e.g. 1 or 1,3 (for profiling)."),
                                      QStringLiteral("list"));
-    parser.addOptions({hostOpt, portOpt, dbOpt, runsOpt, regionOpt, onlyOpt});
+    const QCommandLineOption relayOpt(QStringLiteral("relay"), QStringLiteral("The latency relay (section 6)."),
+                                      QStringLiteral("path"));
+    const QCommandLineOption demoDbOpt(QStringLiteral("demo-database"),
+                                       QStringLiteral("The demo edition's database with the demo shop (section 6)."),
+                                       QStringLiteral("name"));
+    const QCommandLineOption demoPasswordOpt(QStringLiteral("demo-password"),
+                                             QStringLiteral("The demo edition's database password (section 6)."),
+                                             QStringLiteral("password"));
+    parser.addOptions({hostOpt, portOpt, dbOpt, runsOpt, regionOpt, onlyOpt, relayOpt, demoDbOpt, demoPasswordOpt});
     parser.process(app);
     if (!parser.isSet(dbOpt)) {
         std::fprintf(stderr, "kzo_bench: --database is required\n");
@@ -330,56 +342,67 @@ int main(int argc, char **argv)
     const QStringList only = parser.value(onlyOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto wanted = [&](int section) { return only.isEmpty() || only.contains(QString::number(section)); };
 
+    bool missed = false;
     try {
-        TMainData data;
-        Connection &conn = *data.MyConnection;
-        conn.setHost(parser.value(hostOpt));
-        conn.setPort(parser.value(portOpt).toInt());
-        conn.setDatabaseName(parser.value(dbOpt));
-        conn.setUserName(QStringLiteral("root"));
-        conn.setPassword(QString());
-        conn.open();
+        {
+            TMainData data;
+            Connection &conn = *data.MyConnection;
+            conn.setHost(parser.value(hostOpt));
+            conn.setPort(parser.value(portOpt).toInt());
+            conn.setDatabaseName(parser.value(dbOpt));
+            conn.setUserName(QStringLiteral("root"));
+            conn.setPassword(QString());
+            conn.open();
 
-        auto scalar = [&](const QString &sql) {
-            QSqlQuery q = conn.exec(sql);
-            return q.next() ? q.value(0) : QVariant();
-        };
+            auto scalar = [&](const QString &sql) {
+                QSqlQuery q = conn.exec(sql);
+                return q.next() ? q.value(0) : QVariant();
+            };
 
-        // The selection table, as the start-up makes it.
-        data.MYSQLCreateSelection->execute();
-        data.MYSQLFillSelection->execute();
-        data.MySQLZeroSelection->execute();
+            // The selection table, as the start-up makes it.
+            data.MYSQLCreateSelection->execute();
+            data.MYSQLFillSelection->execute();
+            data.MySQLZeroSelection->execute();
 
-        const int region = parser.isSet(regionOpt)
-            ? parser.value(regionOpt).toInt()
-            : scalar(QStringLiteral("SELECT MIN(country_id) FROM jos_country")).toInt();
+            const int region = parser.isSet(regionOpt)
+                ? parser.value(regionOpt).toInt()
+                : scalar(QStringLiteral("SELECT MIN(country_id) FROM jos_country")).toInt();
 
-        line("kzo_bench: %s:%d/%s, %d runs each, times in ms (best / median)", qPrintable(conn.host()), conn.port(),
-             qPrintable(conn.databaseName()), runs);
-        line("shop: %lld product rows, %lld regions, %lld orders, %lld order lines, %lld pictures, %lld SKUs selected",
-             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toLongLong(),
-             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toLongLong(),
-             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders")).toLongLong(),
-             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_item")).toLongLong(),
-             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toLongLong(),
-             scalar(QStringLiteral("SELECT COUNT(*) FROM userselection")).toLongLong());
-        line("");
+            line("kzo_bench: %s:%d/%s, %d runs each, times in ms (best / median)", qPrintable(conn.host()), conn.port(),
+                 qPrintable(conn.databaseName()), runs);
+            line("shop: %lld product rows, %lld regions, %lld orders, %lld order lines, %lld pictures, %lld SKUs selected",
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toLongLong(),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toLongLong(),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders")).toLongLong(),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_item")).toLongLong(),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toLongLong(),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM userselection")).toLongLong());
+            line("");
 
-        bool missed = false;
-        if (wanted(1))
-            missed = !benchCards(data, region, runs) || missed;
-        if (wanted(2))
-            missed = !benchOrders(data, runs) || missed;
-        if (wanted(3))
-            benchMemory(data);
-        if (wanted(4))
-            benchCheckout(data, region, runs);
-        if (wanted(5))
-            missed = !benchShop(data, region, runs) || missed;
+            if (wanted(1))
+                missed = !benchCards(data, region, runs) || missed;
+            if (wanted(2))
+                missed = !benchOrders(data, runs) || missed;
+            if (wanted(3))
+                benchMemory(data);
+            if (wanted(4))
+                benchCheckout(data, region, runs);
+            if (wanted(5))
+                missed = !benchShop(data, region, runs) || missed;
 
+            conn.close();
+        }
+        // Its own data module and main window (the connection has the one name the program gives it).
+        if (wanted(6) && parser.isSet(demoDbOpt)) {
+            RoundTripSetup setup;
+            setup.relay = parser.value(relayOpt);
+            setup.serverPort = parser.value(portOpt).toInt();
+            setup.database = parser.value(demoDbOpt);
+            setup.password = parser.value(demoPasswordOpt);
+            missed = !benchRoundTrips(setup) || missed;
+        }
         line("");
         line(missed ? "result: a target was MISSED" : "result: all targets met");
-        conn.close();
     } catch (const DbError &e) {
         std::fprintf(stderr, "kzo_bench: %s\n", qPrintable(e.message()));
         if (!e.sql().isEmpty())

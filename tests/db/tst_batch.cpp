@@ -1,0 +1,125 @@
+// Several statements in one exchange with the server: their results in
+// order, a failure named by its statement, the counters of statements and
+// exchanges, and results held for the datasets (prefetch) that never
+// outlive a write.
+#include "common/testdb.h"
+#include "db/query.h"
+
+#include <QTest>
+
+using namespace kzo::db;
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+
+    Connection &conn() { return m_shop->conn(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("batch"));
+        m_shop->run(QStringLiteral("CREATE TABLE item (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20), qty INT);"
+                                   "INSERT INTO item (name, qty) VALUES ('a', 1), ('b', 2), ('c', 3);"));
+    }
+    void cleanup()
+    {
+        delete m_shop;
+        m_shop = nullptr;
+    }
+
+    void resultsInOrderInOneExchange()
+    {
+        const qint64 exchanges = conn().exchanges();
+        const qint64 statements = conn().statementsSent();
+        const QList<StatementResult> r = conn().execBatch({
+            QStringLiteral("UPDATE item SET qty = qty + 10 WHERE id <= 2"),
+            QStringLiteral("SELECT name, qty FROM item ORDER BY id"),
+            QStringLiteral("INSERT INTO item (name, qty) VALUES ('d; e', 4);"),
+            QStringLiteral("SELECT SUM(qty) AS total FROM item WHERE name = 'nothing'"),
+        });
+        QCOMPARE(conn().exchanges() - exchanges, qint64(1));
+        QCOMPARE(conn().statementsSent() - statements, qint64(4));
+        QCOMPARE(r.size(), 4);
+        QVERIFY(!r[0].isSelect);
+        QCOMPARE(r[0].rowsAffected, qint64(2));
+        QVERIFY(r[1].isSelect);
+        QCOMPARE(r[1].rows.size(), 3);
+        QCOMPARE(r[1].value(0, QStringLiteral("QTY")).toInt(), 11); // column names ignore letter case
+        QCOMPARE(r[1].value(2, QStringLiteral("name")).toString(), QStringLiteral("c"));
+        QVERIFY(!r[1].value(3, QStringLiteral("name")).isValid());
+        QCOMPARE(r[2].rowsAffected, qint64(1));
+        QCOMPARE(r[2].lastInsertId.toInt(), 4);
+        QCOMPARE(r[3].rows.size(), 1);
+        QVERIFY(r[3].value(0, QStringLiteral("total")).isNull());
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT name FROM item WHERE id = 4")).toString(), QStringLiteral("d; e"));
+    }
+
+    void failureNamesItsStatement_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::newRow("first") << 0;
+        QTest::newRow("middle") << 1;
+        QTest::newRow("last") << 2;
+    }
+    void failureNamesItsStatement()
+    {
+        QFETCH(int, failing);
+        QStringList statements{QStringLiteral("UPDATE item SET qty = 100 WHERE id = 1"),
+                               QStringLiteral("SELECT qty FROM item WHERE id = 1"),
+                               QStringLiteral("UPDATE item SET qty = 300 WHERE id = 3")};
+        statements[failing] = QStringLiteral("SELECT nosuchcolumn FROM item");
+        try {
+            conn().execBatch(statements);
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QCOMPARE(e.sql(), statements[failing]);
+            QVERIFY2(e.message().contains(QStringLiteral("nosuchcolumn")), qPrintable(e.message()));
+        }
+        // The statements before the failing one ran, none after it; the
+        // connection is in step for the next statement.
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), failing > 0 ? 100 : 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), 3);
+        QSqlQuery q = conn().exec(QStringLiteral("SELECT COUNT(*) FROM item"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+
+    void prefetchServesDatasetsOnce()
+    {
+        Query items(&conn());
+        items.setSQL(QStringLiteral("SELECT * FROM item WHERE qty >= :least ORDER BY id"));
+        items.setParam(QStringLiteral("least"), 2);
+        Query paged(&conn());
+        paged.setSQL(QStringLiteral("SELECT id FROM item ORDER BY id"));
+        paged.setFetchRows(2);
+        const qint64 exchanges = conn().exchanges();
+        conn().prefetch({items.openingStatement(), paged.openingStatement()});
+        items.open();
+        paged.open();
+        QCOMPARE(conn().exchanges() - exchanges, qint64(1));
+        QCOMPARE(items.recordCount(), 2);
+        QCOMPARE(items.asString(QStringLiteral("name")), QStringLiteral("b"));
+        QCOMPARE(paged.recordCount(), 2);
+        QVERIFY(paged.canFetchMore());
+        // Served once: the next read asks the server.
+        items.close();
+        items.open();
+        QCOMPARE(conn().exchanges() - exchanges, qint64(2));
+    }
+
+    void writeDropsPrefetchedResults()
+    {
+        Query items(&conn());
+        items.setSQL(QStringLiteral("SELECT qty FROM item WHERE id = 1"));
+        conn().prefetch({items.openingStatement()});
+        conn().execute(QStringLiteral("UPDATE item SET qty = 42 WHERE id = 1"));
+        items.open();
+        QCOMPARE(items.asInt(QStringLiteral("qty")), qint64(42));
+    }
+};
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"

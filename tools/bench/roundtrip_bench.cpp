@@ -1,0 +1,487 @@
+// 6. Round trips: the user's actions on the ordering road, driven through the
+// program's own windows and handlers, against the demo shop behind the
+// latency relay (tools/latency-relay), once without delay and once with
+// 40 ms per round trip (20 ms each way). Per action it prints the statements
+// the data-access layer sent, the exchanges with the server it counted, the
+// round trips the waits show ((wait at 40 ms - wait at 0) / 40 ms) and both
+// waits; then the whole road from the start to a placed 10-line order.
+//
+// The demo shop (sql/demo.sql) is the one scripts/bench loads into the
+// database of the demo edition; the section adds 15 categories to its
+// second region (20 in all) and places, ships and cancels orders in it.
+
+#include "roundtrip_bench.h"
+
+#include "db/connection.h"
+#include "ordering/addresses.h"
+#include "ordering/cardview.h"
+#include "ordering/checkout.h"
+#include "ordering/orderactions.h"
+#include "ordering/screens.h"
+#include "ordering/shoppingcart.h"
+#include "shell/dialogs.h"
+#include "shell/mainform.h"
+#include "shell/maindata.h"
+#include "platform/bitmapbutton.h"
+#include "platform/usersettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using kzo::db::Connection;
+using kzo::db::DbError;
+
+namespace {
+
+constexpr int DelayedRoundTripMs = 40;
+const QString TypedTen = QStringLiteral("type quantities in 10 cards");
+const QString Edition = QStringLiteral("broltoshopdemo");
+const QString Shopper = QStringLiteral("shopper");
+constexpr int HomeRegion = 1;   // 6 categories
+constexpr int SecondRegion = 2; // 5 categories, 20 with the bench's own
+
+struct Measured
+{
+    qint64 statements = 0;
+    qint64 exchanges = 0;
+    double ms = 0;
+    QStringList sent;
+};
+
+// One delay's run of every action: action name -> what it cost.
+using Run = QMap<QString, Measured>;
+
+// The actions in the order they are printed, with their targets in round trips (0: none).
+struct Action
+{
+    QString name;
+    int target;
+    bool onRoad; // part of the road from the start to a placed 10-line order
+};
+
+const QList<Action> &actions()
+{
+    static const QList<Action> list{
+        {QStringLiteral("start + log-in to the main window"), 8, true},
+        {QStringLiteral("open the shop, 6 categories"), 4, true},
+        {QStringLiteral("open the shop, 20 categories"), 4, false},
+        {QStringLiteral("hide items without stock, 20 categories"), 2, false},
+        {QStringLiteral("type a quantity in a card (each of 10)"), 1, false},
+        {QStringLiteral("type quantities in 10 cards"), 0, true},
+        {QStringLiteral("add to cart, 1 product"), 3, false},
+        {QStringLiteral("add to cart, 10 products"), 3, true},
+        {QStringLiteral("add to cart, 30 products"), 3, false},
+        {QStringLiteral("shop \"Next\": stock check, addresses"), 0, true},
+        {QStringLiteral("addresses \"Next\": the checkout screen"), 0, true},
+        {QStringLiteral("place the order, 1 line"), 8, false},
+        {QStringLiteral("place the order, 10 lines"), 8, true},
+        {QStringLiteral("place the order, 30 lines"), 8, false},
+        {QStringLiteral("ship an order (10 lines)"), 4, false},
+        {QStringLiteral("cancel an order, 1 line"), 4, false},
+        {QStringLiteral("cancel an order, 30 lines"), 4, false},
+    };
+    return list;
+}
+
+void line(const char *fmt, auto... args)
+{
+    std::printf(fmt, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The offscreen platform warns for every window shown that it cannot pass
+// size hints on; everything else is shown as usual.
+QtMessageHandler previousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// The relay in front of the server, started for one delay.
+class Relay
+{
+public:
+    Relay(const QString &program, int serverPort, int oneWayMs)
+    {
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("--target-port"), QString::number(serverPort),
+                                QStringLiteral("--delay-ms"), QString::number(oneWayMs),
+                                QStringLiteral("--idle-seconds"), QStringLiteral("600")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000))
+            throw DbError(QStringLiteral("The latency relay %1 did not start").arg(program));
+        const QString first = QString::fromLatin1(m_process.readLine()).trimmed();
+        m_port = first.section(QLatin1Char(':'), -1).toInt();
+        if (m_port <= 0)
+            throw DbError(QStringLiteral("The latency relay said: %1").arg(first));
+    }
+    ~Relay()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The installation file of the run: every host this machine, both protocol
+// ports the relay's.
+void writeInstallation(const QString &path, int port, const QString &password)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(QStringLiteral("Cannot write %1").arg(path));
+    f.write(QStringLiteral("[hosts]\nmain=127.0.0.1\nsecond=127.0.0.1\nport443=127.0.0.1\ninternal=127.0.0.1\n"
+                           "external=127.0.0.1\ninternal_prefix=10.0.0.\n[ports]\n3306=%1\n443=%1\n[passwords]\n"
+                           "%2=%3\ndefault=%3\n[update]\ndefault=http://127.0.0.1:9\n[tracking]\nups=www.ups.com\n")
+                .arg(port)
+                .arg(Edition, password)
+                .toUtf8());
+}
+
+// Drives the road on one main window and data module.
+class Road
+{
+public:
+    Road(Connection &admin, Run &run) : m_admin(admin), m_run(run) {}
+
+    void drive()
+    {
+        TMainData data;
+        m_data = &data;
+        TMainForm form(&data, {Edition, QStringLiteral("NOUPDATE")});
+        m_form = &form;
+        setMainForm(&form);
+        struct Restore
+        {
+            ~Restore() { setMainForm(nullptr); }
+        } restore;
+
+        measure(QStringLiteral("start + log-in to the main window"), [&] { form.FormCreate(); });
+        if (form.windowTitle() == QLatin1String("exit") || !data.MyConnection->isOpen())
+            throw DbError(QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
+        // The keep-alive statement every 30 s would land in some action.
+        form.TimerKeepAlive->stop();
+        form.show();
+        settle();
+
+        // The road: the home region's shop, 10 cards, the cart, the order.
+        form.setRegion(HomeRegion);
+        TfrmShoppingCart *shop = openShop(QStringLiteral("open the shop, 6 categories"));
+        const QList<int> rows = cardsWithStock(*shop, 10);
+        typeQuantities(*shop, rows.mid(0, 10), TypedTen);
+        Measured &each = m_run[QStringLiteral("type a quantity in a card (each of 10)")];
+        each = m_run.value(TypedTen);
+        each.statements /= 10;
+        each.exchanges /= 10;
+        each.ms /= 10;
+        addToCart(*shop, QStringLiteral("add to cart, 10 products"));
+        const int tenLines = placeOrder(*shop, QStringLiteral("place the order, 10 lines"), true);
+
+        // The sizes off the road, each on a fresh shop tab.
+        shop = openShop(QString());
+        typeQuantities(*shop, cardsWithStock(*shop, 1), QString());
+        addToCart(*shop, QStringLiteral("add to cart, 1 product"));
+        const int oneLine = placeOrder(*shop, QStringLiteral("place the order, 1 line"), false);
+        shop = openShop(QString());
+        typeQuantities(*shop, cardsWithStock(*shop, 30), QString());
+        addToCart(*shop, QStringLiteral("add to cart, 30 products"));
+        const int thirtyLines = placeOrder(*shop, QStringLiteral("place the order, 30 lines"), false);
+
+        // Twenty categories.
+        form.setRegion(SecondRegion);
+        shop = openShop(QStringLiteral("open the shop, 20 categories"));
+        measure(QStringLiteral("hide items without stock, 20 categories"), [&] { shop->btnSwitchOutOfStockViewClick(); });
+        shop->btnSwitchOutOfStockViewClick();
+        closeTab();
+
+        // Ship and cancel, as the orders screen does them (the state read
+        // first, then the action), on orders the order processor has taken over.
+        m_admin.execute(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 0 WHERE order_id IN (%1, %2, %3)")
+                            .arg(tenLines)
+                            .arg(oneLine)
+                            .arg(thirtyLines));
+        Connection &c = *data.MyConnection;
+        measure(QStringLiteral("ship an order (10 lines)"), [&] {
+            orderactions::readOrderState(c, tenLines);
+            if (orderactions::shipOrder(c, tenLines, orderactions::shippingComment(QStringLiteral("bench"), {}))
+                != orderactions::Outcome::Done)
+                throw DbError(QStringLiteral("The bench order %1 was not shipped").arg(tenLines));
+        });
+        const auto cancel = [&](const QString &action, int order) {
+            measure(action, [&] {
+                if (orderactions::cancelOrder(c, order) != orderactions::Outcome::Done)
+                    throw DbError(QStringLiteral("The bench order %1 was not cancelled").arg(order));
+            });
+        };
+        cancel(QStringLiteral("cancel an order, 1 line"), oneLine);
+        cancel(QStringLiteral("cancel an order, 30 lines"), thirtyLines);
+
+        if (!m_unexpected.isEmpty())
+            throw DbError(QStringLiteral("The program said: %1").arg(m_unexpected.join(QStringLiteral(" / "))));
+        data.MyConnection->close();
+        m_form = nullptr;
+        m_data = nullptr;
+    }
+
+    void setMessages(const QStringList &m) { m_messages = m; }
+    void message(const QString &text)
+    {
+        m_messages << text;
+        if (!text.startsWith(QLatin1String("This order has been processed")))
+            m_unexpected << text;
+    }
+
+private:
+    Connection &m_admin;
+    Run &m_run;
+    TMainData *m_data = nullptr;
+    TMainForm *m_form = nullptr;
+    QStringList m_messages;
+    QStringList m_unexpected;
+
+    // Lets the window's posted work (tab closes, deferred deletes, zero-time
+    // timers) run outside any measurement.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Runs `what` and adds its statements, exchanges and time to `action`
+    // (nothing is recorded for an empty name).
+    void measure(const QString &action, const std::function<void()> &what)
+    {
+        Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const qint64 s0 = c.statementsSent(), e0 = c.exchanges();
+        QElapsedTimer t;
+        t.start();
+        what();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        c.setStatementObserver({});
+        if (action.isEmpty())
+            return;
+        Measured &m = m_run[action];
+        m.statements += c.statementsSent() - s0;
+        m.exchanges += c.exchanges() - e0;
+        m.ms += ms;
+        m.sent << sent;
+    }
+
+    void closeTab()
+    {
+        m_form->Fk5Execute();
+        settle();
+    }
+
+    // The shop button: the tab opened, painted, the pictures of the cards on screen read.
+    TfrmShoppingCart *openShop(const QString &action)
+    {
+        TfrmShoppingCart *shop = nullptr;
+        measure(action, [&] {
+            m_form->btnShop->click();
+            shop = qobject_cast<TfrmShoppingCart *>(m_form->activeFrame());
+            if (!shop)
+                throw DbError(QStringLiteral("The shop button opened no shop"));
+            shop->grab();
+            shop->cardModel()->fetchPendingPictures();
+        });
+        return shop;
+    }
+
+    // Rows of the first `n` cards with stock.
+    QList<int> cardsWithStock(TfrmShoppingCart &shop, int n)
+    {
+        QList<int> rows;
+        const TCardModel &cards = *shop.cardModel();
+        for (int r = 0; r < cards.rowCount() && rows.size() < n; ++r)
+            if (cards.stock(r) >= 5)
+                rows << r;
+        if (rows.size() < n)
+            throw DbError(QStringLiteral("The region has %1 cards with stock, the bench needs %2").arg(rows.size()).arg(n));
+        return rows;
+    }
+
+    // A quantity of 1 typed into each of the cards, one after another.
+    void typeQuantities(TfrmShoppingCart &shop, const QList<int> &rows, const QString &action)
+    {
+        for (int r : rows)
+            measure(action, [&] { shop.SelectionViewQuantityPropertiesValidate(r, QStringLiteral("1")); });
+    }
+
+    void addToCart(TfrmShoppingCart &shop, const QString &action)
+    {
+        measure(action, [&] { shop.btnAddtoCartClick(); });
+    }
+
+    // "Next" on the shop, an address of the region, "Next" on the addresses,
+    // and the order placed on the checkout screen; the tabs close after it.
+    // Returns the new order's id.
+    int placeOrder(TfrmShoppingCart &shop, const QString &action, bool onRoad)
+    {
+        measure(onRoad ? QStringLiteral("shop \"Next\": stock check, addresses") : QString(),
+                [&] { shop.btnCheckOutClick(); });
+        auto *addresses = qobject_cast<TfrmAddresses *>(m_form->activeFrame());
+        if (!addresses)
+            throw DbError(QStringLiteral("The shop's \"Next\" did not open the addresses: %1")
+                              .arg(m_messages.join(QLatin1Char('|'))));
+        kzo::db::Query &a = *m_data->dbAddress;
+        if (!a.locate(QStringLiteral("address_type"), QStringLiteral("ST")))
+            throw DbError(QStringLiteral("The region has no delivery address"));
+        auto *next = addresses->findChild<QAbstractButton *>(QStringLiteral("btnCheckOut"));
+        if (!next)
+            throw DbError(QStringLiteral("The addresses have no \"Next\""));
+        next->setEnabled(true);
+        measure(onRoad ? QStringLiteral("addresses \"Next\": the checkout screen") : QString(), [&] { next->click(); });
+        auto *checkout = qobject_cast<TfrmCheckOut *>(m_form->activeFrame());
+        if (!checkout)
+            throw DbError(QStringLiteral("The addresses' \"Next\" did not open the checkout"));
+        const int before = m_messages.size();
+        measure(action, [&] { checkout->btnShipClick(); });
+        settle();
+        const QString done = m_messages.mid(before).join(QLatin1Char('|'));
+        const int at = done.indexOf(QLatin1String("nr = "));
+        if (at < 0)
+            throw DbError(QStringLiteral("No order was placed: %1").arg(done));
+        return done.mid(at + 5).trimmed().toInt();
+    }
+};
+
+} // namespace
+
+bool benchRoundTrips(const RoundTripSetup &setup)
+{
+    // The remembered log-in of the demo edition, in settings of our own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    {
+        kzo::UserSettings settings(Edition);
+        settings.setString(QStringLiteral("UserName"), Shopper);
+        settings.setString(QStringLiteral("Password"), QStringLiteral("demo"));
+        settings.setInteger(QStringLiteral("AutoLogin"), 1);
+    }
+    registerOrderingScreens();
+
+    // The second region with 20 categories: 15 of the bench's own, each
+    // holding some of the region's products.
+    Connection admin(QStringLiteral("roundtrip-admin"));
+    admin.setHost(QStringLiteral("127.0.0.1"));
+    admin.setPort(setup.serverPort);
+    admin.setDatabaseName(setup.database);
+    admin.setUserName(QStringLiteral("root"));
+    admin.open();
+    admin.execute(QStringLiteral("INSERT IGNORE INTO jos_vm_category (category_id, vendor_id, category_name, "
+                                 "category_description, category_publish, list_order, country_id) "
+                                 "SELECT 900 + seq, 1, CONCAT('Bench category ', seq), 'bench', 'Y', 10 + seq, %1 "
+                                 "FROM seq_1_to_15")
+                      .arg(SecondRegion));
+    admin.execute(QStringLiteral("INSERT IGNORE INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
+                                 "SELECT 900 + s.seq, p.product_id, 1 FROM seq_1_to_15 s JOIN jos_vm_product p "
+                                 "ON p.country_id = %1 AND MOD(p.product_id, 15) + 1 = s.seq")
+                      .arg(SecondRegion));
+    // Stock for every run of the road.
+    admin.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 1000 "
+                                 "WHERE product_in_stock BETWEEN 1 AND 1000"));
+
+    QStringList messages;
+    Road *current = nullptr;
+    setMessageDialogHook([&](const QString &text) {
+        if (current)
+            current->message(text);
+        else
+            messages << text;
+    });
+    setAskYesNoHook([](const QString &, bool) { return true; });
+    previousHandler = qInstallMessageHandler(quietHandler);
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("kzo.ini"));
+    qputenv("KZO_INI", ini.toLocal8Bit());
+    Run runs[2];
+    const int delays[2] = {0, DelayedRoundTripMs};
+    for (int i = 0; i < 2; ++i) {
+        Relay relay(setup.relay, setup.serverPort, delays[i] / 2);
+        writeInstallation(ini, relay.port(), setup.password);
+        Road road(admin, runs[i]);
+        current = &road;
+        try {
+            road.drive();
+        } catch (...) {
+            current = nullptr;
+            throw;
+        }
+        current = nullptr;
+    }
+    qInstallMessageHandler(previousHandler);
+    setMessageDialogHook({});
+    setAskYesNoHook({});
+
+    const Run &fast = runs[0], &slow = runs[1];
+    line("6. round trips, the demo shop behind the latency relay (0 and %d ms per round trip); "
+         "round trips = (wait at %d ms - wait at 0) / %d ms",
+         DelayedRoundTripMs, DelayedRoundTripMs, DelayedRoundTripMs);
+    line("   %-46s %10s %9s %11s %9s %10s  %s", "action", "statements", "exchanges", "round trips", "wait 0", "wait 40",
+         "target");
+    bool met = true;
+    Measured road0, road40;
+    for (const Action &a : actions()) {
+        const Measured &m0 = fast.value(a.name), &m40 = slow.value(a.name);
+        const double trips = (m40.ms - m0.ms) / DelayedRoundTripMs;
+        QString target;
+        if (a.target > 0) {
+            const bool ok = trips <= a.target + 0.5;
+            met = met && ok;
+            target = QStringLiteral("<= %1 %2").arg(a.target).arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED"));
+        }
+        line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements, m40.exchanges, trips,
+             m0.ms, m40.ms, qPrintable(target));
+        if (a.onRoad) {
+            road0.ms += m0.ms;
+            road40.ms += m40.ms;
+            road40.statements += m40.statements;
+            road40.exchanges += m40.exchanges;
+        }
+    }
+    const double roadTrips = (road40.ms - road0.ms) / DelayedRoundTripMs;
+    const bool roadOk = roadTrips <= 40.5;
+    line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  <= 40 %s", "the road: start to a placed 10-line order",
+         road40.statements, road40.exchanges, roadTrips, road0.ms, road40.ms, roadOk ? "ok" : "MISSED");
+    if (qEnvironmentVariableIsSet("KZO_BENCH_STATEMENTS")) {
+        for (const Action &a : actions()) {
+            line("   -- %s", qPrintable(a.name));
+            for (const QString &s : slow.value(a.name).sent)
+                line("      %s", qPrintable(QString(s).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(200)));
+        }
+    }
+    if (!messages.isEmpty())
+        line("   messages outside the road: %s", qPrintable(messages.join(QStringLiteral(" / "))));
+    admin.close();
+    return met && roadOk;
+}
