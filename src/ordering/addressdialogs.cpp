@@ -30,7 +30,7 @@ using kzo::db::Query;
 
 namespace {
 
-AddressDialogRunHook g_runHook;
+kzo::DialogRunHook g_runHook;
 
 int runDialog(QDialog *dialog)
 {
@@ -717,7 +717,7 @@ bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region)
     return result == 1;
 }
 
-void setAddressDialogRunHook(AddressDialogRunHook hook)
+void setAddressDialogRunHook(kzo::DialogRunHook hook)
 {
     g_runHook = std::move(hook);
 }

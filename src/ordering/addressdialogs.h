@@ -7,6 +7,7 @@
 //   delivery address, to which the checkout then moves the cart's stock.
 
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QDialog>
 #include <QList>
@@ -205,5 +206,4 @@ bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region);
 // Tests run both dialogs through a hook: while one is set, the show
 // routines hand it the built dialog instead of running it modally and take
 // its return value as the modal result. An empty function removes it.
-using AddressDialogRunHook = std::function<int(QDialog *dialog)>;
-void setAddressDialogRunHook(AddressDialogRunHook hook);
+void setAddressDialogRunHook(kzo::DialogRunHook hook);

@@ -34,7 +34,7 @@ using kzo::db::DbError;
 
 namespace {
 
-ProductDialogRunHook g_runHook;
+kzo::DialogRunHook g_runHook;
 
 // Runs a built dialog modally (or through the test hook) and returns its result.
 int runDialog(QDialog *dialog)
@@ -481,7 +481,7 @@ int ChooseProductOption(QWidget *owner)
     return productOptionFromResult(runDialog(dlg.get()));
 }
 
-void setProductDialogRunHook(ProductDialogRunHook hook)
+void setProductDialogRunHook(kzo::DialogRunHook hook)
 {
     g_runHook = std::move(hook);
 }

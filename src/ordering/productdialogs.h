@@ -14,6 +14,7 @@
 //   const int choice = ChooseProductOption(this); // 0..5, see below
 
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QDialog>
 #include <QImage>
@@ -153,5 +154,4 @@ int ChooseProductOption(QWidget *owner);
 // Tests run the dialogs through a hook: while one is set, the show routines
 // hand it the built dialog instead of running it modally, and take its
 // return value as the dialog's result. An empty function removes it.
-using ProductDialogRunHook = std::function<int(QDialog *dialog)>;
-void setProductDialogRunHook(ProductDialogRunHook hook);
+void setProductDialogRunHook(kzo::DialogRunHook hook);

@@ -48,7 +48,7 @@ QString QuickListText::deleteItem(const QString &sku)
 
 namespace {
 
-QuickListDialogRunHook g_runHook;
+kzo::DialogRunHook g_runHook;
 
 constexpr int DescriptionLength = 100; // jos_kzo_quicklists.description
 
@@ -782,7 +782,7 @@ void TfrmQuickLists::cxButton1Click()
     }
 }
 
-void setQuickListDialogRunHook(QuickListDialogRunHook hook)
+void setQuickListDialogRunHook(kzo::DialogRunHook hook)
 {
     g_runHook = std::move(hook);
 }

@@ -56,6 +56,7 @@
 #include "shell/kzoframe.h"
 
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QDialog>
 #include <QString>
@@ -245,5 +246,4 @@ private:
 // Tests run the dialogs through a hook: while one is set, the show routines
 // hand it the built dialog instead of running it modally and take its return
 // value as the result. An empty function removes it.
-using QuickListDialogRunHook = std::function<int(QDialog *dialog)>;
-void setQuickListDialogRunHook(QuickListDialogRunHook hook);
+void setQuickListDialogRunHook(kzo::DialogRunHook hook);

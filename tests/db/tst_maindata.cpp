@@ -1,8 +1,7 @@
 // The data module against the shop schema: every component's SQL runs on
 // the real tables, the links and the stored procedures behave as the
 // screens rely on them.
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -27,25 +26,18 @@ INSERT INTO jos_vm_order_history (order_id, order_status_code, comments) VALUES 
 )SQL";
 }
 
-class TestMainData : public QObject
+class TestMainData : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
-
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("md"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
+        setUpShop(QStringLiteral("md"), QString::fromLatin1(kFixture));
     }
     void cleanup()
     {
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     void everyComponentRunsOnTheSchema()

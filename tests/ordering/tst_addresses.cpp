@@ -3,8 +3,7 @@
 // delete question and the addresses it refuses, the rules of the "Next"
 // buttons and the stock-move button, the address dialog's validation,
 // contact name and saved row, and the external-warehouse dialog.
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "ordering/addressdialogs.h"
@@ -68,24 +67,18 @@ const QDateTime kNow(QDate(2024, 5, 6), QTime(10, 20, 30));
 
 } // namespace
 
-class TestAddresses : public QObject
+class TestAddresses : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     SettingsSandbox m_settings;
-    testdb::Shop *m_shop = nullptr;
-    std::unique_ptr<TMainData> m_data;
-    std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TfrmAddresses> m_screen;
-    QStringList m_messages;
     QStringList m_plain;
     QList<QPair<QString, bool>> m_questions;
     bool m_answer = false;
     int m_checkouts = 0;
 
     Connection &conn() { return m_shop->conn(); }
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
-    qint64 count(const QString &from) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from).toLongLong(); }
 
     // The companies the list shows, in order.
     QStringList listed()
@@ -102,16 +95,13 @@ class TestAddresses : public QObject
     {
         if (!role.isEmpty())
             m_shop->run(QStringLiteral("UPDATE jos_users SET `function` = '%1' WHERE username = '%2'").arg(role, user));
-        m_data = std::make_unique<TMainData>();
         TMainData &d = *m_data;
-        testdb::connect(*d.MyConnection, m_shop->name());
         testshell::openUser(d, user);
         if (cartOpen) {
             d.dbShoppingCart->setParam(QStringLiteral("user"), d.qryUsers->value(QStringLiteral("id")));
             d.dbShoppingCart->open();
         }
-        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{edition});
-        testshell::useMainForm(*m_form, edition, 7);
+        openMainForm(edition, 7);
         TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &, QWidget *) -> TfrmKZOFrame * {
             ++m_checkouts;
             return new TfrmKZOFrame;
@@ -158,15 +148,12 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("ad"));
-        m_shop->run(QString::fromLatin1(kFixture));
+        setUpShop(QStringLiteral("ad"), QString::fromLatin1(kFixture));
         kzo::setClockForTesting(kNow);
-        m_messages.clear();
         m_plain.clear();
         m_questions.clear();
         m_answer = false;
         m_checkouts = 0;
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
         setAskYesNoHook([this](const QString &text, bool focusNo) {
             m_questions.append({text, focusNo});
@@ -175,17 +162,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        kzo::setPlainMessageHook({});
-        setAskYesNoHook({});
         setAddressDialogRunHook({});
-        kzo::resetClock();
         m_screen.reset();
-        setMainForm(nullptr);
-        m_form.reset();
-        m_data.reset();
-        delete m_shop;
-        m_shop = nullptr;
+        tearDownShop();
     }
 
     // ---- The list

@@ -2,8 +2,7 @@
 // prints how long opening the cards and scrolling through all of them take,
 // and checks that pictures are decoded only for the cards on screen (no
 // time is asserted: the figures depend on the machine).
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
 #include "shell/maindata.h"
@@ -44,18 +43,14 @@ double ms(const QElapsedTimer &t)
 
 } // namespace
 
-class BenchCardView : public QObject
+class BenchCardView : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
-
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_shop = new testdb::Shop(QStringLiteral("cards"));
-        m_shop->run(QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');"
+        setUpShop(QStringLiteral("cards"), QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');"
                                    "INSERT INTO jos_vm_category (category_id, category_name, country_id) VALUES (1, 'All', 1);"));
         kzo::db::Connection &c = m_shop->conn();
         // Sixteen different pictures, so the decoder sees real JPEG data of the usual size.
@@ -84,15 +79,9 @@ private Q_SLOTS:
                    + links.join(QLatin1Char(',')));
             c.exec(QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) VALUES ") + pics.join(QLatin1Char(',')));
         }
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
         testshell::createUserSelection(*m_data);
     }
-    void cleanupTestCase()
-    {
-        delete m_data;
-        delete m_shop;
-    }
+    void cleanupTestCase() { tearDownShop(); }
 
     void openAndScrollThrough()
     {

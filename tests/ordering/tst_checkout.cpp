@@ -3,9 +3,8 @@
 // external warehouse, one-time and permanent addresses, the ship-to row of
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
-#include "common/mainfixture.h"
 #include "common/racethreads.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "db/sqltext.h"
@@ -91,21 +90,15 @@ using Columns = QList<QPair<QString, QVariant>>;
 
 } // namespace
 
-class TestCheckout : public QObject
+class TestCheckout : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     SettingsSandbox m_settings;
-    testdb::Shop *m_shop = nullptr;
-    std::unique_ptr<TMainData> m_data;
-    std::unique_ptr<TMainForm> m_form;
-    QStringList m_messages;
     int m_stockAnswer = stockcheck::Cancel;
     QList<QList<stockcheck::Shortage>> m_shortagesShown;
 
     Connection &conn() { return m_shop->conn(); }
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
-    qint64 count(const QString &from) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from).toLongLong(); }
     qint64 stock(int productId)
     {
         return scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = %1").arg(productId))
@@ -192,9 +185,7 @@ class TestCheckout : public QObject
     // (region 7) built without its start-up.
     void logIn()
     {
-        m_data = std::make_unique<TMainData>();
         TMainData &d = *m_data;
-        testdb::connect(*d.MyConnection, m_shop->name());
         testshell::openUser(d, QStringLiteral("anna"));
         d.dbParameters->open();
         d.dbShoppingCart->setParam(QStringLiteral("user"), 64);
@@ -204,8 +195,7 @@ class TestCheckout : public QObject
         d.dbAddress->setParam(QStringLiteral("region"), 7);
         d.dbAddress->open();
         QVERIFY(d.dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("st1")));
-        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
-        testshell::useMainForm(*m_form, QStringLiteral("broltoshop"), 7);
+        openMainForm(QStringLiteral("broltoshop"), 7);
     }
     // The checkout on its tab after two other tabs, as the shop and the
     // address screen leave them.
@@ -229,13 +219,10 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("co"));
-        m_shop->run(QString::fromLatin1(kFixture));
+        setUpShop(QStringLiteral("co"), QString::fromLatin1(kFixture));
         kzo::setClockForTesting(kNow);
-        m_messages.clear();
         m_shortagesShown.clear();
         m_stockAnswer = stockcheck::Cancel;
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         setInsufficientStockHook([this](TMainData &d) {
             m_shortagesShown << stockcheck::outOfStock(d);
             return m_stockAnswer;
@@ -243,14 +230,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setMessageDialogHook({});
         setInsufficientStockHook({});
-        kzo::resetClock();
-        setMainForm(nullptr);
-        m_form.reset();
-        m_data.reset();
-        delete m_shop;
-        m_shop = nullptr;
+        tearDownShop();
     }
 
     // ---- The order and every column it writes

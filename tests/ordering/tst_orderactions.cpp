@@ -1,7 +1,7 @@
 // Ship, cancel, send again and staff comments on the shop database, the
 // visibility rules of the two status buttons, and the two order dialogs.
 #include "common/racethreads.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "ordering/orderactions.h"
 #include "platform/launcher.h"
@@ -50,12 +50,9 @@ const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 11, 12));
 
 } // namespace
 
-class TestOrderActions : public QObject
+class TestOrderActions : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
-
-    testdb::Shop *m_shop = nullptr;
-    QStringList m_messages;
 
     Connection &conn() { return m_shop->conn(); }
     qint64 num(const QString &sql) { return m_shop->scalar(sql).toLongLong(); }
@@ -97,21 +94,14 @@ class TestOrderActions : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
-    }
     void init()
     {
-        m_messages.clear();
         kzo::setClockForTesting(kNow);
-        m_shop = new testdb::Shop(QStringLiteral("oa"));
-        m_shop->run(QString::fromLatin1(kFixture));
+        setUpShop(QStringLiteral("oa"), QString::fromLatin1(kFixture));
     }
     void cleanup()
     {
-        delete m_shop;
-        kzo::resetClock();
+        tearDownShop();
         kzo::setLauncherHook({});
         setOrderDetailsHook({});
     }

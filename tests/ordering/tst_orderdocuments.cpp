@@ -3,8 +3,7 @@
 // of the order list read back with openpyxl.
 
 #include "common/filecheck.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "ordering/orderdocuments.h"
@@ -78,14 +77,11 @@ INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, company, fi
 
 } // namespace
 
-class TestOrderDocuments : public QObject
+class TestOrderDocuments : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<testdb::Shop> m_shop;
-    std::unique_ptr<TMainData> m_data;
-    QStringList m_messages;
     QHash<QString, QString> m_pdf; // document -> file of order 101
 
     TMainData &data() { return *m_data; }
@@ -125,16 +121,12 @@ private Q_SLOTS:
         // Money and dates in a locale with a decimal comma and a currency symbol.
         QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
         QVERIFY(m_dir.isValid());
-        m_shop = std::make_unique<testdb::Shop>(QStringLiteral("docs"));
-        m_shop->run(fixture());
-        m_data = std::make_unique<TMainData>();
-        testdb::connect(*data().MyConnection, m_shop->name());
+        setUpShop(QStringLiteral("docs"), fixture());
         data().qryOrders->open();
         data().QryOrderLines->open();
         data().dbCountry->open();
         data().dbParameters->open();
         QVERIFY(data().dbParameters->locate(QStringLiteral("ID"), 2)); // the selected region's row
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
 
         const OrderDocument full = documentOf(101, true);
         QCOMPARE(full.order_id, 101);
@@ -145,12 +137,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        setMessageDialogHook({});
         kzo::setReportPreviewHook({});
         kzo::setSaveFileHook({});
-        kzo::resetClock();
-        m_data.reset();
-        m_shop.reset();
+        tearDownShop();
     }
 
     void documentPrintsItsFields_data()
@@ -467,8 +456,7 @@ private Q_SLOTS:
         data().qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE id = 7"));
         data().qryUsers->isOpen() ? data().qryUsers->refresh() : data().qryUsers->open();
         QCOMPARE(data().dbParameters->asString(QStringLiteral("ToonCustomerRef")), QStringLiteral("N"));
-        TMainForm form(m_data.get(), {QStringLiteral("broltoshop")});
-        testshell::useMainForm(form, QStringLiteral("broltoshop"), 2);
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 2);
         TfrmOrders frame(data(), form.session());
         frame.Initialize();
         QVERIFY(data().qryOrders->locate(QStringLiteral("order_id"), 101));

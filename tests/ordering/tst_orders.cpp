@@ -1,7 +1,7 @@
 // The order list on the shop database: its conditions, the filters as the
 // user sets them, the date buttons on fixed dates, the role rules, the
 // captions and lookups, reading in pages, and the actions from the screen.
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "ordering/orders.h"
 #include "shell/dialogs.h"
@@ -67,15 +67,11 @@ const char *kNoLongerPending = "This order was changed in the meantime and is no
 
 } // namespace
 
-class TestOrders : public QObject
+class TestOrders : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    TMainForm *m_form = nullptr;
     TfrmOrders *m_frame = nullptr;
-    QStringList m_messages;
     QStringList m_questions;
     int m_confirmations = 0;
 
@@ -137,34 +133,22 @@ class TestOrders : public QObject
     qint64 num(const QString &sql) { return m_shop->scalar(sql).toLongLong(); }
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        m_questions.clear();
+        m_confirmations = 0;
+        setUpShop(QStringLiteral("ol"), QString::fromLatin1(kFixture));
         setAskYesNoHook([this](const QString &t, bool focusNo) {
             m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
             return true;
         });
-    }
-    void init()
-    {
-        m_messages.clear();
-        m_questions.clear();
-        m_confirmations = 0;
-        m_shop = new testdb::Shop(QStringLiteral("ol"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_form = new TMainForm(m_data, {QStringLiteral("broltoshop")});
-        setMainForm(m_form);
+        buildMainForm();
     }
     void cleanup()
     {
         delete m_frame;
         m_frame = nullptr;
-        delete m_form;
-        delete m_data;
-        delete m_shop;
-        kzo::resetClock();
+        tearDownShop();
         setShippingConfirmationHook({});
         setOrderDetailsHook({});
     }

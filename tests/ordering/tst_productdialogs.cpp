@@ -1,8 +1,7 @@
 // The product detail, large picture and product-option dialogs against a
 // small shop: what the detail shows for a product, the picture in both
 // dialogs, and the option dialog's answers as the Products button uses them.
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "ordering/productdialogs.h"
 #include "ordering/screens.h"
 #include "shell/dialogs.h"
@@ -52,13 +51,9 @@ QByteArray jpegBytes(int w, int h)
 
 } // namespace
 
-class TestProductDialogs : public QObject
+class TestProductDialogs : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
-
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    QStringList m_messages;
 
     void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
     void selectRegion(int region)
@@ -69,26 +64,18 @@ class TestProductDialogs : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("pd"));
-        m_shop->run(QString::fromLatin1(kFixture));
+        setUpShop(QStringLiteral("pd"), QString::fromLatin1(kFixture));
         m_shop->conn().exec(QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', %1)")
                                 .arg(m_shop->conn().literal(jpegBytes(40, 30))));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
         testshell::openUser(*m_data, QStringLiteral("Anna"));
         m_data->dbParameters->open();
         m_data->dbPictures->open();
         selectRegion(1);
-        m_messages.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
     }
     void cleanup()
     {
-        setMessageDialogHook({});
         setProductDialogRunHook({});
-        setMainForm(nullptr);
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     void pricePerPieceText_data()
@@ -279,9 +266,7 @@ private Q_SLOTS:
         QFETCH(int, returned);
         QFETCH(QString, action);
 
-        TMainForm form(m_data, {QStringLiteral("broltoshop")});
-        setMainForm(&form);
-        form.setEdition(QStringLiteral("broltoshop"));
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"));
         registerOrderingScreens();
 
         const auto press = [button](QDialog *d) {

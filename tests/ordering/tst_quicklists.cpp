@@ -2,8 +2,7 @@
 // quantities, moving it, the description rules, renaming, deleting items and
 // lists, loading a list into the typed quantities, one-time lists after
 // carting, and that a write of several statements stands or falls whole.
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "ordering/quicklists.h"
 #include "ordering/screens.h"
@@ -50,27 +49,13 @@ struct DialogAction
 
 } // namespace
 
-class TestQuickLists : public QObject
+class TestQuickLists : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    QStringList m_messages;
     QList<QPair<QString, bool>> m_questions;
     bool m_answer = true;
     int m_dialogsRun = 0;
-
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
-    qint64 count(const QString &where) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + where).toLongLong(); }
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q = m_shop->conn().exec(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
 
     // The save/move dialog answered by `a`; returns ShowMoveToQuickListDialog's result.
     int runMoveDialog(const DialogAction &a, bool *stayedOpen = nullptr)
@@ -100,11 +85,8 @@ class TestQuickLists : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("ql"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
+        setUpShop(QStringLiteral("ql"), QString::fromLatin1(kFixture));
         TMainData &d = *m_data;
-        testdb::connect(*d.MyConnection, m_shop->name());
         testshell::createUserSelection(d);
         d.dbUserSelection->open();
         testshell::openUser(d, QStringLiteral("Anna"));
@@ -115,11 +97,9 @@ private Q_SLOTS:
         d.dbShoppingCart->setParam(QStringLiteral("user"), 7);
         d.dbShoppingCart->open();
 
-        m_messages.clear();
         m_questions.clear();
         m_answer = true;
         m_dialogsRun = 0;
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         setAskYesNoHook([this](const QString &text, bool focusNo) {
             m_questions.append({text, focusNo});
             return m_answer;
@@ -127,11 +107,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        setAskYesNoHook({});
         setQuickListDialogRunHook({});
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     // ---- Saving the cart
@@ -402,9 +379,7 @@ private Q_SLOTS:
 
     void theMenuItemOpensTheScreen()
     {
-        TMainForm form(m_data, {QStringLiteral("broltoshop")});
-        setMainForm(&form);
-        form.setEdition(QStringLiteral("broltoshop"));
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"));
         registerOrderingScreens();
         form.Quicklists1->trigger();
         auto *frame = qobject_cast<TfrmQuickLists *>(form.activeFrame());

@@ -4,8 +4,7 @@
 // add-to-cart with the three answers of the stock dialog, one-time quick
 // lists, two programs carting for one user, "Next", the options that change
 // the screen, and errors that leave nothing half-done.
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "ordering/cardview.h"
 #include "ordering/productdialogs.h"
@@ -62,39 +61,31 @@ VALUES (1, 1, 'A-1', 'Alpha', 2), (1, 2, 'D-4', 'Delta', 1), (1, 3, 'E-5', 'Epsi
 
 const QStringList kAllCards{"A-1", "B-2", "C-3", "D-4", "E-5", "G-7", "H-8"};
 
-// A TMainData on the shop as the start-up and log-in leave it.
-std::unique_ptr<TMainData> loggedIn(const QString &database)
+// The data module as the start-up and log-in leave it.
+void logIn(TMainData &d)
 {
-    auto d = std::make_unique<TMainData>();
-    testdb::connect(*d->MyConnection, database);
-    testshell::createUserSelection(*d);
-    d->dbUserSelection->open();
-    d->qryTotalQuantityUSerSelection->open();
-    testshell::openUser(*d, QStringLiteral("Anna"));
-    d->dbQuickLists->setParam(QStringLiteral("user"), 7);
-    d->dbQuickLists->open();
-    d->dbQuickListItems->open();
-    d->dbShoppingCart->setParam(QStringLiteral("user"), 7);
-    return d;
+    testshell::createUserSelection(d);
+    d.dbUserSelection->open();
+    d.qryTotalQuantityUSerSelection->open();
+    testshell::openUser(d, QStringLiteral("Anna"));
+    d.dbQuickLists->setParam(QStringLiteral("user"), 7);
+    d.dbQuickLists->open();
+    d.dbQuickListItems->open();
+    d.dbShoppingCart->setParam(QStringLiteral("user"), 7);
 }
 
 } // namespace
 
-class TestShoppingCart : public QObject
+class TestShoppingCart : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     SettingsSandbox m_settings;
-    testdb::Shop *m_shop = nullptr;
-    std::unique_ptr<TMainData> m_data;
-    std::unique_ptr<TMainForm> m_form;
-    QStringList m_messages;
     QStringList m_questions;
     bool m_answer = true;
     int m_stockAnswer = stockcheck::Cancel;
     QList<stockcheck::Shortage> m_shortagesShown;
 
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
     QStringList column(kzo::db::Connection &c, const QString &sql)
     {
         QStringList out;
@@ -140,8 +131,7 @@ class TestShoppingCart : public QObject
     // The shop screen on a main window built without its start-up, region 1.
     std::unique_ptr<TfrmShoppingCart> openShop()
     {
-        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
-        testshell::useMainForm(*m_form, QStringLiteral("broltoshop"), 1);
+        openMainForm(QStringLiteral("broltoshop"), 1);
         auto f = std::make_unique<TfrmShoppingCart>(*m_data, m_form->session());
         f->resize(1280, 764);
         f->show();
@@ -157,15 +147,12 @@ class TestShoppingCart : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("shop"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = loggedIn(m_shop->name());
-        m_messages.clear();
+        setUpShop(QStringLiteral("shop"), QString::fromLatin1(kFixture));
+        logIn(*m_data);
         m_questions.clear();
         m_answer = true;
         m_stockAnswer = stockcheck::Cancel;
         m_shortagesShown.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         setAskYesNoHook([this](const QString &text, bool) {
             m_questions << text;
             return m_answer;
@@ -177,13 +164,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        setAskYesNoHook({});
         setInsufficientStockHook({});
-        setMainForm(nullptr);
-        m_form.reset();
-        m_data.reset();
-        delete m_shop;
+        tearDownShop();
     }
 
     // ---- The card query and its filter
@@ -934,9 +916,7 @@ private Q_SLOTS:
 
     void registeredAsTheShopTab()
     {
-        m_form = std::make_unique<TMainForm>(m_data.get(), QStringList{QStringLiteral("broltoshop")});
-        setMainForm(m_form.get());
-        m_form->setRegion(1);
+        openMainForm(QStringLiteral("broltoshop"), 1);
         TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
             return new TfrmShoppingCart(*m_data, session, parent);
         });

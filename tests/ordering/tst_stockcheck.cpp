@@ -2,7 +2,7 @@
 // stock, a SKU asked twice), the cart read against the live stock of the
 // region, the three answers of the insufficient-stock dialog and what each
 // leaves in the cart, and the dialog itself over OutOfStock.
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "ordering/cart.h"
 #include "ordering/insufficientstock.h"
@@ -46,12 +46,9 @@ QString cartRow(const QString &sku, int quantity, double price)
 
 } // namespace
 
-class TestStockCheck : public QObject
+class TestStockCheck : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
-
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
 
     void setCart(const QStringList &rows)
     {
@@ -73,16 +70,12 @@ class TestStockCheck : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("sc"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
+        setUpShop(QStringLiteral("sc"), QString::fromLatin1(kFixture));
     }
     void cleanup()
     {
         setInsufficientStockHook({});
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     void findShortages_data()

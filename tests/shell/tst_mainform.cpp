@@ -1,6 +1,6 @@
 // The main window after a log-in: the account set-up (role gates, region
 // selector, blocked accounts), the region change, the tab host and the exit.
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
@@ -47,15 +47,11 @@ VALUES ('a1', 1, 'ST', ' Jan ', 'van', ' Dijk ', '', 7), ('a2', 1, 'ST', 'Piet',
 
 } // namespace
 
-class TestMainForm : public QObject
+class TestMainForm : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     SettingsSandbox m_sandbox;
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    TMainForm *m_form = nullptr;
-    QStringList m_messages;
     QStringList m_plain;
     QStringList m_questions;
     bool m_answer = true;
@@ -91,35 +87,24 @@ class TestMainForm : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
-        setAskYesNoHook([this](const QString &t, bool focusNo) {
-            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return m_answer;
-        });
-        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
         for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
                                 "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
             TMainForm::registerScreen(QString::fromLatin1(tab), [](TMainData &, kzo::Session &, QWidget *p) { return new Screen(p); });
     }
     void init()
     {
-        m_messages.clear();
         m_plain.clear();
         m_questions.clear();
         m_answer = true;
-        m_shop = new testdb::Shop(QStringLiteral("mf"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_form = new TMainForm(m_data, {QStringLiteral("broltoshop")});
-        setMainForm(m_form);
+        setUpShop(QStringLiteral("mf"), QString::fromLatin1(kFixture));
+        setAskYesNoHook([this](const QString &t, bool focusNo) {
+            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+            return m_answer;
+        });
+        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
+        buildMainForm();
     }
-    void cleanup()
-    {
-        delete m_form;
-        delete m_data;
-        delete m_shop;
-    }
+    void cleanup() { tearDownShop(); }
 
     void roleGates_data()
     {
@@ -149,8 +134,8 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), role, 7, QStringLiteral("0"));
         for (QAction *a : {m_form->SKUconversionlist1, m_form->CustomerDetails1, m_form->RepopulateContacts1, m_form->N4})
             QCOMPARE(a->isVisible(), adminItems);
-        QCOMPARE(m_form->btnCategories->isVisibleTo(m_form), catUsersButtons);
-        QCOMPARE(m_form->btnUsers->isVisibleTo(m_form), catUsersButtons);
+        QCOMPARE(m_form->btnCategories->isVisibleTo(m_form.get()), catUsersButtons);
+        QCOMPARE(m_form->btnUsers->isVisibleTo(m_form.get()), catUsersButtons);
         QCOMPARE(m_form->btnShop->isEnabled(), shopEnabled);
         QCOMPARE(m_form->Createnew1->isEnabled(), shopEnabled);
         QCOMPARE(m_form->Addresses2->isEnabled(), shopEnabled);
@@ -265,10 +250,10 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QString());
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
                  QStringLiteral("0100000000"));
-        QVERIFY(m_form->MainMenu->isVisibleTo(m_form));
+        QVERIFY(m_form->MainMenu->isVisibleTo(m_form.get()));
         QVERIFY(!m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QStringLiteral("10"));
-        QVERIFY(!m_form->MainMenu->isVisibleTo(m_form));
+        QVERIFY(!m_form->MainMenu->isVisibleTo(m_form.get()));
         QVERIFY(m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
                  QStringLiteral("10")); // only NULL is written
@@ -302,7 +287,7 @@ private Q_SLOTS:
         // Three posted closes close three tabs in turn, after the asking handler returned.
         m_form->PageControl->setCurrentIndex(m_form->PageControl->count() - 1);
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::postEvent(m_form, new kzo::CloseTabEvent);
+            QCoreApplication::postEvent(m_form.get(), new kzo::CloseTabEvent);
         QCOMPARE(m_form->PageControl->count(), 9);
         QCoreApplication::processEvents();
         QCOMPARE(m_form->PageControl->count(), 6);
@@ -311,7 +296,7 @@ private Q_SLOTS:
         while (m_form->PageControl->count())
             m_form->Fk5Execute();
         m_form->Fk5Execute();
-        QVERIFY(!m_form->PageControl->isVisibleTo(m_form));
+        QVERIFY(!m_form->PageControl->isVisibleTo(m_form.get()));
 
         // A screen asks for an action through its session, by the action's name.
         m_form->session().requestAction(QStringLiteral("SearchOrders1"));

@@ -1,0 +1,112 @@
+#pragma once
+
+// The one set-up of tests on a shop database: a fresh shop (schema and the
+// test's own rows), the data module connected to it, a main window built
+// without its start-up when the test needs one, the messages the program
+// shows recorded, and every hook, the clock and the main window reset at the
+// end. A test class derives from it beside QObject:
+//
+//   class TestThing : public QObject, public testshell::ShopFixture
+//   {
+//       Q_OBJECT
+//   private Q_SLOTS:
+//       void init() { setUpShop(QStringLiteral("th"), QString::fromUtf8(kFixture)); }   // the test's rows
+//       void cleanup() { tearDownShop(); }
+//       void something()
+//       {
+//           TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 7);   // edition, region
+//           TfrmThing screen(*m_data, form.session());
+//           ...
+//           QCOMPARE(m_messages, QStringList{...});   // what ShowMessageDialog showed
+//           QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
+//       }
+//   };
+//
+// Hooks of a screen's own (its dialogs' run hooks) are reset by the test's
+// cleanup before tearDownShop(). Header only: the tests that include it link
+// the shell library (or a library above it).
+
+#include "common/mainfixture.h"
+#include "common/testdb.h"
+#include "db/clock.h"
+#include "platform/plainmessage.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace testshell {
+
+class ShopFixture
+{
+protected:
+    std::unique_ptr<testdb::Shop> m_shop;
+    std::unique_ptr<TMainData> m_data;
+    std::unique_ptr<TMainForm> m_form; // made by openMainForm
+    QStringList m_messages;            // the texts ShowMessageDialog showed since setUpShop
+
+    // A fresh shop database named after `prefix` with `fixtureSql` loaded,
+    // and the data module connected to it; messages are recorded from now on.
+    void setUpShop(const QString &prefix, const QString &fixtureSql = {})
+    {
+        m_shop = std::make_unique<testdb::Shop>(prefix);
+        if (!fixtureSql.isEmpty())
+            m_shop->run(fixtureSql);
+        m_data = std::make_unique<TMainData>();
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_messages.clear();
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+    }
+
+    // The main window on the data module, started with `arguments`, made
+    // the program's main window; its start-up has not run (no edition yet,
+    // region 0). A second call builds a new one.
+    TMainForm &buildMainForm(const QStringList &arguments = {QStringLiteral("broltoshop")})
+    {
+        setMainForm(nullptr);
+        m_form = std::make_unique<TMainForm>(m_data.get(), arguments);
+        setMainForm(m_form.get());
+        return *m_form;
+    }
+    // The same on `edition` and `region`, as the start-up would leave it.
+    TMainForm &openMainForm(const QString &edition = QStringLiteral("broltoshop"), int region = 0)
+    {
+        buildMainForm({edition});
+        useMainForm(*m_form, edition, region);
+        return *m_form;
+    }
+
+    // Resets the message, question and plain-message hooks and the clock,
+    // and frees the main window, the data module and the shop database, in
+    // that order.
+    void tearDownShop()
+    {
+        setMessageDialogHook({});
+        setAskYesNoHook({});
+        kzo::setPlainMessageHook({});
+        kzo::resetClock();
+        setMainForm(nullptr);
+        m_form.reset();
+        m_data.reset();
+        m_shop.reset();
+    }
+
+    // Reads on the shop database through the fixture's own connection.
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    qint64 count(const QString &from) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from).toLongLong(); }
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = m_shop->conn().exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+} // namespace testshell
