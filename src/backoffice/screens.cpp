@@ -1,6 +1,7 @@
 #include "backoffice/screens.h"
 
 #include "backoffice/categoriesframe.h"
+#include "backoffice/users.h"
 #include "shell/mainform.h"
 
 void registerBackofficeScreens()
@@ -8,5 +9,8 @@ void registerBackofficeScreens()
     // One line per screen: TMainForm::registerScreen(tab name, factory).
     TMainForm::registerScreen(QStringLiteral("Categories"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmCategories(data, session, parent);
+    });
+    TMainForm::registerScreen(QStringLiteral("Users"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmUsers(data, session, parent);
     });
 }

@@ -1,0 +1,205 @@
+#include "backoffice/useraccounts.h"
+
+#include "db/clock.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "shell/maindata.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+using kzo::db::Connection;
+using kzo::db::Dataset;
+using kzo::db::Query;
+
+namespace useraccounts {
+
+const QStringList &roles()
+{
+    static const QStringList list = {
+        QStringLiteral("Shopper"),         QStringLiteral("Manager"), QStringLiteral("QOR Employee"),
+        QStringLiteral("QOR Management"),  QStringLiteral("Warehouse Admin"), QStringLiteral("Viewer"),
+        QStringLiteral("Shop Administrator"), QStringLiteral("Limited Shopper"),
+    };
+    return list;
+}
+
+bool administers(const QString &role)
+{
+    return role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management");
+}
+
+QString userTypeFor(const QString &role, const QString &current)
+{
+    static const QHash<QString, QString> groups = {
+        {QStringLiteral("Shopper"), QStringLiteral("Registered")},
+        {QStringLiteral("Manager"), QStringLiteral("Administrator")},
+        {QStringLiteral("QOR Employee"), QStringLiteral("Administrator")},
+        {QStringLiteral("QOR Management"), QStringLiteral("Super Administrator")},
+        {QStringLiteral("Warehouse Admin"), QStringLiteral("Registered")},
+        {QStringLiteral("Viewer"), QStringLiteral("Registered")},
+        {QStringLiteral("Shop Administrator"), QStringLiteral("Super Administrator")},
+    };
+    return groups.value(role, current);
+}
+
+QList<Region> allRegions(Connection &c)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, country_name, country_nummer FROM jos_country "
+                                        "ORDER BY country_nummer, country_id"));
+    QList<Region> list;
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    return list;
+}
+
+QString storedList(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("0") : Dataset::toText(value);
+}
+
+bool listHas(const QString &list, int region)
+{
+    return (QLatin1Char(',') + list + QLatin1Char(','))
+        .contains(QLatin1Char(',') + QString::number(region) + QLatin1Char(','));
+}
+
+QList<Tick> ticksFor(const QList<Region> &regions, const QVariant &moreCountry, const QVariant &viewCountry)
+{
+    const QString more = storedList(moreCountry);
+    const QString view = storedList(viewCountry);
+    QList<Tick> ticks;
+    for (const Region &r : regions)
+        ticks.append({r.id, listHas(more, r.id), listHas(view, r.id)});
+    return ticks;
+}
+
+void setTick(Tick &tick, bool shopColumn, bool ticked)
+{
+    (shopColumn ? tick.shop : tick.view) = ticked;
+    if (ticked)
+        (shopColumn ? tick.view : tick.shop) = false;
+}
+
+QString listAfter(const QString &old, const QList<Tick> &ticks, bool shopColumn)
+{
+    QSet<QString> shown;
+    for (const Tick &t : ticks)
+        shown.insert(QString::number(t.region));
+    QStringList ids;
+    for (const QString &part : old.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString id = part.trimmed();
+        if (id.isEmpty() || id == QLatin1String("0") || shown.contains(id) || ids.contains(id))
+            continue;
+        ids.append(id);
+    }
+    for (const Tick &t : ticks)
+        if (shopColumn ? t.shop : t.view)
+            ids.append(QString::number(t.region));
+    return ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','));
+}
+
+void writeLists(Dataset &users, const QList<Tick> &ticks)
+{
+    const QString more = listAfter(storedList(users.value(QStringLiteral("more_country"))), ticks, true);
+    const QString view = listAfter(storedList(users.value(QStringLiteral("view_country"))), ticks, false);
+    users.edit();
+    users.setValue(QStringLiteral("more_country"), more);
+    users.setValue(QStringLiteral("view_country"), view);
+    users.post();
+}
+
+QString toggledBlock(const QString &block)
+{
+    return block == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void toggleBlock(Dataset &users)
+{
+    const QString next = toggledBlock(users.asString(QStringLiteral("block")));
+    users.edit();
+    users.setValue(QStringLiteral("block"), next);
+    users.post();
+}
+
+void setRole(Dataset &users, const QString &role)
+{
+    const QString group = userTypeFor(role, users.asString(QStringLiteral("usertype")));
+    users.edit();
+    users.setValue(QStringLiteral("function"), role);
+    users.setValue(QStringLiteral("usertype"), group);
+    users.post();
+}
+
+QString searchCondition(const Connection &c, const QString &typed)
+{
+    const QString s = typed.trimmed();
+    if (s.isEmpty())
+        return QString();
+    const QString pattern = c.quoteLike(s);
+    return QStringLiteral("name like %1 OR username like %1 OR email like %1").arg(pattern);
+}
+
+QString freeUserName(Connection &c, const QString &base)
+{
+    QString escaped = base;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    QSqlQuery q = c.exec(QStringLiteral("SELECT username FROM jos_users WHERE username LIKE %1")
+                             .arg(c.quote(escaped + QLatin1Char('%'))));
+    QSet<QString> taken;
+    while (q.next())
+        taken.insert(q.value(0).toString());
+    if (!taken.contains(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QString::number(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+int addUser(TMainData &data, int region)
+{
+    Query &users = *data.dbUsers;
+    users.setFilterSQL(QString());
+    if (!users.isOpen())
+        users.open();
+    const QString userName = freeUserName(*data.MyConnection, QStringLiteral("Loginname"));
+    users.append();
+    try {
+        users.setValue(QStringLiteral("name"), QStringLiteral("Full Username"));
+        users.setValue(QStringLiteral("username"), userName);
+        users.setValue(QStringLiteral("email"), QString(QLatin1String("")));
+        users.setValue(QStringLiteral("password"), QString(QLatin1String("")));
+        users.setValue(QStringLiteral("usertype"), QStringLiteral("Registered"));
+        users.setValue(QStringLiteral("function"), QStringLiteral("Shopper"));
+        users.setValue(QStringLiteral("params"), QStringLiteral(" "));
+        users.setValue(QStringLiteral("registerDate"), kzo::localNow());
+        users.setValue(QStringLiteral("block"), QStringLiteral("0"));
+        users.setValue(QStringLiteral("country_id"), region);
+        users.setValue(QStringLiteral("more_country"), QStringLiteral("0"));
+        users.setValue(QStringLiteral("view_country"), QStringLiteral("0"));
+        users.post();
+    } catch (...) {
+        users.cancel();
+        throw;
+    }
+    return int(users.asInt(QStringLiteral("id")));
+}
+
+void showSenderAddress(TMainData &data, int userId)
+{
+    Connection &c = *data.MyConnection;
+    c.execute(QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
+                             "user_email) SELECT REPLACE(UUID(), '-', ''), id, 'BT', '-default-', email FROM jos_users "
+                             "WHERE id = %1 AND NOT EXISTS (SELECT 1 FROM jos_vm_user_info WHERE user_id = %1 AND "
+                             "address_type = 'BT')")
+                  .arg(userId));
+    Query &from = *data.dbAddressFrom;
+    from.setParam(QStringLiteral("id"), userId);
+    from.isOpen() ? from.refresh() : from.open();
+}
+
+} // namespace useraccounts

@@ -1,0 +1,666 @@
+#include "backoffice/users.h"
+
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "platform/theme.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/passworddialog.h"
+#include "shell/session.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kzo::ThemedButton;
+using kzo::db::Column;
+using kzo::db::Dataset;
+using kzo::db::DatasetModel;
+using kzo::db::DbError;
+using kzo::db::MemTable;
+using kzo::db::Query;
+namespace ua = useraccounts;
+
+// ---------------------------------------------------------------------------
+// Models
+
+// The user grid: the block state as "Blocked", the home region by name, the
+// role and home region editable only after their buttons, a picked role
+// posted together with the shop group it implies.
+class UsersGridModel : public DatasetModel
+{
+public:
+    UsersGridModel(TfrmUsers *screen, Dataset *users, const QList<Column> &columns)
+        : DatasetModel(users, columns, screen), m_screen(screen)
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QString field = index.isValid() ? columns().at(index.column()).field : QString();
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            const QVariant v = DatasetModel::data(index, Qt::EditRole);
+            if (field == QLatin1String("block"))
+                return Dataset::toText(v).trimmed() == QLatin1String("0") || v.isNull() ? QString()
+                                                                                       : QStringLiteral("Blocked");
+            if (field == QLatin1String("country_id"))
+                return regionName(int(Dataset::toInt(v)));
+        }
+        return DatasetModel::data(index, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = DatasetModel::flags(index);
+        if (!index.isValid())
+            return f;
+        const QString field = columns().at(index.column()).field;
+        if ((field == QLatin1String("function") && m_screen->m_roleEditable)
+            || (field == QLatin1String("country_id") && m_screen->m_regionEditable))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole || columns().at(index.column()).field != QLatin1String("function"))
+            return DatasetModel::setData(index, value, role);
+        if (!(flags(index) & Qt::ItemIsEditable))
+            return false;
+        Dataset *users = dataset();
+        try {
+            users->setRecNo(index.row());
+            ua::setRole(*users, value.toString());
+        } catch (const DbError &e) {
+            users->cancel();
+            m_screen->showError(e.message());
+        }
+        // The role column closes again once a role was picked.
+        m_screen->m_roleEditable = false;
+        return true;
+    }
+
+private:
+    QString regionName(int id) const
+    {
+        const bool qorshop = m_screen->m_session.edition() == QLatin1String("qorshop");
+        if (id == 0)
+            return qorshop ? QStringLiteral("All Customers") : QStringLiteral("All Regions");
+        if (id == -1)
+            return qorshop ? QStringLiteral("Multiple Customers") : QStringLiteral("Multiple Regions");
+        for (const ua::Region &r : m_screen->m_regions)
+            if (r.id == id)
+                return r.name;
+        return QString();
+    }
+
+    TfrmUsers *m_screen;
+};
+
+// The further regions: a changed tick goes to the screen, which writes the lists.
+class RegionTickModel : public DatasetModel
+{
+public:
+    RegionTickModel(TfrmUsers *screen, Dataset *ticks, const QList<Column> &columns)
+        : DatasetModel(ticks, columns, screen), m_screen(screen)
+    {
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole)
+            return false;
+        m_screen->regionTicked(index.row(), columns().at(index.column()).field == QLatin1String("Edit"),
+                               value.toInt() == Qt::Checked);
+        return true;
+    }
+
+private:
+    TfrmUsers *m_screen;
+};
+
+namespace {
+
+// One row per field of the current row of a dataset: caption and value;
+// edits are posted at once.
+class RecordModel : public QAbstractTableModel
+{
+public:
+    RecordModel(Dataset *ds, const QList<QPair<QString, QString>> &rows, QObject *parent)
+        : QAbstractTableModel(parent), m_ds(ds), m_rows(rows)
+    {
+        const auto all = [this] {
+            beginResetModel();
+            endResetModel();
+        };
+        connect(ds, &Dataset::reset, this, all);
+        connect(ds, &Dataset::currentChanged, this, all);
+        connect(ds, &Dataset::rowChanged, this, [this](int row) {
+            if (row == m_ds->recNo() && rowCount() > 0)
+                Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
+        });
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !m_ds->isOpen() || m_ds->recNo() < 0 ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || !(role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole))
+            return {};
+        const QString field = m_rows.at(index.row()).second;
+        return m_ds->hasField(field) ? m_ds->asString(field) : QString();
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        const QString field = m_rows.at(index.row()).second;
+        if (m_ds->asString(field) == value.toString())
+            return true;
+        try {
+            m_ds->edit();
+            m_ds->setValue(field, value.toString());
+            m_ds->post();
+        } catch (const DbError &e) {
+            m_ds->cancel();
+            ShowMessageDialog(nullptr, e.message());
+            return false;
+        }
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Vertical && section < m_rows.size())
+            return m_rows.at(section).first;
+        return o == Qt::Horizontal ? QVariant(QString()) : QVariant();
+    }
+
+private:
+    Dataset *m_ds;
+    QList<QPair<QString, QString>> m_rows; // caption, field
+};
+
+// A fixed list of choices for a cell: shows the list at once and hands the
+// picked value to the model as soon as one is picked.
+class ChoiceDelegate : public QStyledItemDelegate
+{
+public:
+    using Choices = std::function<QList<QPair<QString, QVariant>>()>;
+    ChoiceDelegate(Choices choices, QObject *parent) : QStyledItemDelegate(parent), m_choices(std::move(choices)) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("ChoiceEditor"));
+        for (const auto &c : m_choices())
+            box->addItem(c.first, c.second);
+        connect(box, &QComboBox::activated, this, [this, box] {
+            auto *self = const_cast<ChoiceDelegate *>(this);
+            Q_EMIT self->commitData(box);
+            Q_EMIT self->closeEditor(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(std::max(0, box->findData(index.data(Qt::EditRole))));
+        QTimer::singleShot(0, box, [box] { box->showPopup(); });
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole))
+            model->setData(index, box->currentData(), Qt::EditRole);
+    }
+
+private:
+    Choices m_choices;
+};
+
+QTableView *grid(const QString &name, QWidget *parent)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
+    return view;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The screen
+
+TfrmUsers::TfrmUsers(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmUsers"));
+
+    CountryData = new MemTable(this);
+    CountryData->setObjectName(QStringLiteral("CountryData"));
+    CountryData->addField(QStringLiteral("country_id"), QMetaType::Int);
+    CountryData->addField(QStringLiteral("country_name"), QMetaType::QString, 30);
+    CountryData->addField(QStringLiteral("country_nummer"), QMetaType::Int);
+    RegionData = new MemTable(this);
+    RegionData->setObjectName(QStringLiteral("RegionData"));
+    RegionData->addField(QStringLiteral("Region"), QMetaType::Short);
+    RegionData->addField(QStringLiteral("RegionName"), QMetaType::QString, 30);
+    RegionData->addField(QStringLiteral("Edit"), QMetaType::Bool);
+    RegionData->addField(QStringLiteral("View"), QMetaType::Bool);
+
+    buildWidgets();
+}
+
+TfrmUsers::~TfrmUsers() = default;
+
+void TfrmUsers::buildWidgets()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
+
+    lblUsers = kzo::namedLabel(QStringLiteral("lblUsers"), QStringLiteral("Users"), Panel);
+    lblUsers->setFont(kzo::pixelFont(lblUsers->font(), 21, true));
+    lblSearch = kzo::namedLabel(QStringLiteral("lblSearch"), QStringLiteral("Search :"), Panel);
+    SearchEdit = new QLineEdit(Panel);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setFixedWidth(260);
+    lblSearch->setBuddy(SearchEdit);
+    SlowSearchTimer = new QTimer(this);
+    SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
+    SlowSearchTimer->setSingleShot(true);
+    SlowSearchTimer->setInterval(300);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmUsers::SearchEditChange);
+    connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
+
+    UserGrid = grid(QStringLiteral("UserGrid"), Panel);
+    UserGrid->setAccessibleName(QStringLiteral("Users"));
+    const QList<Column> userColumns = {
+        {QStringLiteral("Login name"), QStringLiteral("username"), 120, true},
+        {QStringLiteral("Full Name"), QStringLiteral("name"), 150, true},
+        {QStringLiteral("Status"), QStringLiteral("block"), 60},
+        {qorshop ? QStringLiteral("Customer") : QStringLiteral("Default Region"), QStringLiteral("country_id"), 110},
+        {QStringLiteral("email"), QStringLiteral("email"), 170, true},
+        {QStringLiteral("Function"), QStringLiteral("function"), 120},
+        {QStringLiteral("lastvisitDate"), QStringLiteral("lastvisitDate"), 120, false, Column::DateTime},
+        {QStringLiteral("registerDate"), QStringLiteral("registerDate"), 120, false, Column::DateTime},
+        {QStringLiteral("ID"), QStringLiteral("id"), 45, false, Column::Integer},
+    };
+    m_userModel = new UsersGridModel(this, m_data.dbUsers, userColumns);
+    m_userModel->setObjectName(QStringLiteral("UserView"));
+    connect(m_userModel, &DatasetModel::writeFailed, this, &TfrmUsers::showError);
+    UserGrid->setModel(m_userModel);
+    for (int i = 0; i < userColumns.size(); ++i)
+        UserGrid->setColumnWidth(i, userColumns[i].width);
+    UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("function")),
+                                       new ChoiceDelegate(
+                                           [] {
+                                               QList<QPair<QString, QVariant>> list;
+                                               for (const QString &r : ua::roles())
+                                                   list.append({r, r});
+                                               return list;
+                                           },
+                                           UserGrid));
+    UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("country_id")),
+                                       new ChoiceDelegate(
+                                           [this] {
+                                               QList<QPair<QString, QVariant>> list;
+                                               const int id = CountryData->fieldIndex(QStringLiteral("country_id"));
+                                               const int name = CountryData->fieldIndex(QStringLiteral("country_name"));
+                                               for (int r = 0; r < CountryData->recordCount(); ++r)
+                                                   list.append({CountryData->valueAt(r, name).toString(),
+                                                                CountryData->valueAt(r, id).toInt()});
+                                               return list;
+                                           },
+                                           UserGrid));
+    followDataset(UserGrid, m_data.dbUsers);
+    connect(m_data.dbUsers, &Dataset::currentChanged, this, [this] {
+        if (currentUserId() != m_shownUser)
+            UpdateExtraCountries();
+    });
+
+    lblAddress = kzo::namedLabel(QStringLiteral("lblAddress"), QStringLiteral("Shipped from information"), Panel);
+    lblAddress->setFont(kzo::pixelFont(lblAddress->font(), 15, true));
+    AddressGrid = new QTableView(Panel);
+    AddressGrid->setObjectName(QStringLiteral("AddressGrid"));
+    AddressGrid->setAccessibleName(QStringLiteral("Shipped from information"));
+    AddressGrid->setModel(new RecordModel(m_data.dbAddressFrom,
+                                          {{QStringLiteral("Company"), QStringLiteral("company")},
+                                           {QStringLiteral("Title"), QStringLiteral("title")},
+                                           {QStringLiteral("Last name"), QStringLiteral("last_name")},
+                                           {QStringLiteral("First name"), QStringLiteral("first_name")},
+                                           {QStringLiteral("Middle name"), QStringLiteral("middle_name")},
+                                           {QStringLiteral("phone_1"), QStringLiteral("phone_1")},
+                                           {QStringLiteral("phone_2"), QStringLiteral("phone_2")},
+                                           {QStringLiteral("fax"), QStringLiteral("fax")},
+                                           {QStringLiteral("address_1"), QStringLiteral("address_1")},
+                                           {QStringLiteral("address_2"), QStringLiteral("address_2")},
+                                           {QStringLiteral("City"), QStringLiteral("city")},
+                                           {QStringLiteral("Country"), QStringLiteral("country")},
+                                           {QStringLiteral("zip"), QStringLiteral("zip")},
+                                           {QStringLiteral("user_email"), QStringLiteral("user_email")}},
+                                          AddressGrid));
+    AddressGrid->horizontalHeader()->setVisible(false);
+    AddressGrid->horizontalHeader()->setStretchLastSection(true);
+    AddressGrid->verticalHeader()->setFixedWidth(120);
+    AddressGrid->verticalHeader()->setDefaultSectionSize(20);
+    AddressGrid->setFixedWidth(360);
+
+    lblRegions = kzo::namedLabel(QStringLiteral("lblRegions"),
+                                 qorshop ? QStringLiteral("Additional Customers") : QStringLiteral("Additional Regions"),
+                                 Panel);
+    RegionGrid = grid(QStringLiteral("RegionGrid"), Panel);
+    RegionGrid->setAccessibleName(lblRegions->text());
+    RegionGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const QList<Column> tickColumns = {
+        {QStringLiteral("Shop"), QStringLiteral("Edit"), 50, true, Column::Check},
+        {QStringLiteral("View Only"), QStringLiteral("View"), 70, true, Column::Check},
+        {QStringLiteral("Region"), QStringLiteral("RegionName"), 200},
+    };
+    m_regionModel = new RegionTickModel(this, RegionData, tickColumns);
+    m_regionModel->setObjectName(QStringLiteral("AddRegions"));
+    RegionGrid->setModel(m_regionModel);
+    for (int i = 0; i < tickColumns.size(); ++i)
+        RegionGrid->setColumnWidth(i, tickColumns[i].width);
+    RegionGrid->setFixedWidth(360);
+
+    btnPassword = kzo::namedButton(QStringLiteral("btnPassword"), QStringLiteral("Change Password"), Panel);
+    btnBlock = kzo::namedButton(QStringLiteral("btnBlock"), QStringLiteral("Block User (de-activate)"), Panel);
+    btnAdd = kzo::namedButton(QStringLiteral("btnAdd"), QStringLiteral("Add User"), Panel);
+    btnRegion = kzo::namedButton(QStringLiteral("btnRegion"),
+                                 qorshop ? QStringLiteral("Change Customer") : QStringLiteral("Change Region"), Panel);
+    btnRegion->setEnabled(false);
+    btnUserType = kzo::namedButton(QStringLiteral("btnUserType"), QStringLiteral("Change Usertype"), Panel);
+    for (ThemedButton *b : {btnPassword, btnBlock, btnAdd, btnRegion, btnUserType})
+        b->setMinimumSize(150, 25);
+    connect(btnPassword, &QPushButton::clicked, this, &TfrmUsers::btnPasswordClick);
+    connect(btnBlock, &QPushButton::clicked, this, &TfrmUsers::btnBlockClick);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmUsers::btnAddClick);
+    connect(btnRegion, &QPushButton::clicked, this, &TfrmUsers::btnRegionClick);
+    connect(btnUserType, &QPushButton::clicked, this, &TfrmUsers::btnUserTypeClick);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblUsers);
+    top->addSpacing(40);
+    top->addWidget(lblSearch);
+    top->addWidget(SearchEdit);
+    top->addStretch(1);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(lblAddress);
+    right->addWidget(AddressGrid, 3);
+    right->addSpacing(8);
+    right->addWidget(lblRegions);
+    right->addWidget(RegionGrid, 2);
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(UserGrid, 1);
+    middle->addSpacing(10);
+    middle->addLayout(right);
+
+    auto *content = contentLayout();
+    content->setContentsMargins(10, 10, 10, 6);
+    content->addLayout(top);
+    content->addLayout(middle, 1);
+
+    auto *buttons = bottomRow();
+    buttons->setContentsMargins(10, 0, 10, 8);
+    int at = 0;
+    for (ThemedButton *b : {btnPassword, btnBlock, btnAdd, btnRegion, btnUserType})
+        buttons->insertWidget(at++, b);
+}
+
+void TfrmUsers::Initialize()
+{
+    try {
+        fillRegionLists();
+        Query &users = *m_data.dbUsers;
+        users.setFilterSQL(QString());
+        users.isOpen() ? users.refresh() : users.open();
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+    SearchEdit->setFocus();
+    if (!ua::administers(m_session.userRole())) {
+        btnBlock->hide();
+        btnAdd->hide();
+        btnUserType->hide();
+    } else {
+        btnRegion->setEnabled(true);
+    }
+    applyTheme();
+    SlowSearchTimer->start();
+    m_shownUser = -1;
+    UpdateExtraCountries();
+}
+
+void TfrmUsers::fillRegionLists()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
+    m_regions = ua::allRegions(*m_data.MyConnection);
+    CountryData->emptyTable();
+    RegionData->emptyTable();
+    const auto addChoice = [this](int id, const QString &name, int number) {
+        CountryData->append();
+        CountryData->setValue(QStringLiteral("country_id"), id);
+        CountryData->setValue(QStringLiteral("country_name"), name);
+        CountryData->setValue(QStringLiteral("country_nummer"), number);
+        CountryData->post();
+    };
+    for (const ua::Region &r : m_regions) {
+        addChoice(r.id, r.name, r.number);
+        RegionData->append();
+        RegionData->setValue(QStringLiteral("Region"), r.id);
+        RegionData->setValue(QStringLiteral("RegionName"), r.name);
+        RegionData->setValue(QStringLiteral("Edit"), false);
+        RegionData->setValue(QStringLiteral("View"), false);
+        RegionData->post();
+    }
+    addChoice(0, qorshop ? QStringLiteral("All Customers") : QStringLiteral("All Regions"), 0);
+    addChoice(-1, qorshop ? QStringLiteral("Multiple Customers") : QStringLiteral("Multiple Regions"), -1);
+    RegionData->first();
+}
+
+void TfrmUsers::applyTheme()
+{
+    const kzo::TTheme &t = kzo::theme();
+    for (ThemedButton *b : {btnPassword, btnBlock, btnAdd, btnRegion, btnUserType, btnSluiten})
+        kzo::themeButton(b, t);
+    for (QLabel *l : {lblUsers, lblAddress}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonText));
+        l->setPalette(p);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(lblRegions), static_cast<QWidget *>(lblSearch),
+                       static_cast<QWidget *>(SearchEdit)})
+        kzo::setFontFamily(w, t.ShopFont);
+}
+
+int TfrmUsers::currentUserId() const
+{
+    const Query &users = *m_data.dbUsers;
+    return users.isOpen() && users.recNo() >= 0 ? int(users.asInt(QStringLiteral("id"))) : -1;
+}
+
+void TfrmUsers::showTicks(const QList<ua::Tick> &ticks)
+{
+    for (int r = 0; r < RegionData->recordCount() && r < ticks.size(); ++r) {
+        RegionData->setRecNo(r);
+        RegionData->edit();
+        RegionData->setValue(QStringLiteral("Edit"), ticks[r].shop);
+        RegionData->setValue(QStringLiteral("View"), ticks[r].view);
+        RegionData->post();
+    }
+    if (RegionData->recordCount() > 0)
+        RegionData->first();
+}
+
+void TfrmUsers::UpdateExtraCountries()
+{
+    m_regionEditable = false;
+    m_roleEditable = false;
+    const int id = currentUserId();
+    m_shownUser = id;
+    Query &users = *m_data.dbUsers;
+    const bool hasUser = id >= 0;
+    btnPassword->setEnabled(hasUser);
+    btnBlock->setEnabled(hasUser);
+    RegionGrid->setEnabled(hasUser);
+    AddressGrid->setEnabled(hasUser);
+    if (!hasUser) {
+        showTicks(ua::ticksFor(m_regions, QStringLiteral("0"), QStringLiteral("0")));
+        return;
+    }
+    btnBlock->setText(users.asString(QStringLiteral("block")).trimmed() != QLatin1String("0")
+                          ? QStringLiteral("De-Block User (activate)")
+                          : QStringLiteral("Block User (de-activate)"));
+    showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
+                           users.value(QStringLiteral("view_country"))));
+    try {
+        ua::showSenderAddress(m_data, id);
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
+{
+    Query &users = *m_data.dbUsers;
+    if (currentUserId() < 0 || row < 0 || row >= RegionData->recordCount())
+        return;
+    QList<ua::Tick> ticks;
+    const int idCol = RegionData->fieldIndex(QStringLiteral("Region"));
+    const int editCol = RegionData->fieldIndex(QStringLiteral("Edit"));
+    const int viewCol = RegionData->fieldIndex(QStringLiteral("View"));
+    for (int r = 0; r < RegionData->recordCount(); ++r)
+        ticks.append({int(Dataset::toInt(RegionData->valueAt(r, idCol))), Dataset::toBool(RegionData->valueAt(r, editCol)),
+                      Dataset::toBool(RegionData->valueAt(r, viewCol))});
+    ua::setTick(ticks[row], shopColumn, ticked);
+    try {
+        ua::writeLists(users, ticks);
+    } catch (const DbError &e) {
+        if (users.isEditing())
+            users.cancel();
+        showError(e.message());
+    }
+    // The ticks show what the account holds now.
+    showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
+                           users.value(QStringLiteral("view_country"))));
+    RegionData->setRecNo(row);
+}
+
+void TfrmUsers::SearchEditChange()
+{
+    SlowSearchTimer->start();
+}
+
+void TfrmUsers::SlowSearchTimerTimer()
+{
+    SlowSearchTimer->stop();
+    try {
+        m_data.dbUsers->setFilterSQL(ua::searchCondition(*m_data.MyConnection, SearchEdit->text()));
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TfrmUsers::btnPasswordClick()
+{
+    if (currentUserId() < 0)
+        return;
+    ShowChangePassword(this, m_data);
+}
+
+void TfrmUsers::btnBlockClick()
+{
+    if (currentUserId() < 0)
+        return;
+    try {
+        ua::toggleBlock(*m_data.dbUsers);
+        btnBlock->setText(m_data.dbUsers->asString(QStringLiteral("block")) != QLatin1String("0")
+                              ? QStringLiteral("De-Block User (activate)")
+                              : QStringLiteral("Block User (de-activate)"));
+    } catch (const DbError &e) {
+        m_data.dbUsers->cancel();
+        showError(e.message());
+    }
+}
+
+void TfrmUsers::btnAddClick()
+{
+    {
+        const QSignalBlocker quiet(SearchEdit);
+        SearchEdit->clear();
+    }
+    SlowSearchTimer->stop();
+    if (!AskYesNo(this, QStringLiteral("Are you sure you want to add a new User ?"), true))
+        return;
+    try {
+        ua::addUser(m_data, m_session.region());
+    } catch (const DbError &e) {
+        showError(e.message());
+        return;
+    }
+    btnPasswordClick();
+}
+
+void TfrmUsers::btnRegionClick()
+{
+    const int row = m_data.dbUsers->recNo();
+    if (row < 0)
+        return;
+    m_regionEditable = true;
+    const QModelIndex index = m_userModel->index(row, m_userModel->columnOfField(QStringLiteral("country_id")));
+    UserGrid->setFocus();
+    UserGrid->setCurrentIndex(index);
+    UserGrid->edit(index);
+}
+
+void TfrmUsers::btnUserTypeClick()
+{
+    const int row = m_data.dbUsers->recNo();
+    if (row < 0)
+        return;
+    m_roleEditable = true;
+    const QModelIndex index = m_userModel->index(row, m_userModel->columnOfField(QStringLiteral("function")));
+    UserGrid->setFocus();
+    UserGrid->setCurrentIndex(index);
+    UserGrid->edit(index);
+}
+
+void TfrmUsers::TabSheetClosing(QObject *sender, bool &allowChange)
+{
+    // The shared user list goes back to all accounts (the order list names
+    // users through it).
+    try {
+        m_data.dbUsers->setFilterSQL(QString());
+    } catch (const DbError &) {
+    }
+    TfrmKZOFrame::TabSheetClosing(sender, allowChange);
+}
+
+void TfrmUsers::showError(const QString &message)
+{
+    ShowMessageDialog(this, message);
+}

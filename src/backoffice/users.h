@@ -1,0 +1,87 @@
+#pragma once
+
+// The users screen (tab "Users"): the shop's accounts with their role, home
+// region, further regions, block state, sender address and password. The
+// rules live in backoffice/useraccounts.h; this file wires the widgets.
+
+#include "backoffice/useraccounts.h"
+#include "shell/kzoframe.h"
+
+#include <QList>
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class TMainData;
+namespace kzo {
+class Session;
+}
+namespace kzo::db {
+class DatasetModel;
+class MemTable;
+} // namespace kzo::db
+
+class TfrmUsers : public TfrmKZOFrame
+{
+    Q_OBJECT
+public:
+    TfrmUsers(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
+    ~TfrmUsers() override;
+
+    void Initialize() override;
+    void TabSheetClosing(QObject *sender, bool &allowChange) override;
+
+    // Shows the focused user's further regions and block state and makes
+    // sure the user has a sender address.
+    void UpdateExtraCountries();
+
+    QLabel *lblUsers;
+    QLabel *lblSearch;
+    QLineEdit *SearchEdit;
+    QTimer *SlowSearchTimer;
+    QTableView *UserGrid;
+    QLabel *lblAddress;
+    QTableView *AddressGrid;
+    QLabel *lblRegions;
+    QTableView *RegionGrid;
+    kzo::ThemedButton *btnPassword;
+    kzo::ThemedButton *btnBlock;
+    kzo::ThemedButton *btnAdd;
+    kzo::ThemedButton *btnRegion;
+    kzo::ThemedButton *btnUserType;
+
+    // The screen's in-memory lists: the home-region choices and the ticks.
+    kzo::db::MemTable *CountryData;
+    kzo::db::MemTable *RegionData;
+
+public Q_SLOTS:
+    void SearchEditChange();
+    void SlowSearchTimerTimer();
+    void btnPasswordClick();
+    void btnBlockClick();
+    void btnAddClick();
+    void btnRegionClick();
+    void btnUserTypeClick();
+
+private:
+    friend class UsersGridModel;
+    friend class RegionTickModel;
+    void buildWidgets();
+    void fillRegionLists();
+    void applyTheme();
+    // A tick of the further regions changed on `row`.
+    void regionTicked(int row, bool shopColumn, bool ticked);
+    void showTicks(const QList<useraccounts::Tick> &ticks);
+    void showError(const QString &message);
+    int currentUserId() const;
+
+    TMainData &m_data;
+    kzo::Session &m_session;
+    QList<useraccounts::Region> m_regions;
+    kzo::db::DatasetModel *m_userModel = nullptr;
+    kzo::db::DatasetModel *m_regionModel = nullptr;
+    bool m_roleEditable = false;
+    bool m_regionEditable = false;
+    int m_shownUser = -1;
+};

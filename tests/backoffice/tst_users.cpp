@@ -1,0 +1,409 @@
+// User administration against a small shop: the role table, the region
+// comma lists, blocking, new accounts, the sender address, the search, the
+// role gates and a new account that logs in with its password and regions.
+#include "backoffice/screens.h"
+#include "backoffice/useraccounts.h"
+#include "backoffice/users.h"
+#include "common/mainfixture.h"
+#include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "shell/dialogs.h"
+#include "shell/login.h"
+#include "shell/maindata.h"
+#include "shell/passworddialog.h"
+#include "shell/regions.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace ua = useraccounts;
+
+namespace {
+
+// Regions 1-4, numbered so that their number order (Cyprus, Austria,
+// Belgium, Denmark) differs from their id and name order. The admin (1)
+// has a sender address; anna shops in 2 and views 3 and 9 (9 is no region);
+// bert has NULL lists and is blocked; carl has no sender address.
+const char *kFixture = R"SQL(
+INSERT INTO jos_country (country_id, country_name, country_nummer) VALUES
+  (1, 'Austria', 20), (2, 'Belgium', 30), (3, 'Cyprus', 10), (4, 'Denmark', 40);
+INSERT INTO jos_users (id, name, username, email, password, usertype, block, `function`, params, country_id,
+                       more_country, view_country, opties) VALUES
+  (1, 'Ada Admin', 'admin', 'admin@example.com', '', 'Super Administrator', '0', 'Shop Administrator', ' ', 0, '0', '0', '0100000000'),
+  (2, 'Anna O''Brien', 'anna', 'anna@example.com', '', 'Registered', '0', 'Shopper', ' ', 1, '2', '3,9', '0100000000'),
+  (3, 'Bert Blocked', 'bert', 'bert@example.com', '', 'Registered', '1', 'Viewer', ' ', 1, NULL, NULL, '0100000000'),
+  (4, 'Carl 100%', 'carl', 'carl@example.com', '', 'Registered', '0', 'Manager', ' ', 2, '0', '0', '0100000000');
+INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, company, user_email) VALUES
+  ('a1', 1, 'BT', '-default-', 'Admin Co', 'admin@example.com'),
+  ('a2', 2, 'BT', '-default-', 'Anna Co', 'anna@example.com'),
+  ('a3', 3, 'BT', '-default-', 'Bert Co', 'bert@example.com'),
+  ('s4', 4, 'ST', 'Warehouse', 'Carl Delivery', '');
+)SQL";
+
+} // namespace
+
+class TestUsers : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    kzo::Session *m_session = nullptr;
+    TfrmUsers *m_screen = nullptr;
+    QStringList m_messages;
+    QStringList m_questions;
+    bool m_answer = true;
+
+    void openScreen(const QString &loggedIn, const QString &edition = QStringLiteral("broltoshop"), int region = 2)
+    {
+        testshell::openUser(*m_data, loggedIn);
+        m_session->setEdition(edition);
+        m_session->setRegion(region);
+        m_screen = new TfrmUsers(*m_data, *m_session);
+        m_screen->Initialize();
+    }
+    bool focusUser(const QString &username)
+    {
+        return m_data->dbUsers->locate(QStringLiteral("username"), username);
+    }
+    QString column(const QString &sql) { return m_shop->scalar(sql).toString(); }
+    QStringList ticks(const char *field)
+    {
+        QStringList names;
+        kzo::db::MemTable &t = *m_screen->RegionData;
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (kzo::db::Dataset::toBool(t.valueAt(r, t.fieldIndex(QString::fromLatin1(field)))))
+                names << t.valueAt(r, t.fieldIndex(QStringLiteral("RegionName"))).toString();
+        return names;
+    }
+    // Clicks a tick box of the further-regions grid as the user would.
+    void tick(const QString &region, bool shopColumn)
+    {
+        QAbstractItemModel *m = m_screen->RegionGrid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 2).data().toString() == region) {
+                const QModelIndex i = m->index(r, shopColumn ? 0 : 1);
+                const bool on = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                QVERIFY(m->setData(i, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+                return;
+            }
+        QFAIL("no such region row");
+    }
+    // Answers the next password dialog with `password` and Save.
+    void answerPasswordDialog(const QString &password)
+    {
+        QTimer::singleShot(0, this, [password] {
+            auto *dlg = qobject_cast<TdlgPassword *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->cxTextEdit1->setText(password);
+            dlg->cxButton1->click();
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setAskYesNoHook([this](const QString &t, bool focusNo) {
+            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+            return m_answer;
+        });
+    }
+    void init()
+    {
+        m_messages.clear();
+        m_questions.clear();
+        m_answer = true;
+        m_shop = new testdb::Shop(QStringLiteral("usr"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_session = new kzo::Session(*m_data);
+    }
+    void cleanup()
+    {
+        delete m_screen;
+        m_screen = nullptr;
+        delete m_session;
+        delete m_data;
+        delete m_shop;
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    }
+
+    void roleSetsUserType_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Shopper") << "Shopper" << "Administrator" << "Registered";
+        QTest::newRow("Manager") << "Manager" << "Registered" << "Administrator";
+        QTest::newRow("QOR Employee") << "QOR Employee" << "Registered" << "Administrator";
+        QTest::newRow("QOR Management") << "QOR Management" << "Registered" << "Super Administrator";
+        QTest::newRow("Warehouse Admin") << "Warehouse Admin" << "Administrator" << "Registered";
+        QTest::newRow("Viewer") << "Viewer" << "Super Administrator" << "Registered";
+        QTest::newRow("Shop Administrator") << "Shop Administrator" << "Registered" << "Super Administrator";
+        QTest::newRow("Limited Shopper keeps it") << "Limited Shopper" << "Administrator" << "Administrator";
+    }
+    void roleSetsUserType()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QCOMPARE(ua::userTypeFor(role, before), after);
+        // Through the screen: "Change Usertype", then a pick in the role list.
+        m_shop->run(QStringLiteral("UPDATE jos_users SET usertype = '%1' WHERE id = 2").arg(before));
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        auto *model = m_screen->UserGrid->model();
+        const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
+        const QModelIndex cell = model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("function")));
+        QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        m_screen->btnUserType->click();
+        QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
+        QVERIFY(model->setData(cell, role));
+        QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable)); // closed again
+        QCOMPARE(column(QStringLiteral("SELECT `function` FROM jos_users WHERE id = 2")), role);
+        QCOMPARE(column(QStringLiteral("SELECT usertype FROM jos_users WHERE id = 2")), after);
+    }
+
+    void listAfterTicks_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("none ticked") << "0" << QList<int>{1, 2} << QList<int>{} << "0";
+        QTest::newRow("all cleared") << "1,2" << QList<int>{1, 2} << QList<int>{} << "0";
+        QTest::newRow("in row order") << "0" << QList<int>{3, 1, 2} << QList<int>{2, 3} << "3,2";
+        QTest::newRow("unshown kept") << "9,2,12" << QList<int>{1, 2} << QList<int>{1} << "9,12,1";
+        QTest::newRow("unshown alone") << "9" << QList<int>{1, 2} << QList<int>{} << "9";
+        QTest::newRow("digits not confused") << "12" << QList<int>{1, 2} << QList<int>{2} << "12,2";
+    }
+    void listAfterTicks()
+    {
+        QFETCH(QString, old);
+        QFETCH(QList<int>, shown);
+        QFETCH(QList<int>, ticked);
+        QFETCH(QString, list);
+        QList<ua::Tick> ticks;
+        for (int id : shown)
+            ticks.append({id, ticked.contains(id), false});
+        QCOMPARE(ua::listAfter(old, ticks, true), list);
+    }
+
+    void ticksFollowTheFocusedUser()
+    {
+        openScreen(QStringLiteral("admin"));
+        // Every region, in number order, whatever the selected region narrowed.
+        QStringList names;
+        for (int r = 0; r < m_screen->RegionData->recordCount(); ++r)
+            names << m_screen->RegionData->valueAt(r, 1).toString();
+        QCOMPARE(names, (QStringList{"Cyprus", "Austria", "Belgium", "Denmark"}));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        QCOMPARE(ticks("Edit"), QStringList{"Belgium"});
+        QCOMPARE(ticks("View"), QStringList{"Cyprus"});
+        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("Block User (de-activate)"));
+        // NULL lists show no ticks, never the previous user's.
+        QVERIFY(focusUser(QStringLiteral("bert")));
+        QVERIFY(ticks("Edit").isEmpty());
+        QVERIFY(ticks("View").isEmpty());
+        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+    }
+
+    void tickingWritesBothLists()
+    {
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        const QString lists = QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
+        tick(QStringLiteral("Denmark"), true);
+        QCOMPARE(column(lists), QStringLiteral("2,4|9,3"));
+        // View Only on a Shop row moves the region to the view list.
+        tick(QStringLiteral("Belgium"), false);
+        QCOMPARE(column(lists), QStringLiteral("4|9,3,2"));
+        QCOMPARE(ticks("Edit"), QStringList{"Denmark"});
+        QCOMPARE(ticks("View"), (QStringList{"Cyprus", "Belgium"}));
+        // Shop on a View row moves it back.
+        tick(QStringLiteral("Cyprus"), true);
+        QCOMPARE(column(lists), QStringLiteral("3,4|9,2"));
+        // Everything cleared: "0", except the id that is no region of the shop.
+        for (const char *r : {"Cyprus", "Denmark"})
+            tick(QString::fromLatin1(r), true);
+        tick(QStringLiteral("Belgium"), false);
+        QCOMPARE(column(lists), QStringLiteral("0|9"));
+        // A user whose lists were NULL gets both written.
+        QVERIFY(focusUser(QStringLiteral("bert")));
+        tick(QStringLiteral("Austria"), false);
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 3")),
+                 QStringLiteral("0|1"));
+    }
+
+    void blockToggles()
+    {
+        QCOMPARE(ua::toggledBlock(QStringLiteral("0")), QStringLiteral("1"));
+        QCOMPARE(ua::toggledBlock(QStringLiteral("1")), QStringLiteral("0"));
+        QCOMPARE(ua::toggledBlock(QStringLiteral("x")), QStringLiteral("0"));
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        m_screen->btnBlock->click();
+        QCOMPARE(column(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("1"));
+        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+        m_screen->btnBlock->click();
+        QCOMPARE(column(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("0"));
+    }
+
+    void senderAddressMadeOnFocus()
+    {
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("carl")));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = 4 AND "
+                                               "address_type = 'BT'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT(address_type_name, '|', user_email, '|', LENGTH(user_info_id)) "
+                                       "FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
+                 QStringLiteral("-default-|carl@example.com|32"));
+        QCOMPARE(m_data->dbAddressFrom->recordCount(), 1);
+        // Coming back makes no second one; the address grid edits it.
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Anna Co"));
+        QVERIFY(focusUser(QStringLiteral("carl")));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(),
+                 4);
+        QVERIFY(m_screen->AddressGrid->model()->setData(m_screen->AddressGrid->model()->index(0, 0),
+                                                        QStringLiteral("Carl's Co")));
+        QCOMPARE(column(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
+                 QStringLiteral("Carl's Co"));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("blank shows all") << "  " << QStringList{"admin", "anna", "bert", "carl"};
+        QTest::newRow("user name") << "ber" << QStringList{"bert"};
+        QTest::newRow("e-mail") << "carl@" << QStringList{"carl"};
+        QTest::newRow("quote in a name") << "O'Brien" << QStringList{"anna"};
+        QTest::newRow("typed % is a wildcard") << "Carl 1%" << QStringList{"carl"};
+        QTest::newRow("no injection") << "x' OR '1'='1" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        openScreen(QStringLiteral("admin"));
+        m_screen->SearchEdit->setText(typed);
+        QVERIFY(m_screen->SlowSearchTimer->isActive());
+        m_screen->SlowSearchTimerTimer();
+        QStringList names;
+        for (int r = 0; r < m_data->dbUsers->recordCount(); ++r)
+            names << m_data->dbUsers->valueAt(r, m_data->dbUsers->fieldIndex(QStringLiteral("username"))).toString();
+        QCOMPARE(names, found);
+        // Closing the tab gives the shared list all accounts back.
+        bool allow = false;
+        m_screen->TabSheetClosing(nullptr, allow);
+        QVERIFY(allow);
+        QCOMPARE(m_data->dbUsers->recordCount(), 4);
+    }
+
+    void roleGates_data()
+    {
+        QTest::addColumn<QString>("loggedIn");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("Shop Administrator") << "admin" << true;
+        QTest::newRow("Manager") << "carl" << false;
+    }
+    void roleGates()
+    {
+        QFETCH(QString, loggedIn);
+        QFETCH(bool, admin);
+        openScreen(loggedIn);
+        QCOMPARE(m_screen->btnBlock->isVisibleTo(m_screen), admin);
+        QCOMPARE(m_screen->btnAdd->isVisibleTo(m_screen), admin);
+        QCOMPARE(m_screen->btnUserType->isVisibleTo(m_screen), admin);
+        QCOMPARE(m_screen->btnRegion->isEnabled(), admin);
+        QVERIFY(m_screen->btnPassword->isVisibleTo(m_screen));
+    }
+
+    void homeRegionAfterChangeRegion()
+    {
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        auto *model = m_screen->UserGrid->model();
+        const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
+        const QModelIndex cell = model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("country_id")));
+        QCOMPARE(cell.data().toString(), QStringLiteral("Austria"));
+        QVERIFY(!model->setData(cell, 4));
+        m_screen->btnRegion->click();
+        QVERIFY(model->setData(cell, -1));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT country_id FROM jos_users WHERE id = 2")).toInt(), -1);
+        QCOMPARE(cell.data().toString(), QStringLiteral("Multiple Regions"));
+    }
+
+    // A new account in the demo way: added, given a role, regions and a
+    // password; it then logs in and its region selector holds exactly those regions.
+    void newUserLogsInWithItsRegions()
+    {
+        openScreen(QStringLiteral("admin"), QStringLiteral("broltoshop"), 1);
+        answerPasswordDialog(QStringLiteral("secret1"));
+        m_screen->btnAdd->click();
+        QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure you want to add a new User ? [No]")});
+        QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname"));
+        const int id = int(m_data->dbUsers->asInt(QStringLiteral("id")));
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT_WS('|', name, usertype, `function`, params, block, country_id, "
+                                       "more_country, view_country, registerDate IS NOT NULL) FROM jos_users WHERE id = %1")
+                            .arg(id)),
+                 QStringLiteral("Full Username|Registered|Shopper| |0|1|0|0|1"));
+        tick(QStringLiteral("Belgium"), true);
+        tick(QStringLiteral("Denmark"), true);
+        tick(QStringLiteral("Cyprus"), false);
+
+        // The log-in as a fresh start would do it (the data module's user query).
+        TMainData &other = *m_data;
+        QCOMPARE(checkLogin(other, QStringLiteral("Loginname"), QStringLiteral("secret1")), LoginResult::Accepted);
+        other.dbCountry->isOpen() ? other.dbCountry->refresh() : other.dbCountry->open();
+        const regions::AccountRegions r =
+            regions::forAccount(*other.dbCountry, int(other.qryUsers->asInt(QStringLiteral("country_id"))),
+                                other.qryUsers->asString(QStringLiteral("more_country")), false);
+        QStringList names;
+        for (const regions::Item &i : r.items)
+            names << i.name;
+        QCOMPARE(names, (QStringList{"Austria", "Belgium", "Denmark"}));
+
+        // A second account gets a log-in name of its own; "No" adds nothing.
+        answerPasswordDialog(QStringLiteral("secret2"));
+        m_screen->btnAdd->click();
+        QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname2"));
+        m_answer = false;
+        m_screen->btnAdd->click();
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 6);
+    }
+
+    void freeUserNameComparesExactly()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_users (username) VALUES ('loginname'), ('Loginname_x')"));
+        QCOMPARE(ua::freeUserName(*m_data->MyConnection, QStringLiteral("Loginname")), QStringLiteral("Loginname"));
+        m_shop->run(QStringLiteral("INSERT INTO jos_users (username) VALUES ('Loginname'), ('Loginname3')"));
+        QCOMPARE(ua::freeUserName(*m_data->MyConnection, QStringLiteral("Loginname")), QStringLiteral("Loginname2"));
+    }
+
+    void qorshopCaptions()
+    {
+        openScreen(QStringLiteral("admin"), QStringLiteral("qorshop"));
+        QCOMPARE(m_screen->btnRegion->text(), QStringLiteral("Change Customer"));
+        QCOMPARE(m_screen->lblRegions->text(), QStringLiteral("Additional Customers"));
+        QCOMPARE(m_screen->UserGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Customer"));
+    }
+
+    void registeredAsUsersTab()
+    {
+        registerBackofficeScreens();
+        QVERIFY(TMainForm::hasScreen(QStringLiteral("Users")));
+    }
+};
+
+QTEST_MAIN(TestUsers)
+#include "tst_users.moc"
