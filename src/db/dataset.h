@@ -100,6 +100,8 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Whether a value was set since edit() or append().
+    bool isModified() const { return isEditing() && m_modified.contains(true); }
 
     // Reads every remaining row of a dataset read in pages.
     virtual void fetchAll();

@@ -133,6 +133,22 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole)
         return false;
+    // An appended row collects its values until it is posted as a whole.
+    if (m_ds->state() == Dataset::Insert && index.row() == m_ds->recNo()) {
+        // An editor closed without typing is no value: the row stays untouched.
+        const QVariant old = m_ds->valueAt(index.row(), fc);
+        if (old == v || (Dataset::toText(old).isEmpty() && Dataset::toText(v).isEmpty()))
+            return true;
+        try {
+            m_ds->setValue(fc, v);
+        } catch (const DbError &e) {
+            report(e.message());
+            return false;
+        }
+        return true;
+    }
+    if (hasAppended() && !postAppended())
+        return false;
     // Errors must not travel through the view's event handling: they are
     // reported through writeFailed and the row is left as it was.
     try {
@@ -142,11 +158,43 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_ds->post();
     } catch (const DbError &e) {
         m_ds->cancel();
-        // A screen that listens shows it its own way; otherwise the dataset reports it.
-        if (isSignalConnected(QMetaMethod::fromSignal(&DatasetModel::writeFailed)))
-            Q_EMIT writeFailed(e.message());
-        else
-            m_ds->reportError(e.message());
+        report(e.message());
+        return false;
+    }
+    return true;
+}
+
+void DatasetModel::report(const QString &message)
+{
+    // A screen that listens shows it its own way; otherwise the dataset reports it.
+    if (isSignalConnected(QMetaMethod::fromSignal(&DatasetModel::writeFailed)))
+        Q_EMIT writeFailed(message);
+    else if (m_ds)
+        m_ds->reportError(message);
+}
+
+bool DatasetModel::hasAppended() const
+{
+    return m_ds && m_ds->state() == Dataset::Insert;
+}
+
+bool DatasetModel::postAppended()
+{
+    if (!hasAppended())
+        return true;
+    if (!m_ds->isModified()) {
+        m_ds->cancel();
+        return true;
+    }
+    const QString refusal = m_rowCheck ? m_rowCheck(*m_ds) : QString();
+    if (!refusal.isEmpty()) {
+        report(refusal);
+        return false;
+    }
+    try {
+        m_ds->post();
+    } catch (const DbError &e) {
+        report(e.message());
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
+
 namespace kzo::db {
 
 // One column of a grid over a dataset.
@@ -21,11 +23,28 @@ struct Column
 // A table model over a Query or MemTable with a column table; views show
 // and edit the dataset through it, and edits post through the dataset.
 // A dataset read in pages is read further as the view scrolls.
+//
+// A cell edit of a stored row is posted at once. A row appended to the
+// dataset (Dataset::append) stays in insert mode while its cells are edited
+// and is posted once, by postAppended: when the view leaves the row or the
+// screen saves. A refused or failed post keeps the row and its typed values.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     explicit DatasetModel(Dataset *dataset, const QList<Column> &columns = {}, QObject *parent = nullptr);
+
+    // The check an appended row must pass before it is posted: it returns an
+    // empty text to let the row pass, or the message that refuses it.
+    using RowCheck = std::function<QString(const Dataset &)>;
+    void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
+    // Posts the appended row in insert mode, if any: a row nothing was typed
+    // into is dropped; otherwise the row check, then the post. A refusal or
+    // a failure is reported (writeFailed, or the dataset's errorReported),
+    // the row stays with its values, and the result is false.
+    bool postAppended();
+    // Whether a row appended to the dataset waits to be posted.
+    bool hasAppended() const;
 
     Dataset *dataset() const { return m_ds; }
     void setColumns(const QList<Column> &columns);
@@ -52,11 +71,13 @@ Q_SIGNALS:
 
 private:
     QVariant cell(int row, int column) const;
+    void report(const QString &message);
 
     QPointer<Dataset> m_ds;
     QList<Column> m_columns;
     QList<int> m_fieldCols; // dataset column per grid column, resolved after open
     void resolve();
+    RowCheck m_rowCheck;
 };
 
 } // namespace kzo::db

@@ -1,14 +1,63 @@
 #include "shell/datasetview.h"
 
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "shell/dialogs.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
+#include <QPointer>
+#include <QTimer>
 #include <QTableView>
 
 using kzo::db::Dataset;
 using kzo::db::DbError;
+
+namespace {
+
+// Puts the grid's current row on the dataset's.
+void showCurrentRow(QTableView *view, Dataset *ds)
+{
+    QItemSelectionModel *sel = view->selectionModel();
+    if (!sel || !view->model())
+        return;
+    const int row = ds->recNo();
+    if (row < 0 || row >= view->model()->rowCount()) {
+        sel->clear();
+        return;
+    }
+    if (sel->currentIndex().row() != row)
+        sel->setCurrentIndex(view->model()->index(row, std::max(0, sel->currentIndex().column())),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+void editInGrid(QTableView *view, kzo::db::DatasetModel *model)
+{
+    Dataset *ds = model->dataset();
+    QObject::connect(ds, &Dataset::currentChanged, view, [view, ds] { showCurrentRow(view, ds); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [view, model, ds](const QModelIndex &current) {
+                         if (!current.isValid() || current.row() == ds->recNo())
+                             return;
+                         // The row left was appended here: it is posted now, or the grid goes back to it.
+                         if (model->hasAppended() && !model->postAppended()) {
+                             QPointer<QTableView> v(view);
+                             QTimer::singleShot(0, view, [v, ds] {
+                                 if (v)
+                                     showCurrentRow(v, ds);
+                             });
+                             return;
+                         }
+                         try {
+                             ds->setRecNo(current.row());
+                         } catch (const DbError &e) {
+                             ShowMessageDialog(view, e.message());
+                         }
+                     });
+}
 
 void followDataset(QTableView *view, Dataset *ds)
 {

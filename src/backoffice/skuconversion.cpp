@@ -1,0 +1,135 @@
+#include "backoffice/skuconversion.h"
+
+#include "backoffice/conversions.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::DatasetModel;
+using kzo::db::DbError;
+
+TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("frmSKUConversion"));
+    resize(1020, 730);
+
+    lblCaption = kzo::namedLabel(QStringLiteral("lblCaption"), QStringLiteral("SKU Conversion Table"), Panel);
+    lblCaption->setFont(kzo::pixelFont(lblCaption->font(), 19, true));
+
+    Grid = new QTableView(Panel);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setAccessibleName(QStringLiteral("SKU Conversion Table"));
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->verticalHeader()->setVisible(false);
+    Grid->horizontalHeader()->setStretchLastSection(true);
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    const QList<Column> columns = {
+        {QStringLiteral("product_sku"), QStringLiteral("product_sku"), 419, true},
+        {QStringLiteral("navitrans_sku"), QStringLiteral("navitrans_sku"), 500, true},
+    };
+    m_model = new DatasetModel(data.dbNaviTransSKU, columns, this);
+    m_model->setObjectName(QStringLiteral("GridView"));
+    m_model->setRowCheck(&conversions::rowProblem);
+    connect(m_model, &DatasetModel::writeFailed, this, &TfrmSKUConversion::showError);
+    Grid->setModel(m_model);
+    for (int i = 0; i < columns.size(); ++i)
+        Grid->setColumnWidth(i, columns[i].width);
+    editInGrid(Grid, m_model);
+
+    btnToevoegen = kzo::namedButton(QStringLiteral("btnToevoegen"), QStringLiteral("Toevoegen"), Panel);
+    btnVerwijderen = kzo::namedButton(QStringLiteral("btnVerwijderen"), QStringLiteral("Verwijder"), Panel);
+    btnPost = kzo::namedButton(QStringLiteral("btnPost"),
+                               QStringLiteral("Opslaan (voor de zekerheid als je niet van regel wisselt)"), Panel);
+    btnToevoegen->setMinimumSize(100, 25);
+    btnVerwijderen->setMinimumSize(100, 25);
+    btnPost->setMinimumHeight(25);
+    connect(btnToevoegen, &QPushButton::clicked, this, &TfrmSKUConversion::btnToevoegenClick);
+    connect(btnVerwijderen, &QPushButton::clicked, this, &TfrmSKUConversion::btnVerwijderenClick);
+    connect(btnPost, &QPushButton::clicked, this, &TfrmSKUConversion::btnPostClick);
+
+    auto *content = contentLayout();
+    content->setContentsMargins(10, 10, 10, 6);
+    content->addWidget(lblCaption);
+    content->addWidget(Grid, 1);
+    auto *buttons = bottomRow();
+    buttons->setContentsMargins(10, 0, 10, 8);
+    buttons->insertWidget(0, btnToevoegen);
+    buttons->insertWidget(1, btnVerwijderen);
+    buttons->insertWidget(2, btnPost);
+}
+
+void TfrmSKUConversion::Initialize()
+{
+    try {
+        conversions::open(m_data);
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TfrmSKUConversion::btnToevoegenClick()
+{
+    try {
+        if (!conversions::addRow(*m_model))
+            return;
+    } catch (const DbError &e) {
+        showError(e.message());
+        return;
+    }
+    // Straight into the first cell of the new row.
+    const QModelIndex first = m_model->index(m_data.dbNaviTransSKU->recNo(), 0);
+    Grid->setFocus();
+    Grid->setCurrentIndex(first);
+    Grid->edit(first);
+}
+
+void TfrmSKUConversion::btnVerwijderenClick()
+{
+    kzo::db::Dataset &ds = *m_data.dbNaviTransSKU;
+    if (!conversions::hasRow(ds) || !AskYesNo(this, conversions::DeleteQuestion, true))
+        return;
+    try {
+        conversions::deleteRow(ds);
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TfrmSKUConversion::btnPostClick()
+{
+    try {
+        conversions::save(*m_model);
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+}
+
+void TfrmSKUConversion::TabSheetClosing(QObject *sender, bool &allowChange)
+{
+    allowChange = true;
+    try {
+        allowChange = conversions::save(*m_model);
+    } catch (const DbError &e) {
+        showError(e.message());
+        allowChange = false;
+    }
+    if (allowChange)
+        TfrmKZOFrame::TabSheetClosing(sender, allowChange);
+}
+
+void TfrmSKUConversion::showError(const QString &message)
+{
+    ShowMessageDialog(this, message);
+}

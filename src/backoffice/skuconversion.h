@@ -1,0 +1,42 @@
+#pragma once
+
+// The SKU conversion table screen (tab "SKUConversion"). The rules live in
+// backoffice/conversions.h.
+
+#include "shell/kzoframe.h"
+
+class QLabel;
+class QTableView;
+class TMainData;
+namespace kzo::db {
+class DatasetModel;
+}
+
+class TfrmSKUConversion : public TfrmKZOFrame
+{
+    Q_OBJECT
+public:
+    explicit TfrmSKUConversion(TMainData &data, QWidget *parent = nullptr);
+
+    void Initialize() override;
+    // A row still being typed is posted before the tab closes; when it
+    // cannot be, the tab stays open on it.
+    void TabSheetClosing(QObject *sender, bool &allowChange) override;
+
+    QLabel *lblCaption;
+    QTableView *Grid;
+    kzo::ThemedButton *btnToevoegen;
+    kzo::ThemedButton *btnVerwijderen;
+    kzo::ThemedButton *btnPost;
+
+public Q_SLOTS:
+    void btnToevoegenClick();
+    void btnVerwijderenClick();
+    void btnPostClick();
+
+private:
+    void showError(const QString &message);
+
+    TMainData &m_data;
+    kzo::db::DatasetModel *m_model;
+};

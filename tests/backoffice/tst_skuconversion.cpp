@@ -1,0 +1,273 @@
+// The SKU conversion table and the product requests against a small shop:
+// a row appended in the grid is posted once, when the row is left or saved,
+// only with both SKUs; a failed post keeps the row and its values; delete
+// asks; the request list is shown read-only.
+#include "backoffice/conversions.h"
+#include "backoffice/productrequests.h"
+#include "backoffice/skuconversion.h"
+#include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using kzo::db::Dataset;
+
+namespace {
+
+const char *kFixture = R"SQL(
+INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1'), ('B-2', 'N-2');
+INSERT INTO jos_kzo_productrequests (product_sku, product_name, request_user, request_date, request_status) VALUES
+  ('R-1', 'Folder', 'Lotte', '2026-01-05 10:00:00', 'Requested'), ('R-2', 'Bottle', 'Koen', NULL, 'Approved');
+)SQL";
+
+} // namespace
+
+class TestSkuConversion : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    TfrmSKUConversion *m_screen = nullptr;
+    QStringList m_messages;
+    QStringList m_questions;
+    QStringList m_writes;
+    bool m_answer = true;
+
+    Dataset &rows() { return *m_data->dbNaviTransSKU; }
+    QAbstractItemModel *model() { return m_screen->Grid->model(); }
+    int stored() { return m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_ewsnavitrans")).toInt(); }
+    // Types into a cell of the current row through the grid's editor and presses Enter.
+    void type(int column, const QString &text)
+    {
+        const QModelIndex cell = model()->index(rows().recNo(), column);
+        m_screen->Grid->setCurrentIndex(cell);
+        m_screen->Grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(m_screen->Grid->indexWidget(cell));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits after the key
+    }
+    // The user clicks another row of the grid.
+    void leaveTo(int row) { m_screen->Grid->setCurrentIndex(model()->index(row, 0)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setAskYesNoHook([this](const QString &t, bool) {
+            m_questions << t;
+            return m_answer;
+        });
+    }
+    void init()
+    {
+        m_messages.clear();
+        m_questions.clear();
+        m_writes.clear();
+        m_answer = true;
+        m_shop = new testdb::Shop(QStringLiteral("sku"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_data->MyConnection->setStatementObserver([this](const QString &sql) {
+            if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+                && !sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive))
+                m_writes << sql.section(QLatin1Char(' '), 0, 0).toUpper();
+        });
+        m_screen = new TfrmSKUConversion(*m_data);
+        m_screen->show();
+        m_screen->Initialize();
+        QCOMPARE(rows().recordCount(), 2);
+    }
+    void cleanup()
+    {
+        delete m_screen;
+        delete m_data;
+        delete m_shop;
+    }
+
+    // Typing into a new row writes nothing until the row is left or saved;
+    // then it is one INSERT, or a refusal when a SKU is missing.
+    void addRow_data()
+    {
+        QTest::addColumn<QString>("shopSku");
+        QTest::addColumn<QString>("naviSku");
+        QTest::addColumn<bool>("bySave");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("both, left") << "C-3" << "N-3" << false << true;
+        QTest::newRow("both, saved") << "C-3" << "N-3" << true << true;
+        QTest::newRow("shop SKU only, left") << "C-3" << "" << false << false;
+        QTest::newRow("Navitrans SKU only, saved") << "" << "N-3" << true << false;
+        QTest::newRow("blank SKU") << "   " << "N-3" << true << false;
+    }
+    void addRow()
+    {
+        QFETCH(QString, shopSku);
+        QFETCH(QString, naviSku);
+        QFETCH(bool, bySave);
+        QFETCH(bool, posted);
+        m_screen->btnToevoegen->click();
+        QCOMPARE(rows().state(), Dataset::Insert);
+        QCOMPARE(rows().recNo(), 2);
+        QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+        type(0, shopSku);
+        type(1, naviSku);
+        QVERIFY(m_writes.isEmpty());
+        bySave ? m_screen->btnPost->click() : leaveTo(0);
+        QCoreApplication::processEvents();
+        if (posted) {
+            QCOMPARE(m_writes, QStringList{QStringLiteral("INSERT")});
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(stored(), 3);
+            QCOMPARE(rows().state(), Dataset::Browse);
+            QCOMPARE(m_shop->scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE "
+                                                   "product_sku = 'C-3'")).toString(),
+                     QStringLiteral("N-3"));
+            QCOMPARE(rows().recNo(), bySave ? 2 : 0);
+        } else {
+            QCOMPARE(m_messages, QStringList{conversions::BothNeeded});
+            QVERIFY(m_writes.isEmpty());
+            // The row stays, with what was typed, and the grid on it.
+            QCOMPARE(rows().state(), Dataset::Insert);
+            QCOMPARE(rows().recNo(), 2);
+            QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+            QCOMPARE(rows().asString(QStringLiteral("product_sku")), shopSku);
+            QCOMPARE(rows().asString(QStringLiteral("navitrans_sku")), naviSku);
+            QCOMPARE(stored(), 2);
+        }
+    }
+
+    void failedPostKeepsTheRow()
+    {
+        m_screen->btnToevoegen->click();
+        type(0, QStringLiteral("A-1")); // the key of a stored row
+        type(1, QStringLiteral("N-9"));
+        m_screen->btnPost->click();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("Duplicate entry")), qPrintable(m_messages.first()));
+        QCOMPARE(rows().state(), Dataset::Insert);
+        QCOMPARE(rows().asString(QStringLiteral("navitrans_sku")), QStringLiteral("N-9"));
+        QCOMPARE(model()->index(2, 1).data().toString(), QStringLiteral("N-9"));
+        // Leaving is refused the same way; once mended the row is posted once.
+        m_messages.clear();
+        leaveTo(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+        m_messages.clear();
+        type(0, QStringLiteral("D-4"));
+        m_writes.clear();
+        m_screen->btnPost->click();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_writes, QStringList{QStringLiteral("INSERT")});
+        QCOMPARE(stored(), 3);
+    }
+
+    void untouchedRowIsDroppedAndNotDoubled()
+    {
+        m_screen->btnToevoegen->click();
+        m_screen->btnToevoegen->click(); // still the one empty row
+        QCOMPARE(rows().recordCount(), 3);
+        leaveTo(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows().recordCount(), 2);
+        QCOMPARE(rows().state(), Dataset::Browse);
+        QCOMPARE(rows().recNo(), 1);
+        // A typed row is posted before the next one is appended.
+        m_screen->btnToevoegen->click();
+        type(0, QStringLiteral("E-5"));
+        type(1, QStringLiteral("N-5"));
+        m_screen->btnToevoegen->click();
+        QCOMPARE(stored(), 3);
+        QCOMPARE(rows().state(), Dataset::Insert);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void editOfAStoredRow()
+    {
+        leaveTo(1);
+        type(1, QStringLiteral("N-22"));
+        QCOMPARE(m_writes, QStringList{QStringLiteral("UPDATE")});
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'"))
+                     .toString(),
+                 QStringLiteral("N-22"));
+    }
+
+    void deleteAsksFirst()
+    {
+        leaveTo(0);
+        m_answer = false;
+        m_screen->btnVerwijderen->click();
+        QCOMPARE(m_questions, QStringList{conversions::DeleteQuestion});
+        QCOMPARE(stored(), 2);
+        m_answer = true;
+        m_screen->btnVerwijderen->click();
+        QCOMPARE(stored(), 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT product_sku FROM jos_kzo_ewsnavitrans")).toString(),
+                 QStringLiteral("B-2"));
+        // A new row not yet written is only dropped.
+        m_screen->btnToevoegen->click();
+        type(0, QStringLiteral("F-6"));
+        m_screen->btnVerwijderen->click();
+        QCOMPARE(rows().recordCount(), 1);
+        QCOMPARE(stored(), 1);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    }
+
+    void nothingToActOnDoesNothing()
+    {
+        m_screen->btnPost->click(); // nothing pending
+        m_shop->run(QStringLiteral("DELETE FROM jos_kzo_ewsnavitrans"));
+        rows().refresh();
+        QCOMPARE(rows().recordCount(), 0);
+        m_screen->btnVerwijderen->click();
+        m_screen->btnPost->click();
+        QVERIFY(m_questions.isEmpty());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_writes, QStringList{});
+    }
+
+    void closingTheTabPostsOrStays()
+    {
+        m_screen->btnToevoegen->click();
+        type(0, QStringLiteral("G-7"));
+        bool allow = true;
+        m_screen->TabSheetClosing(nullptr, allow);
+        QVERIFY(!allow);
+        QCOMPARE(m_messages, QStringList{conversions::BothNeeded});
+        type(1, QStringLiteral("N-7"));
+        m_screen->TabSheetClosing(nullptr, allow);
+        QVERIFY(allow);
+        QCOMPARE(stored(), 3);
+    }
+
+    void productRequestsReadOnly()
+    {
+        m_data->dbProductRequests->open();
+        TfrmProductRequests screen(*m_data);
+        QAbstractItemModel *m = screen.cxGrid1->model();
+        QCOMPARE(m->rowCount(), 2);
+        QStringList headers;
+        for (int c = 0; c < m->columnCount(); ++c)
+            headers << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"SKU", "Product Name", "Requested by", "Date requested", "Request Status"}));
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("R-1"));
+        QCOMPARE(m->index(1, 4).data().toString(), QStringLiteral("Approved"));
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+        QCOMPARE(screen.cxTextEdit1->placeholderText(), QStringLiteral("type part of a productname or sku"));
+        for (auto *b : {screen.cxButton1, screen.cxButton2, screen.cxButton3})
+            b->click();
+        QVERIFY(m_writes.isEmpty());
+        QVERIFY(m_messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSkuConversion)
+#include "tst_skuconversion.moc"
