@@ -2,6 +2,7 @@
 
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/choicedelegate.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -9,15 +10,14 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/passworddialog.h"
+#include "shell/recordmodel.h"
 #include "shell/session.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -131,111 +131,6 @@ private:
 
 namespace {
 
-// One row per field of the current row of a dataset: caption and value;
-// edits are posted at once.
-class RecordModel : public QAbstractTableModel
-{
-public:
-    RecordModel(Dataset *ds, const QList<QPair<QString, QString>> &rows, QObject *parent)
-        : QAbstractTableModel(parent), m_ds(ds), m_rows(rows)
-    {
-        const auto all = [this] {
-            beginResetModel();
-            endResetModel();
-        };
-        connect(ds, &Dataset::reset, this, all);
-        connect(ds, &Dataset::currentChanged, this, all);
-        connect(ds, &Dataset::rowChanged, this, [this](int row) {
-            if (row == m_ds->recNo() && rowCount() > 0)
-                Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
-        });
-    }
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() || !m_ds->isOpen() || m_ds->recNo() < 0 ? 0 : int(m_rows.size());
-    }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || !(role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole))
-            return {};
-        const QString field = m_rows.at(index.row()).second;
-        return m_ds->hasField(field) ? m_ds->asString(field) : QString();
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (!index.isValid() || role != Qt::EditRole)
-            return false;
-        const QString field = m_rows.at(index.row()).second;
-        if (m_ds->asString(field) == value.toString())
-            return true;
-        try {
-            m_ds->edit();
-            m_ds->setValue(field, value.toString());
-            m_ds->post();
-        } catch (const DbError &e) {
-            m_ds->cancel();
-            ShowMessageDialog(nullptr, e.message());
-            return false;
-        }
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        if (o == Qt::Vertical && section < m_rows.size())
-            return m_rows.at(section).first;
-        return o == Qt::Horizontal ? QVariant(QString()) : QVariant();
-    }
-
-private:
-    Dataset *m_ds;
-    QList<QPair<QString, QString>> m_rows; // caption, field
-};
-
-// A fixed list of choices for a cell: shows the list at once and hands the
-// picked value to the model as soon as one is picked.
-class ChoiceDelegate : public QStyledItemDelegate
-{
-public:
-    using Choices = std::function<QList<QPair<QString, QVariant>>()>;
-    ChoiceDelegate(Choices choices, QObject *parent) : QStyledItemDelegate(parent), m_choices(std::move(choices)) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QComboBox(parent);
-        box->setObjectName(QStringLiteral("ChoiceEditor"));
-        for (const auto &c : m_choices())
-            box->addItem(c.first, c.second);
-        connect(box, &QComboBox::activated, this, [this, box] {
-            auto *self = const_cast<ChoiceDelegate *>(this);
-            Q_EMIT self->commitData(box);
-            Q_EMIT self->closeEditor(box);
-        });
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *box = static_cast<QComboBox *>(editor);
-        box->setCurrentIndex(std::max(0, box->findData(index.data(Qt::EditRole))));
-        QTimer::singleShot(0, box, [box] { box->showPopup(); });
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *box = static_cast<QComboBox *>(editor);
-        if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole))
-            model->setData(index, box->currentData(), Qt::EditRole);
-    }
-
-private:
-    Choices m_choices;
-};
-
 QTableView *grid(const QString &name, QWidget *parent)
 {
     auto *view = new QTableView(parent);
@@ -314,7 +209,7 @@ void TfrmUsers::buildWidgets()
     for (int i = 0; i < userColumns.size(); ++i)
         UserGrid->setColumnWidth(i, userColumns[i].width);
     UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("function")),
-                                       new ChoiceDelegate(
+                                       new kzo::ChoiceDelegate(
                                            [] {
                                                QList<QPair<QString, QVariant>> list;
                                                for (const QString &r : ua::roles())
@@ -323,7 +218,7 @@ void TfrmUsers::buildWidgets()
                                            },
                                            UserGrid));
     UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("country_id")),
-                                       new ChoiceDelegate(
+                                       new kzo::ChoiceDelegate(
                                            [this] {
                                                QList<QPair<QString, QVariant>> list;
                                                const int id = CountryData->fieldIndex(QStringLiteral("country_id"));
@@ -345,22 +240,16 @@ void TfrmUsers::buildWidgets()
     AddressGrid = new QTableView(Panel);
     AddressGrid->setObjectName(QStringLiteral("AddressGrid"));
     AddressGrid->setAccessibleName(QStringLiteral("Shipped from information"));
-    AddressGrid->setModel(new RecordModel(m_data.dbAddressFrom,
-                                          {{QStringLiteral("Company"), QStringLiteral("company")},
-                                           {QStringLiteral("Title"), QStringLiteral("title")},
-                                           {QStringLiteral("Last name"), QStringLiteral("last_name")},
-                                           {QStringLiteral("First name"), QStringLiteral("first_name")},
-                                           {QStringLiteral("Middle name"), QStringLiteral("middle_name")},
-                                           {QStringLiteral("phone_1"), QStringLiteral("phone_1")},
-                                           {QStringLiteral("phone_2"), QStringLiteral("phone_2")},
-                                           {QStringLiteral("fax"), QStringLiteral("fax")},
-                                           {QStringLiteral("address_1"), QStringLiteral("address_1")},
-                                           {QStringLiteral("address_2"), QStringLiteral("address_2")},
-                                           {QStringLiteral("City"), QStringLiteral("city")},
-                                           {QStringLiteral("Country"), QStringLiteral("country")},
-                                           {QStringLiteral("zip"), QStringLiteral("zip")},
-                                           {QStringLiteral("user_email"), QStringLiteral("user_email")}},
-                                          AddressGrid));
+    QList<kzo::RecordField> addressRows;
+    for (const auto &[caption, field] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"Company", "company"}, {"Title", "title"}, {"Last name", "last_name"}, {"First name", "first_name"},
+             {"Middle name", "middle_name"}, {"phone_1", "phone_1"}, {"phone_2", "phone_2"}, {"fax", "fax"},
+             {"address_1", "address_1"}, {"address_2", "address_2"}, {"City", "city"}, {"Country", "country"},
+             {"zip", "zip"}, {"user_email", "user_email"}})
+        addressRows.append({QString::fromLatin1(caption), QString::fromLatin1(field)});
+    auto *addressModel = new kzo::RecordModel(m_data.dbAddressFrom, addressRows, true, AddressGrid);
+    connect(addressModel, &kzo::RecordModel::writeFailed, this, &TfrmUsers::showError);
+    AddressGrid->setModel(addressModel);
     AddressGrid->horizontalHeader()->setVisible(false);
     AddressGrid->horizontalHeader()->setStretchLastSection(true);
     AddressGrid->verticalHeader()->setFixedWidth(120);

@@ -2,6 +2,7 @@
 
 #include "ordering/addresses.h"
 #include "ordering/checkout.h"
+#include "ordering/customer.h"
 #include "ordering/orders.h"
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
@@ -12,6 +13,9 @@ void registerOrderingScreens()
 {
     // One line per screen: TMainForm::registerScreen(tab name, factory).
     TMainForm::setProductOptionChooser([](QWidget *owner) { return ChooseProductOption(owner); });
+    TMainForm::registerScreen(QStringLiteral("Customer"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmCustomer(data, session, parent);
+    });
     TMainForm::registerScreen(QStringLiteral("QuickLists"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmQuickLists(data, parent);
     });

@@ -1,0 +1,227 @@
+#include "ordering/customer.h"
+
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "ordering/customerdetails.h"
+#include "platform/choicedelegate.h"
+#include "platform/plainmessage.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/recordmodel.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::DatasetModel;
+using kzo::db::DbError;
+using kzo::db::Query;
+namespace cd = customerdetails;
+
+TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmCustomer"));
+
+    Regions = new Query(data.MyConnection, this);
+    Regions->setObjectName(QStringLiteral("Regions"));
+    Parameters = new Query(data.MyConnection, this);
+    Parameters->setObjectName(QStringLiteral("Parameters"));
+
+    lblHeading = kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
+    lblHeading->setFont(kzo::pixelFont(lblHeading->font(), 19, true));
+
+    // The parameter grid: one row per column of the focused region's row.
+    CustomerDetails = new QTableView(Panel);
+    CustomerDetails->setObjectName(QStringLiteral("CustomerDetails"));
+    CustomerDetails->setAccessibleName(QStringLiteral("Customer details"));
+    auto *details = new kzo::RecordModel(Parameters, cd::parameterRows(), false, CustomerDetails);
+    connect(details, &kzo::RecordModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
+    CustomerDetails->setModel(details);
+    CustomerDetails->horizontalHeader()->setVisible(false);
+    CustomerDetails->horizontalHeader()->setStretchLastSection(true);
+    CustomerDetails->verticalHeader()->setFixedWidth(157);
+    CustomerDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CustomerDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    for (int r = 0; r < cd::parameterRows().size(); ++r) {
+        const kzo::RecordField &f = cd::parameterRows().at(r);
+        if (f.kind != kzo::RecordField::Choice)
+            continue;
+        const auto choices = f.choices;
+        CustomerDetails->setItemDelegateForRow(r, new kzo::ChoiceDelegate(
+                                                      [choices] {
+                                                          QList<QPair<QString, QVariant>> list;
+                                                          for (const auto &c : choices)
+                                                              list.append({c.first, c.second});
+                                                          return list;
+                                                      },
+                                                      CustomerDetails));
+    }
+    connect(CustomerDetails, &QAbstractItemView::doubleClicked, this, &TfrmCustomer::loadPicture);
+    // Leaving the grid stores the edit.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inside = [this](QWidget *w) { return w && (w == CustomerDetails || CustomerDetails->isAncestorOf(w)); };
+        if (inside(old) && !inside(now))
+            CustomerDetailsExit();
+    });
+
+    // The region grid, by navitrans_region descending; the key is not edited.
+    cxGrid1 = new QTableView(Panel);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("Regions"));
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->verticalHeader()->setVisible(false);
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    const QList<Column> columns = {
+        {QStringLiteral("country_id"), QStringLiteral("country_id"), 70, false, Column::Integer},
+        {QStringLiteral("country_name"), QStringLiteral("country_name"), 160, true},
+        {QStringLiteral("country_nummer"), QStringLiteral("country_nummer"), 100, true, Column::Integer},
+        {QStringLiteral("country_email"), QStringLiteral("country_email"), 0, true},
+        {QStringLiteral("navitrans_region"), QStringLiteral("navitrans_region"), 0, true},
+        {QStringLiteral("external_stock"), QStringLiteral("external_stock"), 0, true, Column::Integer},
+    };
+    m_regionModel = new DatasetModel(Regions, columns, this);
+    m_regionModel->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    connect(m_regionModel, &DatasetModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
+    cxGrid1->setModel(m_regionModel);
+    for (int i = 0; i < columns.size(); ++i) {
+        cxGrid1->setColumnWidth(i, columns[i].width);
+        cxGrid1->setColumnHidden(i, i >= 3);
+    }
+    cxGrid1->setFixedWidth(360);
+    followDataset(cxGrid1, Regions);
+    connect(Regions, &kzo::db::Dataset::currentChanged, this, &TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged);
+
+    btnAddCustomer = kzo::namedButton(QStringLiteral("btnAddCustomer"), QStringLiteral("Add Customer"), Panel);
+    btnAddCustomer->setEnabled(false);
+    btnAddCustomer->setMinimumSize(110, 25);
+    connect(btnAddCustomer, &QPushButton::clicked, this, &TfrmCustomer::btnAddCustomerClick);
+    // "Add Region" has no action in any edition: it is not offered.
+    btnAddRegion = kzo::namedButton(QStringLiteral("btnAddRegion"), QStringLiteral("Add Region"), Panel);
+    btnAddRegion->hide();
+
+    auto *grids = new QHBoxLayout;
+    grids->addWidget(CustomerDetails, 1);
+    grids->addSpacing(10);
+    grids->addWidget(cxGrid1);
+    auto *content = contentLayout();
+    content->setContentsMargins(10, 10, 10, 6);
+    content->addWidget(lblHeading);
+    content->addLayout(grids, 1);
+    auto *buttons = bottomRow();
+    buttons->setContentsMargins(10, 0, 10, 8);
+    buttons->insertWidget(0, btnAddCustomer);
+}
+
+TfrmCustomer::~TfrmCustomer() = default;
+
+void TfrmCustomer::Initialize()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
+    btnAddCustomer->setEnabled(qorshop);
+    try {
+        cd::openRegions(*Regions, *m_data.dbCountry);
+        // The selected region's row, or the row the shared parameters stand on.
+        int region = m_session.region();
+        const Query &shared = *m_data.dbParameters;
+        if (region <= 0 && shared.isOpen() && shared.recNo() >= 0)
+            region = int(shared.asInt(QStringLiteral("ID")));
+        if (region > 0)
+            Regions->locate(QStringLiteral("country_id"), region);
+        cxGrid1DBTableView1FocusedRecordChanged();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
+{
+    const int region = Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;
+    if (region == m_shownRegion && Parameters->isOpen())
+        return;
+    try {
+        cd::showRegion(m_data, *Parameters, region);
+        m_shownRegion = region;
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    CustomerDetails->setEnabled(Parameters->isOpen() && Parameters->recNo() >= 0);
+}
+
+bool TfrmCustomer::saveParameters()
+{
+    try {
+        cd::save(m_data, *Parameters);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmCustomer::CustomerDetailsExit()
+{
+    saveParameters();
+}
+
+void TfrmCustomer::loadPicture(const QModelIndex &index)
+{
+    if (!index.isValid() || cd::parameterRows().at(index.row()).kind != kzo::RecordField::Picture)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, cd::parameterRows().at(index.row()).caption, QString(),
+                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageDialog(this, file.errorString());
+        return;
+    }
+    CustomerDetails->model()->setData(index, file.readAll());
+}
+
+void TfrmCustomer::btnAddCustomerClick()
+{
+    if (!AskYesNo(this, cd::AddQuestion, true))
+        return;
+    if (!saveParameters())
+        return;
+    int id = 0;
+    try {
+        id = cd::addCustomer(*m_data.MyConnection);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        return;
+    }
+    try {
+        // The new customer shows, also beside a narrowed region list.
+        const QString filter = Regions->filterSQL().trimmed();
+        if (filter.isEmpty())
+            Regions->refresh();
+        else
+            Regions->setFilterSQL(QStringLiteral("(%1) OR country_id = %2").arg(filter).arg(id));
+        Regions->locate(QStringLiteral("country_id"), id);
+        cxGrid1DBTableView1FocusedRecordChanged();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    kzo::plainMessage(this, cd::CustomerAdded);
+}
+
+void TfrmCustomer::TabSheetClosing(QObject *sender, bool &allowChange)
+{
+    allowChange = saveParameters();
+    if (allowChange)
+        TfrmKZOFrame::TabSheetClosing(sender, allowChange);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The customer details screen (tab "Customer"): the regions on the right,
+// the parameter row of the focused region as a vertical grid on the left,
+// and in the operator's edition "qorshop" the creation of a new customer.
+// The rules live in ordering/customerdetails.h.
+
+#include "shell/kzoframe.h"
+
+class QLabel;
+class QTableView;
+class TMainData;
+namespace kzo {
+class Session;
+}
+namespace kzo::db {
+class DatasetModel;
+class Query;
+} // namespace kzo::db
+
+class TfrmCustomer : public TfrmKZOFrame
+{
+    Q_OBJECT
+public:
+    TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
+    ~TfrmCustomer() override;
+
+    void Initialize() override;
+    // A pending parameter edit is stored before the tab closes; when it
+    // cannot be, the tab stays open with the edit.
+    void TabSheetClosing(QObject *sender, bool &allowChange) override;
+
+    // The screen's own datasets: the regions and the focused region's parameter row.
+    kzo::db::Query *Regions;
+    kzo::db::Query *Parameters;
+
+    QLabel *lblHeading;
+    QTableView *CustomerDetails; // the parameter grid
+    QTableView *cxGrid1;         // the region grid
+    kzo::ThemedButton *btnAddCustomer;
+    kzo::ThemedButton *btnAddRegion;
+
+public Q_SLOTS:
+    void cxGrid1DBTableView1FocusedRecordChanged();
+    void CustomerDetailsExit();
+    void btnAddCustomerClick();
+
+private:
+    bool saveParameters();
+    void loadPicture(const QModelIndex &index);
+
+    TMainData &m_data;
+    kzo::Session &m_session;
+    kzo::db::DatasetModel *m_regionModel = nullptr;
+    int m_shownRegion = -1;
+};

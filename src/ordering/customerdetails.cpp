@@ -1,0 +1,154 @@
+#include "ordering/customerdetails.h"
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "shell/maindata.h"
+
+#include <QSqlQuery>
+
+using kzo::db::Connection;
+using kzo::db::DbError;
+using kzo::db::Query;
+
+namespace customerdetails {
+
+namespace {
+
+kzo::RecordField text(const QString &caption, const QString &field, const QString &hint = {})
+{
+    return {caption, field, kzo::RecordField::Text, hint, 0, {}};
+}
+
+kzo::RecordField picture(const QString &caption, const QString &field, int height, const QString &hint = {})
+{
+    return {caption, field, kzo::RecordField::Picture, hint, height, {}};
+}
+
+QList<kzo::RecordField> makeRows()
+{
+    QList<kzo::RecordField> rows;
+    rows.append({QStringLiteral("ID"), QStringLiteral("ID"), kzo::RecordField::ReadOnly, {}, 0, {}});
+    rows.append(text(QStringLiteral("klantNaam"), QStringLiteral("klantNaam")));
+    rows.append(text(QStringLiteral("Navitrans Customer nr."), QStringLiteral("ExtNo"), QStringLiteral("Klantnummer in Navitrans")));
+    rows.append(text(QStringLiteral("IdNr"), QStringLiteral("IdNr")));
+    rows.append(picture(QStringLiteral("Logo"), QStringLiteral("Logo"), 150,
+                        QStringLiteral("Logo wat in mails en op rapporten komt")));
+    rows.append(text(QStringLiteral("CompanyUserEmail"), QStringLiteral("CompanyUserEmail")));
+    rows.append(text(QStringLiteral("QOROrderEmail"), QStringLiteral("QOROrderEmail"),
+                     QStringLiteral("Email adres bij QOR waar copy van alle verzonden mails naar toe gaan")));
+    rows.append(text(QStringLiteral("ReportNaam"), QStringLiteral("ReportNaam"),
+                     QStringLiteral("Naam die boven de Rapporten in Orderscherm komen")));
+    rows.append(text(QStringLiteral("ReportLine1"), QStringLiteral("ReportLine1"),
+                     QStringLiteral("1e extra regel bij Rapporten in het orderscherm")));
+    rows.append(text(QStringLiteral("ReportLine2"), QStringLiteral("ReportLine2"),
+                     QStringLiteral("2e extra regel bij Rapporten in het orderscherm")));
+    rows.append(text(QStringLiteral("ReportLine3"), QStringLiteral("ReportLine3"),
+                     QStringLiteral("3e extra regel bij Rapporten in het orderscherm")));
+    for (int i = 1; i <= 8; ++i)
+        rows.append(text(QStringLiteral("Product extra veld %1").arg(i), QStringLiteral("Vrijveld%1").arg(i)));
+    for (int i = 1; i <= 5; ++i)
+        rows.append(text(QStringLiteral("Extra Admin veld %1").arg(i), QStringLiteral("AdminVeld%1").arg(i)));
+    rows.append({QStringLiteral("Toon CustomerRef"), QStringLiteral("ToonCustomerRef"), kzo::RecordField::Choice,
+                 QStringLiteral("Toon de Customer Ref bij de checkout en bij het order overzicht"), 0,
+                 {{QStringLiteral("Ja"), QStringLiteral("J")}, {QStringLiteral("Nee"), QStringLiteral("N")}}});
+    const struct
+    {
+        const char *caption;
+        const char *field;
+    } buttons[] = {
+        {"Oud plaatje Producten", "OrderButtonPicture"}, {"Producten Knop", "ProductsButtonPicture"},
+        {"Producten Knop HOT", "HotProductsButton"},     {"Shop Knop", "ShopButtonPicture"},
+        {"Shop Knop HOT", "HotShopButton"},              {"Orders Knop", "OrdersButtonPicture"},
+        {"Orders Knop HOT", "HotOrdersButton"},          {"Exit Knop", "ExitButtonPicture"},
+        {"Exit Knop HOT", "HotExitButton"},              {"Help Knop", "HelpButtonPicture"},
+        {"Help Knop HOT", "HotHelpButton"},              {"Opties Knop", "OptionsButtonPicture"},
+        {"Opties Knop HOT", "HotOptionsButton"},         {"PrinterSetup Knop", "PrinterButtonPicture"},
+        {"PrinterSetup Knop HOT", "HotPrinterButton"},   {"QuickLists Knop", "QuickListButtonPicture"},
+        {"Quicklists Knop HOT", "HotQuickListButton"},   {"Addressen Knop", "AddressButtonPicture"},
+        {"Addressen Knop HOT", "HotAddressButton"},      {"Categorien Knop", "CategoriesButtonPicture"},
+        {"Categorien Knop HOT", "HotCategoriesButton"},  {"Users Knop", "UserButtonPicture"},
+        {"Users Knop HOT", "HotUserButton"},
+    };
+    int n = 0;
+    for (const auto &b : buttons) {
+        rows.append(picture(QString::fromUtf8(b.caption), QString::fromLatin1(b.field), n < 7 ? 150 : 100,
+                            n == 0 ? QStringLiteral("Plaatje bij producten in het hoofdscherm (OUD !)") : QString()));
+        ++n;
+    }
+    rows.append({QStringLiteral("Categorieen één regio"), QStringLiteral("CategorieEdit"), kzo::RecordField::Choice,
+                 QStringLiteral("Sta het bewerken van categorieen toe als er maar één regio geselecteerd is, denk aan "
+                                "shops met een regio, of qorshop met één regio per klant. Foute instelling kan "
+                                "categorien beschadigen."),
+                 0,
+                 {{QStringLiteral("Toegestaan"), QStringLiteral("J")}, {QStringLiteral("Niet toegestaan"), QStringLiteral("N")}}});
+    return rows;
+}
+
+} // namespace
+
+const QList<kzo::RecordField> &parameterRows()
+{
+    static const QList<kzo::RecordField> rows = makeRows();
+    return rows;
+}
+
+void openRegions(Query &regions, const Query &shared)
+{
+    regions.setSQL(QStringLiteral("SELECT country_id, country_name, country_nummer, country_email, navitrans_region, "
+                                  "external_stock FROM jos_country ORDER BY navitrans_region DESC"));
+    regions.close();
+    regions.setFilterSQL(shared.filterSQL());
+    regions.open();
+}
+
+void showRegion(TMainData &data, Query &parameters, int region)
+{
+    save(data, parameters);
+    parameters.setSQL(QStringLiteral("SELECT * FROM jos_kzo_parameters WHERE ID = :id"));
+    // No region, no row: the grid stays empty instead of showing another region's.
+    parameters.setParam(QStringLiteral("id"), region > 0 ? QVariant(region) : QVariant());
+    parameters.isOpen() ? parameters.refresh() : parameters.open();
+}
+
+void save(TMainData &data, Query &parameters)
+{
+    if (!parameters.isEditing())
+        return;
+    parameters.post();
+    Query &shared = *data.dbParameters;
+    if (shared.isOpen())
+        shared.refresh();
+}
+
+int addCustomer(Connection &c)
+{
+    int id = 0;
+    try {
+        Connection::Transaction tx(c);
+        QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')"));
+        id = q.lastInsertId().toInt();
+        if (id <= 0)
+            throw DbError(QStringLiteral("The new region got no id."));
+        c.execute(QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
+                                 "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
+                      .arg(id));
+        c.execute(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')").arg(id));
+        c.execute(QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id));
+        tx.commit();
+    } catch (const DbError &) {
+        // Tables that keep no transaction keep what was written: take it out again.
+        if (id > 0) {
+            try {
+                c.execute(QStringLiteral("DELETE FROM jos_kzo_parameters WHERE ID = %1").arg(id));
+                c.execute(QStringLiteral("DELETE FROM jos_vm_category WHERE country_id = %1").arg(id));
+                c.execute(QStringLiteral("DELETE FROM jos_country WHERE country_id = %1").arg(id));
+            } catch (const DbError &) {
+                // The first failure is the one to report.
+            }
+        }
+        throw;
+    }
+    return id;
+}
+
+} // namespace customerdetails
