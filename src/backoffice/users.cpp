@@ -141,6 +141,7 @@ QTableView *grid(const QString &name, QWidget *parent)
     view->horizontalHeader()->setStretchLastSection(true);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
+    view->verticalHeader()->setDefaultSectionSize(22);
     return view;
 }
 
@@ -190,6 +191,7 @@ void TfrmUsers::buildWidgets()
     connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
 
     UserGrid = grid(QStringLiteral("UserGrid"), Panel);
+    UserGrid->setWordWrap(false);
     UserGrid->setAccessibleName(QStringLiteral("Users"));
     const QList<Column> userColumns = {
         {QStringLiteral("Login name"), QStringLiteral("username"), 120, true},
@@ -230,10 +232,13 @@ void TfrmUsers::buildWidgets()
                                            },
                                            UserGrid));
     followDataset(UserGrid, m_data.dbUsers);
-    connect(m_data.dbUsers, &Dataset::currentChanged, this, [this] {
-        if (currentUserId() != m_shownUser)
+    // A new account is shown once it is posted (it has its id then).
+    const auto followUser = [this] {
+        if (!m_data.dbUsers->isEditing() && currentUserId() != m_shownUser)
             UpdateExtraCountries();
-    });
+    };
+    connect(m_data.dbUsers, &Dataset::currentChanged, this, followUser);
+    connect(m_data.dbUsers, &Dataset::rowChanged, this, followUser);
 
     lblAddress = kzo::namedLabel(QStringLiteral("lblAddress"), QStringLiteral("Shipped from information"), Panel);
     lblAddress->setFont(kzo::pixelFont(lblAddress->font(), 15, true));
@@ -246,7 +251,7 @@ void TfrmUsers::buildWidgets()
              {"Middle name", "middle_name"}, {"phone_1", "phone_1"}, {"phone_2", "phone_2"}, {"fax", "fax"},
              {"address_1", "address_1"}, {"address_2", "address_2"}, {"City", "city"}, {"Country", "country"},
              {"zip", "zip"}, {"user_email", "user_email"}})
-        addressRows.append({QString::fromLatin1(caption), QString::fromLatin1(field)});
+        addressRows.append({QString::fromLatin1(caption), QString::fromLatin1(field), kzo::RecordField::Text, {}, 0, {}});
     auto *addressModel = new kzo::RecordModel(m_data.dbAddressFrom, addressRows, true, AddressGrid);
     connect(addressModel, &kzo::RecordModel::writeFailed, this, &TfrmUsers::showError);
     AddressGrid->setModel(addressModel);
@@ -376,11 +381,6 @@ void TfrmUsers::applyTheme()
     const kzo::TTheme &t = kzo::theme();
     for (ThemedButton *b : {btnPassword, btnBlock, btnAdd, btnRegion, btnUserType, btnSluiten})
         kzo::themeButton(b, t);
-    for (QLabel *l : {lblUsers, lblAddress}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonText));
-        l->setPalette(p);
-    }
     for (QWidget *w : {static_cast<QWidget *>(lblRegions), static_cast<QWidget *>(lblSearch),
                        static_cast<QWidget *>(SearchEdit)})
         kzo::setFontFamily(w, t.ShopFont);

@@ -31,6 +31,8 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmCustomer"));
+    // The main window leaves this screen's panel as the screen paints it.
+    Panel->setGradient(0xF0F0F0, 0xF0F0F0);
 
     Regions = new Query(data.MyConnection, this);
     Regions->setObjectName(QStringLiteral("Regions"));
@@ -84,7 +86,7 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     cxGrid1->verticalHeader()->setVisible(false);
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
     const QList<Column> columns = {
-        {QStringLiteral("country_id"), QStringLiteral("country_id"), 70, false, Column::Integer},
+        {QStringLiteral("country_id"), QStringLiteral("country_id"), 85, false, Column::Integer},
         {QStringLiteral("country_name"), QStringLiteral("country_name"), 160, true},
         {QStringLiteral("country_nummer"), QStringLiteral("country_nummer"), 100, true, Column::Integer},
         {QStringLiteral("country_email"), QStringLiteral("country_email"), 0, true},
