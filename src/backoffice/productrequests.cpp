@@ -6,7 +6,6 @@
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -28,14 +27,6 @@ TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : Tfr
     cxLabel1->setBuddy(cxTextEdit1);
 
     // The list is read by the main window before the tab opens; it is not edited here.
-    cxGrid1 = new QTableView(Panel);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(QStringLiteral("Product requests"));
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->verticalHeader()->setVisible(false);
-    cxGrid1->horizontalHeader()->setStretchLastSection(true);
     const QList<Column> columns = {
         {QStringLiteral("SKU"), QStringLiteral("product_sku"), 145},
         {QStringLiteral("Product Name"), QStringLiteral("product_name"), 329},
@@ -45,9 +36,8 @@ TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : Tfr
     };
     auto *model = new kzo::db::DatasetModel(data.dbProductRequests, columns, this);
     model->setObjectName(QStringLiteral("ProductRequestView"));
-    cxGrid1->setModel(model);
-    for (int i = 0; i < columns.size(); ++i)
-        cxGrid1->setColumnWidth(i, columns[i].width);
+    cxGrid1 = datasetGrid(QStringLiteral("cxGrid1"), model, Panel);
+    cxGrid1->setAccessibleName(QStringLiteral("Product requests"));
     followDataset(cxGrid1, data.dbProductRequests);
 
     cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("Create new request"), Panel);

@@ -9,7 +9,6 @@
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,15 +25,6 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
     lblCaption = kzo::namedLabel(QStringLiteral("lblCaption"), QStringLiteral("SKU Conversion Table"), Panel);
     lblCaption->setFont(kzo::pixelFont(lblCaption->font(), 19, true));
 
-    Grid = new QTableView(Panel);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setAccessibleName(QStringLiteral("SKU Conversion Table"));
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->verticalHeader()->setVisible(false);
-    Grid->horizontalHeader()->setStretchLastSection(true);
-    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     const QList<Column> columns = {
         {QStringLiteral("product_sku"), QStringLiteral("product_sku"), 419, true},
         {QStringLiteral("navitrans_sku"), QStringLiteral("navitrans_sku"), 500, true},
@@ -43,9 +33,8 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
     m_model->setObjectName(QStringLiteral("GridView"));
     m_model->setRowCheck(&conversions::rowProblem);
     connect(m_model, &DatasetModel::writeFailed, this, &TfrmSKUConversion::showError);
-    Grid->setModel(m_model);
-    for (int i = 0; i < columns.size(); ++i)
-        Grid->setColumnWidth(i, columns[i].width);
+    Grid = datasetGrid(QStringLiteral("Grid"), m_model, Panel, TypingEditTriggers | QAbstractItemView::SelectedClicked);
+    Grid->setAccessibleName(QStringLiteral("SKU Conversion Table"));
     editInGrid(Grid, m_model);
 
     btnToevoegen = kzo::namedButton(QStringLiteral("btnToevoegen"), QStringLiteral("Toevoegen"), Panel);

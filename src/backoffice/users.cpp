@@ -129,23 +129,6 @@ private:
     TfrmUsers *m_screen;
 };
 
-namespace {
-
-QTableView *grid(const QString &name, QWidget *parent)
-{
-    auto *view = new QTableView(parent);
-    view->setObjectName(name);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->verticalHeader()->setVisible(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed);
-    view->verticalHeader()->setDefaultSectionSize(22);
-    return view;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The screen
@@ -190,9 +173,6 @@ void TfrmUsers::buildWidgets()
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmUsers::SearchEditChange);
     connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
 
-    UserGrid = grid(QStringLiteral("UserGrid"), Panel);
-    UserGrid->setWordWrap(false);
-    UserGrid->setAccessibleName(QStringLiteral("Users"));
     const QList<Column> userColumns = {
         {QStringLiteral("Login name"), QStringLiteral("username"), 120, true},
         {QStringLiteral("Full Name"), QStringLiteral("name"), 150, true},
@@ -207,9 +187,8 @@ void TfrmUsers::buildWidgets()
     m_userModel = new UsersGridModel(this, m_data.dbUsers, userColumns);
     m_userModel->setObjectName(QStringLiteral("UserView"));
     connect(m_userModel, &DatasetModel::writeFailed, this, &TfrmUsers::showError);
-    UserGrid->setModel(m_userModel);
-    for (int i = 0; i < userColumns.size(); ++i)
-        UserGrid->setColumnWidth(i, userColumns[i].width);
+    UserGrid = datasetGrid(QStringLiteral("UserGrid"), m_userModel, Panel, TypingEditTriggers);
+    UserGrid->setAccessibleName(QStringLiteral("Users"));
     UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("function")),
                                        new kzo::ChoiceDelegate(
                                            [] {
@@ -264,9 +243,6 @@ void TfrmUsers::buildWidgets()
     lblRegions = kzo::namedLabel(QStringLiteral("lblRegions"),
                                  qorshop ? QStringLiteral("Additional Customers") : QStringLiteral("Additional Regions"),
                                  Panel);
-    RegionGrid = grid(QStringLiteral("RegionGrid"), Panel);
-    RegionGrid->setAccessibleName(lblRegions->text());
-    RegionGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const QList<Column> tickColumns = {
         {QStringLiteral("Shop"), QStringLiteral("Edit"), 50, true, Column::Check},
         {QStringLiteral("View Only"), QStringLiteral("View"), 70, true, Column::Check},
@@ -274,9 +250,8 @@ void TfrmUsers::buildWidgets()
     };
     m_regionModel = new RegionTickModel(this, RegionData, tickColumns);
     m_regionModel->setObjectName(QStringLiteral("AddRegions"));
-    RegionGrid->setModel(m_regionModel);
-    for (int i = 0; i < tickColumns.size(); ++i)
-        RegionGrid->setColumnWidth(i, tickColumns[i].width);
+    RegionGrid = datasetGrid(QStringLiteral("RegionGrid"), m_regionModel, Panel);
+    RegionGrid->setAccessibleName(lblRegions->text());
     RegionGrid->setFixedWidth(360);
 
     btnPassword = kzo::namedButton(QStringLiteral("btnPassword"), QStringLiteral("Change Password"), Panel);
@@ -514,28 +489,26 @@ void TfrmUsers::btnAddClick()
     btnPasswordClick();
 }
 
-void TfrmUsers::btnRegionClick()
+void TfrmUsers::editColumn(const QString &field, bool &editable)
 {
     const int row = m_data.dbUsers->recNo();
     if (row < 0)
         return;
-    m_regionEditable = true;
-    const QModelIndex index = m_userModel->index(row, m_userModel->columnOfField(QStringLiteral("country_id")));
+    editable = true;
+    const QModelIndex index = m_userModel->index(row, m_userModel->columnOfField(field));
     UserGrid->setFocus();
     UserGrid->setCurrentIndex(index);
     UserGrid->edit(index);
 }
 
+void TfrmUsers::btnRegionClick()
+{
+    editColumn(QStringLiteral("country_id"), m_regionEditable);
+}
+
 void TfrmUsers::btnUserTypeClick()
 {
-    const int row = m_data.dbUsers->recNo();
-    if (row < 0)
-        return;
-    m_roleEditable = true;
-    const QModelIndex index = m_userModel->index(row, m_userModel->columnOfField(QStringLiteral("function")));
-    UserGrid->setFocus();
-    UserGrid->setCurrentIndex(index);
-    UserGrid->edit(index);
+    editColumn(QStringLiteral("function"), m_roleEditable);
 }
 
 void TfrmUsers::TabSheetClosing(QObject *sender, bool &allowChange)

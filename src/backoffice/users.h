@@ -75,6 +75,8 @@ private:
     void showTicks(const QList<useraccounts::Tick> &ticks);
     void showError(const QString &message);
     int currentUserId() const;
+    // Opens the cell editor of a column that only its button makes editable.
+    void editColumn(const QString &field, bool &editable);
 
     TMainData &m_data;
     kzo::Session &m_session;

@@ -53,8 +53,7 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     CustomerDetails->horizontalHeader()->setStretchLastSection(true);
     CustomerDetails->verticalHeader()->setFixedWidth(157);
     CustomerDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    CustomerDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    CustomerDetails->setEditTriggers(TypingEditTriggers | QAbstractItemView::SelectedClicked);
     for (int r = 0; r < cd::parameterRows().size(); ++r) {
         const kzo::RecordField &f = cd::parameterRows().at(r);
         if (f.kind != kzo::RecordField::Choice)
@@ -78,13 +77,6 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     });
 
     // The region grid, by navitrans_region descending; the key is not edited.
-    cxGrid1 = new QTableView(Panel);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(QStringLiteral("Regions"));
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->verticalHeader()->setVisible(false);
-    cxGrid1->horizontalHeader()->setStretchLastSection(true);
     const QList<Column> columns = {
         {QStringLiteral("country_id"), QStringLiteral("country_id"), 85, false, Column::Integer},
         {QStringLiteral("country_name"), QStringLiteral("country_name"), 160, true},
@@ -96,11 +88,10 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     m_regionModel = new DatasetModel(Regions, columns, this);
     m_regionModel->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     connect(m_regionModel, &DatasetModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
-    cxGrid1->setModel(m_regionModel);
-    for (int i = 0; i < columns.size(); ++i) {
-        cxGrid1->setColumnWidth(i, columns[i].width);
-        cxGrid1->setColumnHidden(i, i >= 3);
-    }
+    cxGrid1 = datasetGrid(QStringLiteral("cxGrid1"), m_regionModel, Panel, TypingEditTriggers);
+    cxGrid1->setAccessibleName(QStringLiteral("Regions"));
+    for (int i = 3; i < columns.size(); ++i)
+        cxGrid1->setColumnHidden(i, true);
     cxGrid1->setFixedWidth(360);
     followDataset(cxGrid1, Regions);
     connect(Regions, &kzo::db::Dataset::currentChanged, this, &TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged);

@@ -5,6 +5,7 @@
 #include "db/dberror.h"
 #include "shell/dialogs.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
 #include <QPointer>
@@ -61,20 +62,7 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model)
 
 void followDataset(QTableView *view, Dataset *ds)
 {
-    const auto showCurrent = [view, ds] {
-        QItemSelectionModel *sel = view->selectionModel();
-        if (!sel || !view->model())
-            return;
-        const int row = ds->recNo();
-        if (row < 0 || row >= view->model()->rowCount()) {
-            sel->clear();
-            return;
-        }
-        if (sel->currentIndex().row() != row)
-            sel->setCurrentIndex(view->model()->index(row, 0),
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    };
-    QObject::connect(ds, &Dataset::currentChanged, view, showCurrent);
+    QObject::connect(ds, &Dataset::currentChanged, view, [view, ds] { showCurrentRow(view, ds); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [view, ds](const QModelIndex &current) {
                          if (!current.isValid() || current.row() == ds->recNo() || ds->isEditing())
@@ -85,4 +73,22 @@ void followDataset(QTableView *view, Dataset *ds)
                              ShowMessageDialog(view, e.message());
                          }
                      });
+}
+
+QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidget *parent,
+                        QAbstractItemView::EditTriggers triggers)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(triggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setModel(model);
+    for (int i = 0; i < model->columns().size(); ++i)
+        view->setColumnWidth(i, model->columns().at(i).width);
+    return view;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractItemView>
+
 class QTableView;
 namespace kzo::db {
 class Dataset;
@@ -14,3 +16,12 @@ void followDataset(QTableView *view, kzo::db::Dataset *ds);
 // both ways. Leaving a row appended in the grid posts it (the model's
 // postAppended); when that is refused or fails, the grid stays on the row.
 void editInGrid(QTableView *view, kzo::db::DatasetModel *model);
+
+// A grid over a dataset model: whole rows selected one at a time, no row
+// numbers, the last column stretched, each column at its design width,
+// edited on the given triggers (none: read-only).
+QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidget *parent,
+                        QAbstractItemView::EditTriggers triggers = QAbstractItemView::NoEditTriggers);
+// The edit triggers of an editable grid: a double click, F2 or typing.
+constexpr QAbstractItemView::EditTriggers TypingEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;

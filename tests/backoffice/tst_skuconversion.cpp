@@ -5,7 +5,7 @@
 #include "backoffice/conversions.h"
 #include "backoffice/productrequests.h"
 #include "backoffice/skuconversion.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -26,21 +26,18 @@ INSERT INTO jos_kzo_productrequests (product_sku, product_name, request_user, re
 
 } // namespace
 
-class TestSkuConversion : public QObject
+class TestSkuConversion : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    TfrmSKUConversion *m_screen = nullptr;
-    QStringList m_messages;
+    std::unique_ptr<TfrmSKUConversion> m_screen;
     QStringList m_questions;
     QStringList m_writes;
     bool m_answer = true;
 
     Dataset &rows() { return *m_data->dbNaviTransSKU; }
     QAbstractItemModel *model() { return m_screen->Grid->model(); }
-    int stored() { return m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_ewsnavitrans")).toInt(); }
+    int stored() { return int(count(QStringLiteral("jos_kzo_ewsnavitrans"))); }
     // Types into a cell of the current row through the grid's editor and presses Enter.
     void type(int column, const QString &text)
     {
@@ -58,39 +55,30 @@ class TestSkuConversion : public QObject
     void leaveTo(int row) { m_screen->Grid->setCurrentIndex(model()->index(row, 0)); }
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setUpShop(QStringLiteral("sku"), QString::fromLatin1(kFixture));
+        m_questions.clear();
+        m_writes.clear();
+        m_answer = true;
         setAskYesNoHook([this](const QString &t, bool) {
             m_questions << t;
             return m_answer;
         });
-    }
-    void init()
-    {
-        m_messages.clear();
-        m_questions.clear();
-        m_writes.clear();
-        m_answer = true;
-        m_shop = new testdb::Shop(QStringLiteral("sku"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
         m_data->MyConnection->setStatementObserver([this](const QString &sql) {
             if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
                 && !sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive))
                 m_writes << sql.section(QLatin1Char(' '), 0, 0).toUpper();
         });
-        m_screen = new TfrmSKUConversion(*m_data);
+        m_screen = std::make_unique<TfrmSKUConversion>(*m_data);
         m_screen->show();
         m_screen->Initialize();
         QCOMPARE(rows().recordCount(), 2);
     }
     void cleanup()
     {
-        delete m_screen;
-        delete m_data;
-        delete m_shop;
+        m_screen.reset();
+        tearDownShop();
     }
 
     // Typing into a new row writes nothing until the row is left or saved;
@@ -127,7 +115,7 @@ private Q_SLOTS:
             QVERIFY(m_messages.isEmpty());
             QCOMPARE(stored(), 3);
             QCOMPARE(rows().state(), Dataset::Browse);
-            QCOMPARE(m_shop->scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE "
+            QCOMPARE(scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE "
                                                    "product_sku = 'C-3'")).toString(),
                      QStringLiteral("N-3"));
             QCOMPARE(rows().recNo(), bySave ? 2 : 0);
@@ -195,7 +183,7 @@ private Q_SLOTS:
         leaveTo(1);
         type(1, QStringLiteral("N-22"));
         QCOMPARE(m_writes, QStringList{QStringLiteral("UPDATE")});
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'"))
+        QCOMPARE(scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'"))
                      .toString(),
                  QStringLiteral("N-22"));
     }
@@ -210,7 +198,7 @@ private Q_SLOTS:
         m_answer = true;
         m_screen->btnVerwijderen->click();
         QCOMPARE(stored(), 1);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT product_sku FROM jos_kzo_ewsnavitrans")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT product_sku FROM jos_kzo_ewsnavitrans")).toString(),
                  QStringLiteral("B-2"));
         // A new row not yet written is only dropped.
         m_screen->btnToevoegen->click();

@@ -4,8 +4,7 @@
 #include "backoffice/screens.h"
 #include "backoffice/useraccounts.h"
 #include "backoffice/users.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
@@ -46,15 +45,12 @@ INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_
 
 } // namespace
 
-class TestUsers : public QObject
+class TestUsers : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    kzo::Session *m_session = nullptr;
-    TfrmUsers *m_screen = nullptr;
-    QStringList m_messages;
+    std::unique_ptr<kzo::Session> m_session;
+    std::unique_ptr<TfrmUsers> m_screen;
     QStringList m_questions;
     bool m_answer = true;
 
@@ -63,14 +59,14 @@ class TestUsers : public QObject
         testshell::openUser(*m_data, loggedIn);
         m_session->setEdition(edition);
         m_session->setRegion(region);
-        m_screen = new TfrmUsers(*m_data, *m_session);
+        m_screen = std::make_unique<TfrmUsers>(*m_data, *m_session);
         m_screen->Initialize();
     }
     bool focusUser(const QString &username)
     {
         return m_data->dbUsers->locate(QStringLiteral("username"), username);
     }
-    QString column(const QString &sql) { return m_shop->scalar(sql).toString(); }
+    QString text(const QString &sql) { return scalar(sql).toString(); }
     QStringList ticks(const char *field)
     {
         QStringList names;
@@ -105,33 +101,24 @@ class TestUsers : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setUpShop(QStringLiteral("usr"), QString::fromLatin1(kFixture));
+        m_questions.clear();
+        m_answer = true;
         setAskYesNoHook([this](const QString &t, bool focusNo) {
             m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
             return m_answer;
         });
-    }
-    void init()
-    {
-        m_messages.clear();
-        m_questions.clear();
-        m_answer = true;
-        m_shop = new testdb::Shop(QStringLiteral("usr"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_session = new kzo::Session(*m_data);
+        m_session = std::make_unique<kzo::Session>(*m_data);
     }
     void cleanup()
     {
-        delete m_screen;
-        m_screen = nullptr;
-        delete m_session;
-        delete m_data;
-        delete m_shop;
-        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        m_screen.reset();
+        m_session.reset();
+        const QStringList shown = m_messages;
+        tearDownShop();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     void roleSetsUserType_data()
@@ -166,8 +153,8 @@ private Q_SLOTS:
         QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
         QVERIFY(model->setData(cell, role));
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable)); // closed again
-        QCOMPARE(column(QStringLiteral("SELECT `function` FROM jos_users WHERE id = 2")), role);
-        QCOMPARE(column(QStringLiteral("SELECT usertype FROM jos_users WHERE id = 2")), after);
+        QCOMPARE(text(QStringLiteral("SELECT `function` FROM jos_users WHERE id = 2")), role);
+        QCOMPARE(text(QStringLiteral("SELECT usertype FROM jos_users WHERE id = 2")), after);
     }
 
     void listAfterTicks_data()
@@ -220,24 +207,24 @@ private Q_SLOTS:
         QVERIFY(focusUser(QStringLiteral("anna")));
         const QString lists = QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
         tick(QStringLiteral("Denmark"), true);
-        QCOMPARE(column(lists), QStringLiteral("2,4|9,3"));
+        QCOMPARE(text(lists), QStringLiteral("2,4|9,3"));
         // View Only on a Shop row moves the region to the view list.
         tick(QStringLiteral("Belgium"), false);
-        QCOMPARE(column(lists), QStringLiteral("4|9,3,2"));
+        QCOMPARE(text(lists), QStringLiteral("4|9,3,2"));
         QCOMPARE(ticks("Edit"), QStringList{"Denmark"});
         QCOMPARE(ticks("View"), (QStringList{"Cyprus", "Belgium"}));
         // Shop on a View row moves it back.
         tick(QStringLiteral("Cyprus"), true);
-        QCOMPARE(column(lists), QStringLiteral("3,4|9,2"));
+        QCOMPARE(text(lists), QStringLiteral("3,4|9,2"));
         // Everything cleared: "0", except the id that is no region of the shop.
         for (const char *r : {"Cyprus", "Denmark"})
             tick(QString::fromLatin1(r), true);
         tick(QStringLiteral("Belgium"), false);
-        QCOMPARE(column(lists), QStringLiteral("0|9"));
+        QCOMPARE(text(lists), QStringLiteral("0|9"));
         // A user whose lists were NULL gets both written.
         QVERIFY(focusUser(QStringLiteral("bert")));
         tick(QStringLiteral("Austria"), false);
-        QCOMPARE(column(QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 3")),
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 3")),
                  QStringLiteral("0|1"));
     }
 
@@ -249,21 +236,21 @@ private Q_SLOTS:
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("anna")));
         m_screen->btnBlock->click();
-        QCOMPARE(column(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("1"));
+        QCOMPARE(text(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("1"));
         QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
         m_screen->btnBlock->click();
-        QCOMPARE(column(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("0"));
+        QCOMPARE(text(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("0"));
     }
 
     void senderAddressMadeOnFocus()
     {
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("carl")));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = 4 AND "
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = 4 AND "
                                                "address_type = 'BT'"))
                      .toInt(),
                  1);
-        QCOMPARE(column(QStringLiteral("SELECT CONCAT(address_type_name, '|', user_email, '|', LENGTH(user_info_id)) "
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT(address_type_name, '|', user_email, '|', LENGTH(user_info_id)) "
                                        "FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
                  QStringLiteral("-default-|carl@example.com|32"));
         QCOMPARE(m_data->dbAddressFrom->recordCount(), 1);
@@ -271,11 +258,11 @@ private Q_SLOTS:
         QVERIFY(focusUser(QStringLiteral("anna")));
         QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Anna Co"));
         QVERIFY(focusUser(QStringLiteral("carl")));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(),
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(),
                  4);
         QVERIFY(m_screen->AddressGrid->model()->setData(m_screen->AddressGrid->model()->index(0, 0),
                                                         QStringLiteral("Carl's Co")));
-        QCOMPARE(column(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
+        QCOMPARE(text(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
                  QStringLiteral("Carl's Co"));
     }
 
@@ -321,11 +308,11 @@ private Q_SLOTS:
         QFETCH(QString, loggedIn);
         QFETCH(bool, admin);
         openScreen(loggedIn);
-        QCOMPARE(m_screen->btnBlock->isVisibleTo(m_screen), admin);
-        QCOMPARE(m_screen->btnAdd->isVisibleTo(m_screen), admin);
-        QCOMPARE(m_screen->btnUserType->isVisibleTo(m_screen), admin);
+        QCOMPARE(m_screen->btnBlock->isVisibleTo(m_screen.get()), admin);
+        QCOMPARE(m_screen->btnAdd->isVisibleTo(m_screen.get()), admin);
+        QCOMPARE(m_screen->btnUserType->isVisibleTo(m_screen.get()), admin);
         QCOMPARE(m_screen->btnRegion->isEnabled(), admin);
-        QVERIFY(m_screen->btnPassword->isVisibleTo(m_screen));
+        QVERIFY(m_screen->btnPassword->isVisibleTo(m_screen.get()));
     }
 
     void homeRegionAfterChangeRegion()
@@ -339,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(!model->setData(cell, 4));
         m_screen->btnRegion->click();
         QVERIFY(model->setData(cell, -1));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT country_id FROM jos_users WHERE id = 2")).toInt(), -1);
+        QCOMPARE(scalar(QStringLiteral("SELECT country_id FROM jos_users WHERE id = 2")).toInt(), -1);
         QCOMPARE(cell.data().toString(), QStringLiteral("Multiple Regions"));
     }
 
@@ -353,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure you want to add a new User ? [No]")});
         QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname"));
         const int id = int(m_data->dbUsers->asInt(QStringLiteral("id")));
-        QCOMPARE(column(QStringLiteral("SELECT CONCAT_WS('|', name, usertype, `function`, params, block, country_id, "
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', name, usertype, `function`, params, block, country_id, "
                                        "more_country, view_country, registerDate IS NOT NULL) FROM jos_users WHERE id = %1")
                             .arg(id)),
                  QStringLiteral("Full Username|Registered|Shopper| |0|1|0|0|1"));
@@ -379,7 +366,7 @@ private Q_SLOTS:
         QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname2"));
         m_answer = false;
         m_screen->btnAdd->click();
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 6);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 6);
     }
 
     void freeUserNameComparesExactly()

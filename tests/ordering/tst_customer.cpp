@@ -2,7 +2,7 @@
 // when the grid is left or the tab closes, the shared parameter row left on
 // the selected region, a region without a parameter row, the region grid,
 // and "Add Customer" as one transaction.
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/query.h"
 #include "ordering/customer.h"
 #include "ordering/customerdetails.h"
@@ -30,15 +30,12 @@ INSERT INTO jos_kzo_parameters (ID, klantNaam, ReportLine1, ToonCustomerRef) VAL
 
 } // namespace
 
-class TestCustomer : public QObject
+class TestCustomer : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    kzo::Session *m_session = nullptr;
-    TfrmCustomer *m_screen = nullptr;
-    QStringList m_messages;
+    std::unique_ptr<kzo::Session> m_session;
+    std::unique_ptr<TfrmCustomer> m_screen;
     QStringList m_plain;
     QStringList m_questions;
     bool m_answer = true;
@@ -49,7 +46,7 @@ class TestCustomer : public QObject
         m_session->setRegion(region);
         m_data->dbParameters->open();
         QVERIFY(m_data->dbParameters->locate(QStringLiteral("ID"), region > 0 ? region : 1));
-        m_screen = new TfrmCustomer(*m_data, *m_session);
+        m_screen = std::make_unique<TfrmCustomer>(*m_data, *m_session);
         m_screen->Initialize();
     }
     QAbstractItemModel *details() { return m_screen->CustomerDetails->model(); }
@@ -58,37 +55,27 @@ class TestCustomer : public QObject
         return details()->index(static_cast<kzo::RecordModel *>(details())->rowOfField(field), 0);
     }
     bool focusRegion(int id) { return m_screen->Regions->locate(QStringLiteral("country_id"), id); }
-    QString stored(const QString &sql) { return m_shop->scalar(sql).toString(); }
+    QString stored(const QString &sql) { return scalar(sql).toString(); }
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        setUpShop(QStringLiteral("cus"), QString::fromLatin1(kFixture));
+        m_plain.clear();
+        m_questions.clear();
+        m_answer = true;
         kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
         setAskYesNoHook([this](const QString &t, bool focusNo) {
             m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
             return m_answer;
         });
-    }
-    void init()
-    {
-        m_messages.clear();
-        m_plain.clear();
-        m_questions.clear();
-        m_answer = true;
-        m_shop = new testdb::Shop(QStringLiteral("cus"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_session = new kzo::Session(*m_data);
+        m_session = std::make_unique<kzo::Session>(*m_data);
     }
     void cleanup()
     {
-        delete m_screen;
-        m_screen = nullptr;
-        delete m_session;
-        delete m_data;
-        delete m_shop;
+        m_screen.reset();
+        m_session.reset();
+        tearDownShop();
     }
 
     void regionsAndTheSelectedRegionsRow()
@@ -107,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(detail(QStringLiteral("ToonCustomerRef")).data().toString(), QStringLiteral("Ja"));
         QVERIFY(!(details()->flags(detail(QStringLiteral("ID"))) & Qt::ItemIsEditable));
         QVERIFY(!m_screen->btnAddCustomer->isEnabled());
-        QVERIFY(!m_screen->btnAddRegion->isVisibleTo(m_screen));
+        QVERIFY(!m_screen->btnAddRegion->isVisibleTo(m_screen.get()));
         // A region name edited in place is stored.
         QVERIFY(regions->setData(regions->index(2, 1), QStringLiteral("België")));
         QCOMPARE(stored(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 2")),
@@ -176,10 +163,10 @@ private Q_SLOTS:
         m_answer = false;
         m_screen->btnAddCustomer->click();
         QCOMPARE(m_questions, QStringList{cd::AddQuestion + QStringLiteral(" [No]")});
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
         m_answer = true;
         m_screen->btnAddCustomer->click();
-        const int id = m_shop->scalar(QStringLiteral("SELECT MAX(country_id) FROM jos_country")).toInt();
+        const int id = scalar(QStringLiteral("SELECT MAX(country_id) FROM jos_country")).toInt();
         QCOMPARE(stored(QStringLiteral("SELECT CONCAT(country_name, '|', country_nummer) FROM jos_country WHERE country_id = %1")
                             .arg(id)),
                  QStringLiteral("New Customer name|%1").arg(id));
@@ -203,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("refused by trigger")));
         QVERIFY(m_plain.isEmpty());
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), 0);
     }
 
     // Tables that keep no transaction: what the failed customer wrote is deleted again.
@@ -213,8 +200,8 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("ALTER TABLE jos_country ENGINE=MyISAM; ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"), QStringLiteral("TRUE"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, cd::addCustomer(*m_data->MyConnection));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), 0);
     }
 };
 
