@@ -192,13 +192,14 @@ int addUser(TMainData &data, int region)
 void showSenderAddress(TMainData &data, int userId)
 {
     Connection &c = *data.MyConnection;
-    c.execute(QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
+    if (userId > 0)
+        c.execute(QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
                              "user_email) SELECT REPLACE(UUID(), '-', ''), id, 'BT', '-default-', email FROM jos_users "
                              "WHERE id = %1 AND NOT EXISTS (SELECT 1 FROM jos_vm_user_info WHERE user_id = %1 AND "
                              "address_type = 'BT')")
                   .arg(userId));
     Query &from = *data.dbAddressFrom;
-    from.setParam(QStringLiteral("id"), userId);
+    from.setParam(QStringLiteral("id"), userId > 0 ? QVariant(userId) : QVariant());
     from.isOpen() ? from.refresh() : from.open();
 }
 

@@ -85,7 +85,7 @@ int addUser(TMainData &data, int region);
 
 // Makes the user's sender ('BT') address when it has none ("-default-", the
 // user's e-mail, a fresh id), in one statement that writes nothing when one
-// exists; then reads dbAddressFrom for the user.
+// exists; then reads dbAddressFrom for the user (for 0: no address).
 void showSenderAddress(TMainData &data, int userId);
 
 } // namespace useraccounts

@@ -393,7 +393,13 @@ void TfrmUsers::UpdateExtraCountries()
     RegionGrid->setEnabled(hasUser);
     AddressGrid->setEnabled(hasUser);
     if (!hasUser) {
+        // Nothing of the previous account stays on show.
         showTicks(ua::ticksFor(m_regions, QStringLiteral("0"), QStringLiteral("0")));
+        try {
+            ua::showSenderAddress(m_data, 0);
+        } catch (const DbError &e) {
+            showError(e.message());
+        }
         return;
     }
     btnBlock->setText(users.asString(QStringLiteral("block")).trimmed() != QLatin1String("0")

@@ -282,6 +282,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna"))); // shops in Belgium
         m_screen->SearchEdit->setText(typed);
         QVERIFY(m_screen->SlowSearchTimer->isActive());
         m_screen->SlowSearchTimerTimer();
@@ -289,6 +290,12 @@ private Q_SLOTS:
         for (int r = 0; r < m_data->dbUsers->recordCount(); ++r)
             names << m_data->dbUsers->valueAt(r, m_data->dbUsers->fieldIndex(QStringLiteral("username"))).toString();
         QCOMPARE(names, found);
+        if (found.isEmpty()) {
+            // No account: nothing of the one shown before stays.
+            QCOMPARE(m_screen->AddressGrid->model()->rowCount(), 0);
+            QVERIFY(ticks("Edit").isEmpty() && ticks("View").isEmpty());
+            QVERIFY(!m_screen->btnBlock->isEnabled());
+        }
         // Closing the tab gives the shared list all accounts back.
         bool allow = false;
         m_screen->TabSheetClosing(nullptr, allow);
