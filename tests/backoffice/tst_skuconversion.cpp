@@ -134,12 +134,14 @@ private Q_SLOTS:
 
     void failedPostKeepsTheRow()
     {
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_ewsnavitrans"), QStringLiteral("INSERT"),
+                                  QStringLiteral("NEW.product_sku = 'X-9'"));
         m_screen->btnToevoegen->click();
-        type(0, QStringLiteral("A-1")); // the key of a stored row
+        type(0, QStringLiteral("X-9"));
         type(1, QStringLiteral("N-9"));
         m_screen->btnPost->click();
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(QStringLiteral("Duplicate entry")), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
         QCOMPARE(rows().state(), Dataset::Insert);
         QCOMPARE(rows().asString(QStringLiteral("navitrans_sku")), QStringLiteral("N-9"));
         QCOMPARE(model()->index(2, 1).data().toString(), QStringLiteral("N-9"));
