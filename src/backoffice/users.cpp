@@ -174,14 +174,14 @@ void TfrmUsers::buildWidgets()
     connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
 
     const QList<Column> userColumns = {
-        {QStringLiteral("Login name"), QStringLiteral("username"), 120, true},
-        {QStringLiteral("Full Name"), QStringLiteral("name"), 150, true},
+        {QStringLiteral("Login name"), QStringLiteral("username"), 110, true},
+        {QStringLiteral("Full Name"), QStringLiteral("name"), 140, true},
         {QStringLiteral("Status"), QStringLiteral("block"), 60},
-        {qorshop ? QStringLiteral("Customer") : QStringLiteral("Default Region"), QStringLiteral("country_id"), 110},
-        {QStringLiteral("email"), QStringLiteral("email"), 170, true},
-        {QStringLiteral("Function"), QStringLiteral("function"), 120},
-        {QStringLiteral("lastvisitDate"), QStringLiteral("lastvisitDate"), 120, false, Column::DateTime},
-        {QStringLiteral("registerDate"), QStringLiteral("registerDate"), 120, false, Column::DateTime},
+        {qorshop ? QStringLiteral("Customer") : QStringLiteral("Default Region"), QStringLiteral("country_id"), 125},
+        {QStringLiteral("email"), QStringLiteral("email"), 235, true},
+        {QStringLiteral("Function"), QStringLiteral("function"), 135},
+        {QStringLiteral("lastvisitDate"), QStringLiteral("lastvisitDate"), 150, false, Column::DateTime},
+        {QStringLiteral("registerDate"), QStringLiteral("registerDate"), 150, false, Column::DateTime},
         {QStringLiteral("ID"), QStringLiteral("id"), 45, false, Column::Integer},
     };
     m_userModel = new UsersGridModel(this, m_data.dbUsers, userColumns);

@@ -92,7 +92,7 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     cxGrid1->setAccessibleName(QStringLiteral("Regions"));
     for (int i = 3; i < columns.size(); ++i)
         cxGrid1->setColumnHidden(i, true);
-    cxGrid1->setFixedWidth(360);
+    cxGrid1->setFixedWidth(400);
     followDataset(cxGrid1, Regions);
     connect(Regions, &kzo::db::Dataset::currentChanged, this, &TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged);
 
