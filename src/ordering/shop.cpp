@@ -32,8 +32,8 @@ QString deleteLineQuestion(const QString &sku)
 namespace {
 
 // The price of a product row: its first price row.
-const QString kPriceColumn =
-    QStringLiteral(" ") + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price");
+const QString kPriceColumn = QStringLiteral(" ") + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id"))
+    + QStringLiteral(" as product_price");
 
 } // namespace
 

@@ -50,8 +50,10 @@ class BenchCardView : public QObject, public testshell::ShopFixture
 private Q_SLOTS:
     void initTestCase()
     {
-        setUpShop(QStringLiteral("cards"), QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');"
-                                   "INSERT INTO jos_vm_category (category_id, category_name, country_id) VALUES (1, 'All', 1);"));
+        setUpShop(QStringLiteral("cards"),
+                  QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');"
+                                 "INSERT INTO jos_vm_category (category_id, category_name, country_id) "
+                                 "VALUES (1, 'All', 1);"));
         kzo::db::Connection &c = m_shop->conn();
         // Sixteen different pictures, so the decoder sees real JPEG data of the usual size.
         QList<QByteArray> pictures;

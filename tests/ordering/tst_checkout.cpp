@@ -204,9 +204,10 @@ class TestCheckout : public QObject, public testshell::ShopFixture
         m_form->TabUnique(QStringLiteral("Orders"), QStringLiteral("Orders"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
         m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
-        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-            return new TfrmCheckOut(*m_data, session, parent);
-        });
+        TMainForm::registerScreen(QStringLiteral("Overview"),
+                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+                                      return new TfrmCheckOut(*m_data, session, parent);
+                                  });
         m_form->show();
         return qobject_cast<TfrmCheckOut *>(m_form->OpenScreen(QStringLiteral("Overview"), QStringLiteral("Overview")));
     }

@@ -917,9 +917,10 @@ private Q_SLOTS:
     void registeredAsTheShopTab()
     {
         openMainForm(QStringLiteral("broltoshop"), 1);
-        TMainForm::registerScreen(QStringLiteral("ShoppingCart"), [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-            return new TfrmShoppingCart(*m_data, session, parent);
-        });
+        TMainForm::registerScreen(QStringLiteral("ShoppingCart"),
+                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+                                      return new TfrmShoppingCart(*m_data, session, parent);
+                                  });
         TfrmKZOFrame *frame = m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"));
         QVERIFY(qobject_cast<TfrmShoppingCart *>(frame));
         QCOMPARE(m_data->dbCartSelection->recordCount(), kAllCards.size());
