@@ -248,23 +248,7 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget 
     GridSenderComment->setFixedHeight(54);
     limitLength(GridSenderComment, SenderCommentLength);
 
-    // The country lookup: the codes of dbShipCountry, shown by name.
-    GridCountry->addItem(QString(), QString());
-    kzo::db::Query &countries = *m_data.dbShipCountry;
-    try {
-        if (!countries.isOpen())
-            countries.open();
-    } catch (const DbError &) {
-        // The list stays empty; the screen has already reported the error.
-    }
-    QList<QPair<QString, QString>> entries;
-    for (int r = 0; r < countries.recordCount(); ++r)
-        entries.append({kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_name")))),
-                        kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_3_code"))))});
-    std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
-    for (const auto &e : entries)
-        GridCountry->addItem(e.first, e.second);
+    fillCountries();
 
     const struct
     {
@@ -299,6 +283,41 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget 
             row.editor->installEventFilter(this);
     }
 
+    auto *legend = buildLegend();
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(Grid, 3);
+    body->addLayout(legend, 1);
+
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(cxLabel1);
+    layout->addLayout(body, 1);
+}
+
+void TdlgNewAddress::fillCountries()
+{
+    // The country lookup: the codes of dbShipCountry, shown by name.
+    GridCountry->addItem(QString(), QString());
+    kzo::db::Query &countries = *m_data.dbShipCountry;
+    try {
+        if (!countries.isOpen())
+            countries.open();
+    } catch (const DbError &) {
+        // The list stays empty; the screen has already reported the error.
+    }
+    QList<QPair<QString, QString>> entries;
+    for (int r = 0; r < countries.recordCount(); ++r)
+        entries.append({kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_name")))),
+                        kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_3_code"))))});
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
+    for (const auto &e : entries)
+        GridCountry->addItem(e.first, e.second);
+}
+
+QVBoxLayout *TdlgNewAddress::buildLegend()
+{
     lblMandatory = new QLabel(QStringLiteral("* mandatory"), Panel);
     lblMandatory->setObjectName(QStringLiteral("lblMandatory"));
     lblOneMandatory = new QLabel(QStringLiteral("+ at least one mandatory"), Panel);
@@ -326,15 +345,7 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget 
     legend->addStretch(1);
     legend->addWidget(cxButton1, 0, Qt::AlignRight);
     legend->addWidget(cxButton2, 0, Qt::AlignRight);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(Grid, 3);
-    body->addLayout(legend, 1);
-
-    auto *layout = new QVBoxLayout(Panel);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->addWidget(cxLabel1);
-    layout->addLayout(body, 1);
+    return legend;
 }
 
 addresses::AddressValues TdlgNewAddress::values() const

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
@@ -145,6 +146,9 @@ private:
     TMainData &m_data;
     int m_region;
     bool m_isNew;
+    // The constructor's parts
+    void fillCountries();
+    QVBoxLayout *buildLegend();
 };
 
 // The dialog as EditAddress shows it (themed, preset, centred), built but not run.

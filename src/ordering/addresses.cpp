@@ -118,24 +118,7 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
 {
     setObjectName(QStringLiteral("frmAddresses"));
 
-    // ---- Top: the second "Next" (small screens) and the search
-    btnCheckoutExtra = button(QStringLiteral("Next"), "btnCheckoutExtra", Panel);
-    btnCheckoutExtra->setFixedSize(120, 40);
-    btnCheckoutExtra->hide();
-    btnCheckoutExtra->setEnabled(false);
-    connect(btnCheckoutExtra, &QPushButton::clicked, this, &TfrmAddresses::btnCheckoutExtraClick);
-
-    SearchEdit = new QLineEdit(Panel);
-    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
-    SearchEdit->setClearButtonEnabled(true);
-    lblSearch = caption(QStringLiteral("Search-filter :"), SearchEdit, Panel);
-    lblSearch->setObjectName(QStringLiteral("lblSearch"));
-    TimerSlowSearch = new QTimer(this);
-    TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
-    TimerSlowSearch->setSingleShot(true);
-    TimerSlowSearch->setInterval(500);
-    connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmAddresses::SearchEditChange);
-    connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmAddresses::TimerSlowSearchTimer);
+    buildSearch();
 
     // ---- The list
     m_model = new kzo::db::DatasetModel(m_data.dbAddress,
@@ -183,6 +166,75 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
         listButtons->addWidget(b);
     listButtons->addStretch(1);
 
+    auto *details = buildDetails();
+
+    // ---- Bottom: the stock move and the large "Next"
+    btnMoveStock = button(QStringLiteral("Move stock to external warehouse"), "btnMoveStock", Panel);
+    btnMoveStock->hide();
+    btnMoveStock->setEnabled(false);
+    connect(btnMoveStock, &QPushButton::clicked, this, &TfrmAddresses::btnMoveStockClick);
+    btnCheckOut = button(QStringLiteral("Next"), "btnCheckOut", Panel);
+    btnCheckOut->setFixedSize(121, 60);
+    QFont large = btnCheckOut->font();
+    large.setPixelSize(20);
+    btnCheckOut->setFont(large);
+    btnCheckOut->setEnabled(false);
+    connect(btnCheckOut, &QPushButton::clicked, this, &TfrmAddresses::btnCheckOutClick);
+
+    // ---- Arrangement
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(lblSearch);
+    searchRow->addWidget(SearchEdit, 1);
+    searchRow->addStretch(1);
+    searchRow->addWidget(btnCheckoutExtra);
+
+    auto *left = new QVBoxLayout;
+    left->addLayout(searchRow);
+    left->addWidget(GridDBTableView1, 1);
+    left->addLayout(listButtons);
+
+    auto *right = new QVBoxLayout;
+    right->addLayout(details, 1);
+    right->addWidget(btnMoveStock, 0, Qt::AlignRight);
+    right->addWidget(btnCheckOut, 0, Qt::AlignRight);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addLayout(right, 2);
+    contentLayout()->setContentsMargins(12, 12, 12, 8);
+    contentLayout()->addLayout(body, 1);
+
+    connect(address, &Dataset::currentChanged, this, &TfrmAddresses::showDetails);
+    connect(address, &Dataset::rowChanged, this, &TfrmAddresses::showDetails);
+    connect(address, &Dataset::reset, this, &TfrmAddresses::showDetails);
+    connect(address, &Dataset::closed, this, &TfrmAddresses::showDetails);
+    connect(qApp, &QApplication::focusChanged, this, &TfrmAddresses::focusChanged);
+}
+
+void TfrmAddresses::buildSearch()
+{
+    // ---- Top: the second "Next" (small screens) and the search
+    btnCheckoutExtra = button(QStringLiteral("Next"), "btnCheckoutExtra", Panel);
+    btnCheckoutExtra->setFixedSize(120, 40);
+    btnCheckoutExtra->hide();
+    btnCheckoutExtra->setEnabled(false);
+    connect(btnCheckoutExtra, &QPushButton::clicked, this, &TfrmAddresses::btnCheckoutExtraClick);
+
+    SearchEdit = new QLineEdit(Panel);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setClearButtonEnabled(true);
+    lblSearch = caption(QStringLiteral("Search-filter :"), SearchEdit, Panel);
+    lblSearch->setObjectName(QStringLiteral("lblSearch"));
+    TimerSlowSearch = new QTimer(this);
+    TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
+    TimerSlowSearch->setSingleShot(true);
+    TimerSlowSearch->setInterval(500);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmAddresses::SearchEditChange);
+    connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmAddresses::TimerSlowSearchTimer);
+}
+
+QGridLayout *TfrmAddresses::buildDetails()
+{
     // ---- Details of the current address
     lblSelected = new QLabel(QStringLiteral("Currently selected Address :"), Panel);
     lblSelected->setObjectName(QStringLiteral("lblSelected"));
@@ -233,48 +285,7 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     details->addWidget(cxDBMemo1, row++, 0, 1, 2);
     details->setRowStretch(row, 1);
     details->setColumnStretch(1, 1);
-
-    // ---- Bottom: the stock move and the large "Next"
-    btnMoveStock = button(QStringLiteral("Move stock to external warehouse"), "btnMoveStock", Panel);
-    btnMoveStock->hide();
-    btnMoveStock->setEnabled(false);
-    connect(btnMoveStock, &QPushButton::clicked, this, &TfrmAddresses::btnMoveStockClick);
-    btnCheckOut = button(QStringLiteral("Next"), "btnCheckOut", Panel);
-    btnCheckOut->setFixedSize(121, 60);
-    QFont large = btnCheckOut->font();
-    large.setPixelSize(20);
-    btnCheckOut->setFont(large);
-    btnCheckOut->setEnabled(false);
-    connect(btnCheckOut, &QPushButton::clicked, this, &TfrmAddresses::btnCheckOutClick);
-
-    // ---- Arrangement
-    auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(lblSearch);
-    searchRow->addWidget(SearchEdit, 1);
-    searchRow->addStretch(1);
-    searchRow->addWidget(btnCheckoutExtra);
-
-    auto *left = new QVBoxLayout;
-    left->addLayout(searchRow);
-    left->addWidget(GridDBTableView1, 1);
-    left->addLayout(listButtons);
-
-    auto *right = new QVBoxLayout;
-    right->addLayout(details, 1);
-    right->addWidget(btnMoveStock, 0, Qt::AlignRight);
-    right->addWidget(btnCheckOut, 0, Qt::AlignRight);
-
-    auto *body = new QHBoxLayout;
-    body->addLayout(left, 3);
-    body->addLayout(right, 2);
-    contentLayout()->setContentsMargins(12, 12, 12, 8);
-    contentLayout()->addLayout(body, 1);
-
-    connect(address, &Dataset::currentChanged, this, &TfrmAddresses::showDetails);
-    connect(address, &Dataset::rowChanged, this, &TfrmAddresses::showDetails);
-    connect(address, &Dataset::reset, this, &TfrmAddresses::showDetails);
-    connect(address, &Dataset::closed, this, &TfrmAddresses::showDetails);
-    connect(qApp, &QApplication::focusChanged, this, &TfrmAddresses::focusChanged);
+    return details;
 }
 
 TfrmAddresses::~TfrmAddresses() = default;

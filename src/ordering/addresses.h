@@ -10,6 +10,7 @@
 
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -110,6 +111,9 @@ protected:
 
 private:
     void showDetails();
+    // The constructor's parts
+    void buildSearch();
+    QGridLayout *buildDetails();
     void enableNext();
     int region() const;
     QString role() const;

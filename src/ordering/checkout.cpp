@@ -91,6 +91,46 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *pare
 {
     setObjectName(QStringLiteral("frmCheckOut"));
 
+    auto *addressBox = buildAddressBlock();
+    auto *cartBox = buildCartBlock();
+
+    btnShipExtra = new kzo::ThemedButton(QStringLiteral("Ship Order"), Panel);
+    btnShipExtra->setObjectName(QStringLiteral("btnShipExtra"));
+    btnShipExtra->setFixedSize(121, 40);
+    btnShipExtra->hide();
+    connect(btnShipExtra, &QPushButton::clicked, this, &TfrmCheckOut::btnShipExtraClick);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(addressBox, 2);
+    top->addLayout(cartBox, 3);
+    top->addWidget(btnShipExtra, 0, Qt::AlignTop);
+
+    buildInputBlock();
+
+    btnShip = new kzo::ThemedButton(QStringLiteral("Ship order"), Panel);
+    btnShip->setObjectName(QStringLiteral("btnShip"));
+    btnShip->setFixedSize(121, 105);
+    connect(btnShip, &QPushButton::clicked, this, &TfrmCheckOut::btnShipClick);
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(ScrollBox, 1);
+    middle->addWidget(btnShip, 0, Qt::AlignBottom);
+
+    contentLayout()->setContentsMargins(12, 12, 12, 8);
+    contentLayout()->addLayout(top, 2);
+    contentLayout()->addLayout(middle, 3);
+
+    // The address block follows the current row of the address list.
+    kzo::db::Query *address = m_data.dbAddress;
+    connect(address, &kzo::db::Dataset::currentChanged, this, &TfrmCheckOut::showAddress);
+    connect(address, &kzo::db::Dataset::rowChanged, this, &TfrmCheckOut::showAddress);
+    connect(address, &kzo::db::Dataset::reset, this, &TfrmCheckOut::showAddress);
+    connect(address, &kzo::db::Dataset::closed, this, &TfrmCheckOut::showAddress);
+    connect(qApp, &QApplication::focusChanged, this, &TfrmCheckOut::focusChanged);
+}
+
+QVBoxLayout *TfrmCheckOut::buildAddressBlock()
+{
     // ---- Delivery address block
     lblAddressee = caption(QStringLiteral("Addressee"), "lblAddressee", Panel);
     QFont bold = lblAddressee->font();
@@ -123,10 +163,14 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *pare
     addressBox->addLayout(zipCity);
     addressBox->addWidget(cxDBLabel7);
     addressBox->addStretch(1);
+    return addressBox;
+}
 
+QVBoxLayout *TfrmCheckOut::buildCartBlock()
+{
     // ---- Cart block
     lblProducts = caption(QStringLiteral("Products to be shipped :"), "lblProducts", Panel);
-    lblProducts->setFont(bold);
+    lblProducts->setFont(lblAddressee->font()); // bold
     m_cartModel = new kzo::db::DatasetModel(
         m_data.dbShoppingCart,
         {Column{QStringLiteral("SKU"), QStringLiteral("sku"), 140},
@@ -149,18 +193,11 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *pare
     cartBox->addWidget(lblProducts);
     cartBox->addWidget(CartView, 1);
     cartBox->addWidget(lblValue, 0, Qt::AlignRight);
+    return cartBox;
+}
 
-    btnShipExtra = new kzo::ThemedButton(QStringLiteral("Ship Order"), Panel);
-    btnShipExtra->setObjectName(QStringLiteral("btnShipExtra"));
-    btnShipExtra->setFixedSize(121, 40);
-    btnShipExtra->hide();
-    connect(btnShipExtra, &QPushButton::clicked, this, &TfrmCheckOut::btnShipExtraClick);
-
-    auto *top = new QHBoxLayout;
-    top->addLayout(addressBox, 2);
-    top->addLayout(cartBox, 3);
-    top->addWidget(btnShipExtra, 0, Qt::AlignTop);
-
+void TfrmCheckOut::buildInputBlock()
+{
     // ---- Input block
     ScrollBox = new QScrollArea(Panel);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
@@ -217,27 +254,6 @@ TfrmCheckOut::TfrmCheckOut(TMainData &data, kzo::Session &session, QWidget *pare
     // The panel's gradient shows through the scroll box.
     ScrollBox->viewport()->setAutoFillBackground(false);
     inputs->setAutoFillBackground(false);
-
-    btnShip = new kzo::ThemedButton(QStringLiteral("Ship order"), Panel);
-    btnShip->setObjectName(QStringLiteral("btnShip"));
-    btnShip->setFixedSize(121, 105);
-    connect(btnShip, &QPushButton::clicked, this, &TfrmCheckOut::btnShipClick);
-
-    auto *middle = new QHBoxLayout;
-    middle->addWidget(ScrollBox, 1);
-    middle->addWidget(btnShip, 0, Qt::AlignBottom);
-
-    contentLayout()->setContentsMargins(12, 12, 12, 8);
-    contentLayout()->addLayout(top, 2);
-    contentLayout()->addLayout(middle, 3);
-
-    // The address block follows the current row of the address list.
-    kzo::db::Query *address = m_data.dbAddress;
-    connect(address, &kzo::db::Dataset::currentChanged, this, &TfrmCheckOut::showAddress);
-    connect(address, &kzo::db::Dataset::rowChanged, this, &TfrmCheckOut::showAddress);
-    connect(address, &kzo::db::Dataset::reset, this, &TfrmCheckOut::showAddress);
-    connect(address, &kzo::db::Dataset::closed, this, &TfrmCheckOut::showAddress);
-    connect(qApp, &QApplication::focusChanged, this, &TfrmCheckOut::focusChanged);
 }
 
 TfrmCheckOut::~TfrmCheckOut() = default;

@@ -9,6 +9,7 @@
 #include "shell/session.h"
 
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
@@ -96,6 +97,10 @@ protected:
 
 private:
     void showAddress();
+    // The constructor's parts
+    QVBoxLayout *buildAddressBlock();
+    QVBoxLayout *buildCartBlock();
+    void buildInputBlock();
     void showCartValue();
     void setShipEnabled(bool enabled);
     void focusChanged(QWidget *old, QWidget *now);

@@ -494,47 +494,8 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
     memSenderComment = memo("memSenderComment", Panel);
     memSenderComment->setPlainText(shownText(order.asString(QStringLiteral("sendercomment"))));
 
-    auto *form = new QFormLayout;
-    auto addRow = [&](const QString &caption, QWidget *field) {
-        auto *label = new QLabel(caption, Panel);
-        label->setBuddy(field);
-        field->setAccessibleName(caption);
-        form->addRow(label, field);
-    };
-    addRow(QStringLiteral("Customer Ref"), edtCustomerRef);
-    addRow(QStringLiteral("Comment to Warehouse"), memCustomerNote);
-    addRow(QStringLiteral("Delivery instructions"), memDeliveryInstr);
-    addRow(QStringLiteral("Content Compliments card"), memPersonalMsg);
-    addRow(QStringLiteral("Comment to End Customer"), memSenderComment);
-    for (QPlainTextEdit *m : {memCustomerNote, memDeliveryInstr, memPersonalMsg, memSenderComment})
-        m->setFixedHeight(52);
-
-    auto *historyLabel = new QLabel(QStringLiteral("Order history :"), Panel);
-    historyLabel->setObjectName(QStringLiteral("lblHistory"));
-    HistoryView = new QTableView(Panel);
-    HistoryView->setObjectName(QStringLiteral("HistoryView"));
-    HistoryView->setAccessibleName(QStringLiteral("Order history"));
-    historyLabel->setBuddy(HistoryView);
-    auto *history = new OrderGridModel(data.dbOrderStatus,
-                                       {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},
-                                        {QStringLiteral("Status"), QStringLiteral("order_status_code"), 80},
-                                        {QStringLiteral("comments"), QStringLiteral("comments"), 330}},
-                                       this);
-    history->setDisplay(QStringLiteral("order_status_code"),
-                        [](const QVariant &v) { return orderactions::historyStatusCaption(v.toString()); });
-    history->setDisplay(QStringLiteral("comments"), [](const QVariant &v) { return shownText(v.toString()); });
-    history->setAlignment(QStringLiteral("comments"), Qt::AlignLeft | Qt::AlignTop);
-    m_history = history;
-    HistoryView->setModel(history);
-    styleOrderGrid(HistoryView);
-    HistoryView->setWordWrap(true);
-    // A comment shows five lines; the grid scrolls.
-    HistoryView->verticalHeader()->setDefaultSectionSize(5 * HistoryView->fontMetrics().lineSpacing() + 4);
-    HistoryView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    HistoryView->setColumnWidth(0, 120);
-    HistoryView->setColumnWidth(1, 80);
-    HistoryView->horizontalHeader()->setStretchLastSection(true);
-    HistoryView->setMinimumHeight(150);
+    auto *form = buildFieldForm();
+    auto *historyLabel = buildHistory();
 
     lblShipped = new QLabel(Panel);
     lblShipped->setObjectName(QStringLiteral("lblShipped"));
@@ -618,6 +579,56 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
     layout->addLayout(commentRow);
     layout->addLayout(bottom);
     resize(640, 720);
+}
+
+QFormLayout *TdlgOrderDetail::buildFieldForm()
+{
+    auto *form = new QFormLayout;
+    auto addRow = [&](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, Panel);
+        label->setBuddy(field);
+        field->setAccessibleName(caption);
+        form->addRow(label, field);
+    };
+    addRow(QStringLiteral("Customer Ref"), edtCustomerRef);
+    addRow(QStringLiteral("Comment to Warehouse"), memCustomerNote);
+    addRow(QStringLiteral("Delivery instructions"), memDeliveryInstr);
+    addRow(QStringLiteral("Content Compliments card"), memPersonalMsg);
+    addRow(QStringLiteral("Comment to End Customer"), memSenderComment);
+    for (QPlainTextEdit *m : {memCustomerNote, memDeliveryInstr, memPersonalMsg, memSenderComment})
+        m->setFixedHeight(52);
+    return form;
+}
+
+QLabel *TdlgOrderDetail::buildHistory()
+{
+    auto *historyLabel = new QLabel(QStringLiteral("Order history :"), Panel);
+    historyLabel->setObjectName(QStringLiteral("lblHistory"));
+    HistoryView = new QTableView(Panel);
+    HistoryView->setObjectName(QStringLiteral("HistoryView"));
+    HistoryView->setAccessibleName(QStringLiteral("Order history"));
+    historyLabel->setBuddy(HistoryView);
+    auto *history = new OrderGridModel(m_data.dbOrderStatus,
+                                       {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},
+                                        {QStringLiteral("Status"), QStringLiteral("order_status_code"), 80},
+                                        {QStringLiteral("comments"), QStringLiteral("comments"), 330}},
+                                       this);
+    history->setDisplay(QStringLiteral("order_status_code"),
+                        [](const QVariant &v) { return orderactions::historyStatusCaption(v.toString()); });
+    history->setDisplay(QStringLiteral("comments"), [](const QVariant &v) { return shownText(v.toString()); });
+    history->setAlignment(QStringLiteral("comments"), Qt::AlignLeft | Qt::AlignTop);
+    m_history = history;
+    HistoryView->setModel(history);
+    styleOrderGrid(HistoryView);
+    HistoryView->setWordWrap(true);
+    // A comment shows five lines; the grid scrolls.
+    HistoryView->verticalHeader()->setDefaultSectionSize(5 * HistoryView->fontMetrics().lineSpacing() + 4);
+    HistoryView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    HistoryView->setColumnWidth(0, 120);
+    HistoryView->setColumnWidth(1, 80);
+    HistoryView->horizontalHeader()->setStretchLastSection(true);
+    HistoryView->setMinimumHeight(150);
+    return historyLabel;
 }
 
 TdlgOrderDetail::~TdlgOrderDetail() = default;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -204,6 +205,9 @@ protected:
 private:
     TMainData &m_data;
     bool m_staff;
+    // The constructor's parts
+    QFormLayout *buildFieldForm();
+    QLabel *buildHistory();
     int m_orderId = 0;
     QString m_orderStatus;
     QString m_deliveryShown;

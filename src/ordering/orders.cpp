@@ -281,6 +281,26 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmOrders"));
 
+    auto *filters = buildFilters();
+    buildOrderList();
+    auto *actions = buildActions();
+    buildOrderLines();
+
+    contentLayout()->setContentsMargins(8, 8, 8, 4);
+    contentLayout()->addLayout(filters);
+    contentLayout()->addWidget(Orderview, 3);
+    contentLayout()->addLayout(actions);
+    contentLayout()->addWidget(OrderLinesView, 1);
+
+    setTabOrder(OrderDetailFilter, AddressFilter);
+    setTabOrder(AddressFilter, FromFilter);
+    setTabOrder(FromFilter, UntilFilter);
+
+    wire();
+}
+
+QGridLayout *TfrmOrders::buildFilters()
+{
     // ---- Filters
     OrderDetailFilter = new QLineEdit(Panel);
     OrderDetailFilter->setObjectName(QStringLiteral("OrderDetailFilter"));
@@ -335,12 +355,16 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     filters->setColumnStretch(0, 2);
     filters->setColumnStretch(1, 2);
     filters->setColumnStretch(7, 1);
+    return filters;
+}
 
+void TfrmOrders::buildOrderList()
+{
     // ---- The list
     Orderview = new QTableView(Panel);
     Orderview->setObjectName(QStringLiteral("Orderview"));
     Orderview->setAccessibleName(QStringLiteral("Orders"));
-    m_orders = new OrderGridModel(data.qryOrders, {}, this);
+    m_orders = new OrderGridModel(m_data.qryOrders, {}, this);
     m_orders->setDisplay(QStringLiteral("order_status"),
                          [](const QVariant &v) { return orderactions::listStatusCaption(v.toString()); });
     m_orders->setDecoration(QStringLiteral("order_status"), [](const QVariant &v) {
@@ -383,8 +407,8 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
             return QString();
         return kzo::db::Dataset::toBool(v) ? QStringLiteral("Yes") : QStringLiteral("No");
     });
-    for (kzo::db::Query *lookup : {data.dbUsers, data.dbShipCountry}) {
-        const bool users = lookup == data.dbUsers;
+    for (kzo::db::Query *lookup : {m_data.dbUsers, m_data.dbShipCountry}) {
+        const bool users = lookup == m_data.dbUsers;
         auto invalidate = [this, users] {
             (users ? m_userNamesValid : m_countryNamesValid) = false;
             if (m_orders->rowCount() > 0)
@@ -401,7 +425,10 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     rebuildColumns();
     styleOrderGrid(Orderview);
     Orderview->horizontalHeader()->setStretchLastSection(true);
+}
 
+QHBoxLayout *TfrmOrders::buildActions()
+{
     cxButton1 = namedButton("cxButton1", QStringLiteral("Prior"), Panel);
     cxButton2 = namedButton("cxButton2", QStringLiteral("Next"), Panel);
     btnOrderDetails = namedButton("btnOrderDetails", QStringLiteral("Order Details"), Panel);
@@ -424,12 +451,16 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     actions->addStretch(1);
     for (QWidget *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote, btnExcel})
         actions->addWidget(b);
+    return actions;
+}
 
+void TfrmOrders::buildOrderLines()
+{
     // ---- The lines of the focused order
     OrderLinesView = new QTableView(Panel);
     OrderLinesView->setObjectName(QStringLiteral("OrderLinesView"));
     OrderLinesView->setAccessibleName(QStringLiteral("Order lines"));
-    m_lines = new OrderGridModel(data.QryOrderLines,
+    m_lines = new OrderGridModel(m_data.QryOrderLines,
                                  {{QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 60, false, Column::Integer},
                                   {QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 120},
                                   {QStringLiteral("Description"), QStringLiteral("order_item_name"), 330},
@@ -449,17 +480,10 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     OrderLinesView->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < m_lines->columnCount(); ++c)
         OrderLinesView->setColumnWidth(c, m_lines->columns().at(c).width);
+}
 
-    contentLayout()->setContentsMargins(8, 8, 8, 4);
-    contentLayout()->addLayout(filters);
-    contentLayout()->addWidget(Orderview, 3);
-    contentLayout()->addLayout(actions);
-    contentLayout()->addWidget(OrderLinesView, 1);
-
-    setTabOrder(OrderDetailFilter, AddressFilter);
-    setTabOrder(AddressFilter, FromFilter);
-    setTabOrder(FromFilter, UntilFilter);
-
+void TfrmOrders::wire()
+{
     // ---- Wiring
     connect(OrderDetailFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
     connect(AddressFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
@@ -495,11 +519,11 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
                     showError(e.message());
                 }
             });
-    connect(data.qryOrders, &kzo::db::Dataset::currentChanged, this, [this] {
+    connect(m_data.qryOrders, &kzo::db::Dataset::currentChanged, this, [this] {
         syncViewToDataset();
         OrderviewFocusedRecordChanged();
     });
-    connect(data.qryOrders, &kzo::db::Dataset::rowChanged, this, [this](int row) {
+    connect(m_data.qryOrders, &kzo::db::Dataset::rowChanged, this, [this](int row) {
         if (row == m_data.qryOrders->recNo())
             OrderviewFocusedRecordChanged();
     });

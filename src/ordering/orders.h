@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -193,6 +195,12 @@ public Q_SLOTS:
 
 private:
     QString role() const;
+    // The constructor's parts
+    QGridLayout *buildFilters();
+    void buildOrderList();
+    QHBoxLayout *buildActions();
+    void buildOrderLines();
+    void wire();
     QString edition() const;
     int focusedOrderId() const;
     // Sets the list's condition; database errors are shown, not thrown.

@@ -83,6 +83,23 @@ TfrmShoppingCart::TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidg
     setObjectName(QStringLiteral("ShoppingCart"));
     resize(1280, 764);
 
+    auto *left = buildLeftColumn();
+    auto *middle = buildMiddleColumn();
+    auto *right = buildRightColumn();
+
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(11, 12, 11, 0);
+    columns->setSpacing(20);
+    columns->addLayout(left);
+    columns->addLayout(middle, 1);
+    columns->addLayout(right);
+    contentLayout()->addLayout(columns, 1);
+
+    wire();
+}
+
+QVBoxLayout *TfrmShoppingCart::buildLeftColumn()
+{
     // ---- Left column: stock switch and categories
     btnSwitchOutOfStockView = button(Panel, "btnSwitchOutOfStockView", shop::HideEmptyCaption, 158);
     CategoryList = new QTreeWidget(Panel);
@@ -101,7 +118,11 @@ TfrmShoppingCart::TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidg
     left->addWidget(btnSwitchOutOfStockView);
     left->addSpacing(44);
     left->addWidget(CategoryList, 1);
+    return left;
+}
 
+QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
+{
     // ---- Middle column: search, cards, selection total
     RzLabel1 = label(Panel, "RzLabel1", QStringLiteral("Search Products :"));
     SearchEdit = new QLineEdit(Panel);
@@ -161,7 +182,11 @@ TfrmShoppingCart::TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidg
     middle->addWidget(SelectionGrid, 1);
     middle->addLayout(totalRow);
     middle->addLayout(clearRow);
+    return middle;
+}
 
+QVBoxLayout *TfrmShoppingCart::buildRightColumn()
+{
     // ---- Right column: quick lists and the cart
     cxLabel1 = label(Panel, "cxLabel1", QStringLiteral("Select Quicklist :"));
     QuickListSelect = new QComboBox(Panel);
@@ -224,15 +249,11 @@ TfrmShoppingCart::TfrmShoppingCart(TMainData &data, kzo::Session &session, QWidg
     right->addLayout(qlButtons);
     right->addWidget(cxGrid2, 1);
     right->addLayout(cartButtons);
+    return right;
+}
 
-    auto *columns = new QHBoxLayout;
-    columns->setContentsMargins(11, 12, 11, 0);
-    columns->setSpacing(20);
-    columns->addLayout(left);
-    columns->addLayout(middle, 1);
-    columns->addLayout(right);
-    contentLayout()->addLayout(columns, 1);
-
+void TfrmShoppingCart::wire()
+{
     // ---- Wiring
     connect(btnSwitchOutOfStockView, &QPushButton::clicked, this, &TfrmShoppingCart::btnSwitchOutOfStockViewClick);
     connect(CategoryList, &QTreeWidget::currentItemChanged, this, &TfrmShoppingCart::CategoryListFocusedNodeChanged);

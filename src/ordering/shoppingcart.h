@@ -25,6 +25,7 @@ class TMainData;
 class TCardModel;
 class TCardView;
 class QAction;
+class QVBoxLayout;
 class QFrame;
 class QToolButton;
 namespace kzo {
@@ -125,6 +126,11 @@ protected:
 
 private:
     void buildCategoryTree(bool inStockOnly);
+    // The constructor's parts
+    QVBoxLayout *buildLeftColumn();
+    QVBoxLayout *buildMiddleColumn();
+    QVBoxLayout *buildRightColumn();
+    void wire();
     void resetSelectionSide();
     void showTotalOfSelection();
     void fillQuickListSelect();
