@@ -61,8 +61,6 @@ public:
     void Initialize() override;
 
     kzo::ThemedButton *btnCheckoutExtra; // the second "Next", at the top
-    QLabel *lblSelected;                 // "Currently selected Address :"
-    QLabel *lblSearch;
     QLineEdit *SearchEdit;
     QTimer *TimerSlowSearch;
     QTableView *GridDBTableView1;
@@ -71,12 +69,8 @@ public:
     QLabel *lblKontakt;
     QLabel *lblPhone;
     QLabel *lblFax;
-    QLabel *lblAddress1;
-    QLabel *lblAddress2;
     QLabel *lblZip;
-    QLabel *lblCity;
     QLabel *cxLabel7; // country name
-    QLabel *lblEmail;
     QLabel *lblRef;
     QPlainTextEdit *cxDBMemo1; // sendercomment
     // Buttons
@@ -110,6 +104,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widgets reached by their object names only
+    QLabel *lblSelected;                 // "Currently selected Address :"
+    QLabel *lblSearch;
+    QLabel *lblAddress1;
+    QLabel *lblAddress2;
+    QLabel *lblCity;
+    QLabel *lblEmail;
+
     void showDetails();
     // The constructor's parts
     void buildSearch();

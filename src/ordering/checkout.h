@@ -48,32 +48,19 @@ public:
     const checkout::Result &lastResult() const { return m_last; }
 
     // Delivery address block
-    QLabel *lblAddressee; // "Addressee"
-    QLabel *cxDBLabel8;   // address_type_name
     QLabel *cxDBLabel1;   // company
     QLabel *lblContact;
-    QLabel *cxDBLabel3;   // address_1
-    QLabel *cxDBLabel4;   // address_2
-    QLabel *cxDBLabel5;   // zip
-    QLabel *cxDBLabel6;   // city
     QLabel *cxDBLabel7;   // country code
     // Cart block
-    QLabel *lblProducts;  // "Products to be shipped :"
     QTableView *CartView;
     QLabel *lblValue;
     // Input block
-    QScrollArea *ScrollBox;
     QLabel *cxLabel3;
     QLineEdit *RefEdit;
-    QLabel *lblCustomerNote;
-    QPlainTextEdit *customernote;
-    QLabel *lblDelivery;
     QLineEdit *DeliveryEdit1;
     QLineEdit *DeliveryEdit2;
     QLineEdit *DeliveryEdit3;
-    QLabel *lblSenderComment;
     QPlainTextEdit *SenderComment;
-    QLabel *lblPersonalMSG;
     QPlainTextEdit *PersonalMSG;
     // Buttons
     kzo::ThemedButton *btnShip;
@@ -96,6 +83,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widgets reached by their object names only
+    QLabel *lblAddressee; // "Addressee"
+    QLabel *cxDBLabel8;   // address_type_name
+    QLabel *cxDBLabel3;   // address_1
+    QLabel *cxDBLabel4;   // address_2
+    QLabel *cxDBLabel5;   // zip
+    QLabel *cxDBLabel6;   // city
+    QLabel *lblProducts;  // "Products to be shipped :"
+    QScrollArea *ScrollBox;
+    QLabel *lblCustomerNote;
+    QPlainTextEdit *customernote;
+    QLabel *lblDelivery;
+    QLabel *lblSenderComment;
+    QLabel *lblPersonalMSG;
+
     void showAddress();
     // The constructor's parts
     QVBoxLayout *buildAddressBlock();

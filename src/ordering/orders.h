@@ -135,17 +135,12 @@ public:
     TDateFilterEdit *FromFilter;
     TDateFilterEdit *UntilFilter;
     QLabel *PendingFilter; // invisible: the pending condition or empty
-    kzo::ThemedButton *btnThisWeek;
-    kzo::ThemedButton *btnLastWeek;
-    kzo::ThemedButton *btnThisMonth;
-    kzo::ThemedButton *btnLastMonth;
     kzo::ThemedButton *btnPending;
     kzo::ThemedButton *btnClearFilters;
     QTimer *TimerSlowSearch;
 
     // Grids
     QTableView *Orderview;
-    QTableView *OrderLinesView;
     OrderGridModel *ordersModel() const { return m_orders; }
     OrderGridModel *linesModel() const { return m_lines; }
     kzo::ThemedButton *cxButton1; // "Prior"
@@ -194,6 +189,13 @@ public Q_SLOTS:
     void btnExcelClick();
 
 private:
+    // Widgets reached by their object names only
+    kzo::ThemedButton *btnThisWeek;
+    kzo::ThemedButton *btnLastWeek;
+    kzo::ThemedButton *btnThisMonth;
+    kzo::ThemedButton *btnLastMonth;
+    QTableView *OrderLinesView;
+
     QString role() const;
     // The constructor's parts
     QGridLayout *buildFilters();

@@ -95,15 +95,11 @@ public:
     // ---- Widgets (component names)
     kzo::ThemedButton *btnSwitchOutOfStockView;
     QTreeWidget *CategoryList;
-    QLabel *RzLabel1;
     QLineEdit *SearchEdit;
     QAction *SearchClear; // the field's glyph button
-    QFrame *SelectionGrid;
     TCardView *SelectionView;
-    QLabel *RzLabel3;
     QLabel *lblSelectedQuantity;
     kzo::ThemedButton *btnAddtoCart;
-    kzo::ThemedButton *btnClearQuantity;
     QTimer *TimerSlowSearch;
 
     QLabel *cxLabel1;
@@ -125,6 +121,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widgets reached by their object names only
+    QLabel *RzLabel1;
+    QFrame *SelectionGrid;
+    QLabel *RzLabel3;
+    kzo::ThemedButton *btnClearQuantity;
+
     void buildCategoryTree(bool inStockOnly);
     // The constructor's parts
     QVBoxLayout *buildLeftColumn();
