@@ -7,8 +7,7 @@
 #include "backoffice/categoriesframe.h"
 #include "backoffice/categorydialogs.h"
 #include "backoffice/dialogrun.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/query.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -46,25 +45,13 @@ INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (101, 
 
 } // namespace
 
-class TestCategories : public QObject
+class TestCategories : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    kzo::Session *m_session = nullptr;
-    QStringList m_messages;
     QStringList m_sent;
 
     Connection &conn() { return *m_data->MyConnection; }
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q = m_shop->conn().exec(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     QStringList links(int product)
     {
         return column(QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1 ORDER "
@@ -106,25 +93,15 @@ class TestCategories : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("cat"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_session = new kzo::Session(*m_data);
-        m_session->setEdition(QStringLiteral("broltoshop"));
+        setUpShop(QStringLiteral("cat"), QString::fromLatin1(kFixture));
+        openSession(QStringLiteral("broltoshop"));
         logIn(QStringLiteral("admin"), 0);
-        m_messages.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         setAskYesNoHook([](const QString &, bool) { return true; });
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        setAskYesNoHook({});
         backoffice::setDialogRunHook({});
-        delete m_session;
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     // ---- Assigning

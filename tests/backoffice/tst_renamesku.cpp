@@ -4,8 +4,7 @@
 #include "backoffice/changeskudialog.h"
 #include "backoffice/dialogrun.h"
 #include "backoffice/renamesku.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -41,14 +40,10 @@ INSERT INTO jos_kzo_quicklists_items (id, line, sku) VALUES (1, 1, 'A-1');
 
 } // namespace
 
-class TestRenameSku : public QObject
+class TestRenameSku : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    kzo::Session *m_session = nullptr;
-    QStringList m_messages;
     QStringList m_plain;
 
     Connection &conn() { return *m_data->MyConnection; }
@@ -74,25 +69,15 @@ class TestRenameSku : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("ren"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_session = new kzo::Session(*m_data);
-        m_session->setEdition(QStringLiteral("broltoshop"));
-        m_messages.clear();
+        setUpShop(QStringLiteral("ren"), QString::fromLatin1(kFixture));
+        openSession(QStringLiteral("broltoshop"));
         m_plain.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        kzo::setPlainMessageHook({});
         backoffice::setDialogRunHook({});
-        delete m_session;
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     void rename_data()

@@ -6,9 +6,8 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/reservationedit.h"
 #include "backoffice/reservations.h"
-#include "common/mainfixture.h"
 #include "common/racethreads.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "platform/themedwidgets.h"
 #include "processor.h"
@@ -47,24 +46,12 @@ INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (101, 1), (1
 
 } // namespace
 
-class TestReservations : public QObject
+class TestReservations : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
-    kzo::Session *m_session = nullptr;
-    QStringList m_messages;
 
     Connection &conn() { return *m_data->MyConnection; }
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q = m_shop->conn().exec(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     QStringList stock() { return column(QStringLiteral("SELECT CONCAT(product_id, ':', product_in_stock) FROM jos_vm_product ORDER BY product_id")); }
     // The log rows: sku country quantity old new xml total user.
     QStringList logRows()
@@ -96,22 +83,14 @@ class TestReservations : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("res"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
-        m_session = new kzo::Session(*m_data);
+        setUpShop(QStringLiteral("res"), QString::fromLatin1(kFixture));
+        openSession(QString());
         testshell::openUser(*m_data, QStringLiteral("admin"));
-        m_messages.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
     }
     void cleanup()
     {
-        setMessageDialogHook({});
         backoffice::setDialogRunHook({});
-        delete m_session;
-        delete m_data;
-        delete m_shop;
+        tearDownShop();
     }
 
     void editRules_data()

@@ -33,6 +33,7 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
+#include "shell/session.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -48,6 +49,7 @@ protected:
     std::unique_ptr<testdb::Shop> m_shop;
     std::unique_ptr<TMainData> m_data;
     std::unique_ptr<TMainForm> m_form; // made by openMainForm
+    std::unique_ptr<kzo::Session> m_session; // made by openSession, for screens tested without a main window
     QStringList m_messages;            // the texts ShowMessageDialog showed since setUpShop
 
     // A fresh shop database named after `prefix` with `fixtureSql` loaded,
@@ -81,9 +83,18 @@ protected:
         return *m_form;
     }
 
+    // A session of its own on the data module, on `edition` (region 0),
+    // for a screen built without a main window.
+    kzo::Session &openSession(const QString &edition = QStringLiteral("broltoshop"))
+    {
+        m_session = std::make_unique<kzo::Session>(*m_data);
+        m_session->setEdition(edition);
+        return *m_session;
+    }
+
     // Resets the message, question and plain-message hooks and the clock,
-    // and frees the main window, the data module and the shop database, in
-    // that order.
+    // and frees the main window, the session, the data module and the shop
+    // database, in that order.
     void tearDownShop()
     {
         setMessageDialogHook({});
@@ -92,6 +103,7 @@ protected:
         kzo::resetClock();
         setMainForm(nullptr);
         m_form.reset();
+        m_session.reset();
         m_data.reset();
         m_shop.reset();
     }
