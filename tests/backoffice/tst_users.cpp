@@ -49,7 +49,6 @@ class TestUsers : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<kzo::Session> m_session;
     std::unique_ptr<TfrmUsers> m_screen;
     QStringList m_questions;
     bool m_answer = true;
@@ -110,7 +109,7 @@ private Q_SLOTS:
             m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
             return m_answer;
         });
-        m_session = std::make_unique<kzo::Session>(*m_data);
+        openSession(QString());
     }
     void cleanup()
     {

@@ -34,7 +34,6 @@ class TestCustomer : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<kzo::Session> m_session;
     std::unique_ptr<TfrmCustomer> m_screen;
     QStringList m_plain;
     QStringList m_questions;
@@ -69,7 +68,7 @@ private Q_SLOTS:
             m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
             return m_answer;
         });
-        m_session = std::make_unique<kzo::Session>(*m_data);
+        openSession(QString());
     }
     void cleanup()
     {
