@@ -100,8 +100,8 @@ void TfrmCategories::buildWidgets()
     CategoryView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                   | QAbstractItemView::AnyKeyPressed);
     CategoryView->setColumnHidden(2, true);
-    CategoryView->setColumnWidth(0, 260);
     CategoryView->setColumnWidth(1, 60);
+    CategoryView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     RegionEdit = new QComboBox(Panel);
     RegionEdit->setObjectName(QStringLiteral("RegionEdit"));
@@ -155,6 +155,7 @@ void TfrmCategories::buildWidgets()
 
     auto *lists = new QHBoxLayout;
     lists->setContentsMargins(12, 4, 12, 8);
+    lists->setSpacing(14);
     lists->addWidget(ProductView, 3);
     lists->addLayout(hint);
     lists->addWidget(CategoryView, 2);
