@@ -47,6 +47,7 @@ QTableWidget *grid(const QString &name, const QStringList &titles, QWidget *pare
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAccessibleName(name);
+    view->setFocusPolicy(Qt::NoFocus); // the cell editors take the focus themselves
     return view;
 }
 
@@ -207,6 +208,7 @@ void TfrmReservationEdit::fillGrids()
         auto *spin = new QSpinBox;
         spin->setObjectName(QStringLiteral("Stock") + QString::number(r));
         spin->setRange(0, 9999999);
+        spin->setAlignment(Qt::AlignRight);
         spin->setValue(row.stock);
         spin->setAccessibleName(QStringLiteral("Stock ") + row.region);
         ExternalView->setCellWidget(r, 1, spin);
