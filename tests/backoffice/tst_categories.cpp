@@ -7,7 +7,7 @@
 #include "backoffice/categoriesframe.h"
 #include "backoffice/categorydialogs.h"
 #include "backoffice/dialogrun.h"
-#include "common/shopfixture.h"
+#include "backofficefixture.h"
 #include "db/query.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -45,35 +45,19 @@ INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (101, 
 
 } // namespace
 
-class TestCategories : public QObject, public testshell::ShopFixture
+class TestCategories : public QObject, BackofficeFixture
 {
     Q_OBJECT
 
-    QStringList m_sent;
-
-    Connection &conn() { return *m_data->MyConnection; }
     QStringList links(int product)
     {
         return column(QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1 ORDER "
                                      "BY category_id")
                           .arg(product));
     }
-    // Statements sent while `f` runs, without the transaction's own.
-    template <class F> QStringList statementsOf(F &&f)
-    {
-        m_sent.clear();
-        conn().setStatementObserver([this](const QString &s) {
-            if (s != QLatin1String("START TRANSACTION") && s != QLatin1String("COMMIT"))
-                m_sent << s;
-        });
-        f();
-        conn().setStatementObserver({});
-        return m_sent;
-    }
     void logIn(const QString &user, int region)
     {
-        m_data->qryUsers->close();
-        testshell::openUser(*m_data, user);
+        BackofficeFixture::logIn(user);
         m_session->setRegion(region);
     }
     std::unique_ptr<TfrmCategories> openScreen()
@@ -93,16 +77,10 @@ class TestCategories : public QObject, public testshell::ShopFixture
 private Q_SLOTS:
     void init()
     {
-        setUpShop(QStringLiteral("cat"), QString::fromLatin1(kFixture));
-        openSession(QStringLiteral("broltoshop"));
+        setUp(QStringLiteral("cat"), kFixture);
         logIn(QStringLiteral("admin"), 0);
-        setAskYesNoHook([](const QString &, bool) { return true; });
     }
-    void cleanup()
-    {
-        backoffice::setDialogRunHook({});
-        tearDownShop();
-    }
+    void cleanup() { tearDown(); }
 
     // ---- Assigning
 

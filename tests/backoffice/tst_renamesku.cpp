@@ -4,7 +4,8 @@
 #include "backoffice/changeskudialog.h"
 #include "backoffice/dialogrun.h"
 #include "backoffice/renamesku.h"
-#include "common/shopfixture.h"
+#include "backofficefixture.h"
+#include "common/testdb.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -40,21 +41,11 @@ INSERT INTO jos_kzo_quicklists_items (id, line, sku) VALUES (1, 1, 'A-1');
 
 } // namespace
 
-class TestRenameSku : public QObject, public testshell::ShopFixture
+class TestRenameSku : public QObject, BackofficeFixture
 {
     Q_OBJECT
 
-    QStringList m_plain;
-
-    Connection &conn() { return *m_data->MyConnection; }
-    QString joined(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q = m_shop->conn().exec(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out.join(QLatin1Char(' '));
-    }
+    QString joined(const QString &sql) { return column(sql).join(QLatin1Char(' ')); }
     // Every row that carries an SKU, in a fixed order.
     QStringList state()
     {
@@ -67,18 +58,8 @@ class TestRenameSku : public QObject, public testshell::ShopFixture
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        setUpShop(QStringLiteral("ren"), QString::fromLatin1(kFixture));
-        openSession(QStringLiteral("broltoshop"));
-        m_plain.clear();
-        kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
-    }
-    void cleanup()
-    {
-        backoffice::setDialogRunHook({});
-        tearDownShop();
-    }
+    void init() { setUp(QStringLiteral("ren"), kFixture); }
+    void cleanup() { tearDown(); }
 
     void rename_data()
     {

@@ -6,8 +6,9 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/reservationedit.h"
 #include "backoffice/reservations.h"
+#include "backofficefixture.h"
 #include "common/racethreads.h"
-#include "common/shopfixture.h"
+#include "common/testdb.h"
 #include "db/clock.h"
 #include "platform/themedwidgets.h"
 #include "processor.h"
@@ -46,29 +47,16 @@ INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (101, 1), (1
 
 } // namespace
 
-class TestReservations : public QObject, public testshell::ShopFixture
+class TestReservations : public QObject, BackofficeFixture
 {
     Q_OBJECT
 
-
-    Connection &conn() { return *m_data->MyConnection; }
     QStringList stock() { return column(QStringLiteral("SELECT CONCAT(product_id, ':', product_in_stock) FROM jos_vm_product ORDER BY product_id")); }
     // The log rows: sku country quantity old new xml total user.
     QStringList logRows()
     {
         return column(QStringLiteral("SELECT CONCAT_WS(' ', product_sku, country_id, quantity, oldstock, newstock, "
                                      "xml_versturen, total_stock_change, user_id) FROM jos_kzo_reservations ORDER BY id"));
-    }
-    template <class F> QStringList statementsOf(F &&f)
-    {
-        QStringList sent;
-        conn().setStatementObserver([&sent](const QString &s) {
-            if (s != QLatin1String("START TRANSACTION") && s != QLatin1String("COMMIT") && s != QLatin1String("ROLLBACK"))
-                sent << s;
-        });
-        f();
-        conn().setStatementObserver({});
-        return sent;
     }
     reservations::Sheet sheet() { return reservations::load(conn(), QStringLiteral("A-1")); }
     static RegionRow &region(reservations::Sheet &s, int id)
@@ -83,15 +71,10 @@ class TestReservations : public QObject, public testshell::ShopFixture
 private Q_SLOTS:
     void init()
     {
-        setUpShop(QStringLiteral("res"), QString::fromLatin1(kFixture));
-        openSession(QString());
-        testshell::openUser(*m_data, QStringLiteral("admin"));
+        setUp(QStringLiteral("res"), kFixture);
+        logIn(QStringLiteral("admin"));
     }
-    void cleanup()
-    {
-        backoffice::setDialogRunHook({});
-        tearDownShop();
-    }
+    void cleanup() { tearDown(); }
 
     void editRules_data()
     {
@@ -272,8 +255,7 @@ private Q_SLOTS:
     {
         // A manager gets no "Allow stock change"; an unbalanced save is refused
         // and the edits stay.
-        m_data->qryUsers->close();
-        testshell::openUser(*m_data, QStringLiteral("clerk"));
+        logIn(QStringLiteral("clerk"));
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         QVERIFY(dlg.btnStockEdit->isHidden());
         QVERIFY(!dlg.emptyExternal->isVisibleTo(&dlg));
