@@ -146,18 +146,18 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     if (name.isEmpty())
         return AddOutcome::Empty;
     // The region's own list, compared exactly (letter case counts).
+    const QString literal = c.quote(name);
+    const QString inRegion = QString::number(region);
     if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1 AND BINARY category_name = "
                                 "BINARY %2")
-                     .arg(region)
-                     .arg(c.quote(name)))
+                     .arg(inRegion, literal))
         > 0)
         return AddOutcome::Exists;
     // One statement: the count it numbers from is the one it inserts after.
     QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_vm_category (category_name, list_order, country_id, "
                                         "category_publish, vendor_id) SELECT %1, COUNT(*) + 1, %2, 'Y', 1 FROM "
                                         "jos_vm_category WHERE country_id = %2")
-                             .arg(c.quote(name))
-                             .arg(region));
+                             .arg(literal, inRegion));
     if (newId)
         *newId = q.lastInsertId().toInt();
     return AddOutcome::Added;

@@ -1,5 +1,6 @@
 #include "backoffice/renamesku.h"
 
+#include "backoffice/undo.h"
 #include "db/connection.h"
 
 #include <QSqlQuery>
@@ -45,6 +46,17 @@ Result refused(Outcome outcome, const QString &message)
 
 } // namespace
 
+namespace {
+
+// One write of a rename and the statement that takes it back.
+struct Step
+{
+    QString write;
+    QString undo; // empty: nothing to take back, or not safely
+};
+
+} // namespace
+
 Result rename(Connection &c, const Request &request)
 {
     const QString sku = request.typed.trimmed();
@@ -54,58 +66,88 @@ Result rename(Connection &c, const Request &request)
         return refused(Outcome::Same, Text::Same);
     if (!request.allRegions && request.region <= 0)
         return refused(Outcome::NoRegion, Text::ChooseRegion);
-    const QString inRegion = request.allRegions ? QString() : QStringLiteral(" AND country_id = %1").arg(request.region);
-    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE ")
-                     + otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku) + inRegion)
-        > 0)
-        return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
-
+    const QString region = QString::number(request.region);
+    const QString inRegion = request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + region;
     const QString newSku = c.quote(sku);
+
+    // What the rename depends on, in one round trip: the new SKU in use where
+    // it would go; the pictures of both; rows that carry the new SKU already
+    // (their statements could not be taken back by the SKU alone).
+    QSqlQuery q = c.exec(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE %1%2), (SELECT COUNT(*) FROM jos_kzo_pictures "
+                       "WHERE %3), (SELECT COUNT(*) FROM jos_kzo_pictures WHERE %4), (SELECT COUNT(*) FROM "
+                       "jos_vm_order_item WHERE %5), (SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE %6) + (SELECT "
+                       "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6)")
+            .arg(otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku), inRegion,
+                 otherThan(c, QStringLiteral("sku"), sku, request.oldSku), exactly(c, QStringLiteral("sku"), request.oldSku),
+                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku)));
+    q.next();
+    if (q.value(0).toLongLong() > 0)
+        return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
+    const bool newHasPicture = q.value(1).toLongLong() > 0;
+    const bool oldHasPicture = q.value(2).toLongLong() > 0;
+    const bool linesFree = q.value(3).toLongLong() == 0;
+    const bool listsFree = q.value(4).toLongLong() == 0;
+
+    // A statement renaming `column` of `table` from one SKU to the other.
+    const auto renaming = [&](const QString &table, const QString &column, const QString &from, const QString &to,
+                              const QString &scope) {
+        return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ").arg(table, column, c.quote(to)) + exactly(c, column, from)
+            + scope;
+    };
+    QList<Step> steps;
+    const QString productTable = QStringLiteral("jos_vm_product");
+    steps.append({renaming(productTable, QStringLiteral("product_sku"), request.oldSku, sku, inRegion),
+                  renaming(productTable, QStringLiteral("product_sku"), sku, request.oldSku, inRegion)});
+    if (request.allRegions) {
+        const QString lines = QStringLiteral("jos_vm_order_item");
+        steps.append({renaming(lines, QStringLiteral("order_item_sku"), request.oldSku, sku, {}),
+                      linesFree ? renaming(lines, QStringLiteral("order_item_sku"), sku, request.oldSku, {}) : QString()});
+    } else {
+        const QString lines = QStringLiteral("jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id");
+        const QString scope = QStringLiteral(" AND o.country_id = ") + region;
+        steps.append({renaming(lines, QStringLiteral("i.order_item_sku"), request.oldSku, sku, scope),
+                      linesFree ? renaming(lines, QStringLiteral("i.order_item_sku"), sku, request.oldSku, scope)
+                                : QString()});
+    }
+    // The picture: a picture of the new SKU is never replaced. In one region
+    // it is copied, since the other regions keep the old SKU; a change of
+    // letter case only needs no copy.
+    const QString pictures = QStringLiteral("jos_kzo_pictures");
+    if (oldHasPicture && !newHasPicture) {
+        if (request.allRegions)
+            steps.append({renaming(pictures, QStringLiteral("sku"), request.oldSku, sku, {}),
+                          renaming(pictures, QStringLiteral("sku"), sku, request.oldSku, {})});
+        else if (sku.compare(request.oldSku, Qt::CaseInsensitive) != 0)
+            steps.append({QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
+                                         "jos_kzo_pictures WHERE ")
+                                  .arg(newSku)
+                              + exactly(c, QStringLiteral("sku"), request.oldSku),
+                          QStringLiteral("DELETE FROM jos_kzo_pictures WHERE ") + exactly(c, QStringLiteral("sku"), sku)});
+    }
+    if (request.allRegions)
+        for (const QString &table : {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists_items")})
+            steps.append({renaming(table, QStringLiteral("sku"), request.oldSku, sku, {}),
+                          listsFree ? renaming(table, QStringLiteral("sku"), sku, request.oldSku, {}) : QString()});
+
     Result result;
     result.newSku = sku;
-    Connection::Transaction t(c);
-    if (c.execute(QStringLiteral("UPDATE jos_vm_product SET product_sku = %1 WHERE ").arg(newSku)
-                  + exactly(c, QStringLiteral("product_sku"), request.oldSku) + inRegion)
-        == 0)
-        return refused(Outcome::NotFound, Text::notFound(request.oldSku));
-
-    if (request.allRegions)
-        c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_item_sku = %1 WHERE ").arg(newSku)
-                  + exactly(c, QStringLiteral("order_item_sku"), request.oldSku));
-    else
-        c.execute(QStringLiteral("UPDATE jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id SET "
-                                 "i.order_item_sku = %1 WHERE %2 AND o.country_id = %3")
-                      .arg(newSku, exactly(c, QStringLiteral("i.order_item_sku"), request.oldSku))
-                      .arg(request.region));
-
-    // The picture: a picture of the new SKU is never replaced.
-    const bool caseOnly = sku.compare(request.oldSku, Qt::CaseInsensitive) == 0;
-    QSqlQuery pictures = c.exec(QStringLiteral("SELECT COALESCE(SUM(NOT (BINARY sku = BINARY %2)), 0), "
-                                               "COALESCE(SUM(BINARY sku = BINARY %2), 0) FROM jos_kzo_pictures WHERE "
-                                               "sku IN (%1, %2)")
-                                    .arg(newSku, c.quote(request.oldSku)));
-    pictures.next();
-    const bool newHasOne = pictures.value(0).toLongLong() > 0;
-    const bool oldHasOne = pictures.value(1).toLongLong() > 0;
-    result.pictureKept = newHasOne && oldHasOne;
-    if (oldHasOne && !newHasOne) {
-        if (request.allRegions)
-            c.execute(QStringLiteral("UPDATE jos_kzo_pictures SET sku = %1 WHERE ").arg(newSku)
-                      + exactly(c, QStringLiteral("sku"), request.oldSku));
-        else if (!caseOnly) // the other regions keep the old SKU and its picture
-            c.execute(QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
-                                     "jos_kzo_pictures WHERE ")
-                          .arg(newSku)
-                      + exactly(c, QStringLiteral("sku"), request.oldSku));
+    result.pictureKept = oldHasPicture && newHasPicture;
+    QStringList undo; // of the writes that ran
+    try {
+        Connection::Transaction t(c);
+        for (const Step &step : steps) {
+            const qint64 changed = c.execute(step.write);
+            undo.append(step.undo);
+            if (undo.size() == 1 && changed == 0)
+                return refused(Outcome::NotFound, Text::notFound(request.oldSku));
+        }
+        t.commit();
+    } catch (const kzo::db::DbError &) {
+        if (backoffice::rollbackKeptWrites(c))
+            backoffice::undoWrites(c, undo);
+        throw;
     }
-
-    if (request.allRegions) {
-        c.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET sku = %1 WHERE ").arg(newSku)
-                  + exactly(c, QStringLiteral("sku"), request.oldSku));
-        c.execute(QStringLiteral("UPDATE jos_kzo_quicklists_items SET sku = %1 WHERE ").arg(newSku)
-                  + exactly(c, QStringLiteral("sku"), request.oldSku));
-    }
-    t.commit();
     return result;
 }
 

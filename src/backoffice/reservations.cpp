@@ -1,5 +1,6 @@
 #include "backoffice/reservations.h"
 
+#include "backoffice/undo.h"
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
@@ -15,9 +16,7 @@ namespace reservations {
 QString Text::wouldBeNegative(const QString &region, int stock, int change)
 {
     return QStringLiteral("The stock of %1 is now %2; a change of %3 would make it negative. Nothing was saved.")
-        .arg(region)
-        .arg(stock)
-        .arg(change);
+        .arg(region, QString::number(stock), QString::number(change));
 }
 
 Sheet load(Connection &c, const QString &sku)
@@ -103,15 +102,27 @@ struct Change
 QString logRow(Connection &c, const QString &sku, int country, int quantity, int oldStock, int newStock, qint64 date,
                bool totalChange, int userId)
 {
+    const auto n = [](qint64 v) { return QString::number(v); };
     return QStringLiteral("(%1, %2, %3, %4, %5, %6, 1, %7, %8)")
-        .arg(c.quote(sku))
-        .arg(country)
-        .arg(quantity)
-        .arg(oldStock)
-        .arg(newStock)
-        .arg(date)
-        .arg(totalChange ? 1 : 0)
-        .arg(userId);
+        .arg(c.quote(sku), n(country), n(quantity), n(oldStock), n(newStock), n(date), n(totalChange ? 1 : 0), n(userId));
+}
+
+// One insert of the log rows of a save: a row per changed internal region,
+// one total row when the internal total changed, a row per changed external region.
+QString logInsert(Connection &c, const Sheet &sheet, int totalChange, int userId, qint64 now)
+{
+    QStringList rows;
+    for (const RegionRow &r : sheet.internal)
+        if (r.difference != 0)
+            rows << logRow(c, sheet.sku, r.countryId, r.difference, r.oldStock, r.newStock, now, false, userId);
+    if (totalChange != 0)
+        rows << logRow(c, sheet.sku, 0, totalChange, 0, 0, now, true, userId);
+    for (const ExternalRow &r : sheet.external)
+        if (r.stock != r.originalStock)
+            rows << logRow(c, sheet.sku, r.countryId, r.stock - r.originalStock, r.originalStock, r.stock, now, true, userId);
+    return QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, oldstock, newstock, "
+                          "`date`, xml_versturen, total_stock_change, user_id) VALUES ")
+        + rows.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -139,42 +150,49 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
     }
     const QString where = QStringLiteral(" WHERE product_sku = %1 AND country_id IN (%2)").arg(c.quote(sheet.sku), ids.join(QLatin1Char(',')));
 
-    Connection::Transaction t(c);
-    // The stock as stored now, held until the end: orders may have taken some.
-    QHash<int, int> stored;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + where
-                         + QStringLiteral(" FOR UPDATE"));
-    while (q.next())
-        stored.insert(q.value(0).toInt(), q.value(1).toInt());
-    for (const Change &ch : changes) {
-        const int now = stored.value(ch.countryId, 0);
-        if (now + ch.change < 0)
-            return {SaveOutcome::Refused, Text::wouldBeNegative(ch.region, now, ch.change)};
-    }
-    for (const ExternalRow &r : sheet.external)
-        if (r.stock < 0)
-            return {SaveOutcome::Refused, Text::wouldBeNegative(r.region, stored.value(r.countryId), r.stock - r.originalStock)};
-    if (stored.size() != changes.size())
-        throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
-
-    c.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + CASE country_id") + cases
-              + QStringLiteral(" END") + where);
-
-    // The log rows last: the order processor acts on them.
+    const auto stockUpdate = [&](const QString &sign) {
+        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign
+            + QStringLiteral(" CASE country_id") + cases + QStringLiteral(" END") + where;
+    };
+    bool moved = false;
+    qint64 lastLogRow = 0;
     const qint64 now = kzo::unixLocalNow();
-    QStringList rows;
-    for (const RegionRow &r : sheet.internal)
-        if (r.difference != 0)
-            rows << logRow(c, sheet.sku, r.countryId, r.difference, r.oldStock, r.newStock, now, false, userId);
-    if (totalChange != 0)
-        rows << logRow(c, sheet.sku, 0, totalChange, 0, 0, now, true, userId);
-    for (const ExternalRow &r : sheet.external)
-        if (r.stock != r.originalStock)
-            rows << logRow(c, sheet.sku, r.countryId, r.stock - r.originalStock, r.originalStock, r.stock, now, true, userId);
-    c.execute(QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, oldstock, newstock, "
-                             "`date`, xml_versturen, total_stock_change, user_id) VALUES ")
-              + rows.join(QStringLiteral(", ")));
-    t.commit();
+    try {
+        Connection::Transaction t(c);
+        // The stock as stored now, held until the end: orders may have taken some.
+        // With it the last log row so far, to find this save's rows again.
+        QHash<int, int> stored;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                            "jos_kzo_reservations) FROM jos_vm_product")
+                             + where + QStringLiteral(" FOR UPDATE"));
+        while (q.next()) {
+            stored.insert(q.value(0).toInt(), q.value(1).toInt());
+            lastLogRow = q.value(2).toLongLong();
+        }
+        for (const Change &ch : changes) {
+            const int stock = stored.value(ch.countryId, 0);
+            if (stock + ch.change < 0)
+                return {SaveOutcome::Refused, Text::wouldBeNegative(ch.region, stock, ch.change)};
+        }
+        if (stored.size() != changes.size())
+            throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
+
+        c.execute(stockUpdate(QStringLiteral("+")));
+        moved = true;
+        // The log rows last: the order processor acts on them.
+        c.execute(logInsert(c, sheet, totalChange, userId, now));
+        t.commit();
+    } catch (const DbError &) {
+        // An insert of several rows that fails part-way may have kept the first ones.
+        if (moved && backoffice::rollbackKeptWrites(c))
+            backoffice::undoWrites(
+                c, {stockUpdate(QStringLiteral("-")),
+                    QStringLiteral("DELETE FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND user_id = %3 "
+                                   "AND `date` = %4")
+                        .arg(QString::number(lastLogRow), c.quote(sheet.sku), QString::number(userId),
+                             QString::number(now))});
+        throw;
+    }
     return {SaveOutcome::Saved, {}};
 }
 

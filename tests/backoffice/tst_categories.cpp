@@ -333,6 +333,12 @@ private Q_SLOTS:
         QCOMPARE(categories::addCategory(conn(), QStringLiteral(" "), 1), categories::AddOutcome::Empty);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("Coats"), 1), categories::AddOutcome::Added);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("bags"), 1), categories::AddOutcome::Added);
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("50%1 %2 'off'"), 2, &id), categories::AddOutcome::Added);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(category_name, '|', country_id, '|', list_order) FROM "
+                                               "jos_vm_category WHERE category_id = %1")
+                                    .arg(id))
+                     .toString(),
+                 QStringLiteral("50%1 %2 'off'|2|3"));
     }
 
     void deleteWithReplacement()

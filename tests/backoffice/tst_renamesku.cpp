@@ -89,14 +89,14 @@ private Q_SLOTS:
         QTest::newRow("letter case only, one region") << "a-1" << false << 3 << int(O::Renamed) << false
                                                       << QStringList{"11:A-1 12:A-1 13:a-1 22:Z-9", "1:A-1 2:A-1 3:Z-9",
                                                                      "A-1:pa Z-9:pz", "A-1", "A-1"};
-        QTest::newRow("a quote") << "O'Neil'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed) << false
-                                 << QStringList{"11:O'Neil'; DELETE FROM jos_vm_product; -- 12:O'Neil'; DELETE FROM "
-                                                "jos_vm_product; -- 13:O'Neil'; DELETE FROM jos_vm_product; -- 22:Z-9",
-                                                "1:O'Neil'; DELETE FROM jos_vm_product; -- 2:O'Neil'; DELETE FROM "
+        QTest::newRow("a quote") << "O'Neil%1%2'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed) << false
+                                 << QStringList{"11:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 12:O'Neil%1%2'; DELETE FROM "
+                                                "jos_vm_product; -- 13:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 22:Z-9",
+                                                "1:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 2:O'Neil%1%2'; DELETE FROM "
                                                 "jos_vm_product; -- 3:Z-9",
-                                                "O'Neil'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
-                                                "O'Neil'; DELETE FROM jos_vm_product; --",
-                                                "O'Neil'; DELETE FROM jos_vm_product; --"};
+                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
+                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
+                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --"};
         QTest::newRow("same after trimming") << "  A-1 " << true << 0 << int(O::Same) << false << before;
         QTest::newRow("empty") << "  " << true << 0 << int(O::Empty) << false << before;
         QTest::newRow("no region chosen") << "N-1" << false << 0 << int(O::NoRegion) << false << before;
@@ -119,11 +119,30 @@ private Q_SLOTS:
             QVERIFY(!r.message.isEmpty());
     }
 
+    void failureRenamesNothing_data()
+    {
+        QTest::addColumn<bool>("myisam");
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<QString>("failing"); // the table whose update fails
+        QTest::newRow("last write") << false << true << "jos_kzo_quicklists_items";
+        QTest::newRow("last write, MyISAM") << true << true << "jos_kzo_quicklists_items";
+        QTest::newRow("order lines, MyISAM") << true << true << "jos_vm_order_item";
+        QTest::newRow("picture copy, one region, MyISAM") << true << false << "jos_kzo_pictures";
+    }
     void failureRenamesNothing()
     {
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"), QStringLiteral("1"));
+        QFETCH(bool, myisam);
+        QFETCH(bool, allRegions);
+        QFETCH(QString, failing);
+        if (myisam)
+            for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures",
+                                  "jos_kzo_shoppingcart", "jos_kzo_quicklists_items"})
+                m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
+        m_shop->addFailingTrigger(failing, failing == QLatin1String("jos_kzo_pictures") ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
+                                  QStringLiteral("1"));
         const QStringList before = state();
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), true, 0}));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
+                                 renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), allRegions, 2}));
         QCOMPARE(state(), before);
     }
 

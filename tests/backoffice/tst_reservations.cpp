@@ -239,8 +239,17 @@ private Q_SLOTS:
         QCOMPARE(reservations::save(conn(), e, 7, false).outcome, reservations::SaveOutcome::Refused);
     }
 
+    void failureMovesNothing_data()
+    {
+        QTest::addColumn<bool>("myisam");
+        QTest::newRow("transactional tables") << false;
+        QTest::newRow("tables that keep writes through a rollback") << true;
+    }
     void failureMovesNothing()
     {
+        QFETCH(bool, myisam);
+        if (myisam)
+            m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_reservations"), QStringLiteral("INSERT"), QStringLiteral("NEW.country_id = 2"));
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), -5);
