@@ -85,7 +85,7 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
     const QList<int> cats = distinct(categoryIds);
     if (products.isEmpty())
         return;
-    Connection::Transaction t(c);
+    QStringList writes;
     if (!cats.isEmpty()) {
         // The wanted links as a derived table; only those not there yet are
         // inserted, so a link is never doubled (the table may have no key).
@@ -95,16 +95,18 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
                 rows << (rows.isEmpty() ? QStringLiteral("SELECT %1 AS product_id, %2 AS category_id")
                                         : QStringLiteral("SELECT %1, %2"))
                             .arg(fmtInt(p, 6), fmtInt(cat, 6));
-        c.execute(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) SELECT "
+        writes << QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) SELECT "
                                  "w.product_id, w.category_id FROM (")
-                  + rows.join(QStringLiteral(" UNION ALL "))
-                  + QStringLiteral(") w WHERE NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE "
-                                   "x.product_id = w.product_id AND x.category_id = w.category_id)"));
+                + rows.join(QStringLiteral(" UNION ALL "))
+                + QStringLiteral(") w WHERE NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE "
+                                 "x.product_id = w.product_id AND x.category_id = w.category_id)");
     }
     QString remove = QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(idList(products));
     if (!cats.isEmpty())
         remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
-    c.execute(remove);
+    writes << remove;
+    Connection::Transaction t(c);
+    c.execBatch(writes); // one exchange with the server
     t.commit();
 }
 
@@ -166,15 +168,16 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
 void deleteCategory(Connection &c, int categoryId, int replacementId)
 {
     Connection::Transaction t(c);
-    // A product linked to both keeps only its link to the replacement.
-    c.execute(QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
+    // A product linked to both keeps only its link to the replacement. One
+    // exchange with the server.
+    c.execBatch({QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
                              "y.product_id = x.product_id AND y.category_id = %2 WHERE x.category_id = %1")
-                  .arg(categoryId)
-                  .arg(replacementId));
-    c.execute(QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
-                  .arg(replacementId)
-                  .arg(categoryId));
-    c.execute(QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId));
+                     .arg(categoryId)
+                     .arg(replacementId),
+                 QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
+                     .arg(replacementId)
+                     .arg(categoryId),
+                 QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)});
     t.commit();
 }
 

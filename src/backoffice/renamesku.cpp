@@ -133,15 +133,21 @@ Result rename(Connection &c, const Request &request)
     Result result;
     result.newSku = sku;
     result.pictureKept = oldHasPicture && newHasPicture;
-    QStringList undo; // of the writes that ran
+    // Every undo is safe to run when its write did not: each only renames
+    // rows that carry the new SKU, and the checks above found none there.
+    QStringList undo;
+    QStringList rest;
+    for (const Step &step : steps) {
+        undo << step.undo;
+        if (&step != &steps.first())
+            rest << step.write;
+    }
     try {
         Connection::Transaction t(c);
-        for (const Step &step : steps) {
-            const qint64 changed = c.execute(step.write);
-            undo.append(step.undo);
-            if (undo.size() == 1 && changed == 0)
-                return refused(Outcome::NotFound, Text::notFound(request.oldSku));
-        }
+        if (c.execute(steps.first().write) == 0)
+            return refused(Outcome::NotFound, Text::notFound(request.oldSku));
+        if (!rest.isEmpty())
+            c.execBatch(rest); // one exchange with the server
         t.commit();
     } catch (const kzo::db::DbError &) {
         if (backoffice::rollbackKeptWrites(c))

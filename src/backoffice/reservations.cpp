@@ -177,10 +177,15 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
         if (stored.size() != changes.size())
             throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
 
-        c.execute(stockUpdate(QStringLiteral("+")));
-        moved = true;
-        // The log rows last: the order processor acts on them.
-        c.execute(logInsert(c, sheet, totalChange, userId, now));
+        // The stock, then the log rows that the order processor acts on, in
+        // one exchange with the server.
+        const QString update = stockUpdate(QStringLiteral("+"));
+        try {
+            c.execBatch({update, logInsert(c, sheet, totalChange, userId, now)});
+        } catch (const DbError &e) {
+            moved = e.sql() != update;
+            throw;
+        }
         t.commit();
     } catch (const DbError &) {
         // An insert of several rows that fails part-way may have kept the first ones.
