@@ -1,26 +1,21 @@
 #pragma once
 
-// The back-office tests' set-up: the shared shop fixture with a session on
-// the data module, the plain message box recorded, every question answered
-// "Yes", and what an action sent read back from the connection.
+// The back-office tests' set-up: the shared shop fixture with its session,
+// the plain message box recorded, every question answered "Yes", and what an
+// action sent read back from the connection.
 
 #include "backoffice/dialogrun.h"
 #include "common/shopfixture.h"
-#include "shell/session.h"
-
-#include <memory>
 
 class BackofficeFixture : public testshell::ShopFixture
 {
 protected:
-    std::unique_ptr<kzo::Session> m_session;
     QStringList m_plain; // the plain message box
 
     void setUp(const QString &prefix, const char *fixture)
     {
         setUpShop(prefix, QString::fromUtf8(fixture));
-        m_session = std::make_unique<kzo::Session>(*m_data);
-        m_session->setEdition(QStringLiteral("broltoshop"));
+        openSession(QStringLiteral("broltoshop"));
         m_plain.clear();
         kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
         setAskYesNoHook([](const QString &, bool) { return true; });
@@ -28,7 +23,6 @@ protected:
     void tearDown()
     {
         backoffice::setDialogRunHook({});
-        m_session.reset();
         tearDownShop();
     }
 
