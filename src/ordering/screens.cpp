@@ -8,6 +8,7 @@
 #include "ordering/quicklists.h"
 #include "ordering/shoppingcart.h"
 #include "shell/mainform.h"
+#include "shell/productdetail.h"
 
 void registerOrderingScreens()
 {
@@ -15,6 +16,9 @@ void registerOrderingScreens()
     TMainForm::setProductOptionChooser([](QWidget *owner) { return ChooseProductOption(owner); });
     TMainForm::registerScreen(QStringLiteral("Customer"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmCustomer(data, session, parent);
+    });
+    kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, const QString &productId) {
+        ShowProductDetail(owner, data, productId);
     });
     TMainForm::registerScreen(QStringLiteral("QuickLists"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmQuickLists(data, parent);

@@ -1,5 +1,8 @@
 #include "platform/report.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QAbstractItemModel>
@@ -430,8 +433,26 @@ struct TableData
 {
     QStringList captions;
     QList<QStringList> texts;    // per row, per column
-    QList<QList<QImage>> images; // per row, per column (picture columns only)
+    QList<QList<QImage>> images; // per row, per column (picture columns given as images)
+    // Pictures given as stored bytes stay compressed here and are decoded
+    // when their row is painted, at the size they are printed: a long list
+    // never holds every decoded picture at once.
+    QList<QList<QByteArray>> pictureBytes;
 };
+
+// Decodes stored picture bytes at no more than `maxSize` pixels.
+QImage decodeScaled(const QByteArray &bytes, const QSize &maxSize)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > maxSize.width() || full.height() > maxSize.height()))
+        reader.setScaledSize(full.scaled(maxSize, Qt::KeepAspectRatio));
+    return reader.read();
+}
 
 QImage cellImage(const QAbstractItemModel &model, const QModelIndex &idx)
 {
@@ -459,13 +480,18 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList texts;
         QList<QImage> images;
+        QList<QByteArray> bytes;
         for (const TableReportColumn &c : cols) {
             const QModelIndex idx = model.index(r, c.modelColumn);
             texts << (c.picture ? QString() : model.data(idx, Qt::DisplayRole).toString());
-            images << (c.picture ? cellImage(model, idx) : QImage());
+            const QVariant stored = c.picture ? model.data(idx, Qt::EditRole) : QVariant();
+            const bool asBytes = stored.typeId() == QMetaType::QByteArray && !model.data(idx, Qt::DecorationRole).isValid();
+            images << (c.picture && !asBytes ? cellImage(model, idx) : QImage());
+            bytes << (asBytes ? stored.toByteArray() : QByteArray());
         }
         data->texts << texts;
         data->images << images;
+        data->pictureBytes << bytes;
     }
 
     Report rep;
@@ -498,8 +524,14 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
         head.addText(x + 0.5, 0.5, c.width - 1, lineHeight, bold,
                      [data, i](const ReportContext &) { return data->captions.value(i); }, h | Qt::AlignVCenter);
         if (c.picture) {
-            row.addPicture(x + 0.5, 0.3, c.width - 1, options.rowHeight - 0.6, [data, i](const ReportContext &ctx) {
-                return ctx.row >= 0 && ctx.row < data->images.size() ? data->images[ctx.row].value(i) : QImage();
+            // At most 300 dpi of the printed size.
+            const QSize maxPixels(qMax(1, qRound((c.width - 1) / 25.4 * 300)),
+                                  qMax(1, qRound((options.rowHeight - 0.6) / 25.4 * 300)));
+            row.addPicture(x + 0.5, 0.3, c.width - 1, options.rowHeight - 0.6, [data, i, maxPixels](const ReportContext &ctx) {
+                if (ctx.row < 0 || ctx.row >= data->images.size())
+                    return QImage();
+                const QByteArray &bytes = data->pictureBytes[ctx.row][i];
+                return bytes.isEmpty() ? data->images[ctx.row].value(i) : decodeScaled(bytes, maxPixels);
             });
         } else {
             row.addText(x + 0.5, 0, c.width - 1, options.rowHeight, font,

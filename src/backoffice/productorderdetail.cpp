@@ -1,0 +1,389 @@
+#include "backoffice/productorderdetail.h"
+
+#include "backoffice/reportactions.h"
+#include "backoffice/reportgrid.h"
+#include "db/clock.h"
+#include "db/dberror.h"
+#include "db/query.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::DbError;
+using reports::RegionItem;
+
+namespace {
+
+enum GridColumn { ColOrder, ColDate, ColQuantity, ColName, ColCompany, ColCity, ColCountry };
+
+// The date editors' "no date": their minimum, shown blank.
+const QDate kNoDate(1900, 1, 1);
+
+QDateEdit *dateEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QDateEdit(parent);
+    e->setObjectName(name);
+    e->setCalendarPopup(true);
+    e->setMinimumDate(kNoDate);
+    e->setSpecialValueText(QStringLiteral(" "));
+    e->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    e->setMinimumWidth(120);
+    return e;
+}
+
+} // namespace
+
+TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmProductOrderDetail"));
+    dbOrderDetail = new kzo::db::Query(data.MyConnection, this);
+    dbOrderDetail->setObjectName(QStringLiteral("dbOrderDetail"));
+    dbOrderDetail->setSQL(reports::orderDetailSql());
+    dbSkuList = new kzo::db::Query(data.MyConnection, this);
+    dbSkuList->setObjectName(QStringLiteral("dbSkuList"));
+    dbSkuList->setSQL(reports::skuListSql());
+
+    auto *title = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Product Order Detail Report"), Panel);
+    title->setFont(kzo::pixelFont(title->font(), 20, true));
+
+    grid = new reports::ReportGrid(dbOrderDetail,
+                                   {{QStringLiteral("QRO Order nr."), QStringLiteral("order_id"), 87, false, Column::Integer},
+                                    {QStringLiteral("Order date"), QStringLiteral("date"), 90, false, Column::Date},
+                                    {QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 77, false, Column::Integer},
+                                    {QStringLiteral("Shopped by"), QStringLiteral("name"), 202},
+                                    {QStringLiteral("Destination"), QStringLiteral("company"), 253},
+                                    {QStringLiteral("Destination City"), QStringLiteral("city"), 156},
+                                    {QStringLiteral("Country"), QStringLiteral("country"), 65}},
+                                   true, Panel);
+    grid->view()->setObjectName(QStringLiteral("ProductView"));
+
+    // SKU box: the SKU list with descriptions in its drop-down.
+    auto *lblSkuCaption = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("SKU"), Panel);
+    SKUEdit = new QComboBox(Panel);
+    SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
+    SKUEdit->setEditable(true);
+    SKUEdit->setInsertPolicy(QComboBox::NoInsert);
+    SKUEdit->setMinimumContentsLength(20);
+    auto *skuView = new QTableView(SKUEdit);
+    skuView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    skuView->verticalHeader()->hide();
+    skuView->horizontalHeader()->setStretchLastSection(true);
+    skuView->setMinimumWidth(600);
+    SKUEdit->setModel(new QStandardItemModel(0, 2, SKUEdit));
+    SKUEdit->setView(skuView);
+    SKUEdit->lineEdit()->installEventFilter(this);
+    lblSkuCaption->setBuddy(SKUEdit);
+    lblSKU = kzo::namedLabel(QStringLiteral("lblSKU"), QString(), Panel);
+
+    auto *lblStart = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Start Date :"), Panel);
+    StartDate = dateEdit(QStringLiteral("StartDate"), Panel);
+    lblStart->setBuddy(StartDate);
+    auto *lblEnd = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("End Date :"), Panel);
+    EndDate = dateEdit(QStringLiteral("EndDate"), Panel);
+    lblEnd->setBuddy(EndDate);
+    cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("This Month"), Panel);
+    cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Last Month"), Panel);
+    cxButton6 = kzo::namedButton(QStringLiteral("cxButton6"), QStringLiteral("This Year"), Panel);
+    cxButton7 = kzo::namedButton(QStringLiteral("cxButton7"), QStringLiteral("Last Year"), Panel);
+    cxButton5 = kzo::namedButton(QStringLiteral("cxButton5"), QStringLiteral("Since start"), Panel);
+    auto *lblRegion = kzo::namedLabel(QStringLiteral("lblRegion"), QStringLiteral("Region"), Panel);
+    RegionBox = new QComboBox(Panel);
+    RegionBox->setObjectName(QStringLiteral("RegionBox"));
+    RegionBox->setMinimumContentsLength(18);
+    lblRegion->setBuddy(RegionBox);
+
+    auto *top = new QGridLayout;
+    top->addWidget(lblSkuCaption, 0, 0);
+    top->addWidget(SKUEdit, 0, 1);
+    top->addWidget(lblSKU, 1, 1, 1, 3);
+    top->addWidget(lblStart, 0, 2);
+    top->addWidget(StartDate, 0, 3);
+    top->addWidget(lblEnd, 1, 2);
+    top->addWidget(EndDate, 1, 3);
+    auto *dateButtons = new QHBoxLayout;
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton6, cxButton7, cxButton5})
+        dateButtons->addWidget(b);
+    top->addLayout(dateButtons, 0, 4, 2, 1);
+    top->addWidget(lblRegion, 0, 5);
+    top->addWidget(RegionBox, 0, 6);
+    top->setColumnStretch(7, 1);
+
+    contentLayout()->addWidget(title);
+    contentLayout()->addLayout(top);
+    contentLayout()->addWidget(grid, 1);
+
+    Print = kzo::namedButton(QStringLiteral("Print"), QStringLiteral("Print"), Panel);
+    cxButton8 = kzo::namedButton(QStringLiteral("cxButton8"), QStringLiteral("Save to Excel"), Panel);
+    cxButton9 = kzo::namedButton(QStringLiteral("cxButton9"), QStringLiteral("Save to PDF"), Panel);
+    btnEmail = kzo::namedButton(QStringLiteral("btnEmail"), QStringLiteral("Email Excel File"), Panel);
+    btnEmail2 = kzo::namedButton(QStringLiteral("btnEmail2"), QStringLiteral("Email PDF File"), Panel);
+    int at = 0;
+    for (kzo::ThemedButton *b : {Print, cxButton8, cxButton9, btnEmail, btnEmail2}) {
+        b->setMinimumWidth(120);
+        bottomRow()->insertWidget(at++, b);
+    }
+
+    actions = new reports::ReportActions(grid, this, [this] { return layout(); });
+
+    // Typing a date changes it part by part: the list is read once it rests.
+    m_dateTimer = new QTimer(this);
+    m_dateTimer->setSingleShot(true);
+    m_dateTimer->setInterval(400);
+    connect(m_dateTimer, &QTimer::timeout, this, &TfrmProductOrderDetail::UpdateFilter);
+    connect(StartDate, &QDateEdit::dateChanged, m_dateTimer, qOverload<>(&QTimer::start));
+    connect(EndDate, &QDateEdit::dateChanged, m_dateTimer, qOverload<>(&QTimer::start));
+
+    connect(RegionBox, &QComboBox::activated, this, &TfrmProductOrderDetail::RegionBoxChange);
+    connect(SKUEdit, &QComboBox::activated, this, &TfrmProductOrderDetail::SKUEditPropertiesCloseUp);
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton2Click);
+    connect(cxButton6, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton6Click);
+    connect(cxButton7, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton7Click);
+    connect(cxButton5, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton5Click);
+    connect(Print, &QPushButton::clicked, this, &TfrmProductOrderDetail::PrintClick);
+    connect(cxButton8, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton8Click);
+    connect(cxButton9, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton9Click);
+    connect(btnEmail, &QPushButton::clicked, this, &TfrmProductOrderDetail::btnEmailClick);
+    connect(btnEmail2, &QPushButton::clicked, this, &TfrmProductOrderDetail::btnEmail2Click);
+    connect(grid, &reports::ReportGrid::rowsChanged, this, &TfrmProductOrderDetail::updateFooter);
+}
+
+void TfrmProductOrderDetail::Initialize()
+{
+    const kzo::TTheme &t = kzo::theme();
+    for (kzo::ThemedButton *b : {Print, cxButton1, cxButton2, cxButton6, cxButton7, cxButton5, cxButton8, cxButton9, btnEmail,
+                                 btnEmail2, btnSluiten})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(this, t);
+
+    setRange(reports::thisMonth(kzo::localNow().date()));
+    try {
+        dbSkuList->open();
+        auto *model = static_cast<QStandardItemModel *>(SKUEdit->model());
+        model->setHorizontalHeaderLabels({QStringLiteral("SKU"), QStringLiteral("Description")});
+        const int skuCol = dbSkuList->fieldIndex(QStringLiteral("product_sku"));
+        const int nameCol = dbSkuList->fieldIndex(QStringLiteral("product_name"));
+        model->setRowCount(dbSkuList->recordCount());
+        for (int r = 0; r < dbSkuList->recordCount(); ++r) {
+            model->setItem(r, 0, new QStandardItem(dbSkuList->valueAt(r, skuCol).toString()));
+            model->setItem(r, 1, new QStandardItem(dbSkuList->valueAt(r, nameCol).toString()));
+        }
+        if (auto *view = qobject_cast<QTableView *>(SKUEdit->view())) {
+            view->setColumnWidth(0, 150);
+            view->setColumnWidth(1, 430);
+        }
+        SKUEdit->setCurrentIndex(dbSkuList->recordCount() > 0 ? 0 : -1);
+        lblSKU->setText(dbSkuList->recordCount() > 0 ? dbSkuList->valueAt(0, nameCol).toString() : QString());
+
+        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
+        for (const RegionItem &item : m_regions.items)
+            RegionBox->addItem(item.name);
+        if (!m_regions.items.isEmpty())
+            m_region = m_regions.items.first();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    m_dateTimer->stop();
+    UpdateFilter();
+}
+
+reports::DateRange TfrmProductOrderDetail::range() const
+{
+    reports::DateRange r;
+    if (StartDate->date() != kNoDate)
+        r.start = StartDate->date();
+    if (EndDate->date() != kNoDate)
+        r.end = EndDate->date();
+    return r;
+}
+
+void TfrmProductOrderDetail::setRange(const reports::DateRange &range)
+{
+    const QSignalBlocker a(StartDate), b(EndDate);
+    StartDate->setDate(range.start.isValid() ? range.start : kNoDate);
+    EndDate->setDate(range.end.isValid() ? range.end : kNoDate);
+}
+
+void TfrmProductOrderDetail::UpdateFilter()
+{
+    m_dateTimer->stop();
+    const QString sku = SKUEdit->currentText();
+    if (sku.isEmpty())
+        return;
+    try {
+        dbOrderDetail->setParam(QStringLiteral("sku"), sku);
+        dbOrderDetail->setFilterSQL(
+            reports::orderDetailCondition(range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
+        if (dbOrderDetail->isOpen())
+            dbOrderDetail->refresh();
+        else
+            dbOrderDetail->open();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    updateFooter();
+}
+
+void TfrmProductOrderDetail::RegionBoxChange()
+{
+    const int i = RegionBox->currentIndex();
+    if (i < 0 || i >= m_regions.items.size()) {
+        ShowMessageDialog(this, QStringLiteral("Selected Country not found, please contact support"));
+        return;
+    }
+    m_region = m_regions.items.at(i);
+    UpdateFilter();
+}
+
+bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SKUEdit->lineEdit() && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            QTimer::singleShot(0, this, &TfrmProductOrderDetail::SKUEditEnter);
+    }
+    return TfrmKZOFrame::eventFilter(watched, event);
+}
+
+void TfrmProductOrderDetail::SKUEditEnter()
+{
+    SKUEdit->lineEdit()->clear();
+    SKUEdit->showPopup();
+}
+
+void TfrmProductOrderDetail::SKUEditPropertiesCloseUp()
+{
+    const int i = SKUEdit->findText(SKUEdit->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    lblSKU->setText(i >= 0 ? SKUEdit->model()->index(i, 1).data().toString() : QString());
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::cxButton1Click()
+{
+    setRange(reports::thisMonth(kzo::localNow().date()));
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::cxButton2Click()
+{
+    setRange(reports::lastMonth(kzo::localNow().date()));
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::cxButton6Click()
+{
+    setRange(reports::thisYear(kzo::localNow().date()));
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::cxButton7Click()
+{
+    setRange(reports::lastYear(kzo::localNow().date()));
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::cxButton5Click()
+{
+    setRange({});
+    UpdateFilter();
+}
+
+void TfrmProductOrderDetail::updateFooter()
+{
+    qint64 total = 0;
+    const int col = dbOrderDetail->fieldIndex(QStringLiteral("product_quantity"));
+    for (int r = 0; r < grid->proxy()->rowCount(); ++r) {
+        const int row = grid->datasetRow(r);
+        if (row >= 0 && col >= 0)
+            total += kzo::db::Dataset::toInt(dbOrderDetail->valueAt(row, col));
+    }
+    grid->footer()->setText(ColQuantity, QStringLiteral("Total Quantity : ") + QLocale().toString(total));
+}
+
+reports::ReportLayout TfrmProductOrderDetail::layout() const
+{
+    reports::ReportLayout l;
+    l.caption = QStringLiteral("Product Order Detail Report");
+    using reports::printColumn;
+    l.columns = {printColumn(ColOrder, 25, Qt::AlignRight),
+                 printColumn(ColDate, 25, Qt::AlignRight),
+                 printColumn(ColQuantity, 35, Qt::AlignRight, grid->footer()->text(ColQuantity)),
+                 printColumn(ColName, 55),
+                 printColumn(ColCompany, 60),
+                 printColumn(ColCity, 40),
+                 printColumn(ColCountry, 20)};
+    l.sheetName = QStringLiteral("OrderDetail");
+    l.sheetColumns = {ColOrder, ColDate, ColQuantity, ColName, ColCompany, ColCity, ColCountry};
+    l.sheetFormats = {{QStringLiteral("QRO Order nr."), kzo::XlsxKind::Integer},
+                      {QStringLiteral("Order date"), kzo::XlsxKind::Date},
+                      {QStringLiteral("Quantity"), kzo::XlsxKind::Integer},
+                      {QStringLiteral("Shopped by"), kzo::XlsxKind::Text},
+                      {QStringLiteral("Destination"), kzo::XlsxKind::Text},
+                      {QStringLiteral("Destination City"), kzo::XlsxKind::Text},
+                      {QStringLiteral("Country"), kzo::XlsxKind::Text}};
+    return l;
+}
+
+void TfrmProductOrderDetail::PrintClick()
+{
+    actions->print();
+}
+
+void TfrmProductOrderDetail::cxButton8Click()
+{
+    actions->saveXlsx(reports::orderDetailSaveName(SKUEdit->currentText(), RegionBox->currentText()));
+}
+
+void TfrmProductOrderDetail::cxButton9Click()
+{
+    const QString title = reports::orderDetailPdfTitle(SKUEdit->currentText(), RegionBox->currentText());
+    actions->savePdf(title, reports::safeFilePart(title) + reports::extensionOf(reports::ReportFile::Pdf));
+}
+
+void TfrmProductOrderDetail::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_web)
+        button->setEnabled(false);
+    reports::MailRoute route;
+    route.smtp = m_web;
+    route.timeoutSeconds = 60;
+    try {
+        route.senderAddress = reports::reportSenderAddress(*m_data.MyConnection, {m_region.id, qint64(m_session.region()),
+                                                                                  qint64(m_session.homeRegion())});
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        button->setEnabled(true);
+        return;
+    }
+    route.recipient = m_data.qryUsers->isOpen() ? m_data.qryUsers->asString(QStringLiteral("email")) : QString();
+    actions->mail(kind, reports::orderDetailMail(kind, SKUEdit->currentText(), RegionBox->currentText(), m_web), route);
+    button->setEnabled(true);
+}
+
+void TfrmProductOrderDetail::btnEmailClick()
+{
+    mailReport(reports::ReportFile::Xlsx, btnEmail);
+}
+
+void TfrmProductOrderDetail::btnEmail2Click()
+{
+    mailReport(reports::ReportFile::Pdf, btnEmail2);
+}

@@ -1,0 +1,220 @@
+#include "backoffice/reportactions.h"
+
+#include "backoffice/reportgrid.h"
+#include "platform/installation.h"
+#include "platform/mail.h"
+#include "platform/plainmessage.h"
+#include "platform/savefile.h"
+#include "shell/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTableView>
+
+namespace reports {
+
+namespace {
+
+ReportPrintHook g_printHook;
+
+void processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Hides the patience notice however the block is left.
+struct PatienceNotice
+{
+    bool shown = false;
+    void show()
+    {
+        dlgPatience()->show();
+        dlgPatience()->raise();
+        shown = true;
+        processEvents();
+    }
+    ~PatienceNotice()
+    {
+        if (shown)
+            dlgPatience()->hide();
+        processEvents();
+    }
+};
+
+} // namespace
+
+void setReportPrintHook(ReportPrintHook hook)
+{
+    g_printHook = std::move(hook);
+}
+
+ReportActions::ReportActions(ReportGrid *grid, QWidget *owner, std::function<ReportLayout()> layout)
+    : QObject(owner), m_grid(grid), m_owner(owner), m_layout(std::move(layout))
+{
+}
+
+kzo::Report ReportActions::report() const
+{
+    const ReportLayout l = m_layout();
+    kzo::TableReportOptions options;
+    options.title = m_title;
+    options.columns = l.columns;
+    options.rowHeight = l.rowHeight;
+    kzo::Report rep = kzo::tableReport(*m_grid->view()->model(), options);
+    rep.orientation = QPageLayout::Landscape;
+    rep.margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    rep.title = m_title.isEmpty() ? l.caption : m_title;
+    rep.creator = l.creator;
+    return rep;
+}
+
+void ReportActions::print()
+{
+    const kzo::Report rep = report();
+    if (g_printHook) {
+        g_printHook(rep);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(rep.pageLayout());
+    printer.setDocName(rep.title);
+    printer.setCreator(rep.creator);
+    QPrintDialog dialog(&printer, m_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    kzo::printReport(rep, &printer);
+}
+
+void ReportActions::writeXlsx(const QString &path, bool shownTexts) const
+{
+    const ReportLayout l = m_layout();
+    QList<kzo::XlsxColumn> columns = l.sheetFormats;
+    QList<kzo::XlsxKind> kinds;
+    for (kzo::XlsxColumn &c : columns) {
+        if (shownTexts)
+            c.kind = kzo::XlsxKind::Text;
+        kinds << c.kind;
+    }
+    kzo::writeXlsx(path, l.sheetName, columns, kzo::modelRows(*m_grid->view()->model(), l.sheetColumns, kinds));
+}
+
+void ReportActions::writePdf(const QString &path) const
+{
+    const kzo::Report rep = report();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw kzo::XlsxError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(rep.title);
+        writer.setCreator(rep.creator);
+        writer.setResolution(300);
+        rep.render(&writer);
+    }
+    if (file.error() != QFileDevice::NoError) {
+        const QString err = file.errorString();
+        file.close();
+        file.remove();
+        throw kzo::XlsxError(QStringLiteral("The file %1 could not be written completely: %2").arg(QDir::toNativeSeparators(path), err));
+    }
+}
+
+QString ReportActions::saveXlsx(const QString &proposedName)
+{
+    const QString chosen = kzo::askSaveFile(m_owner, proposedName, {QStringLiteral("*.XLSX")}, QString());
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = kzo::withXlsxExtension(chosen);
+    try {
+        writeXlsx(path, false);
+    } catch (const kzo::XlsxError &e) {
+        ShowMessageDialog(m_owner, e.message());
+        return QString();
+    }
+    return path;
+}
+
+QString ReportActions::savePdf(const QString &title, const QString &proposedName)
+{
+    m_title = title;
+    const QString chosen = kzo::askSaveFile(m_owner, proposedName, {QStringLiteral("PDF files (*.pdf)")}, QStringLiteral("pdf"));
+    if (chosen.isEmpty())
+        return QString();
+    try {
+        writePdf(chosen);
+    } catch (const kzo::XlsxError &e) {
+        ShowMessageDialog(m_owner, e.message());
+        return QString();
+    }
+    return chosen;
+}
+
+bool ReportActions::mail(ReportFile kind, const ReportMail &mail, const MailRoute &route)
+{
+    const QString path = QDir(kzo::mailTempFolder()).filePath(mail.fileStem + extensionOf(kind));
+    try {
+        if (kind == ReportFile::Pdf) {
+            m_title = mail.title;
+            writePdf(path);
+        } else {
+            writeXlsx(path, true);
+            m_title = mail.title;
+        }
+    } catch (const kzo::XlsxError &e) {
+        ShowMessageDialog(m_owner, e.message());
+        return false;
+    }
+
+    kzo::MailMessage message;
+    message.senderName = QString::fromLatin1(kReportSenderName);
+    message.senderAddress = route.senderAddress;
+    message.recipient = route.recipient;
+    message.subject = mail.subject;
+    message.text = mail.text;
+    message.attachment = path;
+
+    if (!route.smtp) {
+        try {
+            kzo::openInMailClient(message);
+        } catch (const kzo::MailError &e) {
+            QFile::remove(path);
+            ShowMessageDialog(m_owner, e.message());
+            return false;
+        }
+        // The mail client reads the file after xdg-email has returned.
+        kzo::deleteAtExit(path);
+        return true;
+    }
+
+    QString failure;
+    {
+        PatienceNotice notice;
+        notice.show();
+        try {
+            kzo::SmtpServer server = kzo::installationSmtpServer();
+            server.timeoutSeconds = route.timeoutSeconds;
+            if (route.senderAddress.trimmed().isEmpty())
+                throw kzo::MailError(QStringLiteral("The region's parameters name no sender address for report mails."));
+            if (route.recipient.trimmed().isEmpty())
+                throw kzo::MailError(QStringLiteral("Your account has no e-mail address to send the report to."));
+            kzo::sendSmtp(server, message);
+        } catch (const kzo::MailError &e) {
+            failure = e.message();
+        } catch (const kzo::InstallationError &e) {
+            failure = e.message();
+        }
+        QFile::remove(path);
+    }
+    if (!failure.isEmpty()) {
+        ShowMessageDialog(m_owner, failure);
+        return false;
+    }
+    kzo::plainMessage(m_owner, QStringLiteral("Your email has been dispatched. "));
+    return true;
+}
+
+} // namespace reports

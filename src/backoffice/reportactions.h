@@ -1,0 +1,95 @@
+#pragma once
+
+// The report actions of the stock list and the product-order detail: print
+// the grid (print dialog), save it as a spreadsheet or a PDF file, and mail
+// it as either by SMTP or through the desktop mail client.
+
+#include "backoffice/reportnames.h"
+#include "platform/report.h"
+#include "platform/xlsx.h"
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace reports {
+
+class ReportGrid;
+
+// How a screen's grid is printed and written.
+struct ReportLayout
+{
+    QString caption;                         // the document's name (print job, PDF) while no title is set
+    QString creator;                         // the PDF's creator
+    QList<kzo::TableReportColumn> columns;   // grid (proxy) columns and their print widths
+    qreal rowHeight = 6;                     // millimetres
+    QString sheetName;
+    QList<int> sheetColumns;                 // grid columns written to the spreadsheet
+    QList<kzo::XlsxColumn> sheetFormats;     // their titles and kinds
+};
+
+// A printed column of the grid.
+inline kzo::TableReportColumn printColumn(int column, qreal width, Qt::Alignment alignment = Qt::AlignLeft,
+                                          const QString &footer = {}, bool picture = false)
+{
+    kzo::TableReportColumn c;
+    c.modelColumn = column;
+    c.width = width;
+    c.alignment = alignment;
+    c.footer = footer;
+    c.picture = picture;
+    return c;
+}
+
+// Who a mail goes to and how.
+struct MailRoute
+{
+    bool smtp = false;          // by SMTP (else the desktop mail client)
+    int timeoutSeconds = 60;
+    QString senderAddress;
+    QString recipient;
+};
+
+class ReportActions : public QObject
+{
+    Q_OBJECT
+public:
+    ReportActions(ReportGrid *grid, QWidget *owner, std::function<ReportLayout()> layout);
+
+    // The report title, printed above the list; empty until a PDF save or a
+    // mail sets it.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+
+    // The report of the grid's rows as shown (sorted, filtered), with the title.
+    kzo::Report report() const;
+
+    // Print dialog, then prints.
+    void print();
+    // Save dialogs; a cancelled dialog writes nothing. Returns the written path.
+    QString saveXlsx(const QString &proposedName);
+    QString savePdf(const QString &title, const QString &proposedName);
+
+    // Writes the files (no dialog); throw on failure.
+    void writeXlsx(const QString &path, bool shownTexts) const;
+    void writePdf(const QString &path) const;
+
+    // Writes the file into the mail folder, sends or hands it over, and
+    // cleans up: the SMTP copy is deleted whatever happens, a copy handed to
+    // the mail client when the program ends. A failure is shown with its
+    // message. Returns whether the mail went out.
+    bool mail(ReportFile kind, const ReportMail &mail, const MailRoute &route);
+
+private:
+    ReportGrid *m_grid;
+    QWidget *m_owner;
+    std::function<ReportLayout()> m_layout;
+    QString m_title;
+};
+
+// Tests receive the report instead of the print dialog.
+using ReportPrintHook = std::function<void(const kzo::Report &report)>;
+void setReportPrintHook(ReportPrintHook hook);
+
+} // namespace reports

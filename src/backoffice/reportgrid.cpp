@@ -1,0 +1,352 @@
+#include "backoffice/reportgrid.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using kzo::db::Dataset;
+
+namespace reports {
+
+// ---- Proxy -------------------------------------------------------------------
+
+void ValueFilterProxy::setColumnFilter(int column, const QString &value)
+{
+    m_filters.insert(column, value);
+    invalidateFilter();
+}
+
+void ValueFilterProxy::clearColumnFilter(int column)
+{
+    if (m_filters.remove(column))
+        invalidateFilter();
+}
+
+void ValueFilterProxy::clearColumnFilters()
+{
+    if (m_filters.isEmpty())
+        return;
+    m_filters.clear();
+    invalidateFilter();
+}
+
+bool ValueFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+        const QModelIndex idx = sourceModel()->index(sourceRow, it.key(), sourceParent);
+        if (sourceModel()->data(idx, Qt::DisplayRole).toString() != it.value())
+            return false;
+    }
+    return true;
+}
+
+bool ValueFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QVariant l = sourceModel()->data(left, Qt::EditRole);
+    const QVariant r = sourceModel()->data(right, Qt::EditRole);
+    if (l.isNull() || r.isNull())
+        return l.isNull() && !r.isNull();
+    bool lok = false, rok = false;
+    const double ld = l.toString().toDouble(&lok);
+    const double rd = r.toString().toDouble(&rok);
+    if (lok && rok && l.typeId() != QMetaType::QByteArray)
+        return ld < rd;
+    if (l.typeId() == QMetaType::QDateTime || l.typeId() == QMetaType::QDate)
+        return l.toDateTime() < r.toDateTime();
+    return QString::localeAwareCompare(l.toString().toLower(), r.toString().toLower()) < 0;
+}
+
+// ---- Header ------------------------------------------------------------------
+
+FilterHeader::FilterHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setMouseTracking(true);
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+}
+
+QRect FilterHeader::funnelRect(const QRect &section)
+{
+    const int size = qMin(14, section.height() - 4);
+    return QRect(section.right() - size - 3, section.center().y() - size / 2, size, size);
+}
+
+void FilterHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    const bool filtered = isFiltered && isFiltered(logicalIndex);
+    if (logicalIndex != m_hover && !filtered)
+        return;
+    const QRect f = funnelRect(rect);
+    QPainterPath funnel;
+    funnel.moveTo(f.left(), f.top() + 2);
+    funnel.lineTo(f.right(), f.top() + 2);
+    funnel.lineTo(f.center().x() + 2, f.center().y() + 1);
+    funnel.lineTo(f.center().x() + 2, f.bottom() - 1);
+    funnel.lineTo(f.center().x() - 2, f.bottom() + 1);
+    funnel.lineTo(f.center().x() - 2, f.center().y() + 1);
+    funnel.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(filtered ? QColor(40, 40, 40) : QColor(150, 150, 150));
+    painter->drawPath(funnel);
+    painter->restore();
+}
+
+void FilterHeader::mousePressEvent(QMouseEvent *event)
+{
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section >= 0 && event->button() == Qt::LeftButton) {
+        const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height());
+        if (funnelRect(rect).contains(event->position().toPoint())) {
+            Q_EMIT filterRequested(section, event->globalPosition().toPoint());
+            return;
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void FilterHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section != m_hover) {
+        m_hover = section;
+        viewport()->update();
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void FilterHeader::leaveEvent(QEvent *event)
+{
+    m_hover = -1;
+    viewport()->update();
+    QHeaderView::leaveEvent(event);
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+namespace {
+
+QImage decodePicture(const QByteArray &bytes, const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid() && box.isValid())
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+} // namespace
+
+void PictureDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    QStyledItemDelegate::paint(painter, opt, index);
+    const QByteArray bytes = index.data(Qt::EditRole).toByteArray();
+    if (bytes.isEmpty())
+        return;
+    const QSize box = option.rect.size() - QSize(2, 2);
+    if (box.isEmpty())
+        return;
+    const QString key = QString::number(quintptr(bytes.constData())) + QLatin1Char('/') + QString::number(bytes.size()) +
+                        QLatin1Char('/') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
+    QImage *img = m_cache.object(key);
+    if (!img) {
+        img = new QImage(decodePicture(bytes, box));
+        m_cache.insert(key, img);
+    }
+    if (img->isNull())
+        return;
+    QRect target(QPoint(0, 0), img->size().scaled(box, Qt::KeepAspectRatio));
+    target.moveCenter(option.rect.center());
+    painter->drawImage(target, *img);
+}
+
+PictureBox::PictureBox(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(60, 60);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureBox::setPictureData(const QByteArray &bytes)
+{
+    m_image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    showScaled();
+}
+
+void PictureBox::showScaled()
+{
+    if (m_image.isNull()) {
+        clear();
+        return;
+    }
+    setPixmap(QPixmap::fromImage(m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
+    QLabel::mousePressEvent(event);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    showScaled();
+}
+
+// ---- Footer ------------------------------------------------------------------
+
+FooterBar::FooterBar(QHeaderView *header, QWidget *parent) : QWidget(parent), m_header(header)
+{
+    setObjectName(QStringLiteral("Footer"));
+    setAutoFillBackground(true);
+    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void FooterBar::setText(int column, const QString &text)
+{
+    m_texts.insert(column, text);
+    setAccessibleDescription(QStringList(m_texts.values()).join(QStringLiteral("; ")));
+    update();
+}
+
+QSize FooterBar::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void FooterBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::ButtonText));
+    const int offset = m_header->parentWidget() ? m_header->geometry().left() : 0;
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        if (m_header->isSectionHidden(it.key()))
+            continue;
+        const int x = offset + m_header->sectionViewportPosition(it.key());
+        const int w = m_header->sectionSize(it.key());
+        const QString text = it.value();
+        // A text wider than its column runs on to the right.
+        const int needed = fontMetrics().horizontalAdvance(text) + 8;
+        const QRect r(x + 2, 0, qMax(w, needed) - 4, height());
+        const bool number = m_header->model() &&
+                            (m_header->model()->headerData(it.key(), Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        p.drawText(r, Qt::AlignVCenter | (needed > w || !number ? Qt::AlignLeft : Qt::AlignRight), text);
+    }
+}
+
+// ---- Grid --------------------------------------------------------------------
+
+ReportGrid::ReportGrid(Dataset *dataset, const QList<kzo::db::Column> &columns, bool footer, QWidget *parent)
+    : QWidget(parent)
+{
+    m_model = new kzo::db::DatasetModel(dataset, columns, this);
+    m_proxy = new ValueFilterProxy(this);
+    m_proxy->setSourceModel(m_model);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("cxGrid1"));
+    m_header = new FilterHeader(m_view);
+    m_header->isFiltered = [this](int section) { return m_proxy->hasColumnFilter(section); };
+    m_view->setHorizontalHeader(m_header);
+    m_view->setModel(m_proxy);
+    m_view->setSortingEnabled(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setAlternatingRowColors(true);
+    m_view->verticalHeader()->hide();
+    for (int c = 0; c < columns.size(); ++c) {
+        m_view->setColumnWidth(c, columns[c].width);
+        if (columns[c].kind == kzo::db::Column::Picture)
+            m_view->setItemDelegateForColumn(c, new PictureDelegate(m_view));
+    }
+    m_header->setStretchLastSection(false);
+    connect(m_header, &FilterHeader::filterRequested, this, &ReportGrid::showFilterMenu);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view, 1);
+    if (footer) {
+        m_footer = new FooterBar(m_header, this);
+        lay->addWidget(m_footer);
+        connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    }
+
+    const auto changed = [this] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (auto *d = qobject_cast<PictureDelegate *>(m_view->itemDelegateForColumn(c)))
+                d->clearCache();
+        Q_EMIT rowsChanged();
+    };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { Q_EMIT focusedRowChanged(current.isValid() ? datasetRow(current.row()) : -1); });
+}
+
+int ReportGrid::datasetRow(int gridRow) const
+{
+    if (gridRow < 0 || gridRow >= m_proxy->rowCount())
+        return -1;
+    return m_proxy->mapToSource(m_proxy->index(gridRow, 0)).row();
+}
+
+int ReportGrid::focusedDatasetRow() const
+{
+    const QModelIndex cur = m_view->currentIndex();
+    return cur.isValid() ? datasetRow(cur.row()) : -1;
+}
+
+void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
+{
+    // The column's distinct shown texts over every row read.
+    QStringList values;
+    QSet<QString> seen;
+    for (int r = 0; r < m_model->rowCount() && values.size() < 1000; ++r) {
+        const QString text = m_model->data(m_model->index(r, column), Qt::DisplayRole).toString();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            values << text;
+        }
+    }
+    values.sort(Qt::CaseInsensitive);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FilterMenu"));
+    QAction *all = menu.addAction(tr("(All)"));
+    all->setCheckable(true);
+    all->setChecked(!m_proxy->hasColumnFilter(column));
+    connect(all, &QAction::triggered, this, [this, column] { m_proxy->clearColumnFilter(column); m_header->viewport()->update(); });
+    menu.addSeparator();
+    for (const QString &v : values) {
+        QAction *a = menu.addAction(v.isEmpty() ? tr("(Blanks)") : v);
+        a->setCheckable(true);
+        a->setChecked(m_proxy->hasColumnFilter(column) && m_proxy->columnFilter(column) == v);
+        connect(a, &QAction::triggered, this, [this, column, v] { m_proxy->setColumnFilter(column, v); m_header->viewport()->update(); });
+    }
+    menu.exec(globalPos);
+}
+
+} // namespace reports

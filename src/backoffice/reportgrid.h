@@ -1,0 +1,160 @@
+#pragma once
+
+// The grid of the report screens: a read-only table over a dataset, sorted
+// by a click on a column header (a second click reverses the order),
+// filtered by a column's values through the funnel that appears on the
+// header under the mouse, with a footer row under the columns and pictures
+// drawn from their stored bytes.
+
+#include "db/datasetmodel.h"
+
+#include <QCache>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QTableView;
+
+namespace reports {
+
+// Sorting (numbers by value, texts without regard to case) and an equality
+// filter per column on the shown text.
+class ValueFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    // Shows only rows whose text in `column` equals `value`; an empty
+    // optional removes the column's filter.
+    void setColumnFilter(int column, const QString &value);
+    void clearColumnFilter(int column);
+    void clearColumnFilters();
+    bool hasColumnFilter(int column) const { return m_filters.contains(column); }
+    QString columnFilter(int column) const { return m_filters.value(column); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    QMap<int, QString> m_filters;
+};
+
+// A header that shows a grey funnel on the section under the mouse; a click
+// on it asks for the section's value filter, a click elsewhere sorts.
+class FilterHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit FilterHeader(QWidget *parent = nullptr);
+    // The funnel's rect within a section's rect.
+    static QRect funnelRect(const QRect &section);
+
+Q_SIGNALS:
+    void filterRequested(int section, const QPoint &globalPos);
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+public:
+    // Sections with an active filter draw their funnel dark.
+    std::function<bool(int section)> isFiltered;
+
+private:
+    int m_hover = -1;
+};
+
+// Paints the stored picture of a cell (its bytes in Qt::EditRole), scaled
+// into the cell in proportion; decoded pictures of the rows on screen are
+// kept in a small cache.
+class PictureDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void clearCache() { m_cache.clear(); }
+
+private:
+    mutable QCache<QString, QImage> m_cache{400};
+};
+
+// The footer under the grid's columns: one text per column.
+class FooterBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FooterBar(QHeaderView *header, QWidget *parent = nullptr);
+    void setText(int column, const QString &text);
+    QString text(int column) const { return m_texts.value(column); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHeaderView *m_header;
+    QMap<int, QString> m_texts;
+};
+
+// A picture box (no border, picture scaled in proportion) that reports clicks.
+class PictureBox : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+    void setPictureData(const QByteArray &bytes);
+    bool hasPicture() const { return !m_image.isNull(); }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showScaled();
+    QImage m_image;
+};
+
+// The grid with its model, proxy and footer.
+class ReportGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportGrid(kzo::db::Dataset *dataset, const QList<kzo::db::Column> &columns, bool footer, QWidget *parent = nullptr);
+
+    QTableView *view() const { return m_view; }
+    kzo::db::DatasetModel *model() const { return m_model; }
+    ValueFilterProxy *proxy() const { return m_proxy; }
+    FooterBar *footer() const { return m_footer; }
+
+    // The dataset row of a grid row; -1 when none.
+    int datasetRow(int gridRow) const;
+    int focusedDatasetRow() const;
+    // The value-filter menu of a column (also what the funnel opens).
+    void showFilterMenu(int column, const QPoint &globalPos);
+
+Q_SIGNALS:
+    // The shown rows changed (read, sorted or filtered).
+    void rowsChanged();
+    // The focused row moved (dataset row, -1 when none).
+    void focusedRowChanged(int datasetRow);
+
+private:
+    kzo::db::DatasetModel *m_model;
+    ValueFilterProxy *m_proxy;
+    QTableView *m_view;
+    FilterHeader *m_header;
+    FooterBar *m_footer = nullptr;
+};
+
+} // namespace reports

@@ -1,0 +1,299 @@
+#include "backoffice/reportlogic.h"
+
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "platform/report.h"
+
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace reports {
+
+// ---- Regions ---------------------------------------------------------------
+
+namespace {
+
+void appendIds(QList<qint64> &ids, const QString &list)
+{
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (ok)
+            ids.append(id);
+    }
+}
+
+} // namespace
+
+QList<qint64> accountRegionIds(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry)
+{
+    QList<qint64> ids;
+    if (homeRegion != -1)
+        ids.append(homeRegion);
+    if (moreCountry.trimmed() != QLatin1String("0"))
+        appendIds(ids, moreCountry);
+    if (!viewCountry.trimmed().isEmpty())
+        appendIds(ids, viewCountry);
+    return ids;
+}
+
+QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry, const QString &column)
+{
+    if (homeRegion == 0)
+        return QString();
+    const QList<qint64> ids = accountRegionIds(homeRegion, moreCountry, viewCountry);
+    if (ids.isEmpty())
+        return QStringLiteral("1 = 0");
+    QStringList texts;
+    for (qint64 id : ids)
+        texts << QString::number(id);
+    return column + QStringLiteral(" in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QList<RegionItem> readRegions(kzo::db::Connection &conn, const QString &regionFilter)
+{
+    QString sql = QStringLiteral("SELECT country_id, country_name FROM jos_country");
+    if (!regionFilter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + regionFilter;
+    sql += QStringLiteral(" ORDER BY country_name");
+    QSqlQuery q = conn.exec(sql);
+    QList<RegionItem> regions;
+    while (q.next())
+        regions.append({RegionItem::One, q.value(1).toString(), q.value(0).toLongLong()});
+    return regions;
+}
+
+QList<RegionItem> regionBoxItems(qint64 homeRegion, const QList<RegionItem> &regions)
+{
+    QList<RegionItem> items;
+    if (homeRegion == 0)
+        items.append({RegionItem::All, QStringLiteral("All Regions"), 0});
+    else if (regions.size() > 1)
+        items.append({RegionItem::Multiple, QStringLiteral("Multiple Regions"), -1});
+    items.append(regions);
+    return items;
+}
+
+QString regionPiece(const RegionItem &item, const QString &regionFilter, const QString &column)
+{
+    switch (item.kind) {
+    case RegionItem::All:
+        return QString();
+    case RegionItem::Multiple:
+        return regionFilter;
+    case RegionItem::One:
+        break;
+    }
+    return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
+}
+
+ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user)
+{
+    ReportRegions r;
+    if (user && user->isOpen() && user->recordCount() > 0) {
+        r.home = user->asInt(QStringLiteral("country_id"));
+        r.moreCountry = user->asString(QStringLiteral("more_country"));
+        r.viewCountry = user->asString(QStringLiteral("view_country"));
+    }
+    r.filter = r.filterOn(QStringLiteral("country_id"));
+    r.items = regionBoxItems(r.home, readRegions(conn, r.filter));
+    return r;
+}
+
+QString joinConditions(const QStringList &pieces)
+{
+    QStringList kept;
+    for (const QString &p : pieces)
+        if (!p.trimmed().isEmpty())
+            kept << p;
+    return kept.join(QStringLiteral(" and "));
+}
+
+// ---- Stock list --------------------------------------------------------------
+
+QStringList stockListSql()
+{
+    // One price row per product row (the first one), so a second price row
+    // never counts the stock twice; the picture read per SKU, so a second
+    // picture row does not either. Every column is grouped or aggregated.
+    return {
+        QStringLiteral("SELECT product_sku, max(product_name) as name, sum(product_in_stock) as stock, "
+                       "sum(product_in_stock*jos_vm_product_price.product_price) as total, max(product_publish) as pub,"),
+        QStringLiteral("(select picture from jos_kzo_pictures where jos_kzo_pictures.sku = jos_vm_product.product_sku limit 1) "
+                       "as picture from jos_vm_product"),
+        QStringLiteral("join (select product_id, min(product_price_id) as price_id from jos_vm_product_price group by product_id) "
+                       "as one_price on (one_price.product_id = jos_vm_product.product_id)"),
+        QStringLiteral("join jos_vm_product_price on (jos_vm_product_price.product_price_id = one_price.price_id)"),
+        QStringLiteral("where active = true"),
+        QString(),
+        QStringLiteral("group by product_sku"),
+    };
+}
+
+QString stockListCondition(const kzo::db::Connection &conn, const StockListChoice &choice)
+{
+    QStringList pieces;
+    if (choice.publishedOnly)
+        pieces << QStringLiteral("product_publish = 'Y'");
+    pieces << choice.regionPiece;
+    if (choice.inStockOnly)
+        pieces << QStringLiteral("product_in_stock > 0");
+    if (!choice.search.isEmpty())
+        pieces << QStringLiteral("(product_sku like ") + conn.quote(choice.search + QLatin1Char('%')) +
+                      QStringLiteral(" or product_name like ") + conn.quoteLike(choice.search) + QLatin1Char(')');
+    return joinConditions(pieces);
+}
+
+QString stockValueText(double value)
+{
+    return kzo::formatNumber(QStringLiteral("€, 0.00"), value);
+}
+
+// ---- Product ranking ---------------------------------------------------------
+
+QStringList top10Sql()
+{
+    return {
+        QStringLiteral("select order_item_sku, count(jos_vm_order_item.order_id) as orders, max(order_item_name) as name, "
+                       "sum(product_quantity) as quantity, sum(product_item_price*product_quantity) as total from jos_vm_order_item"),
+        QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
+        QStringLiteral("where jos_vm_order_item.order_status in ('S','s') and jos_vm_order_item.cdate between :begin and :end"),
+        QString(),
+        QStringLiteral("group by order_item_sku"),
+        QString(),
+        QStringLiteral("order by quantity desc"),
+    };
+}
+
+qint64 unixDay(const QDate &day)
+{
+    return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
+qint64 periodBegin(const QDateTime &localNow, int days)
+{
+    return unixDay(localNow.date().addDays(-days));
+}
+
+int periodDays(const QString &item)
+{
+    if (item == QLatin1String("Last 90 days"))
+        return 90;
+    if (item == QLatin1String("Last year"))
+        return 365;
+    return 30;
+}
+
+std::optional<RankingSort> rankingSort(const QString &item)
+{
+    if (item == QLatin1String("Quantity sold"))
+        return RankingSort{3, true};
+    if (item == QLatin1String("Number of Orders"))
+        return RankingSort{2, true};
+    if (item == QLatin1String("Value sold"))
+        return RankingSort{4, true};
+    if (item == QLatin1String("Product Name"))
+        return RankingSort{1, false};
+    if (item == QLatin1String("SKU"))
+        return RankingSort{0, false};
+    return std::nullopt;
+}
+
+// ---- Product-order detail ----------------------------------------------------
+
+QStringList orderDetailSql()
+{
+    // The line's time as stored (local wall clock counted as UTC), without
+    // the server's time zone; lines of deleted accounts stay listed.
+    return {
+        QStringLiteral("SELECT jos_vm_order_item.order_id, order_item_sku, product_quantity, "
+                       "date_add('1970-01-01 00:00:00', interval jos_vm_order_item.cdate second) as date, "
+                       "jos_users.name, company, city, country from jos_vm_order_item "),
+        QString(),
+        QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
+        QStringLiteral("left join jos_users on (jos_vm_orders.user_id = jos_users.id)"),
+        QStringLiteral("join jos_vm_order_user_info on (jos_vm_order_item.order_id = jos_vm_order_user_info.order_id and "
+                       "address_type = 'ST')"),
+        QString(),
+        QStringLiteral("where order_item_sku = :sku"),
+        QString(),
+        QStringLiteral("order by jos_vm_order_item.cdate"),
+    };
+}
+
+QStringList skuListSql()
+{
+    return {QStringLiteral("SELECT product_sku, max(product_name) as product_name FROM jos_vm_product WHERE active = true"),
+            QStringLiteral("GROUP BY product_sku ORDER BY product_sku")};
+}
+
+DateRange thisMonth(const QDate &today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+DateRange lastMonth(const QDate &today)
+{
+    return thisMonth(QDate(today.year(), today.month(), 1).addMonths(-1));
+}
+
+DateRange thisYear(const QDate &today)
+{
+    return {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+}
+
+DateRange lastYear(const QDate &today)
+{
+    return thisYear(today.addYears(-1));
+}
+
+QString orderDetailCondition(const DateRange &range, const QString &regionPiece)
+{
+    QStringList pieces;
+    if (range.start.isValid())
+        pieces << QStringLiteral("jos_vm_order_item.cdate >= ") + QString::number(unixDay(range.start));
+    if (range.end.isValid())
+        pieces << QStringLiteral("jos_vm_order_item.cdate < ") + QString::number(unixDay(range.end.addDays(1)));
+    pieces << regionPiece;
+    return joinConditions(pieces);
+}
+
+// ---- Look-ups -------------------------------------------------------------------
+
+std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QString &sku)
+{
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = ") + conn.quote(sku) +
+                            QStringLiteral(" AND product_publish = 'Y' AND active = true ORDER BY country_id, product_id LIMIT 1"));
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku)
+{
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = ") + conn.quote(sku) +
+                            QStringLiteral(" LIMIT 1"));
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions)
+{
+    QStringList ids;
+    for (qint64 id : regions)
+        if (id > 0)
+            ids << QString::number(id);
+    if (ids.isEmpty())
+        return QString();
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT ID, QOROrderEmail FROM jos_kzo_parameters WHERE ID in (") +
+                            ids.join(QLatin1Char(',')) + QStringLiteral(") AND QOROrderEmail <> ''"));
+    QHash<qint64, QString> found;
+    while (q.next())
+        found.insert(q.value(0).toLongLong(), q.value(1).toString().trimmed());
+    for (qint64 id : regions)
+        if (!found.value(id).isEmpty())
+            return found.value(id);
+    return QString();
+}
+
+} // namespace reports

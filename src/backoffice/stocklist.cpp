@@ -1,0 +1,359 @@
+#include "backoffice/stocklist.h"
+
+#include "backoffice/reportactions.h"
+#include "backoffice/reportgrid.h"
+#include "db/clock.h"
+#include "db/dberror.h"
+#include "db/query.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/productdetail.h"
+#include "shell/session.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::DbError;
+using reports::RegionItem;
+
+namespace {
+
+const QString kInclude = QStringLiteral("Include Unpublished");
+const QString kExclude = QStringLiteral("Exclude Unpublished");
+const QString kHide = QStringLiteral("Hide Out-of-Stock");
+const QString kShow = QStringLiteral("Show Out-of-Stock");
+
+enum GridColumn { ColSku, ColPicture, ColName, ColStock, ColValue };
+
+} // namespace
+
+TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmStockList"));
+    dbStockList = new kzo::db::Query(data.MyConnection, this);
+    dbStockList->setObjectName(QStringLiteral("dbStockList"));
+    dbStockList->setSQL(reports::stockListSql());
+
+    auto *title = kzo::namedLabel(QStringLiteral("cxLabel11"), QStringLiteral("Stock List"), Panel);
+    title->setFont(kzo::pixelFont(title->font(), 20, true));
+
+    grid = new reports::ReportGrid(dbStockList,
+                                   {{QStringLiteral("SKU"), QStringLiteral("product_sku"), 194},
+                                    {QStringLiteral("Picture"), QStringLiteral("picture"), 44, false, Column::Picture},
+                                    {QStringLiteral("Product Name"), QStringLiteral("name"), 407},
+                                    {QStringLiteral("Stock"), QStringLiteral("stock"), 80, false, Column::Integer},
+                                    {QStringLiteral("Value"), QStringLiteral("total"), 96, false, Column::Money}},
+                                   true, Panel);
+    grid->view()->setObjectName(QStringLiteral("StockView"));
+    grid->view()->verticalHeader()->setDefaultSectionSize(32);
+
+    auto *side = new QVBoxLayout;
+    auto *lblRegion = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Region :"), Panel);
+    RegionBox = new QComboBox(Panel);
+    RegionBox->setObjectName(QStringLiteral("RegionBox"));
+    RegionBox->setMinimumContentsLength(18);
+    lblRegion->setBuddy(RegionBox);
+    side->addWidget(lblRegion);
+    side->addWidget(RegionBox);
+    btnPublished = kzo::namedButton(QStringLiteral("btnPublished"), kInclude, Panel);
+    btnOutofStock = kzo::namedButton(QStringLiteral("btnOutofStock"), kHide, Panel);
+    side->addWidget(btnPublished);
+    side->addWidget(btnOutofStock);
+    const QStringList help{QStringLiteral("Click on the columns to sort"), QStringLiteral("by that column."),
+                           QStringLiteral("Click again on the same"),      QStringLiteral("column to reverse the"),
+                           QStringLiteral("sort order"),                   QStringLiteral("When the mousepointer is"),
+                           QStringLiteral("over a column name the"),       QStringLiteral("grey funnel-icon can be"),
+                           QStringLiteral("used to filter.")};
+    side->addSpacing(8);
+    for (int i = 0; i < help.size(); ++i)
+        side->addWidget(kzo::namedLabel(QStringLiteral("cxLabel%1").arg(i + 2), help[i], Panel));
+    cxDBImage1 = new reports::PictureBox(Panel);
+    cxDBImage1->setObjectName(QStringLiteral("cxDBImage1"));
+    cxDBImage1->setFixedSize(180, 180);
+    cxDBImage1->setToolTip(QStringLiteral("Product details"));
+    cxDBImage1->setAccessibleName(QStringLiteral("Product picture: product details"));
+    side->addSpacing(8);
+    side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
+    auto *form = new QGridLayout;
+    auto *lblRow = kzo::namedLabel(QStringLiteral("cxLabel13"), QStringLiteral("RowHeight :"), Panel);
+    RowHeightEdit = new QSpinBox(Panel);
+    RowHeightEdit->setObjectName(QStringLiteral("RowHeightEdit"));
+    RowHeightEdit->setRange(16, 400);
+    RowHeightEdit->setValue(32);
+    lblRow->setBuddy(RowHeightEdit);
+    auto *lblSearch = kzo::namedLabel(QStringLiteral("cxLabel12"), QStringLiteral("Search :"), Panel);
+    SearchEdit = new QLineEdit(Panel);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setMaxLength(64);
+    lblSearch->setBuddy(SearchEdit);
+    form->addWidget(lblRow, 0, 0);
+    form->addWidget(RowHeightEdit, 0, 1);
+    form->addWidget(lblSearch, 1, 0);
+    form->addWidget(SearchEdit, 1, 1);
+    side->addLayout(form);
+    side->addStretch(1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(grid, 1);
+    body->addLayout(side);
+    contentLayout()->addWidget(title);
+    contentLayout()->addLayout(body, 1);
+
+    cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("Print"), Panel);
+    cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Save to Excel"), Panel);
+    cxButton3 = kzo::namedButton(QStringLiteral("cxButton3"), QStringLiteral("Save to PDF"), Panel);
+    btnEmail = kzo::namedButton(QStringLiteral("btnEmail"), QStringLiteral("Email Excel file"), Panel);
+    btnEmail2 = kzo::namedButton(QStringLiteral("btnEmail2"), QStringLiteral("Email PDF file"), Panel);
+    int at = 0;
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2}) {
+        b->setMinimumWidth(120);
+        bottomRow()->insertWidget(at++, b);
+    }
+
+    actions = new reports::ReportActions(grid, this, [this] { return layout(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    Timer1->start();
+
+    connect(btnPublished, &QPushButton::clicked, this, &TfrmStockList::btnPublishedClick);
+    connect(btnOutofStock, &QPushButton::clicked, this, &TfrmStockList::btnOutofStockClick);
+    connect(RegionBox, &QComboBox::activated, this, &TfrmStockList::RegionBoxChange);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmStockList::SearchEditPropertiesChange);
+    connect(Timer1, &QTimer::timeout, this, &TfrmStockList::Timer1Timer);
+    connect(grid, &reports::ReportGrid::focusedRowChanged, this, &TfrmStockList::StockViewFocusedRecordChanged);
+    connect(grid, &reports::ReportGrid::rowsChanged, this, &TfrmStockList::updateFooter);
+    connect(cxDBImage1, &reports::PictureBox::clicked, this, &TfrmStockList::cxDBImage1Click);
+    connect(RowHeightEdit, &QSpinBox::valueChanged, this, &TfrmStockList::RowHeightEditClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmStockList::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TfrmStockList::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TfrmStockList::cxButton3Click);
+    connect(btnEmail, &QPushButton::clicked, this, &TfrmStockList::btnEmailClick);
+    connect(btnEmail2, &QPushButton::clicked, this, &TfrmStockList::btnEmail2Click);
+}
+
+void TfrmStockList::Initialize()
+{
+    const kzo::TTheme &t = kzo::theme();
+    const bool viewer = m_data.qryUsers->isOpen() && m_data.qryUsers->asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2}) {
+        if (viewer)
+            b->setEnabled(false);
+        else
+            kzo::themeButton(b, t);
+    }
+    for (kzo::ThemedButton *b : {btnPublished, btnOutofStock, btnSluiten})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(this, t);
+    if (m_web) {
+        cxButton2->hide();
+        cxButton3->hide();
+    }
+
+    try {
+        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
+        RegionBox->clear();
+        for (const RegionItem &item : m_regions.items)
+            RegionBox->addItem(item.name);
+        if (!m_regions.items.isEmpty()) {
+            RegionBox->setCurrentIndex(0);
+            m_region = m_regions.items.first();
+        }
+        // The first view: published rows of the account's regions.
+        dbStockList->setFilterSQL(reports::joinConditions(
+            {QStringLiteral("product_publish = 'Y'"), m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
+        dbStockList->open();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    updateFooter();
+}
+
+void TfrmStockList::applyCondition(const QString &condition)
+{
+    try {
+        if (!dbStockList->isOpen()) {
+            dbStockList->setFilterSQL(condition);
+            dbStockList->open();
+        } else {
+            dbStockList->setFilterSQL(condition);
+        }
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    updateFooter();
+}
+
+void TfrmStockList::rebuild(bool withSearch)
+{
+    reports::StockListChoice choice;
+    choice.publishedOnly = btnPublished->text() == kInclude;
+    choice.regionPiece = m_regions.pieceOf(m_region);
+    choice.inStockOnly = btnOutofStock->text() == kShow;
+    if (withSearch)
+        choice.search = SearchEdit->text();
+    applyCondition(reports::stockListCondition(*m_data.MyConnection, choice));
+}
+
+void TfrmStockList::btnPublishedClick()
+{
+    btnPublished->setText(btnPublished->text() == kInclude ? kExclude : kInclude);
+    rebuild(true);
+}
+
+void TfrmStockList::btnOutofStockClick()
+{
+    btnOutofStock->setText(btnOutofStock->text() == kHide ? kShow : kHide);
+    rebuild(true);
+}
+
+void TfrmStockList::RegionBoxChange()
+{
+    const int i = RegionBox->currentIndex();
+    if (i < 0 || i >= m_regions.items.size()) {
+        ShowMessageDialog(this, QStringLiteral("Selected Country not found, please contact support"));
+        return;
+    }
+    m_region = m_regions.items.at(i);
+    // The search text still counts: it stays in its box and in the list.
+    rebuild(true);
+}
+
+void TfrmStockList::SearchEditPropertiesChange()
+{
+    Timer1->stop();
+    Timer1->start();
+}
+
+void TfrmStockList::Timer1Timer()
+{
+    Timer1->stop();
+    rebuild(true);
+}
+
+void TfrmStockList::StockViewFocusedRecordChanged()
+{
+    const int row = grid->focusedDatasetRow();
+    const int col = dbStockList->fieldIndex(QStringLiteral("picture"));
+    cxDBImage1->setPictureData(row >= 0 && col >= 0 ? dbStockList->valueAt(row, col).toByteArray() : QByteArray());
+}
+
+void TfrmStockList::cxDBImage1Click()
+{
+    const int row = grid->focusedDatasetRow();
+    const int col = dbStockList->fieldIndex(QStringLiteral("product_sku"));
+    if (row < 0 || col < 0)
+        return;
+    try {
+        const auto id = reports::publishedProductId(*m_data.MyConnection, dbStockList->valueAt(row, col).toString());
+        if (id)
+            kzo::showProductDetail(this, m_data, QString::number(*id));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmStockList::RowHeightEditClick()
+{
+    grid->view()->verticalHeader()->setDefaultSectionSize(RowHeightEdit->value());
+}
+
+void TfrmStockList::updateFooter()
+{
+    if (!grid->footer())
+        return;
+    double total = 0;
+    auto *proxy = grid->proxy();
+    const int col = dbStockList->fieldIndex(QStringLiteral("total"));
+    for (int r = 0; r < proxy->rowCount(); ++r) {
+        const int row = grid->datasetRow(r);
+        if (row >= 0 && col >= 0)
+            total += kzo::db::Dataset::toFloat(dbStockList->valueAt(row, col));
+    }
+    grid->footer()->setText(ColSku, QStringLiteral("# of products %1").arg(proxy->rowCount()));
+    grid->footer()->setText(ColValue, QStringLiteral("Total Value ") + reports::stockValueText(total));
+}
+
+reports::ReportLayout TfrmStockList::layout() const
+{
+    reports::ReportLayout l;
+    l.caption = QStringLiteral("Brolto Stock Report");
+    l.creator = QStringLiteral("QORL");
+    const qreal rowMm = qMax(6.0, RowHeightEdit->value() * 25.4 / 96.0 * 0.6);
+    l.rowHeight = rowMm;
+    using reports::printColumn;
+    l.columns = {printColumn(ColSku, 50, Qt::AlignLeft, grid->footer()->text(ColSku)),
+                 printColumn(ColPicture, rowMm * 1.4, Qt::AlignLeft, {}, true),
+                 printColumn(ColName, 120),
+                 printColumn(ColStock, 25, Qt::AlignRight),
+                 printColumn(ColValue, 55, Qt::AlignRight, grid->footer()->text(ColValue))};
+    l.sheetName = QStringLiteral("StockReport");
+    l.sheetColumns = {ColSku, ColName, ColStock, ColValue};
+    l.sheetFormats = {{QStringLiteral("SKU"), kzo::XlsxKind::Text},
+                      {QStringLiteral("Product Name"), kzo::XlsxKind::Text},
+                      {QStringLiteral("Stock"), kzo::XlsxKind::Integer},
+                      {QStringLiteral("Value"), kzo::XlsxKind::Money}};
+    return l;
+}
+
+// ---- Report actions --------------------------------------------------------------
+
+void TfrmStockList::cxButton1Click()
+{
+    actions->print();
+}
+
+void TfrmStockList::cxButton2Click()
+{
+    actions->saveXlsx(reports::stockListSaveName(kzo::localNow(), RegionBox->currentText()));
+}
+
+void TfrmStockList::cxButton3Click()
+{
+    const QString title = reports::stockListPdfTitle(kzo::localNow(), RegionBox->currentText());
+    actions->savePdf(title, reports::safeFilePart(title) + reports::extensionOf(reports::ReportFile::Pdf));
+}
+
+void TfrmStockList::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)
+{
+    button->setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    reports::MailRoute route;
+    route.smtp = m_web;
+    route.timeoutSeconds = 120;
+    try {
+        route.senderAddress = reports::reportSenderAddress(*m_data.MyConnection, {m_region.id, qint64(m_session.region()),
+                                                                                  qint64(m_session.homeRegion())});
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        button->setEnabled(true);
+        return;
+    }
+    route.recipient = m_data.qryUsers->isOpen() ? m_data.qryUsers->asString(QStringLiteral("email")) : QString();
+    actions->mail(kind, reports::stockListMail(kind, kzo::localNow(), RegionBox->currentText()), route);
+    button->setEnabled(true);
+}
+
+void TfrmStockList::btnEmailClick()
+{
+    mailReport(reports::ReportFile::Xlsx, btnEmail);
+}
+
+void TfrmStockList::btnEmail2Click()
+{
+    mailReport(reports::ReportFile::Pdf, btnEmail2);
+}

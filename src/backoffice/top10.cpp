@@ -1,0 +1,196 @@
+#include "backoffice/top10.h"
+
+#include "backoffice/reportgrid.h"
+#include "db/clock.h"
+#include "db/dberror.h"
+#include "db/query.h"
+#include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/productdetail.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using kzo::db::Column;
+using kzo::db::DbError;
+using reports::RegionItem;
+
+TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("frmTop10"));
+    dbTop10 = new kzo::db::Query(data.MyConnection, this);
+    dbTop10->setObjectName(QStringLiteral("dbTop10"));
+    dbTop10->setSQL(reports::top10Sql());
+
+    auto *title = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Product ranking report"), Panel);
+    title->setFont(kzo::pixelFont(title->font(), 20, true));
+
+    grid = new reports::ReportGrid(dbTop10,
+                                   {{QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 205},
+                                    {QStringLiteral("Product Name"), QStringLiteral("name"), 302},
+                                    {QStringLiteral("# of orders"), QStringLiteral("orders"), 72, false, Column::Integer},
+                                    {QStringLiteral("quantity"), QStringLiteral("quantity"), 80, false, Column::Integer},
+                                    {QStringLiteral("Value"), QStringLiteral("total"), 80, false, Column::Money}},
+                                   false, Panel);
+    grid->view()->setObjectName(QStringLiteral("Top10View"));
+
+    auto *form = new QGridLayout;
+    auto addRow = [this, form](int row, const QString &labelName, const QString &caption, QComboBox *&box,
+                               const QString &boxName) {
+        auto *label = kzo::namedLabel(labelName, caption, Panel);
+        box = new QComboBox(Panel);
+        box->setObjectName(boxName);
+        box->setMinimumContentsLength(16);
+        label->setBuddy(box);
+        form->addWidget(label, row, 0);
+        form->addWidget(box, row, 1);
+    };
+    addRow(0, QStringLiteral("cxLabel2"), QStringLiteral("Order products by :"), OrderEdit, QStringLiteral("OrderEdit"));
+    addRow(1, QStringLiteral("cxLabel1"), QStringLiteral("Period :"), PeriodEdit, QStringLiteral("PeriodEdit"));
+    addRow(2, QStringLiteral("cxLabel4"), QStringLiteral("Region"), RegionBox, QStringLiteral("RegionBox"));
+    OrderEdit->addItems({QStringLiteral("Quantity sold"), QStringLiteral("Number of Orders"), QStringLiteral("Value sold"),
+                         QStringLiteral("Product Name"), QStringLiteral("SKU")});
+    OrderEdit->setCurrentIndex(0);
+    PeriodEdit->addItems({QStringLiteral("Last 30 days"), QStringLiteral("Last 90 days"), QStringLiteral("Last year")});
+    PeriodEdit->setCurrentIndex(0);
+
+    cxDBImage1 = new reports::PictureBox(Panel);
+    cxDBImage1->setObjectName(QStringLiteral("cxDBImage1"));
+    cxDBImage1->setFixedSize(220, 220);
+    cxDBImage1->setToolTip(QStringLiteral("Product details"));
+    cxDBImage1->setAccessibleName(QStringLiteral("Product picture: product details"));
+
+    auto *charts = kzo::namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show top 10 products in :"), Panel);
+    charts->setEnabled(false);
+    cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("Chart 30 days, per day"), Panel);
+    cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Chart 90 days, per week"), Panel);
+    cxButton3 = kzo::namedButton(QStringLiteral("cxButton3"), QStringLiteral("Chart 365 days, per month"), Panel);
+
+    auto *side = new QVBoxLayout;
+    side->addLayout(form);
+    side->addSpacing(12);
+    side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
+    side->addSpacing(12);
+    side->addWidget(charts);
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3}) {
+        b->setEnabled(false);
+        side->addWidget(b);
+    }
+    side->addStretch(1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(grid, 1);
+    body->addLayout(side);
+    contentLayout()->addWidget(title);
+    contentLayout()->addLayout(body, 1);
+
+    connect(OrderEdit, &QComboBox::activated, this, &TfrmTop10::OrderEditChange);
+    connect(PeriodEdit, &QComboBox::activated, this, &TfrmTop10::PeriodEditChange);
+    connect(RegionBox, &QComboBox::activated, this, &TfrmTop10::RegionBoxChange);
+    connect(grid, &reports::ReportGrid::focusedRowChanged, this, &TfrmTop10::Top10ViewFocusedRecordChanged);
+    connect(cxDBImage1, &reports::PictureBox::clicked, this, &TfrmTop10::cxDBImage1Click);
+}
+
+void TfrmTop10::Initialize()
+{
+    const kzo::TTheme &t = kzo::theme();
+    kzo::themeButton(btnSluiten, t);
+    kzo::themeFonts(this, t);
+    try {
+        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
+        for (const RegionItem &item : m_regions.items)
+            RegionBox->addItem(item.name);
+        if (!m_regions.items.isEmpty())
+            m_region = m_regions.items.first();
+        const QDateTime now = kzo::localNow();
+        dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(now, 30));
+        dbTop10->setParam(QStringLiteral("end"), kzo::unixLocalNow());
+        dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
+        dbTop10->open();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmTop10::applyCondition(const QString &condition)
+{
+    try {
+        dbTop10->setFilterSQL(condition);
+        if (!dbTop10->isOpen())
+            dbTop10->open();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmTop10::OrderEditChange()
+{
+    const auto sort = reports::rankingSort(OrderEdit->currentText());
+    if (!sort)
+        return;
+    grid->view()->sortByColumn(sort->column, sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (grid->proxy()->rowCount() > 0)
+        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+}
+
+void TfrmTop10::PeriodEditChange()
+{
+    try {
+        dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(kzo::localNow(), reports::periodDays(PeriodEdit->currentText())));
+        if (dbTop10->isOpen())
+            dbTop10->refresh();
+        else
+            dbTop10->open();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmTop10::RegionBoxChange()
+{
+    const int i = RegionBox->currentIndex();
+    if (i < 0 || i >= m_regions.items.size()) {
+        ShowMessageDialog(this, QStringLiteral("Selected Country not found, please contact support"));
+        return;
+    }
+    m_region = m_regions.items.at(i);
+    applyCondition(m_regions.pieceOf(m_region));
+}
+
+QString TfrmTop10::focusedSku() const
+{
+    const int row = grid->focusedDatasetRow();
+    const int col = dbTop10->fieldIndex(QStringLiteral("order_item_sku"));
+    return row >= 0 && col >= 0 ? dbTop10->valueAt(row, col).toString() : QString();
+}
+
+void TfrmTop10::Top10ViewFocusedRecordChanged()
+{
+    const QString sku = focusedSku();
+    try {
+        cxDBImage1->setPictureData(sku.isEmpty() ? QByteArray() : reports::pictureOfSku(*m_data.MyConnection, sku));
+    } catch (const DbError &e) {
+        cxDBImage1->setPictureData({});
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmTop10::cxDBImage1Click()
+{
+    const QString sku = focusedSku();
+    if (sku.isEmpty())
+        return;
+    try {
+        const auto id = reports::publishedProductId(*m_data.MyConnection, sku);
+        if (id)
+            kzo::showProductDetail(this, m_data, QString::number(*id));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TMainData;
+
+namespace kzo {
+
+// The product detail dialog, opened by screens of either subsystem with a
+// product id (as text). The subsystem that owns the dialog registers it at
+// start-up; without one nothing opens.
+using ProductDetailOpener = std::function<void(QWidget *owner, TMainData &data, const QString &productId)>;
+void setProductDetailOpener(ProductDetailOpener opener);
+void showProductDetail(QWidget *owner, TMainData &data, const QString &productId);
+
+} // namespace kzo
