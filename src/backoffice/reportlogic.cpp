@@ -281,7 +281,7 @@ QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regi
 {
     QStringList ids;
     for (qint64 id : regions)
-        if (id > 0)
+        if (id >= 0)
             ids << QString::number(id);
     if (ids.isEmpty())
         return QString();

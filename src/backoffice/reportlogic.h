@@ -151,7 +151,7 @@ std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QStrin
 QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku);
 
 // The sender address of report mails: QOROrderEmail of the first region of
-// `regions` (ids above 0) whose parameter row has one; empty when none has.
+// `regions` (ids of 0 and above) whose parameter row has one; empty when none has.
 QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions);
 
 } // namespace reports

@@ -1,0 +1,472 @@
+// The report screens driven as a user does: the stock list with its
+// toggles, search, footer and the five report actions (files read back,
+// mails received by a local SMTP receiver or recorded from xdg-email), the
+// product ranking and the product-order detail.
+
+#include "backoffice/productorderdetail.h"
+#include "backoffice/reportactions.h"
+#include "backoffice/reportgrid.h"
+#include "backoffice/reportlogic.h"
+#include "backoffice/stocklist.h"
+#include "backoffice/top10.h"
+#include "common/filecheck.h"
+#include "common/mainfixture.h"
+#include "common/smtpreceiver.h"
+#include "common/testdb.h"
+#include "db/clock.h"
+#include "platform/plainmessage.h"
+#include "platform/savefile.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/productdetail.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QSpinBox>
+#include <QHeaderView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+
+namespace {
+
+QString jpegHex(QColor color)
+{
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QString fixture()
+{
+    return QStringLiteral(R"SQL(
+INSERT INTO jos_country (country_id, country_name) VALUES (5, 'Holland'), (7, 'St. Maarten/Sint'), (9, 'Belgium');
+INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (5, 'orders@holland.example'), (7, 'orders@sxm.example');
+INSERT INTO jos_users (id, name, username, email, usertype, `function`, country_id, more_country, view_country) VALUES
+  (1, 'Staff Member', 'staff', 'staff@example.com', 'Administrator', 'Shop Administrator', 0, '0', ''),
+  (2, 'Viewer Person', 'viewer', 'viewer@example.com', 'Viewer', 'Viewer', 5, '7', ''),
+  (3, 'Orderer', 'orderer', 'orderer@example.com', 'Registered', 'Shopper', 5, '0', '');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active) VALUES
+  (1, 'SKU-A', 5, 'Alpha', 'Y', 10, 1),
+  (2, 'SKU-A', 7, 'Alpha', 'Y', 5, 1),
+  (3, 'SKU-B', 5, 'Beta', 'Y', 0, 1),
+  (4, 'ABC-9', 9, 'Gadget ab', 'Y', 4, 1);
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (1, 2.00), (1, 9.00), (2, 2.00), (3, 1.00), (4, 1.50);
+INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('SKU-A', X'%1'), ('ABC-9', X'%2');
+INSERT INTO jos_vm_orders (order_id, user_id, order_status, cdate, country_id) VALUES
+  (41, 3, 'S', 0, 5), (42, 3, 'S', 0, 7);
+INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, company, city, country) VALUES
+  (41, 3, 'ST', 'Shop Utrecht', 'Utrecht', 'NLD'), (42, 3, 'ST', 'Shop Philipsburg', 'Philipsburg', 'SXM');
+INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, product_quantity, product_item_price, order_status, cdate) VALUES
+  (41, 'ABC-9', 'Gadget ab', 3, 1.50, 'S', %3),
+  (42, 'ABC-9', 'Gadget ab', 4, 1.50, 'S', %4),
+  (41, 'SKU-A', 'Alpha', 7, 2.00, 'S', %4),
+  (41, 'SKU-B', 'Beta', 1, 1.00, 'S', %5);
+)SQL")
+        .arg(jpegHex(Qt::red), jpegHex(Qt::blue))
+        .arg(reports::unixDay(QDate(2026, 12, 1)))      // this month
+        .arg(reports::unixDay(QDate(2026, 11, 30)) + 3600) // last month, within 30 days
+        .arg(reports::unixDay(QDate(2026, 1, 5)));     // this year
+}
+
+// The xdg-email stand-in: records its arguments, one per line.
+const char *kXdgEmail = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$KZO_XDG_RECORD\"\n";
+
+QStringList gridColumn(reports::ReportGrid *grid, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < grid->proxy()->rowCount(); ++r)
+        texts << grid->proxy()->index(r, column).data().toString();
+    return texts;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_temp; // TEMP of the mail copies
+    std::unique_ptr<testdb::Shop> m_shop;
+    std::unique_ptr<TMainData> m_data;
+    std::unique_ptr<kzo::Session> m_session;
+    QStringList m_messages;
+    QStringList m_plain;
+    QString m_saveTo;
+    QString m_proposed;
+    QList<kzo::Report> m_printed;
+    QStringList m_details;
+
+    TMainData &data() { return *m_data; }
+
+    void logIn(const QString &user)
+    {
+        data().qryUsers->close();
+        testshell::openUser(data(), user);
+    }
+
+    void writeIni(int smtpPort)
+    {
+        const QString ini = m_dir.filePath(QStringLiteral("kzo.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nuser=shop\npassword=s3cret pass\nstarttls=0\n").arg(smtpPort).toUtf8());
+        qputenv("KZO_INI", ini.toLocal8Bit());
+    }
+
+    QStringList tempFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QVERIFY(m_dir.isValid() && m_temp.isValid());
+        qputenv("TEMP", m_temp.path().toLocal8Bit());
+        // The desktop mail client is a recording script first on the PATH.
+        QDir(m_dir.path()).mkdir(QStringLiteral("bin"));
+        const QString script = m_dir.filePath(QStringLiteral("bin/xdg-email"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kXdgEmail);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (m_dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
+        qputenv("KZO_XDG_RECORD", m_dir.filePath(QStringLiteral("xdg-email.args")).toLocal8Bit());
+
+        kzo::setClockForTesting(QDateTime(QDate(2026, 12, 10), QTime(15, 30, 45)));
+        m_shop = std::make_unique<testdb::Shop>(QStringLiteral("reports"));
+        m_shop->run(fixture());
+        m_data = std::make_unique<TMainData>();
+        testdb::connect(*data().MyConnection, m_shop->name());
+        data().MyConnection->exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
+        data().MyConnection->exec(QStringLiteral("SET SESSION time_zone = '-07:00'"));
+        m_session = std::make_unique<kzo::Session>(data());
+        logIn(QStringLiteral("staff"));
+
+        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
+        kzo::setSaveFileHook([this](const QString &proposed) {
+            m_proposed = proposed;
+            return m_saveTo;
+        });
+        reports::setReportPrintHook([this](const kzo::Report &r) { m_printed << r; });
+        kzo::setProductDetailOpener([this](QWidget *, TMainData &, const QString &id) { m_details << id; });
+    }
+
+    void cleanupTestCase()
+    {
+        setMessageDialogHook({});
+        kzo::setPlainMessageHook({});
+        kzo::setSaveFileHook({});
+        reports::setReportPrintHook({});
+        kzo::setProductDetailOpener({});
+        kzo::resetClock();
+    }
+
+    void init()
+    {
+        m_messages.clear();
+        m_plain.clear();
+        m_printed.clear();
+    }
+
+    // ---- Stock list ----
+
+    void stockList_view()
+    {
+        TfrmStockList frame(data(), *m_session);
+        frame.Initialize();
+        QCOMPARE(frame.RegionBox->count(), 4);
+        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("All Regions"));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+        // Two price rows of one product row: stock 15, value 30.
+        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"4", "15", "0"}));
+        QCOMPARE(frame.grid->footer()->text(0), QStringLiteral("# of products 3"));
+        QCOMPARE(frame.grid->footer()->text(4), QStringLiteral("Total Value € 36.00"));
+
+        QTest::mouseClick(frame.btnOutofStock, Qt::LeftButton);
+        QCOMPARE(frame.btnOutofStock->text(), QStringLiteral("Show Out-of-Stock"));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
+
+        // The search is read 500 ms after the last key.
+        QTest::keyClicks(frame.SearchEdit, QStringLiteral("SKU"));
+        QCOMPARE(frame.grid->proxy()->rowCount(), 2);
+        QTRY_COMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A"}));
+        // A region change keeps the search.
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        frame.RegionBoxChange();
+        QCOMPARE(frame.regionValue(), qint64(7));
+        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"5"}));
+        QCOMPARE(frame.grid->footer()->text(4), QStringLiteral("Total Value € 10.00"));
+        // A quote in the search is only text.
+        frame.SearchEdit->setText(QStringLiteral("x' or 'a'='a"));
+        frame.Timer1Timer();
+        QCOMPARE(frame.grid->proxy()->rowCount(), 0);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void stockList_sortFilterPicture()
+    {
+        TfrmStockList frame(data(), *m_session);
+        frame.Initialize();
+        frame.grid->view()->sortByColumn(3, Qt::DescendingOrder);
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "ABC-9", "SKU-B"}));
+        frame.grid->proxy()->setColumnFilter(2, QStringLiteral("Beta"));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-B"}));
+        QCOMPARE(frame.grid->footer()->text(0), QStringLiteral("# of products 1"));
+        frame.grid->proxy()->clearColumnFilters();
+        frame.grid->view()->setCurrentIndex(frame.grid->proxy()->index(0, 0));
+        QVERIFY(frame.cxDBImage1->hasPicture());
+        frame.cxDBImage1Click();
+        QCOMPARE(m_details, QStringList({"1"})); // SKU-A's row in its lowest region
+        frame.RowHeightEdit->setValue(60);
+        QCOMPARE(frame.grid->view()->verticalHeader()->defaultSectionSize(), 60);
+    }
+
+    void stockList_viewerAndWeb()
+    {
+        logIn(QStringLiteral("viewer"));
+        TfrmStockList frame(data(), *m_session);
+        frame.setWebMode(true);
+        frame.Initialize();
+        for (QPushButton *b : {frame.cxButton1, frame.cxButton2, frame.cxButton3, frame.btnEmail, frame.btnEmail2})
+            QVERIFY(!b->isEnabled());
+        QVERIFY(frame.cxButton2->isHidden() && frame.cxButton3->isHidden());
+        QVERIFY(frame.btnPublished->isEnabled());
+        // Home region 5 with region 7: "Multiple Regions" first.
+        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("Multiple Regions"));
+        QCOMPARE(frame.regionValue(), qint64(-1));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "SKU-B"}));
+        logIn(QStringLiteral("staff"));
+    }
+
+    void stockList_saveFiles()
+    {
+        TfrmStockList frame(data(), *m_session);
+        frame.Initialize();
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        frame.RegionBoxChange();
+
+        m_saveTo = m_dir.filePath(QStringLiteral("chosen.name.xlsx"));
+        frame.cxButton2Click();
+        QCOMPARE(m_proposed, QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.xlsx"));
+        const QJsonObject sheet = filecheck::xlsxSheet(m_saveTo);
+        const QJsonArray rows = sheet.value("rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toArray()[0].toObject().value("value").toString(), QStringLiteral("SKU"));
+        QCOMPARE(rows[1].toArray()[0].toObject().value("value").toString(), QStringLiteral("SKU-A"));
+        QCOMPARE(rows[1].toArray()[2].toObject().value("type").toString(), QStringLiteral("int"));
+        QCOMPARE(rows[1].toArray()[3].toObject().value("value").toDouble(), 10.0);
+
+        m_saveTo = m_dir.filePath(QStringLiteral("stock.pdf"));
+        frame.cxButton3Click();
+        QCOMPARE(m_proposed, QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.pdf"));
+        const QString text = filecheck::pdfText(m_saveTo);
+        QVERIFY2(text.contains(QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten/Sint")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("SKU-A")));
+        QVERIFY(text.contains(QStringLiteral("Total Value € 10.00")));
+        QCOMPARE(filecheck::pdfImages(m_saveTo).size(), 1); // SKU-A's picture, printed small
+        QVERIFY(filecheck::pdfImages(m_saveTo).first().width <= 400);
+        QVERIFY(filecheck::pdfPageSizes(m_saveTo).first().width() > filecheck::pdfPageSizes(m_saveTo).first().height());
+
+        // Print: the title the PDF save set.
+        frame.cxButton1Click();
+        QCOMPARE(m_printed.size(), 1);
+        QCOMPARE(m_printed.first().title, QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten/Sint"));
+        // A cancelled dialog writes nothing.
+        m_saveTo.clear();
+        frame.cxButton2Click();
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void stockList_mailSmtp()
+    {
+        testmail::SmtpReceiver receiver(QStringLiteral("shop"), QStringLiteral("s3cret pass"));
+        writeIni(receiver.port());
+        TfrmStockList frame(data(), *m_session);
+        frame.setWebMode(true);
+        frame.Initialize();
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        frame.RegionBoxChange();
+        frame.btnEmailClick();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(m_plain, QStringList({"Your email has been dispatched. "}));
+        const QList<QJsonObject> mails = receiver.messages();
+        QCOMPARE(mails.size(), 1);
+        const QJsonObject m = mails.first();
+        QCOMPARE(m.value("mail_from").toString(), QStringLiteral("orders@sxm.example")); // the report's region
+        QCOMPARE(m.value("from").toString(), QStringLiteral("Webshop Report <orders@sxm.example>"));
+        QCOMPARE(m.value("rcpt_tos").toArray().first().toString(), QStringLiteral("staff@example.com"));
+        QCOMPARE(m.value("subject").toString(), QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten/Sint"));
+        QCOMPARE(m.value("text").toString().trimmed(), QStringLiteral("Attached your Excel stockreport."));
+        QVERIFY(m.value("html").toString().contains(QStringLiteral("Attached your Excel stockreport.")));
+        const QJsonObject att = m.value("attachments").toArray().first().toObject();
+        QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.xlsx"));
+        // The mailed sheet holds the shown texts.
+        const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
+        QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("10.00"));
+        QVERIFY(tempFiles().isEmpty());
+        QVERIFY(frame.btnEmail->isEnabled());
+        QVERIFY(!dlgPatience()->isVisible());
+
+        // The PDF mail: title with the date, PDF attached.
+        frame.btnEmail2Click();
+        QTRY_COMPARE(receiver.messages().size(), 2);
+        const QJsonObject pdf = receiver.messages().at(1).value("attachments").toArray().first().toObject();
+        QVERIFY(pdf.value("filename").toString().endsWith(QStringLiteral(".pdf")));
+        QVERIFY(filecheck::pdfText(pdf.value("path").toString()).contains(QStringLiteral("StockReport 10/12/2026 - St. Maarten/Sint")));
+        QVERIFY(tempFiles().isEmpty());
+    }
+
+    void stockList_mailSmtpFails_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server down") << false << "The mail could not be sent: ";
+        QTest::newRow("log-in refused") << true << "The mail could not be sent: ";
+    }
+    void stockList_mailSmtpFails()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, message);
+        std::unique_ptr<testmail::SmtpReceiver> receiver;
+        if (serverUp) {
+            receiver = std::make_unique<testmail::SmtpReceiver>(QStringLiteral("shop"), QStringLiteral("another password"));
+            writeIni(receiver->port());
+        } else {
+            writeIni(testmail::freePort());
+        }
+        // "All Regions": the sender comes from the selected region's row.
+        m_session->setRegion(5);
+        TfrmStockList frame(data(), *m_session);
+        frame.setWebMode(true);
+        frame.Initialize();
+        frame.btnEmail2Click();
+        m_session->setRegion(0);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
+        QVERIFY(m_plain.isEmpty());
+        QVERIFY(tempFiles().isEmpty());
+        QVERIFY(frame.btnEmail2->isEnabled());
+        QVERIFY(!dlgPatience()->isVisible());
+        if (receiver)
+            QVERIFY(receiver->messages().isEmpty());
+    }
+
+    void stockList_mailClient()
+    {
+        TfrmStockList frame(data(), *m_session);
+        frame.Initialize();
+        frame.btnEmailClick();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(m_plain.isEmpty()); // no message after the mail client
+        QFile rec(m_dir.filePath(QStringLiteral("xdg-email.args")));
+        QVERIFY(rec.open(QIODevice::ReadOnly));
+        const QStringList args = QString::fromUtf8(rec.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QString file = QDir(m_temp.path()).filePath(QStringLiteral("StockReport 10-12-2026 153045 - All Regions.xlsx"));
+        QCOMPARE(args, QStringList({"--utf8", "--subject", "StockReport 10-12-2026 153045 - All Regions", "--body",
+                                    "Attached your Excel stockreport.", "--attach", file}));
+        // Kept for the mail client, which reads it later.
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(filecheck::xlsxSheet(file).value("rows").toArray().size(), 4);
+        QFile::remove(file);
+    }
+
+    // ---- Ranking ----
+
+    void top10()
+    {
+        TfrmTop10 frame(data(), *m_session);
+        frame.Initialize();
+        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("All Regions"));
+        // Last 30 days up to the opening: the January line is out.
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
+        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"7", "7"}));
+        frame.OrderEdit->setCurrentIndex(frame.OrderEdit->findText(QStringLiteral("Value sold")));
+        frame.OrderEditChange();
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "ABC-9"}));
+        QCOMPARE(frame.grid->focusedDatasetRow() >= 0, true);
+        QVERIFY(frame.cxDBImage1->hasPicture());
+        frame.PeriodEdit->setCurrentIndex(2);
+        frame.PeriodEditChange();
+        QCOMPARE(frame.grid->proxy()->rowCount(), 3);
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("Holland")));
+        frame.RegionBoxChange();
+        QCOMPARE(frame.regionValue(), qint64(5));
+        frame.OrderEdit->setCurrentIndex(frame.OrderEdit->findText(QStringLiteral("SKU")));
+        frame.OrderEditChange();
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // ---- Product-order detail ----
+
+    void productOrderDetail()
+    {
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.Initialize();
+        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("ABC-9"));
+        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Gadget ab"));
+        QCOMPARE(frame.range().start, QDate(2026, 12, 1));
+        QCOMPARE(frame.range().end, QDate(2026, 12, 31));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"41"}));
+        // The stored local time, not shifted by the server's zone.
+        QCOMPARE(gridColumn(frame.grid, 1), QStringList({QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat)}));
+        QCOMPARE(frame.grid->footer()->text(2), QStringLiteral("Total Quantity : 3"));
+        QTest::mouseClick(frame.cxButton2, Qt::LeftButton); // Last Month: November
+        QCOMPARE(frame.range().start, QDate(2026, 11, 1));
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"42"}));
+        QTest::mouseClick(frame.cxButton5, Qt::LeftButton); // Since start
+        QVERIFY(!frame.range().start.isValid() && !frame.range().end.isValid());
+        QCOMPARE(frame.grid->footer()->text(2), QStringLiteral("Total Quantity : 7"));
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        frame.RegionBoxChange();
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"42"}));
+        QVERIFY(frame.grid->view()->editTriggers() == QAbstractItemView::NoEditTriggers);
+
+        // Another SKU from the box's list.
+        frame.SKUEdit->setCurrentIndex(frame.SKUEdit->findText(QStringLiteral("SKU-A")));
+        frame.SKUEditPropertiesCloseUp();
+        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Alpha"));
+        QCOMPARE(frame.grid->proxy()->rowCount(), 0); // SKU-A went to Holland only
+        frame.RegionBox->setCurrentIndex(0);
+        frame.RegionBoxChange();
+        QCOMPARE(gridColumn(frame.grid, 2), QStringList({"7"}));
+
+        // Mail through the desktop client: the PDF and its subject.
+        frame.btnEmail2Click();
+        QFile rec(m_dir.filePath(QStringLiteral("xdg-email.args")));
+        QVERIFY(rec.open(QIODevice::ReadOnly));
+        const QStringList args = QString::fromUtf8(rec.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(args.value(2), QStringLiteral("Order Detial Report - SKU SKU-A - All Regions"));
+        const QString file = args.value(6);
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Order Detail Report - SKU SKU-A - All Regions.pdf"));
+        QVERIFY(filecheck::pdfText(file).contains(QStringLiteral("Total Quantity : 7")));
+        QFile::remove(file);
+
+        m_saveTo = m_dir.filePath(QStringLiteral("detail"));
+        frame.cxButton8Click();
+        QCOMPARE(m_proposed, QStringLiteral("OrderDetail Report SKU SKU-A - All Regions.xlsx"));
+        const QJsonArray rows = filecheck::xlsxSheet(m_saveTo + QStringLiteral(".xlsx")).value("rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].toArray()[1].toObject().value("type").toString(), QStringLiteral("datetime"));
+        QVERIFY(rows[1].toArray()[1].toObject().value("value").toString().startsWith(QStringLiteral("2026-11-30")));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
