@@ -64,7 +64,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     title->setFont(kzo::pixelFont(title->font(), 20, true));
 
     grid = new reports::ReportGrid(dbOrderDetail,
-                                   {{QStringLiteral("QRO Order nr."), QStringLiteral("order_id"), 87, false, Column::Integer},
+                                   {{QStringLiteral("QRO Order nr."), QStringLiteral("order_id"), 87},
                                     {QStringLiteral("Order date"), QStringLiteral("date"), 90, false, Column::Date},
                                     {QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 77, false, Column::Integer},
                                     {QStringLiteral("Shopped by"), QStringLiteral("name"), 202},
@@ -110,6 +110,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     lblRegion->setBuddy(RegionBox);
 
     auto *top = new QGridLayout;
+    top->setContentsMargins(8, 4, 8, 4);
     top->addWidget(lblSkuCaption, 0, 0);
     top->addWidget(SKUEdit, 0, 1);
     top->addWidget(lblSKU, 1, 1, 1, 3);

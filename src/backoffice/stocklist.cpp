@@ -60,6 +60,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
 
     auto *side = new QVBoxLayout;
+    side->setContentsMargins(8, 0, 8, 0);
     auto *lblRegion = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Region :"), Panel);
     RegionBox = new QComboBox(Panel);
     RegionBox->setObjectName(QStringLiteral("RegionBox"));
@@ -181,6 +182,8 @@ void TfrmStockList::Initialize()
         ShowMessageDialog(this, e.message());
     }
     updateFooter();
+    if (grid->proxy()->rowCount() > 0)
+        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
 }
 
 void TfrmStockList::applyCondition(const QString &condition)
@@ -297,7 +300,7 @@ reports::ReportLayout TfrmStockList::layout() const
     l.rowHeight = rowMm;
     using reports::printColumn;
     l.columns = {printColumn(ColSku, 50, Qt::AlignLeft, grid->footer()->text(ColSku)),
-                 printColumn(ColPicture, rowMm * 1.4, Qt::AlignLeft, {}, true),
+                 printColumn(ColPicture, qMax(14.0, rowMm * 1.4), Qt::AlignLeft, {}, true),
                  printColumn(ColName, 120),
                  printColumn(ColStock, 25, Qt::AlignRight),
                  printColumn(ColValue, 55, Qt::AlignRight, grid->footer()->text(ColValue))};

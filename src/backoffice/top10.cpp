@@ -73,6 +73,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZO
     cxButton3 = kzo::namedButton(QStringLiteral("cxButton3"), QStringLiteral("Chart 365 days, per month"), Panel);
 
     auto *side = new QVBoxLayout;
+    side->setContentsMargins(8, 0, 8, 0);
     side->addLayout(form);
     side->addSpacing(12);
     side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
@@ -116,6 +117,8 @@ void TfrmTop10::Initialize()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
+    if (grid->proxy()->rowCount() > 0)
+        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
 }
 
 void TfrmTop10::applyCondition(const QString &condition)
@@ -127,6 +130,8 @@ void TfrmTop10::applyCondition(const QString &condition)
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
+    if (grid->proxy()->rowCount() > 0)
+        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
 }
 
 void TfrmTop10::OrderEditChange()
@@ -150,6 +155,8 @@ void TfrmTop10::PeriodEditChange()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
+    if (grid->proxy()->rowCount() > 0)
+        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
 }
 
 void TfrmTop10::RegionBoxChange()

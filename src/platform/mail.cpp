@@ -147,9 +147,13 @@ void openInMailClient(const MailMessage &m)
     if (!p.waitForStarted(10000))
         throw MailError(QStringLiteral("The desktop mail client could not be started (xdg-email)."));
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        // xdg-email explains itself in its last line ("no method available ...").
+        const QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString reason = lines.isEmpty() ? QString() : lines.last().trimmed();
+        if (reason.size() > 100)
+            reason = reason.left(97) + QStringLiteral("...");
         throw MailError(QStringLiteral("The desktop mail client could not open the message") +
-                        (err.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + err));
+                        (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
     }
 }
 

@@ -72,7 +72,7 @@ INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, company, ci
 INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, product_quantity, product_item_price, order_status, cdate) VALUES
   (41, 'ABC-9', 'Gadget ab', 3, 1.50, 'S', %3),
   (42, 'ABC-9', 'Gadget ab', 4, 1.50, 'S', %4),
-  (41, 'SKU-A', 'Alpha', 7, 2.00, 'S', %4),
+  (41, 'SKU-A', 'Alpha', 6, 2.00, 'S', %4),
   (41, 'SKU-B', 'Beta', 1, 1.00, 'S', %5);
 )SQL")
         .arg(jpegHex(Qt::red), jpegHex(Qt::blue))
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("All Regions"));
         // Last 30 days up to the opening: the January line is out.
         QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
-        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"7", "7"}));
+        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"7", "6"}));
         frame.OrderEdit->setCurrentIndex(frame.OrderEdit->findText(QStringLiteral("Value sold")));
         frame.OrderEditChange();
         QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "ABC-9"}));
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(frame.grid->proxy()->rowCount(), 0); // SKU-A went to Holland only
         frame.RegionBox->setCurrentIndex(0);
         frame.RegionBoxChange();
-        QCOMPARE(gridColumn(frame.grid, 2), QStringList({"7"}));
+        QCOMPARE(gridColumn(frame.grid, 2), QStringList({"6"}));
 
         // Mail through the desktop client: the PDF and its subject.
         frame.btnEmail2Click();
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(args.value(2), QStringLiteral("Order Detial Report - SKU SKU-A - All Regions"));
         const QString file = args.value(6);
         QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Order Detail Report - SKU SKU-A - All Regions.pdf"));
-        QVERIFY(filecheck::pdfText(file).contains(QStringLiteral("Total Quantity : 7")));
+        QVERIFY(filecheck::pdfText(file).contains(QStringLiteral("Total Quantity : 6")));
         QFile::remove(file);
 
         m_saveTo = m_dir.filePath(QStringLiteral("detail"));

@@ -31,6 +31,7 @@ using namespace kzo::db;
 
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
 bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
+void benchStockList(TMainData &data, int runs);             // stocklist_bench.cpp
 
 // Resident memory of this process in KiB, defined with the shop section.
 qint64 residentKiB();
@@ -389,6 +390,8 @@ int main(int argc, char **argv)
                 benchCheckout(data, region, runs);
             if (wanted(5))
                 missed = !benchShop(data, region, runs) || missed;
+            if (wanted(7))
+                benchStockList(data, runs);
 
             conn.close();
         }
