@@ -53,15 +53,9 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmProductOrderDetail"));
-    dbOrderDetail = new kzo::db::Query(data.MyConnection, this);
-    dbOrderDetail->setObjectName(QStringLiteral("dbOrderDetail"));
-    dbOrderDetail->setSQL(reports::orderDetailSql());
-    dbSkuList = new kzo::db::Query(data.MyConnection, this);
-    dbSkuList->setObjectName(QStringLiteral("dbSkuList"));
-    dbSkuList->setSQL(reports::skuListSql());
-
-    auto *title = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Product Order Detail Report"), Panel);
-    title->setFont(kzo::pixelFont(title->font(), 20, true));
+    dbOrderDetail = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbOrderDetail"), reports::orderDetailSql());
+    dbSkuList = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbSkuList"), reports::skuListSql());
+    auto *title = reports::titleLabel(QStringLiteral("cxLabel1"), QStringLiteral("Product Order Detail Report"), Panel);
 
     grid = new reports::ReportGrid(dbOrderDetail,
                                    {{QStringLiteral("QRO Order nr."), QStringLiteral("order_id"), 87},
@@ -194,8 +188,7 @@ void TfrmProductOrderDetail::Initialize()
         lblSKU->setText(dbSkuList->recordCount() > 0 ? dbSkuList->valueAt(0, nameCol).toString() : QString());
 
         m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        for (const RegionItem &item : m_regions.items)
-            RegionBox->addItem(item.name);
+        reports::fillRegionBox(RegionBox, m_regions);
         if (!m_regions.items.isEmpty())
             m_region = m_regions.items.first();
     } catch (const DbError &e) {
@@ -364,17 +357,13 @@ void TfrmProductOrderDetail::mailReport(reports::ReportFile kind, kzo::ThemedBut
     if (m_web)
         button->setEnabled(false);
     reports::MailRoute route;
-    route.smtp = m_web;
-    route.timeoutSeconds = 60;
     try {
-        route.senderAddress = reports::reportSenderAddress(*m_data.MyConnection, {m_region.id, qint64(m_session.region()),
-                                                                                  qint64(m_session.homeRegion())});
+        route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 60);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
         button->setEnabled(true);
         return;
     }
-    route.recipient = m_data.qryUsers->isOpen() ? m_data.qryUsers->asString(QStringLiteral("email")) : QString();
     actions->mail(kind, reports::orderDetailMail(kind, SKUEdit->currentText(), RegionBox->currentText(), m_web), route);
     button->setEnabled(true);
 }

@@ -1,6 +1,14 @@
 #include "backoffice/reportgrid.h"
 
+#include "backoffice/reportactions.h"
+#include "backoffice/reportlogic.h"
+#include "db/query.h"
+#include "platform/widgethelpers.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
 #include <QBuffer>
+#include <QComboBox>
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
@@ -320,6 +328,12 @@ int ReportGrid::focusedDatasetRow() const
     return cur.isValid() ? datasetRow(cur.row()) : -1;
 }
 
+void ReportGrid::focusFirstRow()
+{
+    if (m_proxy->rowCount() > 0)
+        m_view->setCurrentIndex(m_proxy->index(0, 0));
+}
+
 void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
 {
     // The column's distinct shown texts over every row read.
@@ -347,6 +361,52 @@ void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
         connect(a, &QAction::triggered, this, [this, column, v] { m_proxy->setColumnFilter(column, v); m_header->viewport()->update(); });
     }
     menu.exec(globalPos);
+}
+
+// ---- Pieces the report screens share -------------------------------------------
+
+kzo::db::Query *screenQuery(QObject *owner, kzo::db::Connection *conn, const QString &name, const QStringList &sql)
+{
+    auto *q = new kzo::db::Query(conn, owner);
+    q->setObjectName(name);
+    q->setSQL(sql);
+    return q;
+}
+
+QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    QLabel *title = kzo::namedLabel(name, text, parent);
+    title->setFont(kzo::pixelFont(title->font(), 20, true));
+    return title;
+}
+
+PictureBox *productPictureBox(int size, QWidget *parent)
+{
+    auto *box = new PictureBox(parent);
+    box->setObjectName(QStringLiteral("cxDBImage1"));
+    box->setFixedSize(size, size);
+    box->setToolTip(QStringLiteral("Product details"));
+    box->setAccessibleName(QStringLiteral("Product picture: product details"));
+    return box;
+}
+
+void fillRegionBox(QComboBox *box, const ReportRegions &regions)
+{
+    box->clear();
+    for (const RegionItem &item : regions.items)
+        box->addItem(item.name);
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+}
+
+MailRoute mailRoute(TMainData &data, const kzo::Session &session, qint64 reportRegion, bool smtp, int timeoutSeconds)
+{
+    MailRoute route;
+    route.smtp = smtp;
+    route.timeoutSeconds = timeoutSeconds;
+    route.senderAddress = reportSenderAddress(*data.MyConnection, {reportRegion, qint64(session.region()), qint64(session.homeRegion())});
+    route.recipient = data.qryUsers->isOpen() ? data.qryUsers->asString(QStringLiteral("email")) : QString();
+    return route;
 }
 
 } // namespace reports

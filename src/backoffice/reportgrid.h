@@ -17,9 +17,21 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+class QComboBox;
 class QTableView;
+class TMainData;
+namespace kzo {
+class Session;
+namespace db {
+class Connection;
+class Query;
+} // namespace db
+} // namespace kzo
 
 namespace reports {
+
+struct MailRoute;
+struct ReportRegions;
 
 // Sorting (numbers by value, texts without regard to case) and an equality
 // filter per column on the shown text.
@@ -140,6 +152,8 @@ public:
     // The dataset row of a grid row; -1 when none.
     int datasetRow(int gridRow) const;
     int focusedDatasetRow() const;
+    // Focuses the first shown row, if any.
+    void focusFirstRow();
     // The value-filter menu of a column (also what the funnel opens).
     void showFilterMenu(int column, const QPoint &globalPos);
 
@@ -156,5 +170,20 @@ private:
     FilterHeader *m_header;
     FooterBar *m_footer = nullptr;
 };
+
+// ---- Pieces the report screens share -------------------------------------------
+
+// A read-only query of a screen, with its name and SQL text.
+kzo::db::Query *screenQuery(QObject *owner, kzo::db::Connection *conn, const QString &name, const QStringList &sql);
+// The screen's title label.
+QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
+// The picture box that opens the product detail.
+PictureBox *productPictureBox(int size, QWidget *parent);
+// Fills the region box with the screen's regions.
+void fillRegionBox(QComboBox *box, const ReportRegions &regions);
+// How a report mail of the logged-in user goes: the sender of the report's
+// region (else the selected or home region), the user's own address.
+// Throws kzo::db::DbError.
+MailRoute mailRoute(TMainData &data, const kzo::Session &session, qint64 reportRegion, bool smtp, int timeoutSeconds);
 
 } // namespace reports

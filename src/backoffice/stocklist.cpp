@@ -42,12 +42,8 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmStockList"));
-    dbStockList = new kzo::db::Query(data.MyConnection, this);
-    dbStockList->setObjectName(QStringLiteral("dbStockList"));
-    dbStockList->setSQL(reports::stockListSql());
-
-    auto *title = kzo::namedLabel(QStringLiteral("cxLabel11"), QStringLiteral("Stock List"), Panel);
-    title->setFont(kzo::pixelFont(title->font(), 20, true));
+    dbStockList = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbStockList"), reports::stockListSql());
+    auto *title = reports::titleLabel(QStringLiteral("cxLabel11"), QStringLiteral("Stock List"), Panel);
 
     grid = new reports::ReportGrid(dbStockList,
                                    {{QStringLiteral("SKU"), QStringLiteral("product_sku"), 194},
@@ -80,11 +76,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     side->addSpacing(8);
     for (int i = 0; i < help.size(); ++i)
         side->addWidget(kzo::namedLabel(QStringLiteral("cxLabel%1").arg(i + 2), help[i], Panel));
-    cxDBImage1 = new reports::PictureBox(Panel);
-    cxDBImage1->setObjectName(QStringLiteral("cxDBImage1"));
-    cxDBImage1->setFixedSize(180, 180);
-    cxDBImage1->setToolTip(QStringLiteral("Product details"));
-    cxDBImage1->setAccessibleName(QStringLiteral("Product picture: product details"));
+    cxDBImage1 = reports::productPictureBox(180, Panel);
     side->addSpacing(8);
     side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
     auto *form = new QGridLayout;
@@ -167,13 +159,9 @@ void TfrmStockList::Initialize()
 
     try {
         m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        RegionBox->clear();
-        for (const RegionItem &item : m_regions.items)
-            RegionBox->addItem(item.name);
-        if (!m_regions.items.isEmpty()) {
-            RegionBox->setCurrentIndex(0);
+        reports::fillRegionBox(RegionBox, m_regions);
+        if (!m_regions.items.isEmpty())
             m_region = m_regions.items.first();
-        }
         // The first view: published rows of the account's regions.
         dbStockList->setFilterSQL(reports::joinConditions(
             {QStringLiteral("product_publish = 'Y'"), m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
@@ -182,8 +170,7 @@ void TfrmStockList::Initialize()
         ShowMessageDialog(this, e.message());
     }
     updateFooter();
-    if (grid->proxy()->rowCount() > 0)
-        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+    grid->focusFirstRow();
 }
 
 void TfrmStockList::applyCondition(const QString &condition)
@@ -336,17 +323,13 @@ void TfrmStockList::mailReport(reports::ReportFile kind, kzo::ThemedButton *butt
     button->setEnabled(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     reports::MailRoute route;
-    route.smtp = m_web;
-    route.timeoutSeconds = 120;
     try {
-        route.senderAddress = reports::reportSenderAddress(*m_data.MyConnection, {m_region.id, qint64(m_session.region()),
-                                                                                  qint64(m_session.homeRegion())});
+        route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 120);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
         button->setEnabled(true);
         return;
     }
-    route.recipient = m_data.qryUsers->isOpen() ? m_data.qryUsers->asString(QStringLiteral("email")) : QString();
     actions->mail(kind, reports::stockListMail(kind, kzo::localNow(), RegionBox->currentText()), route);
     button->setEnabled(true);
 }

@@ -24,12 +24,8 @@ using reports::RegionItem;
 TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmTop10"));
-    dbTop10 = new kzo::db::Query(data.MyConnection, this);
-    dbTop10->setObjectName(QStringLiteral("dbTop10"));
-    dbTop10->setSQL(reports::top10Sql());
-
-    auto *title = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Product ranking report"), Panel);
-    title->setFont(kzo::pixelFont(title->font(), 20, true));
+    dbTop10 = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbTop10"), reports::top10Sql());
+    auto *title = reports::titleLabel(QStringLiteral("cxLabel3"), QStringLiteral("Product ranking report"), Panel);
 
     grid = new reports::ReportGrid(dbTop10,
                                    {{QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 205},
@@ -60,11 +56,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZO
     PeriodEdit->addItems({QStringLiteral("Last 30 days"), QStringLiteral("Last 90 days"), QStringLiteral("Last year")});
     PeriodEdit->setCurrentIndex(0);
 
-    cxDBImage1 = new reports::PictureBox(Panel);
-    cxDBImage1->setObjectName(QStringLiteral("cxDBImage1"));
-    cxDBImage1->setFixedSize(220, 220);
-    cxDBImage1->setToolTip(QStringLiteral("Product details"));
-    cxDBImage1->setAccessibleName(QStringLiteral("Product picture: product details"));
+    cxDBImage1 = reports::productPictureBox(220, Panel);
 
     auto *charts = kzo::namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show top 10 products in :"), Panel);
     charts->setEnabled(false);
@@ -105,8 +97,7 @@ void TfrmTop10::Initialize()
     kzo::themeFonts(this, t);
     try {
         m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        for (const RegionItem &item : m_regions.items)
-            RegionBox->addItem(item.name);
+        reports::fillRegionBox(RegionBox, m_regions);
         if (!m_regions.items.isEmpty())
             m_region = m_regions.items.first();
         const QDateTime now = kzo::localNow();
@@ -117,8 +108,7 @@ void TfrmTop10::Initialize()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    if (grid->proxy()->rowCount() > 0)
-        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+    grid->focusFirstRow();
 }
 
 void TfrmTop10::applyCondition(const QString &condition)
@@ -130,8 +120,7 @@ void TfrmTop10::applyCondition(const QString &condition)
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    if (grid->proxy()->rowCount() > 0)
-        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+    grid->focusFirstRow();
 }
 
 void TfrmTop10::OrderEditChange()
@@ -140,8 +129,7 @@ void TfrmTop10::OrderEditChange()
     if (!sort)
         return;
     grid->view()->sortByColumn(sort->column, sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    if (grid->proxy()->rowCount() > 0)
-        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+    grid->focusFirstRow();
 }
 
 void TfrmTop10::PeriodEditChange()
@@ -155,8 +143,7 @@ void TfrmTop10::PeriodEditChange()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    if (grid->proxy()->rowCount() > 0)
-        grid->view()->setCurrentIndex(grid->proxy()->index(0, 0));
+    grid->focusFirstRow();
 }
 
 void TfrmTop10::RegionBoxChange()
