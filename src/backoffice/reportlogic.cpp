@@ -279,21 +279,22 @@ QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku)
 
 QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions)
 {
-    QStringList ids;
-    for (qint64 id : regions)
-        if (id >= 0)
-            ids << QString::number(id);
-    if (ids.isEmpty())
-        return QString();
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT ID, QOROrderEmail FROM jos_kzo_parameters WHERE ID in (") +
-                            ids.join(QLatin1Char(',')) + QStringLiteral(") AND QOROrderEmail <> ''"));
+    // The parameter rows are one per region: read those with an address at once.
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT ID, QOROrderEmail FROM jos_kzo_parameters WHERE QOROrderEmail <> '' ORDER BY ID"));
     QHash<qint64, QString> found;
-    while (q.next())
-        found.insert(q.value(0).toLongLong(), q.value(1).toString().trimmed());
+    QString first;
+    while (q.next()) {
+        const QString address = q.value(1).toString().trimmed();
+        if (address.isEmpty())
+            continue;
+        found.insert(q.value(0).toLongLong(), address);
+        if (first.isEmpty())
+            first = address;
+    }
     for (qint64 id : regions)
-        if (!found.value(id).isEmpty())
+        if (id >= 0 && found.contains(id))
             return found.value(id);
-    return QString();
+    return first;
 }
 
 } // namespace reports

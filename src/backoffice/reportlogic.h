@@ -151,7 +151,8 @@ std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QStrin
 QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku);
 
 // The sender address of report mails: QOROrderEmail of the first region of
-// `regions` (ids of 0 and above) whose parameter row has one; empty when none has.
+// `regions` whose parameter row has one, else of the lowest-numbered
+// parameter row that has one (a report over all regions); empty when none has.
 QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions);
 
 } // namespace reports

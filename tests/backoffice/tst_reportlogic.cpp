@@ -190,7 +190,11 @@ private Q_SLOTS:
         QVERIFY(pictureOfSku(conn(), QStringLiteral("SKU-B")).isEmpty());
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (5, ''), (7, 'reports@seven.example')"));
         QCOMPARE(reportSenderAddress(conn(), {5, 7}), QStringLiteral("reports@seven.example"));
-        QCOMPARE(reportSenderAddress(conn(), {0, -1, 5}), QString());
+        // No region of its own with an address: the first parameter row that has one.
+        QCOMPARE(reportSenderAddress(conn(), {0, -1, 5}), QStringLiteral("reports@seven.example"));
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (2, 'first@two.example')"));
+        QCOMPARE(reportSenderAddress(conn(), {0, 5}), QStringLiteral("first@two.example"));
+        QCOMPARE(reportSenderAddress(conn(), {9, 7}), QStringLiteral("reports@seven.example"));
     }
 
     // ---- Ranking ----

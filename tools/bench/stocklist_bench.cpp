@@ -103,8 +103,8 @@ template <typename F>
 Export measureExport(F write, const QString &path)
 {
     Export e;
-    const qint64 base = residentKiB();
     resetPeak();
+    const qint64 base = residentKiB();
     QElapsedTimer t;
     t.start();
     write(path);
@@ -148,8 +148,9 @@ void benchStockList(TMainData &data, int runs)
         bare.push_back(b);
         ratio.push_back(screen.back() / b);
     }
-    say("   %lld rows; bare query %.1f ms, screen to first painted rows %.1f ms (median); ratio %.2f (median of runs)",
-        rows, medianOf(bare), medianOf(screen), medianOf(ratio));
+    say("   %lld rows; bare query %.1f ms, screen to first painted rows %.1f ms (medians); ratio of medians %.2f, "
+        "median of the runs' ratios %.2f",
+        rows, medianOf(bare), medianOf(screen), medianOf(screen) / medianOf(bare), medianOf(ratio));
 
     QTemporaryDir dir;
     auto exports = [&](const char *label) {
