@@ -186,6 +186,8 @@ void TfrmStockList::applyCondition(const QString &condition)
         ShowMessageDialog(this, e.message());
     }
     updateFooter();
+    grid->focusFirstRow();
+    StockViewFocusedRecordChanged();
 }
 
 void TfrmStockList::rebuild(bool withSearch)

@@ -121,6 +121,8 @@ void TfrmTop10::applyCondition(const QString &condition)
         ShowMessageDialog(this, e.message());
     }
     grid->focusFirstRow();
+    if (grid->proxy()->rowCount() == 0)
+        cxDBImage1->setPictureData({});
 }
 
 void TfrmTop10::OrderEditChange()
