@@ -318,7 +318,7 @@ reports::ReportLayout TfrmProductOrderDetail::layout() const
     using reports::printColumn;
     l.columns = {printColumn(ColOrder, 25, Qt::AlignRight),
                  printColumn(ColDate, 25, Qt::AlignRight),
-                 printColumn(ColQuantity, 35, Qt::AlignRight, grid->footer()->text(ColQuantity)),
+                 printColumn(ColQuantity, 35, Qt::AlignHCenter, grid->footer()->text(ColQuantity)),
                  printColumn(ColName, 55),
                  printColumn(ColCompany, 60),
                  printColumn(ColCity, 40),
