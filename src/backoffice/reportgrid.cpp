@@ -4,6 +4,7 @@
 #include "backoffice/reportlogic.h"
 #include "db/query.h"
 #include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/session.h"
 
@@ -397,6 +398,17 @@ void fillRegionBox(QComboBox *box, const ReportRegions &regions)
         box->addItem(item.name);
     if (box->count() > 0)
         box->setCurrentIndex(0);
+}
+
+bool chosenRegion(QComboBox *box, const ReportRegions &regions, RegionItem &region)
+{
+    const int i = box->currentIndex();
+    if (i < 0 || i >= regions.items.size()) {
+        ShowMessageDialog(box, QStringLiteral("Selected Country not found, please contact support"));
+        return false;
+    }
+    region = regions.items.at(i);
+    return true;
 }
 
 MailRoute mailRoute(TMainData &data, const kzo::Session &session, qint64 reportRegion, bool smtp, int timeoutSeconds)

@@ -31,6 +31,7 @@ class Query;
 namespace reports {
 
 struct MailRoute;
+struct RegionItem;
 struct ReportRegions;
 
 // Sorting (numbers by value, texts without regard to case) and an equality
@@ -181,6 +182,9 @@ QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
 PictureBox *productPictureBox(int size, QWidget *parent);
 // Fills the region box with the screen's regions.
 void fillRegionBox(QComboBox *box, const ReportRegions &regions);
+// The region of the box's chosen entry into `region`; false (after the
+// message) when the entry is not one of the screen's regions.
+bool chosenRegion(QComboBox *box, const ReportRegions &regions, RegionItem &region);
 // How a report mail of the logged-in user goes: the sender of the report's
 // region (else the selected or home region), the user's own address.
 // Throws kzo::db::DbError.

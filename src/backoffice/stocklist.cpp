@@ -215,12 +215,8 @@ void TfrmStockList::btnOutofStockClick()
 
 void TfrmStockList::RegionBoxChange()
 {
-    const int i = RegionBox->currentIndex();
-    if (i < 0 || i >= m_regions.items.size()) {
-        ShowMessageDialog(this, QStringLiteral("Selected Country not found, please contact support"));
+    if (!reports::chosenRegion(RegionBox, m_regions, m_region))
         return;
-    }
-    m_region = m_regions.items.at(i);
     // The search text still counts: it stays in its box and in the list.
     rebuild(true);
 }

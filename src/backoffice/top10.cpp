@@ -150,12 +150,8 @@ void TfrmTop10::PeriodEditChange()
 
 void TfrmTop10::RegionBoxChange()
 {
-    const int i = RegionBox->currentIndex();
-    if (i < 0 || i >= m_regions.items.size()) {
-        ShowMessageDialog(this, QStringLiteral("Selected Country not found, please contact support"));
+    if (!reports::chosenRegion(RegionBox, m_regions, m_region))
         return;
-    }
-    m_region = m_regions.items.at(i);
     applyCondition(m_regions.pieceOf(m_region));
 }
 
