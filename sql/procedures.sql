@@ -2,18 +2,16 @@
 -- season figures of a product per region.
 -- Load after schema.sql with the command-line client:
 --   mariadb shopdb < sql/procedures.sql
+-- Procedures that exist already are left as they are.
 -- Both run with the caller's rights (SQL SECURITY INVOKER), so they work for
 -- any account that may read and change the product tables, whoever loaded them.
-
-DROP PROCEDURE IF EXISTS UpdateProductSeasonOrdered;
-DROP PROCEDURE IF EXISTS QuerySaldoToReceive;
 
 DELIMITER //
 
 -- Stores the season start and the quantity ordered for the season of one SKU
 -- in one region (jos_vm_product.startseason and .ordered). NULL clears a
 -- figure. A region in which the SKU has no row changes nothing and is no error.
-CREATE PROCEDURE UpdateProductSeasonOrdered(
+CREATE PROCEDURE IF NOT EXISTS UpdateProductSeasonOrdered(
   IN pCountryID   INT,
   IN pSKU         VARCHAR(64),
   IN pStartSeason DATE,
@@ -40,7 +38,7 @@ END //
 -- Saldo is 0 when the product row does not exist or has no season start or
 -- no ordered quantity. Reads no rows into a result set, so it can be called as
 --   CALL QuerySaldoToReceive(:pProductID, @Saldo); SELECT CAST(@Saldo AS SIGNED)
-CREATE PROCEDURE QuerySaldoToReceive(
+CREATE PROCEDURE IF NOT EXISTS QuerySaldoToReceive(
   IN  pProductID INT,
   OUT Saldo      INT)
   READS SQL DATA

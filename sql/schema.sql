@@ -2,7 +2,11 @@
 --
 -- The web shop's own tables (jos_, jos_vm_) and the client's tables (jos_kzo_).
 -- Load it into the selected database:   mariadb shopdb < sql/schema.sql
--- Every table is dropped and created again, so the file can be reloaded.
+-- It creates only the tables that are missing and never drops or changes
+-- anything: loaded by mistake into a real shop, it leaves the shop as it was.
+-- The shop's own database may differ from this file (MyISAM tables, utf8mb3
+-- columns, stricter NULL rules, fewer keys): the client relies on none of
+-- what only this file gives. scripts/shop-schema writes such a variant.
 --
 -- Conventions used throughout:
 --  * A region is a row of jos_country; most tables carry its id in country_id.
@@ -20,31 +24,9 @@
 
 SET NAMES utf8mb4;
 
--- New tables of the connection (the client's temporary userselection table)
--- take the database's character set; keep it equal to the shop's tables so
--- that joins on SKU texts compare in one collation.
-ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-
-DROP TABLE IF EXISTS jos_users;
-DROP TABLE IF EXISTS jos_country;
-DROP TABLE IF EXISTS jos_vm_country;
-DROP TABLE IF EXISTS jos_kzo_parameters;
-DROP TABLE IF EXISTS jos_vm_product;
-DROP TABLE IF EXISTS jos_vm_product_price;
-DROP TABLE IF EXISTS jos_vm_category;
-DROP TABLE IF EXISTS jos_vm_product_category_xref;
-DROP TABLE IF EXISTS jos_kzo_pictures;
-DROP TABLE IF EXISTS jos_kzo_shoppingcart;
-DROP TABLE IF EXISTS jos_kzo_quicklists;
-DROP TABLE IF EXISTS jos_kzo_quicklists_items;
-DROP TABLE IF EXISTS jos_vm_user_info;
-DROP TABLE IF EXISTS jos_vm_orders;
-DROP TABLE IF EXISTS jos_vm_order_item;
-DROP TABLE IF EXISTS jos_vm_order_history;
-DROP TABLE IF EXISTS jos_vm_order_user_info;
-DROP TABLE IF EXISTS jos_kzo_reservations;
-DROP TABLE IF EXISTS jos_kzo_ewsnavitrans;
-DROP TABLE IF EXISTS jos_kzo_productrequests;
+-- The database itself is made by whoever loads this file (with the character
+-- set its tables and the client's temporary table share, e.g.
+-- CREATE DATABASE shopdb CHARACTER SET utf8mb4).
 
 -- ---------------------------------------------------------------------------
 -- Accounts
@@ -52,7 +34,7 @@ DROP TABLE IF EXISTS jos_kzo_productrequests;
 
 -- The shop's user accounts. The log-in looks an account up by username and
 -- compares the stored name exactly (letter case counts).
-CREATE TABLE jos_users (
+CREATE TABLE IF NOT EXISTS jos_users (
   id             INT NOT NULL AUTO_INCREMENT,         -- user id; user_id in the other tables
   name           VARCHAR(255) NOT NULL DEFAULT '',     -- full name
   username       VARCHAR(150) NOT NULL DEFAULT '',     -- log-in name
@@ -80,7 +62,7 @@ CREATE TABLE jos_users (
 -- ---------------------------------------------------------------------------
 
 -- Regions of the shop (customers in the operator's multi-customer shop).
-CREATE TABLE jos_country (
+CREATE TABLE IF NOT EXISTS jos_country (
   country_id       INT NOT NULL AUTO_INCREMENT,        -- region id
   country_name     VARCHAR(20)  NOT NULL DEFAULT '',    -- region name shown in every region list
   country_email    VARCHAR(250) NOT NULL DEFAULT '',    -- region e-mail address
@@ -93,7 +75,7 @@ CREATE TABLE jos_country (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Countries of postal addresses (read only for the client).
-CREATE TABLE jos_vm_country (
+CREATE TABLE IF NOT EXISTS jos_vm_country (
   country_id     INT NOT NULL AUTO_INCREMENT,
   zone_id        INT NOT NULL DEFAULT 1,
   country_name   VARCHAR(64) NOT NULL DEFAULT '',
@@ -105,7 +87,7 @@ CREATE TABLE jos_vm_country (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Settings per region or customer; ID is the region's country_id.
-CREATE TABLE jos_kzo_parameters (
+CREATE TABLE IF NOT EXISTS jos_kzo_parameters (
   ID                INT NOT NULL,                       -- = jos_country.country_id
   klantNaam         VARCHAR(32)  NULL DEFAULT NULL,     -- customer name
   ExtNo             VARCHAR(32)  NULL DEFAULT NULL,     -- customer number in Navitrans
@@ -173,7 +155,7 @@ CREATE TABLE jos_kzo_parameters (
 
 -- One row per SKU and region. The SKU text is the same in every region of a
 -- product; card fields and price are kept equal in all of them.
-CREATE TABLE jos_vm_product (
+CREATE TABLE IF NOT EXISTS jos_vm_product (
   product_id             INT NOT NULL AUTO_INCREMENT,  -- product row id
   vendor_id              INT NOT NULL DEFAULT 1,
   product_parent_id      INT NOT NULL DEFAULT 0,
@@ -232,7 +214,7 @@ CREATE TABLE jos_vm_product (
 
 -- Prices of product rows. Normally one row per product row; nothing stops a
 -- second one, and a product row may lack one until "Repair prices" adds it.
-CREATE TABLE jos_vm_product_price (
+CREATE TABLE IF NOT EXISTS jos_vm_product_price (
   product_price_id     INT NOT NULL AUTO_INCREMENT,
   product_id           INT NOT NULL DEFAULT 0,          -- jos_vm_product.product_id
   product_price        DECIMAL(15,5) NOT NULL DEFAULT 0, -- unit price
@@ -249,7 +231,7 @@ CREATE TABLE jos_vm_product_price (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Categories per region; list_order is the order within the region.
-CREATE TABLE jos_vm_category (
+CREATE TABLE IF NOT EXISTS jos_vm_category (
   category_id          INT NOT NULL AUTO_INCREMENT,
   vendor_id            INT NOT NULL DEFAULT 1,
   category_name        VARCHAR(128) NOT NULL DEFAULT '',
@@ -263,7 +245,7 @@ CREATE TABLE jos_vm_category (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Links of product rows to categories (a product row may be in several).
-CREATE TABLE jos_vm_product_category_xref (
+CREATE TABLE IF NOT EXISTS jos_vm_product_category_xref (
   category_id  INT NOT NULL DEFAULT 0,
   product_id   INT NOT NULL DEFAULT 0,
   product_list INT NULL DEFAULT NULL,                   -- 1 for links made at product creation
@@ -272,7 +254,7 @@ CREATE TABLE jos_vm_product_category_xref (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- One picture per SKU, shared by the SKU's rows in every region.
-CREATE TABLE jos_kzo_pictures (
+CREATE TABLE IF NOT EXISTS jos_kzo_pictures (
   sku     VARCHAR(64) NOT NULL DEFAULT '',
   picture MEDIUMBLOB NULL,                              -- JPEG
   PRIMARY KEY (sku)
@@ -283,7 +265,7 @@ CREATE TABLE jos_kzo_pictures (
 -- ---------------------------------------------------------------------------
 
 -- The persistent shopping cart: one line per user and SKU.
-CREATE TABLE jos_kzo_shoppingcart (
+CREATE TABLE IF NOT EXISTS jos_kzo_shoppingcart (
   user_id     INT NOT NULL DEFAULT 0,                   -- jos_users.id
   sku         VARCHAR(64) NOT NULL DEFAULT '',
   description VARCHAR(64) NULL DEFAULT '',              -- product name when carted
@@ -294,7 +276,7 @@ CREATE TABLE jos_kzo_shoppingcart (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Saved selections of a user.
-CREATE TABLE jos_kzo_quicklists (
+CREATE TABLE IF NOT EXISTS jos_kzo_quicklists (
   id          INT NOT NULL AUTO_INCREMENT,
   user_id     INT NOT NULL DEFAULT 0,
   description VARCHAR(100) NOT NULL DEFAULT '',         -- unique per user when made
@@ -304,7 +286,7 @@ CREATE TABLE jos_kzo_quicklists (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Lines of a quick list.
-CREATE TABLE jos_kzo_quicklists_items (
+CREATE TABLE IF NOT EXISTS jos_kzo_quicklists_items (
   id          INT NOT NULL DEFAULT 0,                   -- jos_kzo_quicklists.id
   line        INT NOT NULL DEFAULT 1,                   -- 1 upwards, in cart order
   sku         VARCHAR(64) NOT NULL DEFAULT '',
@@ -321,7 +303,7 @@ CREATE TABLE jos_kzo_quicklists_items (
 -- The address book: each user's sender address ('BT') and the delivery
 -- addresses ('ST') of every region. A negative country_id marks the delivery
 -- address of the external warehouse of region -country_id.
-CREATE TABLE jos_vm_user_info (
+CREATE TABLE IF NOT EXISTS jos_vm_user_info (
   user_info_id      VARCHAR(32) NOT NULL,               -- UUID without dashes
   user_id           INT NOT NULL DEFAULT 0,             -- owner
   address_type      CHAR(2) NOT NULL DEFAULT 'ST',      -- 'BT' sender address, 'ST' delivery address
@@ -364,7 +346,7 @@ CREATE TABLE jos_vm_user_info (
 
 -- Order headers. The checkout inserts the row with user_id only, then fills
 -- it; the order processor picks up rows with emailversturen = 1.
-CREATE TABLE jos_vm_orders (
+CREATE TABLE IF NOT EXISTS jos_vm_orders (
   order_id           INT NOT NULL AUTO_INCREMENT,       -- order number shown to users
   user_id            INT NOT NULL DEFAULT 0,            -- ordering user
   vendor_id          INT NOT NULL DEFAULT 0,
@@ -403,7 +385,7 @@ CREATE TABLE jos_vm_orders (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Order lines, priced at the product's price when the order was placed.
-CREATE TABLE jos_vm_order_item (
+CREATE TABLE IF NOT EXISTS jos_vm_order_item (
   order_item_id       INT NOT NULL AUTO_INCREMENT,
   order_id            INT NOT NULL DEFAULT 0,
   user_info_id        VARCHAR(32) NULL DEFAULT NULL,    -- delivery address
@@ -427,7 +409,7 @@ CREATE TABLE jos_vm_order_item (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Status history of orders, one row per event.
-CREATE TABLE jos_vm_order_history (
+CREATE TABLE IF NOT EXISTS jos_vm_order_history (
   order_status_history_id INT NOT NULL AUTO_INCREMENT,
   order_id                INT NOT NULL DEFAULT 0,
   order_status_code       CHAR(1) NOT NULL DEFAULT '',  -- status letter of the event
@@ -440,7 +422,7 @@ CREATE TABLE jos_vm_order_history (
 
 -- Copies of the addresses of an order: 'ST' the delivery address, 'BT' the
 -- ordering user's sender address. Columns the copy does not fill stay NULL.
-CREATE TABLE jos_vm_order_user_info (
+CREATE TABLE IF NOT EXISTS jos_vm_order_user_info (
   order_info_id       INT NOT NULL AUTO_INCREMENT,
   order_id            INT NOT NULL DEFAULT 0,
   user_id             INT NOT NULL DEFAULT 0,
@@ -482,7 +464,7 @@ CREATE TABLE jos_vm_order_user_info (
 
 -- Log of stock changes made in the reservation editor; the order processor
 -- passes rows with xml_versturen = 1 on to the logistics system.
-CREATE TABLE jos_kzo_reservations (
+CREATE TABLE IF NOT EXISTS jos_kzo_reservations (
   id                 INT NOT NULL AUTO_INCREMENT,
   product_sku        VARCHAR(64) NOT NULL DEFAULT '',
   country_id         INT NOT NULL DEFAULT 0,            -- region; 0 on the total-change row
@@ -499,7 +481,7 @@ CREATE TABLE jos_kzo_reservations (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Shop SKU -> SKU of the same article in the Navitrans logistics system.
-CREATE TABLE jos_kzo_ewsnavitrans (
+CREATE TABLE IF NOT EXISTS jos_kzo_ewsnavitrans (
   product_sku   VARCHAR(64) NOT NULL DEFAULT '',
   navitrans_sku VARCHAR(64) NOT NULL DEFAULT '',
   PRIMARY KEY (product_sku),
@@ -507,7 +489,7 @@ CREATE TABLE jos_kzo_ewsnavitrans (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Requests for new SKUs, filed through the web shop.
-CREATE TABLE jos_kzo_productrequests (
+CREATE TABLE IF NOT EXISTS jos_kzo_productrequests (
   id             INT NOT NULL AUTO_INCREMENT,
   product_sku    VARCHAR(64)  NOT NULL DEFAULT '',
   product_name   VARCHAR(64)  NOT NULL DEFAULT '',

@@ -5,9 +5,11 @@ mariadb_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# mariadb_start DIR PORT: a fresh server with its data, socket and logs in DIR.
+# mariadb_start DIR PORT [SERVER OPTION...]: a fresh server with its data,
+# socket and logs in DIR.
 mariadb_start() {
   local dir=$1 port=$2
+  shift 2
   mariadb_stop "$dir" 2>/dev/null || true
   rm -rf "$dir"
   mkdir -p "$dir/tmp"
@@ -19,7 +21,7 @@ mariadb_start() {
     --general-log=1 --general-log-file="$dir/general.log" \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --skip-log-bin \
     --innodb-buffer-pool-size=512M --max-connections=500 \
-    --max-allowed-packet=64M \
+    --max-allowed-packet=64M "$@" \
     >"$dir/server.log" 2>&1 &
   local i
   for i in $(seq 1 200); do

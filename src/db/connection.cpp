@@ -38,7 +38,8 @@ void Connection::open()
     if (db.isOpen())
         db.close();
     m_tables.clear();
-    m_inTransaction = false;
+    m_schemaRead = false;
+    m_depth = 0;
     db.setHostName(m_host);
     db.setPort(m_port);
     db.setDatabaseName(m_database);
@@ -50,6 +51,7 @@ void Connection::open()
         const QSqlError e = db.lastError();
         throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), {}, e.nativeErrorCode().toInt());
     }
+    readSchema();
 }
 
 void Connection::close()
@@ -57,7 +59,7 @@ void Connection::close()
     QSqlDatabase db = database();
     if (db.isOpen())
         db.close();
-    m_inTransaction = false;
+    m_depth = 0;
 }
 
 bool Connection::isOpen() const
@@ -253,6 +255,133 @@ QString Connection::literal(const QVariant &value) const
     }
 }
 
+namespace {
+
+bool holdsOnlyBmp(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return false;
+    return true;
+}
+
+// Whether every character of the text exists in the character set.
+bool fitsCharset(const QString &charset, const QString &text)
+{
+    if (charset.isEmpty() || charset.startsWith(QLatin1String("utf8mb4")) || charset.startsWith(QLatin1String("utf16"))
+        || charset == QLatin1String("utf32") || charset == QLatin1String("binary"))
+        return true;
+    if (charset == QLatin1String("utf8") || charset == QLatin1String("utf8mb3") || charset == QLatin1String("ucs2"))
+        return holdsOnlyBmp(text);
+    if (charset == QLatin1String("ascii")) {
+        for (const QChar c : text)
+            if (c.unicode() > 0x7f)
+                return false;
+        return true;
+    }
+    if (charset == QLatin1String("latin1")) {
+        // The server's latin1 is Windows-1252.
+        static const QString extra = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+        for (const QChar c : text)
+            if (c.unicode() > 0xff && !extra.contains(c))
+                return false;
+        return true;
+    }
+    return holdsOnlyBmp(text); // other sets: at least no 4-byte characters
+}
+
+ColumnInfo columnFromShow(const QString &name, const QString &type, const QString &collation, bool nullable)
+{
+    ColumnInfo c;
+    c.name = name;
+    c.nullable = nullable;
+    const QString t = type.toLower();
+    c.dataType = t.section(QLatin1Char('('), 0, 0).section(QLatin1Char(' '), 0, 0);
+    if (!collation.isEmpty() && collation != QLatin1String("NULL"))
+        c.charset = collation.section(QLatin1Char('_'), 0, 0).toLower();
+    if (c.dataType == QLatin1String("varchar") || c.dataType == QLatin1String("char"))
+        c.maxChars = t.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toLongLong();
+    else if (c.dataType == QLatin1String("tinytext"))
+        c.maxBytes = 255;
+    else if (c.dataType == QLatin1String("text"))
+        c.maxBytes = 65535;
+    else if (c.dataType == QLatin1String("mediumtext"))
+        c.maxBytes = 16777215;
+    return c;
+}
+
+} // namespace
+
+const ColumnInfo *TableInfo::column(const QString &c) const
+{
+    for (const ColumnInfo &info : columnInfo)
+        if (info.name.compare(c, Qt::CaseInsensitive) == 0)
+            return &info;
+    return nullptr;
+}
+
+bool TableInfo::transactional() const
+{
+    static const QStringList engines{QStringLiteral("innodb"), QStringLiteral("xtradb"), QStringLiteral("rocksdb"),
+                                     QStringLiteral("tokudb"), QStringLiteral("ndbcluster")};
+    return engines.contains(engine.toLower());
+}
+
+QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field)
+{
+    if (!fitsCharset(column.charset, text))
+        return QStringLiteral("\"%1\" contains a character that the shop database cannot store (such as an emoji). "
+                              "Please remove it; nothing has been saved.")
+            .arg(field);
+    const qint64 chars = text.toUcs4().size();
+    if (column.maxChars >= 0 && chars > column.maxChars)
+        return QStringLiteral("\"%1\" is %2 characters long; the shop database stores at most %3. Please shorten it; "
+                              "nothing has been saved.")
+            .arg(field)
+            .arg(chars)
+            .arg(column.maxChars);
+    if (column.maxBytes >= 0 && text.toUtf8().size() > column.maxBytes)
+        return QStringLiteral("\"%1\" is too long for the shop database (at most %2 bytes). Please shorten it; nothing "
+                              "has been saved.")
+            .arg(field)
+            .arg(column.maxBytes);
+    return {};
+}
+
+void Connection::readSchema()
+{
+    // Every column of every table of the schema with its table's engine, in
+    // one statement: the round trip is the cost, not the rows.
+    QSqlQuery q = exec(QStringLiteral(
+        "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, c.CHARACTER_SET_NAME, "
+        "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
+        "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
+        "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        TableInfo &info = m_tables[table.toLower()];
+        info.name = table;
+        info.engine = q.value(8).toString();
+        ColumnInfo c;
+        c.name = q.value(1).toString();
+        c.dataType = q.value(5).toString().toLower();
+        c.charset = q.value(6).toString().toLower();
+        c.nullable = q.value(4).toString() == QLatin1String("YES");
+        const qint64 length = q.value(7).isNull() ? -1 : q.value(7).toLongLong();
+        if (c.dataType == QLatin1String("varchar") || c.dataType == QLatin1String("char"))
+            c.maxChars = length;
+        else if (c.dataType.endsWith(QLatin1String("text")))
+            c.maxBytes = length; // the server gives these in bytes
+        info.columns.append(c.name);
+        info.columnInfo.append(c);
+        if (q.value(2).toString() == QLatin1String("PRI"))
+            info.primaryKey.append(c.name);
+        if (q.value(3).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+            info.autoIncrement = c.name;
+    }
+    m_schemaRead = true;
+}
+
 const TableInfo &Connection::tableInfo(const QString &table)
 {
     const QString key = table.toLower();
@@ -263,35 +392,151 @@ const TableInfo &Connection::tableInfo(const QString &table)
     info.name = table;
     QString ident = table;
     ident.replace(QLatin1Char('`'), QLatin1String("``"));
-    QSqlQuery q = exec(QStringLiteral("SHOW COLUMNS FROM `%1`").arg(ident));
+    // A table made after the connection opened, or a temporary one.
+    QSqlQuery q = exec(QStringLiteral("SHOW FULL COLUMNS FROM `%1`").arg(ident));
     while (q.next()) {
         const QString col = q.value(0).toString();
         info.columns.append(col);
-        if (q.value(3).toString() == QLatin1String("PRI"))
+        info.columnInfo.append(columnFromShow(col, q.value(1).toString(), q.value(2).toString(),
+                                              q.value(3).toString() == QLatin1String("YES")));
+        if (q.value(4).toString() == QLatin1String("PRI"))
             info.primaryKey.append(col);
-        if (q.value(5).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+        if (q.value(6).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
             info.autoIncrement = col;
     }
+    q.finish();
+    QSqlQuery e = exec(QStringLiteral("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                      "AND TABLE_NAME = %1")
+                           .arg(quote(table)));
+    if (e.next())
+        info.engine = e.value(0).toString();
     return m_tables.insert(key, info).value();
+}
+
+bool Connection::hasTable(const QString &table)
+{
+    if (m_tables.contains(table.toLower()))
+        return true;
+    try {
+        return !tableInfo(table).columns.isEmpty();
+    } catch (const DbError &e) {
+        if (e.nativeCode() == 1146) // no such table
+            return false;
+        throw;
+    }
+}
+
+bool Connection::transactional(const QStringList &tables)
+{
+    for (const QString &t : tables)
+        if (!tableInfo(t).transactional())
+            return false;
+    return true;
+}
+
+QString Connection::refusal(const QString &table, const QString &column, const QString &text, const QString &field)
+{
+    const ColumnInfo *c = tableInfo(table).column(column);
+    return c ? textRefusal(*c, text, field) : QString();
+}
+
+void Connection::checkText(const QString &table, const QString &column, const QString &text, const QString &field)
+{
+    const QString why = refusal(table, column, text, field);
+    if (!why.isEmpty())
+        throw DbError(why);
+}
+
+QString Connection::quoteFor(const QString &table, const QString &column, const QString &text)
+{
+    const ColumnInfo *c = tableInfo(table).column(column);
+    return c && !fitsCharset(c->charset, text) ? QStringLiteral("NULL") : quote(text);
+}
+
+QString Connection::quoteLikeFor(const QString &table, const QString &column, const QString &typed)
+{
+    const ColumnInfo *c = tableInfo(table).column(column);
+    return c && !fitsCharset(c->charset, typed) ? QStringLiteral("NULL") : quoteLike(typed);
 }
 
 void Connection::beginTransaction()
 {
+    // START TRANSACTION on an open one would commit it silently.
+    if (m_depth > 0)
+        throw DbError(QStringLiteral("A transaction is already open on this connection."));
     exec(QStringLiteral("START TRANSACTION"));
-    m_inTransaction = true;
+    m_depth = 1;
 }
 
 void Connection::commit()
 {
+    m_depth = 0;
     exec(QStringLiteral("COMMIT"));
-    m_inTransaction = false;
 }
 
-void Connection::rollback()
+bool Connection::rollbackStatement(const QString &sql)
 {
-    m_inTransaction = false;
-    if (isOpen())
-        exec(QStringLiteral("ROLLBACK"));
+    // The statement and the question whether it left anything, in one round trip.
+    QSqlQuery q = exec(sql + QStringLiteral("; SHOW WARNINGS"));
+    bool incomplete = false;
+    if (q.nextResult())
+        while (q.next())
+            if (q.value(1).toInt() == 1196) // "Some non-transactional changed tables couldn't be rolled back"
+                incomplete = true;
+    m_rollbackIncomplete = incomplete;
+    return !incomplete;
+}
+
+bool Connection::rollback()
+{
+    m_depth = 0;
+    if (!isOpen())
+        return true;
+    return rollbackStatement(QStringLiteral("ROLLBACK"));
+}
+
+Connection::Transaction::Transaction(Connection &c) : m_c(c)
+{
+    if (m_c.m_depth == 0) {
+        m_c.beginTransaction();
+        return;
+    }
+    const QString name = QStringLiteral("kzo_sp%1").arg(m_c.m_depth);
+    m_c.exec(QStringLiteral("SAVEPOINT ") + name);
+    m_savepoint = name;
+    ++m_c.m_depth;
+}
+
+Connection::Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Connection::Transaction::commit()
+{
+    m_done = true;
+    if (m_savepoint.isEmpty()) {
+        m_c.commit();
+        return;
+    }
+    --m_c.m_depth;
+    m_c.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+}
+
+bool Connection::Transaction::rollback()
+{
+    m_done = true;
+    if (m_savepoint.isEmpty())
+        return m_c.rollback();
+    --m_c.m_depth;
+    if (!m_c.isOpen())
+        return true;
+    return m_c.rollbackStatement(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
 }
 
 } // namespace kzo::db

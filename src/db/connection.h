@@ -13,6 +13,17 @@
 
 namespace kzo::db {
 
+// What the layer knows of one column: what text it can hold.
+struct ColumnInfo
+{
+    QString name;
+    QString dataType;             // lower case: varchar, text, int, decimal, ...
+    QString charset;              // lower case; empty for columns that hold no text
+    qint64 maxChars = -1;         // char/varchar: characters; -1 when not limited that way
+    qint64 maxBytes = -1;         // text/blob types: bytes; -1 when not limited that way
+    bool nullable = true;
+};
+
 // What the layer knows of a table it writes to.
 struct TableInfo
 {
@@ -20,7 +31,13 @@ struct TableInfo
     QStringList columns;          // as the server spells them
     QStringList primaryKey;       // columns of the primary key, in order
     QString autoIncrement;        // the auto-increment column, if any
+    QString engine;               // as the server names it; empty when unknown (temporary tables)
+    QList<ColumnInfo> columnInfo; // in the order of columns
     bool hasColumn(const QString &c) const { return columns.contains(c, Qt::CaseInsensitive); }
+    const ColumnInfo *column(const QString &c) const;
+    // Whether ROLLBACK undoes what a transaction wrote to this table. MyISAM,
+    // Aria and MEMORY tables keep every statement at once.
+    bool transactional() const;
 };
 
 // What one statement of a batch gave: its rows (a SELECT), or the rows it
@@ -36,6 +53,10 @@ struct StatementResult
     // A value by row and column name (letter case ignored); invalid when absent.
     QVariant value(int row, const QString &column) const;
 };
+
+// Why a typed text cannot be stored in a column, or an empty text when it can.
+// `field` is the caption the user knows the input by.
+QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field);
 
 // The one connection to the shop database (MySQL protocol, compressed,
 // 30 s connect time-out, never reconnecting by itself: a silent reconnect
@@ -107,39 +128,57 @@ public:
     qint64 statementsSent() const { return m_statements; }
     qint64 exchanges() const { return m_exchanges; }
 
-    // Column and key information of a table, read once from the server.
+    // Column, key, engine and character-set information of the schema's
+    // tables: read for all of them in one statement when the connection
+    // opens; a table made later (or a temporary one) is read when first asked.
     const TableInfo &tableInfo(const QString &table);
+    // Whether the schema has the table (as read when the connection opened, or since).
+    bool hasTable(const QString &table);
     void forgetTableInfo() { m_tables.clear(); }
+    // Whether every one of the tables undoes its writes on ROLLBACK.
+    bool transactional(const QStringList &tables);
+    // The refusal of a typed text for table.column (see textRefusal), or an
+    // empty text; an unknown column refuses nothing.
+    QString refusal(const QString &table, const QString &column, const QString &text, const QString &field);
+    // Throws DbError with the refusal, if any: call before anything is written.
+    void checkText(const QString &table, const QString &column, const QString &text, const QString &field);
+    // A text to compare with table.column (=, LIKE): its literal, or NULL when
+    // the column cannot hold it (no row can match, and the server would
+    // refuse the mix of character sets).
+    QString quoteFor(const QString &table, const QString &column, const QString &text);
+    QString quoteLikeFor(const QString &table, const QString &column, const QString &typed);
 
-    // Transactions. Transaction is the scoped form: rolls back unless committed.
+    // Transactions. beginTransaction on an open transaction is an error:
+    // nested work joins through the scoped Transaction instead.
     void beginTransaction();
     void commit();
-    void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    // Rolls back; false when the server kept changes of non-transactional
+    // tables (warning 1196): the caller must undo those by statements.
+    bool rollback();
+    bool inTransaction() const { return m_depth > 0; }
+    // Whether the last rollback (of a transaction or a savepoint) left changes
+    // of non-transactional tables in place.
+    bool lastRollbackIncomplete() const { return m_rollbackIncomplete; }
 
+    // The scoped form: opens a transaction, or inside an open one a savepoint,
+    // so that an inner scope that fails undoes only its own work and the
+    // outer scope still commits or rolls back as a whole. Rolls back (to its
+    // savepoint) unless committed.
     class Transaction
     {
     public:
-        explicit Transaction(Connection &c) : m_c(c) { m_c.beginTransaction(); }
-        ~Transaction()
-        {
-            if (!m_done) {
-                try {
-                    m_c.rollback();
-                } catch (...) {
-                }
-            }
-        }
-        void commit()
-        {
-            m_c.commit();
-            m_done = true;
-        }
+        explicit Transaction(Connection &c);
+        ~Transaction();
+        void commit();
+        // Rolls back now; false when non-transactional tables kept changes.
+        bool rollback();
+        bool joined() const { return !m_savepoint.isEmpty(); }
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
     private:
         Connection &m_c;
+        QString m_savepoint; // empty for the outermost scope
         bool m_done = false;
     };
 
@@ -176,8 +215,12 @@ private:
     QString m_user;
     QString m_password;
     int m_connectTimeout = 30;
-    bool m_inTransaction = false;
+    int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
+    bool m_rollbackIncomplete = false;
     QHash<QString, TableInfo> m_tables;
+    bool m_schemaRead = false;
+    void readSchema();
+    bool rollbackStatement(const QString &sql);
     StatementObserver m_observer;
     qint64 m_statements = 0;
     qint64 m_exchanges = 0;

@@ -199,8 +199,7 @@ void Query::dropHeldRows(QList<Row> &rows) const
         return;
     QList<int> keyCols;
     try {
-        const TableInfo &t = const_cast<Query *>(this)->writeTable();
-        for (const QString &k : t.primaryKey)
+        for (const QString &k : keyColumns())
             keyCols.append(fieldIndex(k));
     } catch (const DbError &) {
         return;
@@ -230,7 +229,7 @@ void Query::execute(int keepRow, bool keepByKey)
     if (keepByKey && isOpen() && recNo() >= 0) {
         try {
             keyCondition(rowAt(recNo())); // throws when the row has no usable key
-            for (const QString &k : writeTable().primaryKey) {
+            for (const QString &k : keyColumns()) {
                 keepNames.append(k);
                 keepValues.append(rowAt(recNo()).at(fieldIndex(k)));
             }
@@ -386,13 +385,21 @@ const TableInfo &Query::writeTable()
     return m_conn->tableInfo(table);
 }
 
+QStringList Query::keyColumns() const
+{
+    if (!m_keyFields.isEmpty())
+        return m_keyFields;
+    return const_cast<Query *>(this)->writeTable().primaryKey;
+}
+
 QString Query::keyCondition(const Row &row, const QString &qualifier) const
 {
     const TableInfo &t = const_cast<Query *>(this)->writeTable();
-    if (t.primaryKey.isEmpty())
+    const QStringList key = keyColumns();
+    if (key.isEmpty())
         throw DbError(QStringLiteral("Table '%1' has no primary key; the row cannot be written").arg(t.name));
     QStringList parts;
-    for (const QString &k : t.primaryKey) {
+    for (const QString &k : key) {
         const int c = fieldIndex(k);
         if (c < 0)
             throw DbError(QStringLiteral("The key column '%1' of table '%2' is not in the query").arg(k, t.name));

@@ -52,6 +52,9 @@ public:
     // The table that edits are written to (default: the first FROM table).
     void setUpdatingTable(const QString &table) { m_updatingTable = table; }
     QString updatingTable() const;
+    // The key rows are written by where the table may have no primary key
+    // (a shop's tables need not have the keys of our own schema).
+    void setKeyFields(const QStringList &columns) { m_keyFields = columns; }
 
     void open() override;
     void close() override;
@@ -87,6 +90,8 @@ private:
     void dropHeldRows(QList<Row> &rows) const;
     QString keyCondition(const Row &row, const QString &qualifier = {}) const;
     const TableInfo &writeTable();
+    // The columns a row is written by: the declared key, else the table's primary key.
+    QStringList keyColumns() const;
     QStringList linkValuesKey() const;
 
     Connection *m_conn;
@@ -99,6 +104,7 @@ private:
     bool m_writtenHere = false; // rows were written since the last read
     QString m_lastStatement;
     QString m_updatingTable;
+    QStringList m_keyFields;
 
     QPointer<Dataset> m_master;
     QStringList m_masterFields;

@@ -36,13 +36,9 @@ int checkCart(QWidget *owner, TMainData &data, int userId, int region)
     const int answer = ShowInsufficientStockDialog(owner, data);
     if (answer != DeleteShort && answer != LowerToAvailable)
         return Cancel;
-    if (conn.inTransaction()) {
-        cart::applyAnswerToCart(conn, userId, shortages, answer);
-    } else {
-        Connection::Transaction tx(conn);
-        cart::applyAnswerToCart(conn, userId, shortages, answer);
-        tx.commit();
-    }
+    Connection::Transaction tx(conn); // joins the caller's, if one is open
+    cart::applyAnswerToCart(conn, userId, shortages, answer);
+    tx.commit();
     return answer;
 }
 

@@ -57,40 +57,6 @@ int runDialog(QDialog *dialog)
     return kzo::runDialog(dialog, g_runHook);
 }
 
-// A transaction of our own, or the caller's when one is open: MariaDB would
-// commit an open transaction at a second START TRANSACTION.
-class JoinedTransaction
-{
-public:
-    explicit JoinedTransaction(Connection &c) : m_c(c), m_own(!c.inTransaction())
-    {
-        if (m_own)
-            m_c.beginTransaction();
-    }
-    ~JoinedTransaction()
-    {
-        if (m_own && !m_done) {
-            try {
-                m_c.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        if (m_own)
-            m_c.commit();
-        m_done = true;
-    }
-    JoinedTransaction(const JoinedTransaction &) = delete;
-    JoinedTransaction &operator=(const JoinedTransaction &) = delete;
-
-private:
-    Connection &m_c;
-    bool m_own;
-    bool m_done = false;
-};
-
 qint64 loggedInUserId(TMainData &data)
 {
     return data.qryUsers->asInt(QStringLiteral("id"));
@@ -258,7 +224,7 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     const bool withQuantities = mode != QuickListSave::WithoutQuantities;
     qint64 listId = 0;
     try {
-        JoinedTransaction tx(c);
+        Connection::Transaction tx(c);
         if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
             throw DbError(QuickListText::DescriptionExists);
         QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
@@ -356,7 +322,7 @@ QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int regio
 bool deleteOneTimeQuickList(TMainData &data, int listId)
 {
     Connection &c = *data.MyConnection;
-    JoinedTransaction tx(c);
+    Connection::Transaction tx(c);
     QSqlQuery q = c.exec(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
     const bool oneTime = q.next() && q.value(0).toString() == QLatin1String("N");
     q.finish();
@@ -384,7 +350,7 @@ void deleteQuickList(TMainData &data)
     const qint64 id = lists->asInt(QStringLiteral("id"));
     Connection &c = *data.MyConnection;
     try {
-        JoinedTransaction tx(c);
+        Connection::Transaction tx(c);
         runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
         c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
         tx.commit();

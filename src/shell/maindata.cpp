@@ -57,7 +57,9 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
                                     QStringLiteral("    quantity bigint NOT NULL  )")});
     MYSQLFillSelection = command(QStringLiteral("MYSQLFillSelection"),
                                  {QStringLiteral("INSERT INTO userselection "),
-                                  QStringLiteral("SELECT distinct product_sku as sku, product_in_stock as quantity "),
+                                  // The quantities start at 0 (MySQLZeroSelection writes 0 anyway): no
+                                  // stock of an arbitrary row of the group, which ONLY_FULL_GROUP_BY refuses.
+                                  QStringLiteral("SELECT product_sku as sku, 0 as quantity "),
                                   QStringLiteral("FROM jos_vm_product"),
                                   QStringLiteral("WHERE product_publish='Y' and active = true"),
                                   QStringLiteral("GROUP BY product_sku")});

@@ -14,6 +14,7 @@
 #include "shell/options.h"
 #include "shell/regiondialog.h"
 #include "shell/regions.h"
+#include "shell/schemacheck.h"
 #include "shell/splash.h"
 
 #include <QAbstractScrollArea>
@@ -434,6 +435,14 @@ void TMainForm::InitializeApplication()
         } catch (const std::exception &) {
         }
 
+        // A shop database without what the program uses: say what is missing
+        // rather than fail later with a server message in mid-start.
+        if (conn.isOpen()) {
+            const QStringList missing = schemacheck::missing(conn);
+            if (!missing.isEmpty())
+                throw DbError(schemacheck::missingText(missing));
+        }
+
         splash->cxLabel2->setText(
             edition() == QLatin1String("broltoshopdemo")
                 ? QStringLiteral("A connection to the demonstration database has been succesfully established...")
@@ -471,6 +480,14 @@ void TMainForm::InitializeApplication()
     } catch (const kzo::InstallationError &e) {
         TimerKeepAlive->stop();
         kzo::plainMessage(this, e.message());
+        setWindowTitle(QStringLiteral("exit"));
+        splash->close();
+    } catch (const DbError &e) {
+        // The server's own word once connected; the "port closed" text only
+        // for a connection that really failed.
+        TimerKeepAlive->stop();
+        kzo::plainMessage(this, conn.isOpen() && !e.isConnectionLost() ? e.message()
+                                                                       : QString::fromLatin1(kConnectionFailed));
         setWindowTitle(QStringLiteral("exit"));
         splash->close();
     } catch (const std::exception &) {

@@ -73,24 +73,50 @@ static QString uniqueName(const QString &prefix)
         .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
 }
 
+bool shopLike()
+{
+    return qEnvironmentVariable("KZO_SCHEMA_VARIANT") == QLatin1String("shoplike");
+}
+
 QString createEmpty(const QString &prefix)
 {
     const QString name = uniqueName(prefix);
-    client({}, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name).toUtf8());
+    client({}, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2")
+                   .arg(name, shopLike() ? QStringLiteral("utf8mb3") : QStringLiteral("utf8mb4"))
+                   .toUtf8());
     return name;
+}
+
+static QByteArray readSqlFile(const QString &file)
+{
+    QFile f(QDir(sqlDir()).filePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(f.fileName()));
+    return f.readAll();
+}
+
+// The shop-like variant, written by the project's own script once per run.
+static QByteArray shopLikeSchema()
+{
+    static QByteArray text;
+    if (text.isEmpty()) {
+        QProcess p;
+        p.start(QStringLiteral("python3"), {QStringLiteral(KZO_SOURCE_DIR "/scripts/shop-schema"),
+                                            QDir(sqlDir()).filePath(QStringLiteral("schema.sql"))});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("scripts/shop-schema failed: %s", p.readAllStandardError().constData());
+        text = p.readAllStandardOutput();
+    }
+    return text;
 }
 
 QString createShop(const QString &prefix)
 {
     const QString name = createEmpty(prefix);
-    QByteArray all;
-    for (const char *file : {"schema.sql", "procedures.sql"}) {
-        QFile f(QDir(sqlDir()).filePath(QString::fromLatin1(file)));
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(f.fileName()));
-        all += f.readAll();
-        all += "\nDELIMITER ;\n";
-    }
+    QByteArray all = shopLike() ? shopLikeSchema() : readSqlFile(QStringLiteral("schema.sql"));
+    all += "\nDELIMITER ;\n";
+    all += readSqlFile(QStringLiteral("procedures.sql"));
+    all += "\nDELIMITER ;\n";
     client(name, all);
     return name;
 }

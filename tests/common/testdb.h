@@ -20,7 +20,13 @@ QString sqlDir();
 void run(const QString &database, const QString &sql);
 void runFile(const QString &database, const QString &path);
 
-// A new database with schema.sql and procedures.sql loaded; its name.
+// Whether this run works on the shop-like variant of the schema (tables
+// MyISAM and utf8mb3, stricter columns, no invented keys; scripts/shop-schema)
+// instead of sql/schema.sql: set by the test's second registration.
+bool shopLike();
+
+// A new database with the schema (or its shop-like variant) and
+// procedures.sql loaded; its name.
 QString createShop(const QString &prefix = QStringLiteral("t"));
 // A new empty database; its name.
 QString createEmpty(const QString &prefix = QStringLiteral("t"));

@@ -167,7 +167,8 @@ private Q_SLOTS:
                "INSERT INTO jos_vm_order_item (order_id, order_status) VALUES (1, 'P'), (1, 'P')"
             << "UPDATE jos_vm_order_item SET order_status = 'X'; UPDATE jos_vm_orders SET order_status = 'X'"
             << "SELECT CONCAT(o.order_status, GROUP_CONCAT(i.order_status SEPARATOR ''), (SELECT COUNT(*) FROM "
-               "jos_vm_order_history)) FROM jos_vm_orders o JOIN jos_vm_order_item i ON i.order_id = o.order_id"
+               "jos_vm_order_history)) FROM jos_vm_orders o JOIN jos_vm_order_item i ON i.order_id = o.order_id "
+               "GROUP BY o.order_id, o.order_status"
             << "XXX0";
         QTest::newRow("reservation passed on meanwhile")
             << "reservation"

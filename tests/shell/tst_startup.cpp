@@ -100,6 +100,16 @@ class TestStartup : public QObject
         qputenv("KZO_INI", path.toLocal8Bit());
     }
 
+    // The tupashop edition connects to qorlog_tupa as qortupa: the tests own that database.
+    static void makeTupaShop()
+    {
+        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa "
+                                       "CHARACTER SET utf8mb4; "
+                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
+                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
+        testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -153,11 +163,7 @@ private Q_SLOTS:
 
     void autoLoginFillsTheSelection()
     {
-        // The tupashop edition connects to qorlog_tupa as qortupa: this test owns that database.
-        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa; "
-                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
-                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
-        testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
+        makeTupaShop();
         testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
 INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
 VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
@@ -195,6 +201,25 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
 
+    void aSchemaWithoutWhatTheProgramUsesIsNamed()
+    {
+        makeTupaShop();
+        testdb::run(QStringLiteral("qorlog_tupa"),
+                    QStringLiteral("ALTER TABLE jos_vm_product DROP COLUMN active; DROP TABLE jos_kzo_quicklists;"));
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
+        form.FormCreate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QLatin1String("The shop database lacks tables or columns"))
+                     && m_messages.first().contains(QLatin1String("jos_vm_product.active, jos_kzo_quicklists\r")),
+                 qPrintable(m_messages.first()));
+        QVERIFY(!form.TimerKeepAlive->isActive());
+        data.MyConnection->close();
+        testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
+    }
+
     void exitButtonEndsTheWait_data()
     {
         QTest::addColumn<bool>("closeWindow");
@@ -204,17 +229,21 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
     void exitButtonEndsTheWait()
     {
         QFETCH(bool, closeWindow);
-        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa; "
-                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
-                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
-        testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
+        makeTupaShop();
         writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
         kzo::UserSettings(QStringLiteral("tupashop")).remove(QStringLiteral("AutoLogin"));
 
         TMainData data;
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         TSplashForm *seen = nullptr;
-        QTimer::singleShot(200, this, [&] {
+        // Once the start-up waits for the log-in (connected, selection read),
+        // however long the connection took on a busy machine.
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!data.dbPictures->isOpen())
+                return;
+            poll.stop();
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *s = qobject_cast<TSplashForm *>(w))
                     seen = s;
@@ -226,6 +255,7 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
                     QTest::mouseClick(seen->btnExit, Qt::LeftButton);
             }
         });
+        poll.start();
         form.FormCreate();
         QVERIFY(seen);
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));

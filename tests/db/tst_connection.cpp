@@ -1,0 +1,211 @@
+// The connection's own rules against the real server: transactions joined by
+// savepoints, rollbacks that non-transactional tables survive, the schema
+// read once when connecting, typed text checked against the real columns.
+#include "common/testdb.h"
+#include "db/query.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace kzo::db;
+
+namespace {
+
+const char *kFixture = R"SQL(
+CREATE TABLE ledger (id INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(20)) ENGINE=InnoDB;
+CREATE TABLE plain (id INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(20)) ENGINE=MyISAM;
+CREATE TABLE narrow (name VARCHAR(10) CHARACTER SET utf8mb3 NOT NULL, note TEXT CHARACTER SET utf8mb3 NULL,
+                     wide VARCHAR(10) CHARACTER SET utf8mb4 NULL) ENGINE=MyISAM;
+INSERT INTO narrow (name, note, wide) VALUES ('Anna', 'x', 'y'), ('Bert', 'x', 'y');
+)SQL";
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+    QString m_name;
+    Connection *m_conn = nullptr;
+    QStringList m_sent;
+
+    qint64 count(const QString &table)
+    {
+        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        q.next();
+        return q.value(0).toLongLong();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_name = testdb::createEmpty(QStringLiteral("c"));
+        testdb::run(m_name, QString::fromLatin1(kFixture));
+        m_conn = new Connection(m_name);
+        m_sent.clear();
+        m_conn->setStatementObserver([this](const QString &s) { m_sent << s; });
+        testdb::connect(*m_conn, m_name);
+    }
+    void cleanup()
+    {
+        delete m_conn;
+        m_conn = nullptr;
+        testdb::drop(m_name);
+    }
+
+    void innerScopeFailsAndTheOuterStandsAsAWhole_data()
+    {
+        QTest::addColumn<bool>("outerCommits");
+        QTest::newRow("outer commits") << true;
+        QTest::newRow("outer rolls back") << false;
+    }
+    void innerScopeFailsAndTheOuterStandsAsAWhole()
+    {
+        QFETCH(bool, outerCommits);
+        {
+            Connection::Transaction outer(*m_conn);
+            QVERIFY(!outer.joined());
+            m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('outer before')"));
+            try {
+                Connection::Transaction inner(*m_conn);
+                QVERIFY(inner.joined());
+                m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('inner')"));
+                m_conn->execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+                inner.commit();
+                QFAIL("the inner scope should have failed");
+            } catch (const DbError &) {
+            }
+            QVERIFY(m_conn->inTransaction());
+            m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('outer after')"));
+            {
+                Connection::Transaction committedInner(*m_conn);
+                m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('inner kept')"));
+                committedInner.commit();
+            }
+            if (outerCommits)
+                outer.commit();
+        }
+        QVERIFY(!m_conn->inTransaction());
+        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT GROUP_CONCAT(what ORDER BY id SEPARATOR '|') FROM ledger"));
+        q.next();
+        QCOMPARE(q.value(0).toString(),
+                 outerCommits ? QStringLiteral("outer before|outer after|inner kept") : QString());
+    }
+
+    void aSecondStartOnAnOpenTransactionIsAnError()
+    {
+        m_conn->beginTransaction();
+        m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('first')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_conn->beginTransaction());
+        // Nothing was committed by the refused start.
+        QVERIFY(m_conn->rollback());
+        QCOMPARE(count(QStringLiteral("ledger")), 0);
+    }
+
+    void rollbackSaysWhatNonTransactionalTablesKept_data()
+    {
+        QTest::addColumn<bool>("plainTable");
+        QTest::addColumn<bool>("savepoint");
+        QTest::newRow("InnoDB only") << false << false;
+        QTest::newRow("MyISAM written") << true << false;
+        QTest::newRow("MyISAM written in a savepoint") << true << true;
+    }
+    void rollbackSaysWhatNonTransactionalTablesKept()
+    {
+        QFETCH(bool, plainTable);
+        QFETCH(bool, savepoint);
+        Connection::Transaction outer(*m_conn);
+        std::optional<Connection::Transaction> inner;
+        if (savepoint)
+            inner.emplace(*m_conn);
+        m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('a')"));
+        if (plainTable)
+            m_conn->execute(QStringLiteral("INSERT INTO plain (what) VALUES ('a')"));
+        const bool complete = savepoint ? inner->rollback() : outer.rollback();
+        QCOMPARE(complete, !plainTable);
+        QCOMPARE(m_conn->lastRollbackIncomplete(), plainTable);
+        QCOMPARE(count(QStringLiteral("plain")), plainTable ? 1 : 0);
+    }
+
+    void theSchemaIsReadOnceWhenConnecting()
+    {
+        QCOMPARE(m_sent.size(), 1);
+        QVERIFY(m_sent.first().contains(QLatin1String("information_schema.COLUMNS")));
+        QCOMPARE(m_conn->tableInfo(QStringLiteral("LEDGER")).engine, QStringLiteral("InnoDB"));
+        QVERIFY(m_conn->transactional({QStringLiteral("ledger")}));
+        QVERIFY(!m_conn->transactional({QStringLiteral("ledger"), QStringLiteral("plain")}));
+        const TableInfo &n = m_conn->tableInfo(QStringLiteral("narrow"));
+        QVERIFY(n.primaryKey.isEmpty());
+        QCOMPARE(n.column(QStringLiteral("name"))->charset, QStringLiteral("utf8mb3"));
+        QCOMPARE(n.column(QStringLiteral("name"))->maxChars, 10);
+        QVERIFY(!n.column(QStringLiteral("name"))->nullable);
+        QVERIFY(m_conn->hasTable(QStringLiteral("plain")));
+        QCOMPARE(m_sent.size(), 1);
+        QVERIFY(!m_conn->hasTable(QStringLiteral("absent")));
+    }
+
+    void typedTextIsCheckedAgainstTheColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // a part of the message; empty: accepted
+        QTest::newRow("fits") << "name" << QStringLiteral("Zoë Müller") << "";
+        QTest::newRow("4-byte character on utf8mb3") << "name" << QStringLiteral("Hi \U0001F600") << "cannot store";
+        QTest::newRow("4-byte character on utf8mb4") << "wide" << QStringLiteral("Hi \U0001F600") << "";
+        QTest::newRow("one character too long") << "name" << QStringLiteral("abcdefghijk") << "at most 10";
+        QTest::newRow("text column in bytes") << "note" << QString(70000, QLatin1Char('x')) << "too long";
+    }
+    void typedTextIsCheckedAgainstTheColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        const QString why = m_conn->refusal(QStringLiteral("narrow"), column, text, QStringLiteral("Client name"));
+        if (refusal.isEmpty()) {
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            m_conn->execute(QStringLiteral("INSERT INTO narrow (name, %1) VALUES ('ok', %2)")
+                                .arg(column == QLatin1String("name") ? QStringLiteral("note") : column,
+                                     m_conn->quote(text)));
+            return;
+        }
+        QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Client name\"")), qPrintable(why));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("x")));
+    }
+
+    void comparingUnstorableTextFindsNothingWithoutAnError()
+    {
+        const QString emoji = QStringLiteral("Anna\U0001F600");
+        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name = %1 OR name LIKE %2")
+                                       .arg(m_conn->quoteFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji),
+                                            m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"),
+                                                                 emoji)));
+        q.next();
+        QCOMPARE(q.value(0).toInt(), 0);
+        QSqlQuery found = m_conn->exec(
+            QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name LIKE %1")
+                .arg(m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"), QStringLiteral("nn"))));
+        found.next();
+        QCOMPARE(found.value(0).toInt(), 1);
+    }
+
+    void aDeclaredKeyWritesATableWithoutOne()
+    {
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT name, note FROM narrow ORDER BY name"));
+        q.open();
+        q.edit();
+        q.setValue(QStringLiteral("note"), QStringLiteral("changed"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        q.cancel();
+        q.setKeyFields({QStringLiteral("name")});
+        q.edit();
+        q.setValue(QStringLiteral("note"), QStringLiteral("changed"));
+        q.post();
+        QSqlQuery r = m_conn->exec(QStringLiteral("SELECT GROUP_CONCAT(note ORDER BY name) FROM narrow"));
+        r.next();
+        QCOMPARE(r.value(0).toString(), QStringLiteral("changed,x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
