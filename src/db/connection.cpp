@@ -447,16 +447,21 @@ void Connection::checkText(const QString &table, const QString &column, const QS
         throw DbError(why);
 }
 
-QString Connection::quoteFor(const QString &table, const QString &column, const QString &text)
+bool Connection::fits(const QString &table, const QString &column, const QString &text) const
 {
-    const ColumnInfo *c = tableInfo(table).column(column);
-    return c && !fitsCharset(c->charset, text) ? QStringLiteral("NULL") : quote(text);
+    // The cache of what the server said is filled on demand; asking does not change the connection.
+    const ColumnInfo *c = const_cast<Connection *>(this)->tableInfo(table).column(column);
+    return !c || fitsCharset(c->charset, text);
 }
 
-QString Connection::quoteLikeFor(const QString &table, const QString &column, const QString &typed)
+QString Connection::quoteFor(const QString &table, const QString &column, const QString &text) const
 {
-    const ColumnInfo *c = tableInfo(table).column(column);
-    return c && !fitsCharset(c->charset, typed) ? QStringLiteral("NULL") : quoteLike(typed);
+    return fits(table, column, text) ? quote(text) : QStringLiteral("NULL");
+}
+
+QString Connection::quoteLikeFor(const QString &table, const QString &column, const QString &typed) const
+{
+    return fits(table, column, typed) ? quoteLike(typed) : QStringLiteral("NULL");
 }
 
 void Connection::beginTransaction()
@@ -493,6 +498,40 @@ bool Connection::rollback()
     if (!isOpen())
         return true;
     return rollbackStatement(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::compensate(Transaction &t, const DbError &e, const Compensation &c)
+{
+    const auto withWhatIsLeft = [&](const QString &why) {
+        return DbError(e.message() + QStringLiteral("\r\r") + why + QStringLiteral("\r")
+                           + (c.whatIsLeft ? c.whatIsLeft() : QString()),
+                       e.sql(), e.nativeCode());
+    };
+    bool complete = true;
+    try {
+        complete = t.rollback();
+    } catch (const DbError &) {
+        // Whatever was written stays where tables do not take part.
+        bool allTransactional = true;
+        try {
+            allTransactional = transactional(c.tables);
+        } catch (const DbError &) {
+            allTransactional = false;
+        }
+        if (allTransactional)
+            throw e;
+        throw withWhatIsLeft(QStringLiteral("The connection failed before what was written could be taken back."));
+    }
+    // The error itself goes on as thrown (a caller may catch its own kind).
+    if (complete || !c.undo)
+        throw;
+    try {
+        c.undo();
+    } catch (const DbError &u) {
+        throw withWhatIsLeft(QStringLiteral("Taking back what was written failed as well (") + u.message()
+                             + QStringLiteral(")."));
+    }
+    throw;
 }
 
 Connection::Transaction::Transaction(Connection &c) : m_c(c)

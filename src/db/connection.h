@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <type_traits>
 
 namespace kzo::db {
 
@@ -145,8 +146,10 @@ public:
     // A text to compare with table.column (=, LIKE): its literal, or NULL when
     // the column cannot hold it (no row can match, and the server would
     // refuse the mix of character sets).
-    QString quoteFor(const QString &table, const QString &column, const QString &text);
-    QString quoteLikeFor(const QString &table, const QString &column, const QString &typed);
+    QString quoteFor(const QString &table, const QString &column, const QString &text) const;
+    QString quoteLikeFor(const QString &table, const QString &column, const QString &typed) const;
+    // Whether every character of the text exists in table.column's character set.
+    bool fits(const QString &table, const QString &column, const QString &text) const;
 
     // Transactions. beginTransaction on an open transaction is an error:
     // nested work joins through the scoped Transaction instead.
@@ -181,6 +184,36 @@ public:
         QString m_savepoint; // empty for the outermost scope
         bool m_done = false;
     };
+
+    // A write that tables without transactions may keep half-done: how to
+    // take back what it wrote, and what to tell when that fails too.
+    struct Compensation
+    {
+        QStringList tables;                  // the tables the write changes
+        std::function<void()> undo;          // statements that take back what was written, by the ids written
+        std::function<QString()> whatIsLeft; // what stays written when the undo fails too
+    };
+    // Runs write() in a transaction scope (joining an open one) and commits.
+    // On a DbError it rolls back; where non-transactional tables kept
+    // changes (warning 1196) it runs the undo, then throws the error again.
+    // When the undo fails as well, the error thrown names what is left.
+    template <typename F>
+    auto allOrNothing(F &&write, const Compensation &c) -> decltype(write())
+    {
+        Transaction t(*this);
+        try {
+            if constexpr (std::is_void_v<decltype(write())>) {
+                write();
+                t.commit();
+            } else {
+                auto result = write();
+                t.commit();
+                return result;
+            }
+        } catch (const DbError &e) {
+            compensate(t, e, c);
+        }
+    }
 
     // Every statement the layer sends passes here first (tests, tracing);
     // a statement sent alone is one exchange with the server.
@@ -221,6 +254,7 @@ private:
     bool m_schemaRead = false;
     void readSchema();
     bool rollbackStatement(const QString &sql);
+    [[noreturn]] void compensate(Transaction &t, const DbError &e, const Compensation &c);
     StatementObserver m_observer;
     qint64 m_statements = 0;
     qint64 m_exchanges = 0;

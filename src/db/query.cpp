@@ -446,6 +446,8 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
     }
     QSqlQuery q = m_conn->exec(sql);
     m_writtenHere = true;
+    if (inserting)
+        m_lastInsertId = q.lastInsertId();
     if (inserting && !t.autoIncrement.isEmpty()) {
         const int c = fieldIndex(t.autoIncrement);
         if (c >= 0 && row.at(c).isNull()) {

@@ -55,6 +55,9 @@ public:
     // The key rows are written by where the table may have no primary key
     // (a shop's tables need not have the keys of our own schema).
     void setKeyFields(const QStringList &columns) { m_keyFields = columns; }
+    // The auto-increment value the last posted new row got, also where the
+    // dataset does not read that column.
+    QVariant lastInsertId() const { return m_lastInsertId; }
 
     void open() override;
     void close() override;
@@ -105,6 +108,7 @@ private:
     QString m_lastStatement;
     QString m_updatingTable;
     QStringList m_keyFields;
+    QVariant m_lastInsertId;
 
     QPointer<Dataset> m_master;
     QStringList m_masterFields;

@@ -130,6 +130,23 @@ AddressValues currentValues(const Query &a)
 
 void saveAddress(TMainData &data, const AddressValues &v, bool isNew, int userId, int region)
 {
+    // Typed texts the shop's columns cannot hold are refused before anything is written.
+    const struct
+    {
+        const char *column;
+        const QString &text;
+        const char *field;
+    } typed[] = {{"address_type_name", v.reference, "Reference"}, {"company", v.company, "Company"},
+                 {"title", v.title, "Title"},                     {"last_name", v.lastName, "Last Name"},
+                 {"first_name", v.firstName, "First Name"},       {"middle_name", v.middleName, "Middle Name"},
+                 {"address_1", v.address1, "Address line 1"},     {"address_2", v.address2, "Address line 2"},
+                 {"zip", v.zip, "Zip"},                           {"city", v.city, "City"},
+                 {"country", v.country, "Country"},               {"phone_1", v.phone, "Phone number"},
+                 {"fax", v.fax, "Fax number"},                    {"user_email", v.email, "Email adress"},
+                 {"extra_field_1", v.vat, "VAT code"},            {"sendercomment", v.senderComment, "Extra Sendercomment"}};
+    for (const auto &t : typed)
+        data.MyConnection->checkText(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(t.column), t.text,
+                                     QString::fromLatin1(t.field));
     Query &a = *data.dbAddress;
     if (!a.isOpen())
         a.open();

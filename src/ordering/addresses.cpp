@@ -35,11 +35,14 @@ QString searchCondition(const kzo::db::Connection &conn, const QString &typed)
 {
     if (typed.isEmpty())
         return QString();
-    const QString pattern = conn.quoteLike(typed);
-    QString condition = QStringLiteral("(address_type_name like ") + pattern;
+    // Per column: a text a narrower column cannot hold matches nothing there.
+    const auto pattern = [&](const char *column) {
+        return conn.quoteLikeFor(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(column), typed);
+    };
+    QString condition = QStringLiteral("(address_type_name like ") + pattern("address_type_name");
     for (const char *column : {"company", "address_1", "address_2", "zip", "city", "first_name", "extra_field_1",
                                "last_name"})
-        condition += QStringLiteral(" or ") + QString::fromLatin1(column) + QStringLiteral(" like ") + pattern;
+        condition += QStringLiteral(" or ") + QString::fromLatin1(column) + QStringLiteral(" like ") + pattern(column);
     return condition + QLatin1Char(')');
 }
 

@@ -38,6 +38,19 @@ QString emptyCartSql(const QString &userId)
     return QStringLiteral("DELETE FROM jos_kzo_shoppingcart where user_id = ") + userId;
 }
 
+// The cart statements of answer 1 or 4.
+void correct(Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages, int answer)
+{
+    for (const stockcheck::Shortage &s : shortages) {
+        const qint64 left = stockcheck::quantityAfterAnswer(s, answer);
+        if (left < 1)
+            conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = ").arg(userId)
+                         + conn.quote(s.sku));
+        else
+            setCartQuantity(conn, userId, s.sku, left);
+    }
+}
+
 } // namespace
 
 QString firstPriceSql(const QString &productId)
@@ -46,18 +59,57 @@ QString firstPriceSql(const QString &productId)
         + QStringLiteral(" order by pp.product_price_id limit 1)");
 }
 
-void addToCart(Connection &conn, int userId, const QString &sku, const QString &description, qint64 quantity,
+bool addToCart(Connection &conn, int userId, const QString &sku, const QString &description, qint64 quantity,
                const QVariant &price)
 {
     const QString n = QString::number(quantity);
     const QString p = decimalLiteral(price);
-    // line_price first: it reads the stored quantity whichever way the server
-    // orders the assignments.
-    conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, "
-                                "line_price) VALUES (%1, %2, %3, %4, %5, %4 * %5) ON DUPLICATE KEY UPDATE "
-                                "line_price = %6, quantity = quantity + %4")
-                     .arg(QString::number(userId), conn.quote(sku), conn.quote(description.left(64)), n, p,
-                          linePrice(QStringLiteral("(quantity + %1)").arg(n))));
+    const QString user = QString::number(userId);
+    const QString s = conn.quote(sku);
+    const QString d = conn.quote(description.left(64));
+    const QString added = linePrice(QStringLiteral("(quantity + %1)").arg(n));
+    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_kzo_shoppingcart"));
+    const bool keyed = table.primaryKey.size() == 2 && table.primaryKey.contains(QStringLiteral("user_id"))
+        && table.primaryKey.contains(QStringLiteral("sku"));
+    if (keyed) {
+        // line_price first: it reads the stored quantity whichever way the
+        // server orders the assignments. One row changed: a new line.
+        return conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
+                                           "item_price, line_price) VALUES (%1, %2, %3, %4, %5, %4 * %5) ON DUPLICATE "
+                                           "KEY UPDATE line_price = %6, quantity = quantity + %4")
+                                .arg(user, s, d, n, p, added))
+            == 1;
+    }
+    // A shop's cart table without the (user, SKU) key: add to the stored line,
+    // else insert one only while none exists, in one statement (a table
+    // without row locks is locked for it as a whole). A program that made the
+    // line in between is seen by the next round.
+    for (int round = 0; round < 3; ++round) {
+        if (conn.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET line_price = %1, quantity = quantity + %2 "
+                                        "WHERE user_id = %3 AND sku = %4 LIMIT 1")
+                             .arg(added, n, user, s))
+            > 0)
+            return false;
+        if (conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
+                                        "item_price, line_price) SELECT %1, %2, %3, %4, %5, %4 * %5 FROM DUAL WHERE NOT "
+                                        "EXISTS (SELECT 1 FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = %2)")
+                             .arg(user, s, d, n, p))
+            == 1)
+            return true;
+    }
+    throw kzo::db::DbError(QStringLiteral("The cart line of %1 could not be written; please try again.").arg(sku));
+}
+
+void takeFromCart(Connection &conn, int userId, const QString &sku, qint64 quantity, bool wasNew)
+{
+    const QString where = QStringLiteral(" WHERE user_id = %1 AND sku = ").arg(userId) + conn.quote(sku);
+    if (wasNew)
+        conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart") + where);
+    else
+        conn.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET line_price = %1, quantity = quantity - %2")
+                         .arg(linePrice(QStringLiteral("(quantity - %1)").arg(quantity)))
+                         .arg(quantity)
+                     + where + QStringLiteral(" LIMIT 1"));
 }
 
 void setCartQuantity(Connection &conn, int userId, const QString &sku, qint64 quantity)
@@ -114,14 +166,63 @@ void applyAnswerToCart(Connection &conn, int userId, const QList<stockcheck::Sho
 {
     if (answer != stockcheck::DeleteShort && answer != stockcheck::LowerToAvailable)
         return;
-    for (const stockcheck::Shortage &s : shortages) {
-        const qint64 left = stockcheck::quantityAfterAnswer(s, answer);
-        if (left < 1)
-            conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = ").arg(userId)
-                         + conn.quote(s.sku));
-        else
-            setCartQuantity(conn, userId, s.sku, left);
+    // Where the cart table keeps each statement, the lines as they were are
+    // read first, so that a failure half-way can put them back.
+    QList<StoredLine> before;
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_kzo_shoppingcart")};
+    if (!conn.transactional(undo.tables) && !shortages.isEmpty()) {
+        QStringList skus;
+        for (const stockcheck::Shortage &s : shortages)
+            skus.append(s.sku);
+        before = readLines(conn, userId, skus);
     }
+    undo.undo = [&] { restoreLines(conn, userId, before); };
+    undo.whatIsLeft = [] { return QStringLiteral("The cart may have been corrected in part; please check it."); };
+    conn.allOrNothing([&] { correct(conn, userId, shortages, answer); }, undo);
+}
+
+QList<StoredLine> readLines(Connection &conn, int userId, const QStringList &skus)
+{
+    QStringList quoted;
+    for (const QString &s : skus)
+        quoted.append(conn.quote(s));
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, description, quantity, item_price, line_price FROM "
+                                           "jos_kzo_shoppingcart WHERE user_id = %1")
+                                .arg(userId)
+                            + (quoted.isEmpty() ? QString()
+                                                : QStringLiteral(" AND sku IN (%1)").arg(quoted.join(QStringLiteral(", ")))));
+    QList<StoredLine> lines;
+    while (q.next())
+        lines.append(StoredLine{q.value(0).toString(), q.value(1), q.value(2).toLongLong(), q.value(3), q.value(4)});
+    return lines;
+}
+
+void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QStringList skus;
+    for (const StoredLine &l : lines)
+        skus.append(l.sku);
+    QHash<QString, qint64> present; // SKU -> quantity now
+    for (const StoredLine &l : readLines(conn, userId, skus))
+        present.insert(l.sku, l.quantity);
+    QStringList missing;
+    for (const StoredLine &l : lines) {
+        if (!present.contains(l.sku))
+            missing.append(QStringLiteral("(%1, %2, %3, %4, %5, %6)")
+                               .arg(userId)
+                               .arg(conn.quote(l.sku), conn.literal(l.description))
+                               .arg(l.quantity)
+                               .arg(decimalLiteral(l.itemPrice), decimalLiteral(l.linePrice)));
+        else if (present.value(l.sku) != l.quantity)
+            setCartQuantity(conn, userId, l.sku, l.quantity);
+    }
+    if (!missing.isEmpty())
+        conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, "
+                                    "line_price) VALUES ")
+                     + missing.join(QStringLiteral(", ")));
 }
 
 } // namespace cart

@@ -32,8 +32,12 @@ QString firstPriceSql(const QString &productId);
 // (item_price = the price, 0 without one) or, our rule, `quantity = quantity
 // + n` on the stored line, so that two programs carting for one user lose
 // nothing. line_price stays quantity x item_price; item_price is kept.
-void addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description,
+// Works on a shop's cart table without the (user, SKU) key as well: it never
+// makes a second line of a SKU. Returns whether a new line was made.
+bool addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description,
                qint64 quantity, const QVariant &price);
+// Takes back an addToCart: deletes the line it made, or lowers the line it added to.
+void takeFromCart(kzo::db::Connection &conn, int userId, const QString &sku, qint64 quantity, bool wasNew);
 
 // Sets a cart line's quantity and line_price (quantity x item_price).
 void setCartQuantity(kzo::db::Connection &conn, int userId, const QString &sku, qint64 quantity);
@@ -63,9 +67,26 @@ QList<stockcheck::Request> cartRequests(kzo::db::Connection &conn, int userId, i
 // Applies answer 1 or 4 to the user's cart lines named in `shortages`:
 // 1 deletes them; 4 sets quantity and line_price (quantity x item_price) to
 // the available stock, deleting lines whose stock is below 1. Other answers
-// change nothing. Runs its statements on `conn` without a transaction of its
-// own: callers that write more run it inside theirs. Throws kzo::db::DbError.
+// change nothing. All or nothing: in a transaction of its own (joining the
+// caller's), and where the cart table keeps each statement, a failure puts
+// the lines back as they were. Throws kzo::db::DbError.
 void applyAnswerToCart(kzo::db::Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages,
                        int answer);
+
+// A cart line with every column, as read before a change, to put back.
+struct StoredLine
+{
+    QString sku;
+    QVariant description;
+    qint64 quantity = 0;
+    QVariant itemPrice;
+    QVariant linePrice;
+};
+// The user's cart lines (of the SKUs given, or all), in one statement.
+QList<StoredLine> readLines(kzo::db::Connection &conn, int userId, const QStringList &skus = {});
+// Puts lines back as they were read, after a failed write on a cart table
+// without transactions: inserts those no longer in the cart (one statement)
+// and sets the quantity of those changed.
+void restoreLines(kzo::db::Connection &conn, int userId, const QList<StoredLine> &lines);
 
 } // namespace cart

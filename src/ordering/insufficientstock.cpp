@@ -36,9 +36,7 @@ int checkCart(QWidget *owner, TMainData &data, int userId, int region)
     const int answer = ShowInsufficientStockDialog(owner, data);
     if (answer != DeleteShort && answer != LowerToAvailable)
         return Cancel;
-    Connection::Transaction tx(conn); // joins the caller's, if one is open
-    cart::applyAnswerToCart(conn, userId, shortages, answer);
-    tx.commit();
+    cart::applyAnswerToCart(conn, userId, shortages, answer); // joins the caller's transaction, if one is open
     return answer;
 }
 

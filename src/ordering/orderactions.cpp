@@ -94,34 +94,79 @@ Outcome lostClaim(Connection &c, int orderId)
 Outcome shipOrder(Connection &c, int orderId, const QString &comments)
 {
     const QString id = fmtInt(orderId, 6);
-    {
-        Connection::Transaction t(c);
-        const qint64 claimed = c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ")
-                                         + id + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"));
-        if (claimed == 1) {
+    // The claim is one conditional statement; where the tables keep what a
+    // failed ship wrote, the undo puts the order and its lines back to 'P'.
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
+                   QStringLiteral("jos_vm_order_history")};
+    undo.undo = [&] {
+        c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'P' WHERE order_id = ") + id
+                  + QStringLiteral(" AND order_status = 'S'"));
+        c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'P' WHERE order_id = ") + id
+                  + QStringLiteral(" AND order_status = 'S'"));
+    };
+    undo.whatIsLeft = [&] {
+        return QStringLiteral("Order %1 may stand as shipped without its history; please check it.").arg(orderId);
+    };
+    const bool claimed = c.allOrNothing(
+        [&] {
+            if (c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
+                          + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"))
+                != 1)
+                return false;
             c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id);
             c.execute(historyInsert(c, orderId, QStringLiteral("S"), comments, 2));
-            t.commit();
-            return Outcome::Done;
-        }
-    }
-    return lostClaim(c, orderId);
+            return true;
+        },
+        undo);
+    return claimed ? Outcome::Done : lostClaim(c, orderId);
 }
 
 Outcome cancelOrder(Connection &c, int orderId)
 {
     const QString id = fmtInt(orderId, 6);
+    struct Line
     {
-        Connection::Transaction t(c);
-        const qint64 claimed = c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ")
-                                         + id + QStringLiteral(" AND order_status = 'P'"));
-        if (claimed == 1) {
+        qint64 product;
+        qint64 quantity;
+    };
+    QList<Line> returned; // the lines whose stock went back, for the undo
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
+                   QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_order_history")};
+    // The claim goes back first: if that fails, the order stands as a
+    // cancel with its stock returned, only its history missing.
+    undo.undo = [&] {
+        c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'P' WHERE order_id = ") + id
+                  + QStringLiteral(" AND order_status = 'X'"));
+        c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'P' WHERE order_id = ") + id
+                  + QStringLiteral(" AND order_status = 'X'"));
+        if (c.transactional({QStringLiteral("jos_vm_product")}))
+            returned.clear(); // the rollback took the stock back
+        while (!returned.isEmpty()) {
+            const Line l = returned.last();
+            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ")
+                      + fmtInt(l.quantity, 6) + QStringLiteral(" where product_id = ") + fmtInt(l.product, 6));
+            returned.removeLast();
+        }
+    };
+    undo.whatIsLeft = [&] {
+        QStringList parts;
+        for (const Line &l : std::as_const(returned))
+            parts.append(QStringLiteral("product %1: %2").arg(l.product).arg(l.quantity));
+        return QStringLiteral("Order %1 may stand as cancelled or pending%2; please check it.")
+            .arg(orderId)
+            .arg(parts.isEmpty() ? QString()
+                                 : QStringLiteral(", with stock given back (") + parts.join(QStringLiteral(", "))
+                                       + QLatin1Char(')'));
+    };
+    const bool claimed = c.allOrNothing(
+        [&] {
+            if (c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ") + id
+                          + QStringLiteral(" AND order_status = 'P'"))
+                != 1)
+                return false;
             // The lines as they are now, not as a list showed them earlier.
-            struct Line
-            {
-                qint64 product;
-                qint64 quantity;
-            };
             QList<Line> lines;
             // Product rows in one order for every cancel, so two cancels
             // sharing products never wait for each other crosswise.
@@ -133,17 +178,18 @@ Outcome cancelOrder(Connection &c, int orderId)
                     lines.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
             }
             q.finish();
-            for (const Line &l : lines)
+            for (const Line &l : lines) {
                 c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ")
                           + fmtInt(l.quantity, 6) + QStringLiteral(" where product_id = ") + fmtInt(l.product, 6));
+                returned.append(l);
+            }
             c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'X' WHERE order_id = ") + id);
-            c.execute(historyInsert(c, orderId, QStringLiteral("X"), QStringLiteral("Order cancelled by external warehouse"),
-                                    2));
-            t.commit();
-            return Outcome::Done;
-        }
-    }
-    return Outcome::NotPending;
+            c.execute(historyInsert(c, orderId, QStringLiteral("X"),
+                                    QStringLiteral("Order cancelled by external warehouse"), 2));
+            return true;
+        },
+        undo);
+    return claimed ? Outcome::Done : Outcome::NotPending;
 }
 
 void resendOrder(Connection &c, int orderId)

@@ -75,18 +75,25 @@ QString filterCondition(const kzo::db::Connection &conn, const Fields &f, const 
 {
     QString c;
     if (!f.orderText.isEmpty()) {
-        const QString t = conn.quoteLike(f.orderText);
-        c = QStringLiteral("(customerref like ") + t;
+        // Per column: a text a narrower column cannot hold matches nothing there.
+        const auto t = [&](const char *column) {
+            return conn.quoteLikeFor(QStringLiteral("jos_vm_orders"), QString::fromLatin1(column).section('.', -1),
+                                     f.orderText);
+        };
+        c = QStringLiteral("(customerref like ") + t("customerref");
         for (const char *column : {"customer_note", "deliveryinstr", "personalmsg", "jos_vm_orders.order_id",
                                    "jos_vm_orders.sendercomment"})
-            c += QStringLiteral("or ") + QLatin1String(column) + QStringLiteral(" like ") + t;
+            c += QStringLiteral("or ") + QLatin1String(column) + QStringLiteral(" like ") + t(column);
         c += QLatin1Char(')');
     }
     if (!f.addressText.isEmpty()) {
-        const QString a = conn.quoteLike(f.addressText);
-        QString part = QStringLiteral("(last_name like ") + a;
+        const auto a = [&](const char *column) {
+            return conn.quoteLikeFor(QStringLiteral("jos_vm_order_user_info"), QString::fromLatin1(column),
+                                     f.addressText);
+        };
+        QString part = QStringLiteral("(last_name like ") + a("last_name");
         for (const char *column : {"first_name", "company", "zip", "address_1", "address_2", "city"})
-            part += QStringLiteral("or ") + QLatin1String(column) + QStringLiteral(" like ") + a;
+            part += QStringLiteral("or ") + QLatin1String(column) + QStringLiteral(" like ") + a(column);
         part += QLatin1Char(')');
         andAppend(c, part);
     }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -26,9 +27,13 @@ namespace {
 // is repeated this often before the error is shown.
 constexpr int MaxAttempts = 5;
 
+// The stock statement found a line's stock taken meanwhile (tables without
+// row locks): nothing was changed, and the next attempt reads the stock anew.
+constexpr int StockChangedCode = -1213;
+
 bool isLockConflict(const DbError &e)
 {
-    return e.nativeCode() == 1213 || e.nativeCode() == 1205;
+    return e.nativeCode() == 1213 || e.nativeCode() == 1205 || e.nativeCode() == StockChangedCode;
 }
 
 struct ProductRow
@@ -69,6 +74,14 @@ struct Attempt
     QString userInfoId; // quoted
     int orderId = 0;
     QString order; // orderId as text
+
+    // Where the tables keep each statement at once (MyISAM), the order is
+    // written invisible to the order processor and handed over last; a
+    // failure takes back by statements what was written.
+    bool handOverAtOnce = true;  // the order row shows only at the commit
+    QMap<int, qint64> stockTaken; // product_id -> quantity, once taken
+    QList<QPair<QString, qint64>> movedToWarehouse; // SKU, quantity: warehouse stock raised
+    bool handedOver = false;
 
     QVariant addr(const char *field) const { return address.value(QString::fromLatin1(field)); }
     QVariant bt(const char *field) const { return sender.value(QString::fromLatin1(field)); }
@@ -208,13 +221,23 @@ void takeStock(Attempt &a)
         ids.append(QString::number(it.key()));
     }
     amount += QStringLiteral(" end");
-    const qint64 changed =
-        a.conn.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ") + amount
-                       + QStringLiteral(" where product_id in (") + ids.join(QStringLiteral(", "))
-                       + QStringLiteral(") and product_in_stock >= ") + amount);
+    // All rows or none: the rows are changed only when every one of them
+    // still has the stock, counted in the same statement. A table without
+    // row locks (MyISAM) is locked for the statement as a whole, so a
+    // racing checkout cannot take one product and leave the other.
+    const QString idList = ids.join(QStringLiteral(", "));
+    const qint64 changed = a.conn.execute(
+        QStringLiteral("update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
+        + idList + QStringLiteral(") and product_in_stock >= ") + amount
+        + QStringLiteral(") enough on enough.n = %1 set p.product_in_stock = p.product_in_stock - ").arg(take.size())
+        + QString(amount).replace(QLatin1String("case product_id"), QLatin1String("case p.product_id"))
+        + QStringLiteral(" where p.product_id in (") + idList + QLatin1Char(')'));
+    if (changed != 0)
+        a.stockTaken = take; // all of it; never part, by the statement's condition
     if (changed != take.size())
         throw DbError(QStringLiteral("The stock changed while the order was being written; nothing has been "
-                                     "ordered."));
+                                     "ordered."),
+                      {}, changed == 0 ? StockChangedCode : 0);
 }
 
 // For an external warehouse the stock goes up in its region, line by line:
@@ -229,6 +252,8 @@ std::optional<Result> stockToWarehouse(Attempt &a)
             QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ") + fmtInt(l.quantity, 6)
             + QStringLiteral(" where product_sku = ") + a.conn.quote(l.sku) + QStringLiteral(" and country_id = ")
             + fmtInt(a.warehouse, 3));
+        if (changed > 0)
+            a.movedToWarehouse.append({l.sku, l.quantity * changed});
         if (changed != 1)
             return refused(Outcome::WarehouseMismatch,
                            QStringLiteral("The stock of %1 cannot be moved to %2: the warehouse region has %3 "
@@ -257,7 +282,8 @@ void priceLines(Attempt &a)
     a.totalText = money::unitsText(total, 4);
 }
 
-// The order row, complete at once: nobody sees it before the commit.
+// The order row, complete at once: nobody sees it before the commit, or
+// (tables without transactions) before the hand-over.
 void insertOrder(Attempt &a)
 {
     Connection &conn = a.conn;
@@ -290,7 +316,7 @@ void insertOrder(Attempt &a)
                       conn.quote(a.req.texts.personalMessage),
                       conn.quote(a.req.texts.senderComment),
                       conn.quote(a.reference),
-                      QStringLiteral("1"),
+                      a.handOverAtOnce ? QStringLiteral("1") : QStringLiteral("0"),
                       QStringLiteral("1"),
                       QStringLiteral("''"),
                       a.totalText,
@@ -350,29 +376,43 @@ void insertAddressRows(Attempt &a)
         company = contactCompany(first.toString(), middle.toString(), last.toString()).left(64);
         first = middle = last = QString(QLatin1String(""));
     }
-    const auto lit = [&conn](const QVariant &v) { return conn.literal(v); };
-    const QString user = QString::number(a.req.userId);
-    const QString null = QStringLiteral("NULL");
-    const QString blank = QStringLiteral("' '");
-    const QString shipTo =
-        QStringList{a.order, user, QStringLiteral("'ST'"), null, lit(company), lit(a.addr("title")), lit(last),
-                    lit(first), lit(middle), lit(a.addr("address_1")), lit(a.addr("address_2")),
-                    lit(a.addr("city")), lit(a.addr("zip")), lit(a.addr("country")), lit(a.addr("user_email")),
-                    lit(a.addr("extra_field_1")), lit(a.addr("phone_1")), lit(a.addr("fax")), null, null, null,
-                    null, null}
-            .join(QStringLiteral(", "));
+    const QStringList columns{QStringLiteral("order_id"),      QStringLiteral("user_id"),
+                              QStringLiteral("address_type"),  QStringLiteral("address_type_name"),
+                              QStringLiteral("company"),       QStringLiteral("title"),
+                              QStringLiteral("last_name"),     QStringLiteral("first_name"),
+                              QStringLiteral("middle_name"),   QStringLiteral("address_1"),
+                              QStringLiteral("address_2"),     QStringLiteral("city"),
+                              QStringLiteral("zip"),           QStringLiteral("country"),
+                              QStringLiteral("user_email"),    QStringLiteral("extra_field_1"),
+                              QStringLiteral("phone_1"),       QStringLiteral("fax"),
+                              QStringLiteral("phone_2"),       QStringLiteral("extra_field_2"),
+                              QStringLiteral("extra_field_3"), QStringLiteral("extra_field_4"),
+                              QStringLiteral("extra_field_5")};
+    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_vm_order_user_info"));
+    // A value as the column takes it: no NULL into a column that refuses one.
+    const auto row = [&](const QVariantList &values) {
+        QStringList out;
+        for (int i = 0; i < values.size(); ++i) {
+            const kzo::db::ColumnInfo *c = table.column(columns.at(i));
+            const bool empty = !values[i].isValid() || values[i].isNull();
+            out.append(empty && c && !c->nullable ? QStringLiteral("''") : conn.literal(values[i]));
+        }
+        return QLatin1Char('(') + out.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    const QVariant user = a.req.userId;
+    const QVariant none;
+    const QVariant blank = QStringLiteral(" ");
+    const QString shipTo = row({a.orderId, user, QStringLiteral("ST"), none, company, a.addr("title"), last, first,
+                                middle, a.addr("address_1"), a.addr("address_2"), a.addr("city"), a.addr("zip"),
+                                a.addr("country"), a.addr("user_email"), a.addr("extra_field_1"), a.addr("phone_1"),
+                                a.addr("fax"), none, none, none, none, none});
     const QString billTo =
-        QStringList{a.order, user, QStringLiteral("'BT'"), lit(a.bt("address_type_name")), lit(a.bt("company")),
-                    lit(a.bt("title")), lit(a.bt("last_name")), lit(a.bt("first_name")), lit(a.bt("middle_name")),
-                    lit(a.bt("address_1")), lit(a.bt("address_2")), lit(a.bt("city")), lit(a.bt("zip")),
-                    lit(a.bt("country")), conn.quote(a.req.userEmail), blank, lit(a.bt("phone_1")),
-                    lit(a.bt("fax")), blank, blank, blank, blank, blank}
-            .join(QStringLiteral(", "));
-    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, "
-                                "address_type_name, company, title, last_name, first_name, middle_name, address_1, "
-                                "address_2, city, zip, country, user_email, extra_field_1, phone_1, fax, phone_2, "
-                                "extra_field_2, extra_field_3, extra_field_4, extra_field_5) VALUES (")
-                 + shipTo + QStringLiteral("), (") + billTo + QLatin1Char(')'));
+        row({a.orderId, user, QStringLiteral("BT"), a.bt("address_type_name"), a.bt("company"), a.bt("title"),
+             a.bt("last_name"), a.bt("first_name"), a.bt("middle_name"), a.bt("address_1"), a.bt("address_2"),
+             a.bt("city"), a.bt("zip"), a.bt("country"), a.req.userEmail, blank, a.bt("phone_1"), a.bt("fax"), blank,
+             blank, blank, blank, blank});
+    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_user_info (") + columns.join(QStringLiteral(", "))
+                 + QStringLiteral(") VALUES ") + shipTo + QStringLiteral(", ") + billTo);
 }
 
 // A one-time address served this order only; the cart is empty once the
@@ -385,13 +425,204 @@ void cleanUp(Attempt &a)
     cart::emptyCart(a.conn, a.req.userId);
 }
 
-Result attemptOrder(Connection &conn, const OrderRequest &req)
+// A typed text the order's column cannot hold, refused before anything is
+// written, with the field named as the screen captions it.
+QString refusedText(Connection &conn, const OrderRequest &req)
 {
-    if (req.userInfoId.isEmpty())
-        return refused(Outcome::NoAddress, noAddressText());
+    const QString orders = QStringLiteral("jos_vm_orders");
+    const struct
+    {
+        const char *column;
+        QString text;
+        const char *field;
+    } fields[] = {
+        {"customerref", req.texts.referenceShown ? req.texts.reference.trimmed() : QString(), "Ref / Documentnr Client"},
+        {"customer_note", req.texts.customerNote, "Comment to Warehouse"},
+        {"deliveryinstr", deliveryInstruction(req.texts), "Delivery Instruction"},
+        {"sendercomment", req.texts.senderComment, "Comment from sender to end customer"},
+        {"personalmsg", req.texts.personalMessage, "Content Compliments card"},
+    };
+    for (const auto &f : fields) {
+        const QString why =
+            conn.refusal(orders, QString::fromLatin1(f.column), f.text, QString::fromLatin1(f.field));
+        if (!why.isEmpty())
+            return why;
+    }
+    return {};
+}
 
-    Connection::Transaction tx(conn);
-    Attempt a(conn, req);
+// The lines whose product row has no price, where the order line's price
+// columns take no NULL: named before anything is written.
+QString unpricedText(const Attempt &a)
+{
+    const kzo::db::TableInfo &items = a.conn.tableInfo(QStringLiteral("jos_vm_order_item"));
+    bool nullable = true;
+    for (const char *c : {"product_item_price", "product_final_price"})
+        if (const kzo::db::ColumnInfo *info = items.column(QString::fromLatin1(c)))
+            nullable = nullable && info->nullable;
+    if (nullable)
+        return {};
+    QStringList skus;
+    for (const cart::Line &l : a.lines) {
+        const auto it = a.rowOfSku.constFind(l.sku);
+        if (it != a.rowOfSku.constEnd() && !money::toUnits(a.priceOf.value(it->id)))
+            skus.append(l.sku);
+    }
+    if (skus.isEmpty())
+        return {};
+    return QStringLiteral("There is no price for %1 in this region, so the order cannot be stored. Nothing has been "
+                          "ordered; please ask the shop administrator to add the price.")
+        .arg(skus.join(QStringLiteral(", ")));
+}
+
+// Tables without row locks (MyISAM): the user's cart, and a typed
+// reference in the region, are claimed by named locks for the attempt, so
+// that a second checkout of the same cart waits and then finds it empty,
+// and two orders with one reference cannot both pass.
+class NamedLocks
+{
+public:
+    NamedLocks(Connection &c, const OrderRequest &req) : m_c(c)
+    {
+        m_names.append(QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(req.userId));
+        const QString ref = req.texts.referenceShown ? req.texts.reference.trimmed() : QString();
+        if (!ref.isEmpty())
+            m_names.append(QStringLiteral("CONCAT('kzo.ref.', MD5(DATABASE()), '.', %1)").arg(req.region));
+        QStringList get;
+        for (const QString &n : std::as_const(m_names))
+            get.append(QStringLiteral("GET_LOCK(%1, 30)").arg(n));
+        QSqlQuery q = m_c.exec(QStringLiteral("SELECT ") + get.join(QStringLiteral(", ")));
+        q.next();
+        for (int i = 0; i < m_names.size(); ++i)
+            if (q.value(i).toInt() != 1) {
+                release();
+                throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a "
+                                             "moment. Nothing has been ordered."));
+            }
+    }
+    ~NamedLocks() { release(); }
+    NamedLocks(const NamedLocks &) = delete;
+    NamedLocks &operator=(const NamedLocks &) = delete;
+
+private:
+    void release()
+    {
+        if (m_names.isEmpty())
+            return;
+        QStringList rel;
+        for (const QString &n : std::as_const(m_names))
+            rel.append(QStringLiteral("RELEASE_LOCK(%1)").arg(n));
+        m_names.clear();
+        try {
+            m_c.exec(QStringLiteral("DO ") + rel.join(QStringLiteral(", ")));
+        } catch (const DbError &) {
+            // A broken connection has released them already.
+        }
+    }
+    Connection &m_c;
+    QStringList m_names;
+};
+
+// A refusal found after something was written: thrown, so that the
+// transaction rolls back (and the undo runs), then returned as the result.
+struct Refusal : DbError
+{
+    explicit Refusal(const Result &r) : DbError(r.message), result(r) {}
+    Result result;
+};
+
+// The tables an order is written to.
+const QStringList &writtenTables()
+{
+    static const QStringList tables{QStringLiteral("jos_vm_product"),         QStringLiteral("jos_vm_orders"),
+                                    QStringLiteral("jos_vm_order_item"),      QStringLiteral("jos_vm_order_history"),
+                                    QStringLiteral("jos_vm_order_user_info"), QStringLiteral("jos_vm_user_info"),
+                                    QStringLiteral("jos_kzo_shoppingcart")};
+    return tables;
+}
+
+// The order becomes the order processor's by its last statement.
+void handOver(Attempt &a)
+{
+    if (a.handOverAtOnce)
+        return;
+    if (a.conn.execute(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 1 WHERE order_id = ") + a.order
+                       + QStringLiteral(" AND emailversturen = 0"))
+        != 1)
+        throw DbError(QStringLiteral("The new order %1 could not be handed over.").arg(a.orderId));
+    a.handedOver = true;
+}
+
+// What a failed attempt takes back where the tables kept it: the order's
+// rows by its id (only while it is not handed over), then the stock.
+Connection::Compensation undoOf(Attempt &a)
+{
+    Connection::Compensation undo;
+    undo.tables = writtenTables();
+    undo.undo = [&a] {
+        if (a.handedOver)
+            return; // the order stands; the error says what failed after it
+        Connection &c = a.conn;
+        if (a.orderId > 0) {
+            for (const char *t : {"jos_vm_order_user_info", "jos_vm_order_history", "jos_vm_order_item"})
+                c.execute(QStringLiteral("DELETE FROM %1 WHERE order_id = %2").arg(QString::fromLatin1(t), a.order));
+            c.execute(QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0")
+                          .arg(a.order));
+            a.orderId = 0;
+        }
+        if (c.transactional({QStringLiteral("jos_vm_product")})) {
+            a.stockTaken.clear();
+            a.movedToWarehouse.clear();
+            return;
+        }
+        while (!a.movedToWarehouse.isEmpty()) {
+            const auto &m = a.movedToWarehouse.last();
+            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ")
+                      + fmtInt(m.second, 6) + QStringLiteral(" where product_sku = ") + c.quote(m.first)
+                      + QStringLiteral(" and country_id = ") + fmtInt(a.warehouse, 3));
+            a.movedToWarehouse.removeLast();
+        }
+        if (!a.stockTaken.isEmpty()) {
+            QString amount = QStringLiteral("case product_id");
+            QStringList ids;
+            for (auto it = a.stockTaken.constBegin(); it != a.stockTaken.constEnd(); ++it) {
+                amount += QStringLiteral(" when %1 then ").arg(it.key()) + fmtInt(it.value(), 6);
+                ids.append(QString::number(it.key()));
+            }
+            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ") + amount
+                      + QStringLiteral(" end where product_id in (") + ids.join(QStringLiteral(", "))
+                      + QLatin1Char(')'));
+            a.stockTaken.clear();
+        }
+    };
+    undo.whatIsLeft = [&a] {
+        QStringList stock;
+        for (auto it = a.stockTaken.constBegin(); it != a.stockTaken.constEnd(); ++it)
+            for (const cart::Line &l : std::as_const(a.lines))
+                if (a.rowOfSku.value(l.sku).id == it.key()) {
+                    stock.append(QStringLiteral("%1 x %2").arg(it.value()).arg(l.sku));
+                    break;
+                }
+        for (const auto &m : std::as_const(a.movedToWarehouse))
+            stock.append(QStringLiteral("%1 x %2 added to the warehouse region").arg(m.second).arg(m.first));
+        QString left;
+        if (a.orderId > 0)
+            left += QStringLiteral("Order %1 was written in part and not handed to the order processor. ")
+                        .arg(a.orderId);
+        if (!stock.isEmpty())
+            left += QStringLiteral("Stock taken and not given back: ") + stock.join(QStringLiteral(", "))
+                + QStringLiteral(". ");
+        return left + QStringLiteral("Please tell the shop administrator.");
+    };
+    return undo;
+}
+
+// The attempt's reads and writes; returns the outcome, or throws (a
+// Refusal for a refusal found after the first write).
+Result writeOrder(Attempt &a)
+{
+    Connection &conn = a.conn;
+    const OrderRequest &req = a.req;
     a.lines = cart::lockLines(conn, req.userId);
     if (a.lines.isEmpty())
         return refused(Outcome::EmptyCart, emptyCartText());
@@ -406,20 +637,31 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
         Result r;
         r.outcome = Outcome::Shortages;
         r.shortages = shortages;
-        return r; // rolled back: no lock outlives the attempt
+        return r; // nothing written; the commit ends the locks
     }
     readPrices(a);
+    if (const QString why = unpricedText(a); !why.isEmpty())
+        return refused(Outcome::Refused, why);
     takeStock(a);
     if (std::optional<Result> mismatch = stockToWarehouse(a))
-        return *mismatch;
+        throw Refusal(*mismatch);
     priceLines(a);
 
     insertOrder(a);
     insertLines(a);
     insertHistory(a);
     insertAddressRows(a);
-    cleanUp(a);
-    tx.commit();
+    handOver(a);
+    try {
+        cleanUp(a);
+    } catch (const DbError &e) {
+        if (!a.handedOver)
+            throw;
+        throw DbError(e.message() + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
+                                                   "not be emptied: please remove its lines before ordering again.")
+                                        .arg(a.orderId),
+                      e.sql(), e.nativeCode());
+    }
 
     Result r;
     r.outcome = Outcome::Placed;
@@ -427,6 +669,25 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
     r.externalWarehouse = a.warehouse != 0;
     r.addressCompany = a.addressCompany;
     return r;
+}
+
+Result attemptOrder(Connection &conn, const OrderRequest &req)
+{
+    if (req.userInfoId.isEmpty())
+        return refused(Outcome::NoAddress, noAddressText());
+    if (const QString why = refusedText(conn, req); !why.isEmpty())
+        return refused(Outcome::Refused, why);
+
+    Attempt a(conn, req);
+    a.handOverAtOnce = conn.transactional({QStringLiteral("jos_vm_orders")});
+    std::optional<NamedLocks> locks;
+    if (!conn.transactional(writtenTables()))
+        locks.emplace(conn, req);
+    try {
+        return conn.allOrNothing([&a] { return writeOrder(a); }, undoOf(a));
+    } catch (const Refusal &r) {
+        return r.result;
+    }
 }
 
 } // namespace
@@ -497,9 +758,7 @@ Result checkOut(Connection &conn, const OrderRequest &request, const ShortageHan
         }
         // The user's choice is a change of the cart like any other; the
         // next attempt checks the corrected cart against the stock again.
-        Connection::Transaction tx(conn);
         cart::applyAnswerToCart(conn, request.userId, r.shortages, answer);
-        tx.commit();
         if (corrected)
             corrected();
     }

@@ -18,13 +18,23 @@
 //   the emptying of the cart are one transaction. Any error rolls all of it
 //   back; the order processor never sees half an order, and since the cart
 //   is emptied in the same transaction a retry cannot place a second order.
+// - A shop's tables may keep each statement at once (MyISAM): then the order
+//   row is written with emailversturen 0 and handed to the order processor
+//   by its last statement, after its lines, history and addresses; a failure
+//   deletes the rows written by the order's id and gives the stock back by
+//   statements, and where that fails too the error names the order and the
+//   stock left. The cart (and a typed reference in the region) is claimed by
+//   a named lock for the attempt, since such tables have no row locks.
 // - No overselling: the cart lines and the product rows they draw on are
 //   locked (product rows in product_id order, so two checkouts never wait on
 //   each other crosswise) and the stock is checked again under that lock. A
-//   shortage rolls back before the dialog is shown, so no lock is held while
-//   the user decides; the next attempt locks and checks afresh. The stock
-//   statement is conditional as well (never below zero) and must change
-//   exactly the rows it names.
+//   shortage ends the attempt before anything is written, so no lock is held
+//   while the user decides; the next attempt locks and checks afresh. The
+//   stock statement takes every line's stock or none (never below zero).
+// - Typed texts the order's columns cannot hold (a 4-byte character on a
+//   utf8mb3 column, a text longer than the column) and products without a
+//   price where the line's price columns take no NULL are refused, naming
+//   the field or the SKU, before anything is written (Outcome::Refused).
 // - The client reference is checked for uniqueness inside the transaction,
 //   with a locking read, compared exactly (letter case and all).
 // - The external warehouse's stock increase must change exactly one row of
@@ -76,6 +86,7 @@ enum class Outcome {
     EmptyCart,          // no cart line (left); nothing written
     NoAddress,          // no delivery address, or it no longer exists; nothing written
     WarehouseMismatch,  // the warehouse region has not exactly one row of a SKU; nothing written
+    Refused,            // a typed text the database cannot store, or a product without a price; nothing written
 };
 
 struct Result

@@ -219,12 +219,32 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     const QString problem = quickListDescriptionProblem(*data.dbQuickLists, description);
     if (!problem.isEmpty())
         throw DbError(problem);
+    c.checkText(QStringLiteral("jos_kzo_quicklists"), QStringLiteral("description"), description,
+                QStringLiteral("Description"));
 
     const bool move = mode == QuickListSave::Move;
     const bool withQuantities = mode != QuickListSave::WithoutQuantities;
     qint64 listId = 0;
+    // Where the tables keep each statement: a failure deletes the new list
+    // again, and puts back cart lines a move had emptied.
+    QList<cart::StoredLine> cartBefore;
+    if (move && !c.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
+        cartBefore = cart::readLines(c, int(user));
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items"),
+                   QStringLiteral("jos_kzo_shoppingcart")};
+    undo.undo = [&] {
+        cart::restoreLines(c, int(user), cartBefore);
+        if (listId <= 0)
+            return;
+        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
+        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists_items WHERE id = %1").arg(listId));
+    };
+    undo.whatIsLeft = [&] {
+        return QStringLiteral("The quick list \"%1\" may have been saved in part.").arg(description);
+    };
     try {
-        Connection::Transaction tx(c);
+        c.allOrNothing([&] {
         if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
             throw DbError(QuickListText::DescriptionExists);
         QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
@@ -251,7 +271,7 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
         }
         if (move)
             cart::emptyCart(c, int(user));
-        tx.commit();
+        }, undo);
     } catch (...) {
         refreshQuietly(data, move);
         throw;
@@ -319,18 +339,51 @@ QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int regio
     return QuickListChoice::Loaded;
 }
 
+namespace {
+
+// Deletes a list: its row first, then its items, in a transaction; where the
+// tables keep each statement, a failure of the second puts the row back.
+void deleteList(TMainData &data, qint64 id)
+{
+    Connection &c = *data.MyConnection;
+    QSqlQuery q = c.exec(QStringLiteral("SELECT user_id, description, permanent FROM jos_kzo_quicklists WHERE id = %1")
+                             .arg(id));
+    if (!q.next())
+        return;
+    const QString restore = QStringLiteral("INSERT INTO jos_kzo_quicklists (id, user_id, description, permanent) "
+                                           "VALUES (%1, %2, %3, %4)")
+                                .arg(id)
+                                .arg(q.value(0).toLongLong())
+                                .arg(c.literal(q.value(1).toString()), c.literal(q.value(2).toString()));
+    q.finish();
+    bool rowDeleted = false;
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items")};
+    undo.undo = [&] {
+        if (rowDeleted)
+            c.exec(restore);
+        rowDeleted = false;
+    };
+    undo.whatIsLeft = [&] { return QStringLiteral("The quick list %1 is deleted, its items may be left.").arg(id); };
+    c.allOrNothing(
+        [&] {
+            c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
+            rowDeleted = true;
+            runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
+        },
+        undo);
+}
+
+} // namespace
+
 bool deleteOneTimeQuickList(TMainData &data, int listId)
 {
     Connection &c = *data.MyConnection;
-    Connection::Transaction tx(c);
     QSqlQuery q = c.exec(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
     const bool oneTime = q.next() && q.value(0).toString() == QLatin1String("N");
     q.finish();
-    if (oneTime) {
-        runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(listId, 3));
-        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
-    }
-    tx.commit();
+    if (oneTime)
+        deleteList(data, listId);
     return oneTime;
 }
 
@@ -348,12 +401,8 @@ void deleteQuickList(TMainData &data)
     if (!lists->isOpen() || lists->recNo() < 0)
         return;
     const qint64 id = lists->asInt(QStringLiteral("id"));
-    Connection &c = *data.MyConnection;
     try {
-        Connection::Transaction tx(c);
-        runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
-        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
-        tx.commit();
+        deleteList(data, id);
     } catch (...) {
         refreshQuietly(data, false);
         throw;

@@ -111,9 +111,11 @@ QString cardFilter(const Connection &conn, const QString &search, int categoryId
 {
     QStringList parts;
     if (!search.isEmpty()) {
-        const QString pattern = conn.quoteLike(search);
-        parts << QStringLiteral("(product_sku like ") + pattern + QStringLiteral(" or product_name like ") + pattern
-                + QLatin1Char(')');
+        const auto pattern = [&](const char *column) {
+            return conn.quoteLikeFor(QStringLiteral("jos_vm_product"), QString::fromLatin1(column), search);
+        };
+        parts << QStringLiteral("(product_sku like ") + pattern("product_sku") + QStringLiteral(" or product_name like ")
+                + pattern("product_name") + QLatin1Char(')');
     }
     if (categoryId > 0) {
         parts << QStringLiteral("(jos_vm_product.product_id in (select product_id from jos_vm_product_category_xref "
@@ -256,20 +258,45 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
                    const QList<stockcheck::Shortage> &shortages, int answer, int listId)
 {
     Connection &conn = *data.MyConnection;
-    Connection::Transaction tx(conn);
-    int carted = 0;
-    for (const SelectionLine &l : lines) {
-        const qint64 q = stockcheck::quantityAfterAnswer(l.sku, l.quantity, shortages, answer);
-        if (q <= 0)
-            continue;
-        cart::addToCart(conn, userId, l.sku, l.name, q, l.price);
-        ++carted;
-    }
-    if (listId > 0)
-        deleteOneTimeQuickList(data, listId);
-    data.MySQLZeroSelection->execute();
-    tx.commit();
-    return carted;
+    struct Added
+    {
+        QString sku;
+        qint64 quantity;
+        bool wasNew;
+    };
+    QList<Added> added; // for the undo where the cart table keeps each statement
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists"),
+                   QStringLiteral("jos_kzo_quicklists_items")};
+    undo.undo = [&] {
+        while (!added.isEmpty()) {
+            const Added &a = added.last();
+            cart::takeFromCart(conn, userId, a.sku, a.quantity, a.wasNew);
+            added.removeLast();
+        }
+    };
+    undo.whatIsLeft = [&] {
+        QStringList left;
+        for (const Added &a : std::as_const(added))
+            left.append(QStringLiteral("%1 x %2").arg(a.quantity).arg(a.sku));
+        return QStringLiteral("These were added to the cart and are still in it: ") + left.join(QStringLiteral(", "));
+    };
+    return conn.allOrNothing(
+        [&] {
+            for (const SelectionLine &l : lines) {
+                const qint64 q = stockcheck::quantityAfterAnswer(l.sku, l.quantity, shortages, answer);
+                if (q <= 0)
+                    continue;
+                const bool made = cart::addToCart(conn, userId, l.sku, l.name, q, l.price);
+                added.append({l.sku, q, made});
+            }
+            data.MySQLZeroSelection->execute();
+            // Last: a one-time list is gone only once its lines are in the cart.
+            if (listId > 0)
+                deleteOneTimeQuickList(data, listId);
+            return int(added.size());
+        },
+        undo);
 }
 
 Clamped clampCartQuantity(qint64 wanted)
@@ -287,10 +314,21 @@ void cartOneCard(TMainData &data, int userId, const QString &sku, const QString 
                         const QVariant &price)
 {
     Connection &conn = *data.MyConnection;
-    Connection::Transaction tx(conn);
-    cart::addToCart(conn, userId, sku, name, quantity, price);
-    conn.execute(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku));
-    tx.commit();
+    std::optional<bool> made; // once the cart line is written: whether it is new
+    Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_kzo_shoppingcart")};
+    undo.undo = [&] {
+        if (made)
+            cart::takeFromCart(conn, userId, sku, quantity, *made);
+        made.reset();
+    };
+    undo.whatIsLeft = [&] { return QStringLiteral("%1 x %2 is in the cart.").arg(quantity).arg(sku); };
+    conn.allOrNothing(
+        [&] {
+            made = cart::addToCart(conn, userId, sku, name, quantity, price);
+            conn.execute(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku));
+        },
+        undo);
 }
 
 } // namespace shop

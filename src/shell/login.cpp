@@ -22,6 +22,10 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     // column's collation ignores letter case and may return another account
     // first, so the row whose name equals the typed one exactly is located.
     kzo::db::Query &users = *data.qryUsers;
+    // A name the column cannot hold (a 4-byte character on utf8mb3) names no
+    // account; the server would refuse the comparison.
+    if (!data.MyConnection->fits(QStringLiteral("jos_users"), QStringLiteral("username"), userName))
+        return LoginResult::UnknownUser;
     users.close();
     users.setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
     users.setParam(QStringLiteral("username"), userName);

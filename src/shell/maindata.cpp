@@ -211,6 +211,12 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
         QStringLiteral("update jos_vm_user_info "), QStringLiteral("set jos_vm_user_info.kontakt ="),
         QStringLiteral("trim(concat(trim(jos_vm_user_info.first_name),' ',"), QStringLiteral("trim(jos_vm_user_info.last_name)))"),
         QStringLiteral("where length(jos_vm_user_info.middle_name) = 0")});
+    // The keys rows are written by, where a shop's table may lack the
+    // primary key of our own schema.
+    dbShoppingCart->setKeyFields({QStringLiteral("user_id"), QStringLiteral("sku")});
+    dbPictures->setKeyFields({QStringLiteral("sku")});
+    dbQuickListItems->setKeyFields({QStringLiteral("id"), QStringLiteral("line")});
+    dbNaviTransSKU->setKeyFields({QStringLiteral("product_sku")});
     qryPriceless = query(QStringLiteral("qryPriceless"),
                          {QStringLiteral("SELECT jos_vm_product.product_id from jos_vm_product left join "
                                          "jos_vm_product_price on (jos_vm_product.product_id = "

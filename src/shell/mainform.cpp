@@ -986,30 +986,51 @@ void TMainForm::Options1Click()
 
 void TMainForm::RepopulateContacts1Click()
 {
+    kzo::db::Connection &conn = *data().MyConnection;
+    // The repair stands or falls as a whole: in one transaction, and where
+    // the tables keep what a failure left, the price rows added are deleted
+    // again by their ids. The prices come first: the contacts are rebuilt
+    // from the names, so rebuilding them again is harmless.
+    QStringList added; // product_price_id of each price row written
+    kzo::db::Connection::Compensation undo;
+    undo.tables = {QStringLiteral("jos_vm_product_price"), QStringLiteral("jos_vm_user_info")};
+    undo.undo = [&] {
+        if (!added.isEmpty())
+            conn.execute(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_price_id IN (%1)")
+                             .arg(added.join(QStringLiteral(", "))));
+        added.clear();
+    };
+    undo.whatIsLeft = [&] {
+        return added.isEmpty() ? QStringLiteral("Some contacts may have been rebuilt already.")
+                               : QStringLiteral("Price rows of 0 were added and are left: ")
+                + added.join(QStringLiteral(", ")) + QStringLiteral(" (product_price_id).");
+    };
     try {
-        // The repair stands or falls as a whole: a failure half-way leaves nothing changed.
-        kzo::db::Connection::Transaction tx(*data().MyConnection);
-        data().RepopulateContactScript1->execute();
-        data().RepopulateContactScript2->execute();
-        kzo::db::Query &priceless = *data().qryPriceless;
-        priceless.isOpen() ? priceless.refresh() : priceless.open();
-        priceless.fetchAll();
-        const QString count = QString::number(priceless.recordCount()).trimmed();
-        kzo::db::Query &prices = *data().dbProductPrice;
-        if (!prices.isOpen())
-            prices.open();
-        for (int i = 0; i < priceless.recordCount(); ++i) {
-            prices.append();
-            prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
-            prices.setValue(QStringLiteral("product_price"), 0);
-            prices.post();
-        }
-        tx.commit();
+        const QString count = conn.allOrNothing(
+            [&] {
+                kzo::db::Query &priceless = *data().qryPriceless;
+                priceless.isOpen() ? priceless.refresh() : priceless.open();
+                priceless.fetchAll();
+                kzo::db::Query &prices = *data().dbProductPrice;
+                if (!prices.isOpen())
+                    prices.open();
+                for (int i = 0; i < priceless.recordCount(); ++i) {
+                    prices.append();
+                    prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
+                    prices.setValue(QStringLiteral("product_price"), 0);
+                    prices.post();
+                    added.append(prices.lastInsertId().toString());
+                }
+                data().RepopulateContactScript1->execute();
+                data().RepopulateContactScript2->execute();
+                return QString::number(priceless.recordCount()).trimmed();
+            },
+            undo);
         if (count != QLatin1String("0"))
             kzo::plainMessage(this, count + QStringLiteral(" prijzen toegevoegd...."));
         kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));
     } catch (const DbError &e) {
-        // Rows appended to the price list before the failure were rolled back.
+        // Rows appended to the price list before the failure are gone again.
         try {
             if (data().dbProductPrice->isOpen())
                 data().dbProductPrice->refresh();

@@ -613,6 +613,60 @@ private Q_SLOTS:
         QCOMPARE(s.lblCompany->text(), QStringLiteral("New Co"));
     }
 
+    void textsANarrowTableCannotHold_data()
+    {
+        QTest::addColumn<QString>("field");   // the AddressValues member given an emoji
+        QTest::addColumn<QString>("caption"); // named in the refusal
+        QTest::newRow("reference") << "reference" << "Reference";
+        QTest::newRow("company") << "company" << "Company";
+        QTest::newRow("last name") << "lastName" << "Last Name";
+        QTest::newRow("address") << "address1" << "Address line 1";
+        QTest::newRow("city") << "city" << "City";
+        QTest::newRow("phone") << "phone" << "Phone number";
+        QTest::newRow("e-mail") << "email" << "Email adress";
+        QTest::newRow("VAT") << "vat" << "VAT code";
+        QTest::newRow("sender comment") << "senderComment" << "Extra Sendercomment";
+    }
+    void textsANarrowTableCannotHold()
+    {
+        // A shop's address table in utf8mb3, read as such when connecting.
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_user_info CONVERT TO CHARACTER SET utf8mb3"));
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        logIn(QStringLiteral("anna"));
+        m_data->MyConnection->forgetTableInfo(); // the table changed after the data module connected
+        TfrmAddresses &s = open();
+        addresses::AddressValues v;
+        v.company = QStringLiteral("Emoji Co");
+        v.address1 = QStringLiteral("Street 1");
+        v.zip = QStringLiteral("1000");
+        v.country = QStringLiteral("NLD");
+        v.phone = QStringLiteral("1");
+        QString *target = field == QLatin1String("reference") ? &v.reference
+            : field == QLatin1String("company")               ? &v.company
+            : field == QLatin1String("lastName")              ? &v.lastName
+            : field == QLatin1String("address1")              ? &v.address1
+            : field == QLatin1String("city")                  ? &v.city
+            : field == QLatin1String("phone")                 ? &v.phone
+            : field == QLatin1String("email")                 ? &v.email
+            : field == QLatin1String("vat")                   ? &v.vat
+                                                              : &v.senderComment;
+        *target += QStringLiteral(" \U0001F600");
+        const qint64 before = count(QStringLiteral("jos_vm_user_info"));
+        try {
+            addresses::saveAddress(*m_data, v, true, 64, 7);
+            QFAIL("the address was saved");
+        } catch (const kzo::db::DbError &e) {
+            QVERIFY2(e.message().startsWith(QLatin1Char('"') + caption + QLatin1Char('"')), qPrintable(e.message()));
+        }
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info")), before);
+        // Searching for such a text finds nothing, without a collation error.
+        search(QStringLiteral("\U0001F600"));
+        QCOMPARE(listed(), QStringList());
+        QVERIFY(m_messages.isEmpty());
+        Q_UNUSED(s);
+    }
+
     void newAddressCancelled()
     {
         logIn(QStringLiteral("anna"));

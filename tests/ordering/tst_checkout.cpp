@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -88,6 +89,13 @@ OrderRequest request(const QString &address = QStringLiteral("st1"), int user = 
 // Expected columns of a row: the value's text, or an invalid QVariant for NULL.
 using Columns = QList<QPair<QString, QVariant>>;
 
+// A money value as stored: our schema keeps five decimals, the shop-like
+// variant two (its prices are stored with two, so the sums differ too).
+QString money(const char *exact, const char *shop)
+{
+    return QString::fromLatin1(testdb::shopLike() ? shop : exact);
+}
+
 } // namespace
 
 class TestCheckout : public QObject, public testshell::ShopFixture
@@ -132,6 +140,11 @@ class TestCheckout : public QObject, public testshell::ShopFixture
             QVERIFY2(i >= 0, qPrintable(column));
             const QVariant got = q.value(i);
             if (!value.isValid()) {
+                // A shop's column that takes no NULL gets an empty text instead.
+                if (testdb::shopLike() && rec.field(i).requiredStatus() == QSqlField::Required) {
+                    QCOMPARE(got.toString(), QString());
+                    continue;
+                }
                 QVERIFY2(got.isNull(), qPrintable(column + QStringLiteral(" is ") + got.toString()));
                 continue;
             }
@@ -261,14 +274,14 @@ private Q_SLOTS:
                  {{"user_id", "64"},
                   {"vendor_id", "1"},
                   {"user_info_id", "st1"},
-                  {"order_total", "9.96910"}, // 7.5 + 2.46912, rounded to four decimals
-                  {"order_subtotal", "9.96910"},
-                  {"order_tax", "0.00000"},
+                  {"order_total", money("9.96910", "9.96")}, // 7.5 + 2.46912, rounded to four decimals
+                  {"order_subtotal", money("9.96910", "9.96")},
+                  {"order_tax", money("0.00000", "0.00")},
                   {"order_tax_details", "a:0:{}"},
-                  {"order_shipping", "0.00000"},
-                  {"order_shipping_tax", "0.00000"},
-                  {"coupon_discount", "0.00000"},
-                  {"order_discount", "0.00000"},
+                  {"order_shipping", money("0.00000", "0.00")},
+                  {"order_shipping_tax", money("0.00000", "0.00")},
+                  {"coupon_discount", money("0.00000", "0.00")},
+                  {"order_discount", money("0.00000", "0.00")},
                   {"order_currency", "EUR"},
                   {"order_status", "P"},
                   {"cdate", t},
@@ -296,15 +309,15 @@ private Q_SLOTS:
                      + Columns{{"product_id", "50"},
                                {"order_item_name", "Pen (cart)"},
                                {"product_quantity", "3"},
-                               {"product_item_price", "2.50000"},
-                               {"product_final_price", "7.50000"}});
+                               {"product_item_price", money("2.50000", "2.50")},
+                               {"product_final_price", money("7.50000", "7.50")}});
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-2'"),
                  lineCommon
                      + Columns{{"product_id", "51"},
                                {"order_item_name", "Pad (cart)"},
                                {"product_quantity", "2"},
-                               {"product_item_price", "1.23456"},
-                               {"product_final_price", "2.46912"}});
+                               {"product_item_price", money("1.23456", "1.23")},
+                               {"product_final_price", money("2.46912", "2.46")}});
 
         QCOMPARE(count(QStringLiteral("jos_vm_order_history")), 1);
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_history"),
@@ -353,10 +366,21 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; INSERT INTO jos_kzo_shoppingcart "
                                    "(user_id, sku, description, quantity, item_price, line_price) VALUES "
                                    "(64, 'P-3', 'Pin', 2, 1, 2), (64, 'P-1', 'Pen', 1, 2.5, 2.5)"));
-        QCOMPARE(checkout::placeOrder(conn(), request()).outcome, Outcome::Placed);
+        const checkout::Result res = checkout::placeOrder(conn(), request());
+        if (testdb::shopLike()) {
+            // The shop's line price takes no NULL: the product is named before anything is written.
+            QCOMPARE(res.outcome, Outcome::Refused);
+            QVERIFY2(res.message.startsWith(QLatin1String("There is no price for P-3 in this region")),
+                     qPrintable(res.message));
+            checkNothingOrdered();
+            QCOMPARE(stock(52), 4);
+            QCOMPARE(cart(), (QStringList{"P-1=1", "P-3=2"}));
+            return;
+        }
+        QCOMPARE(res.outcome, Outcome::Placed);
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-3'"),
                  {{"product_id", "52"}, {"product_item_price", QVariant()}, {"product_final_price", QVariant()}});
-        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), QStringLiteral("2.50000"));
+        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), money("2.50000", "2.50"));
         QCOMPARE(stock(52), 2);
     }
 
@@ -440,8 +464,8 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(Outcome, outcome);
         QFETCH(QString, stored);
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, customerref) "
-                                   "VALUES (500, 65, %1, %2)")
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, customerref, customer_note) "
+                                   "VALUES (500, 65, %1, %2, '')")
                         .arg(existingRegion)
                         .arg(conn().quote(existing)));
         OrderRequest r = request();
@@ -593,15 +617,21 @@ private Q_SLOTS:
 
     void externalWarehouseWithoutRow()
     {
-        // Region 9 has no row of P-3: the stock cannot be moved, nothing is ordered.
+        // Region 9 has no row of P-3: the stock cannot be moved, nothing is
+        // ordered (the stock of P-1 and P-2 taken before is given back). P-3
+        // gets a price, which a shop's line price columns need.
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity) "
-                                   "VALUES (64, 'P-3', 'Pin', 1)"));
+                                   "VALUES (64, 'P-3', 'Pin', 1); "
+                                   "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (52, 1)"));
         const checkout::Result res = checkout::placeOrder(conn(), request(QStringLiteral("wh9")));
         QCOMPARE(res.outcome, Outcome::WarehouseMismatch);
         QVERIFY(res.message.contains(QStringLiteral("P-3")));
         checkNothingOrdered();
         QCOMPARE(stock(50), 10);
+        QCOMPARE(stock(51), 5);
+        QCOMPARE(stock(52), 4);
         QCOMPARE(stock(60), 1);
+        QCOMPARE(stock(61), 0);
         QCOMPARE(cart().size(), 3);
     }
 
@@ -748,6 +778,74 @@ private Q_SLOTS:
         QCOMPARE(stock(50), 7);
     }
 
+    void failureWhoseUndoFailsNamesWhatIsLeft()
+    {
+        // The lines are refused, and the undo's deletion of the order row as well.
+        addFailingTrigger(QStringLiteral("jos_vm_order_item"));
+        m_shop->run(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON jos_vm_orders FOR EACH ROW "
+                                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'orders are kept';"));
+        try {
+            checkout::placeOrder(conn(), request());
+            QFAIL("the order went through");
+        } catch (const DbError &e) {
+            if (!testdb::shopLike()) {
+                // The transaction took everything back.
+                QCOMPARE(e.message(), QStringLiteral("refused by trigger"));
+                checkNothingOrdered();
+                QCOMPARE(stock(50), 10);
+                return;
+            }
+            const QString id = scalar(QStringLiteral("SELECT MAX(order_id) FROM jos_vm_orders")).toString();
+            QVERIFY2(e.message().startsWith(QLatin1String("refused by trigger"))
+                         && e.message().contains(QStringLiteral("Order %1 was written in part and not handed to the "
+                                                                "order processor. Stock taken and not given back: "
+                                                                "3 x P-1, 2 x P-2.")
+                                                     .arg(id)),
+                     qPrintable(e.message()));
+            // Never handed over: the order processor does not take it.
+            QCOMPARE(count(QStringLiteral("jos_vm_orders WHERE emailversturen = 1")), 0);
+        }
+    }
+
+    void typedTextTheColumnCannotHold_data()
+    {
+        QTest::addColumn<QString>("field");   // the text typed into it: "ok" and an emoji, or too long
+        QTest::addColumn<bool>("tooLong");
+        QTest::addColumn<QString>("caption"); // named in the refusal
+        const char *fields[] = {"reference", "customerNote", "delivery2", "senderComment", "personalMessage"};
+        const char *captions[] = {"Ref / Documentnr Client", "Comment to Warehouse", "Delivery Instruction",
+                                  "Comment from sender to end customer", "Content Compliments card"};
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(fields[i]) << fields[i] << false << captions[i];
+        QTest::newRow("reference too long") << "reference" << true << "Ref / Documentnr Client";
+        QTest::newRow("delivery lines too long together") << "delivery2" << true << "Delivery Instruction";
+    }
+    void typedTextTheColumnCannotHold()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, tooLong);
+        QFETCH(QString, caption);
+        const QString text = tooLong ? QString(251, QLatin1Char('x')) : QStringLiteral("ok \U0001F600");
+        OrderRequest r = request();
+        QString *target = field == QLatin1String("reference")         ? &r.texts.reference
+            : field == QLatin1String("customerNote")                   ? &r.texts.customerNote
+            : field == QLatin1String("delivery2")                      ? &r.texts.delivery2
+            : field == QLatin1String("senderComment")                  ? &r.texts.senderComment
+                                                                       : &r.texts.personalMessage;
+        *target = text;
+        const checkout::Result res = checkout::placeOrder(conn(), r);
+        if (!tooLong && !testdb::shopLike()) {
+            // utf8mb4 columns hold it.
+            QCOMPARE(res.outcome, Outcome::Placed);
+            return;
+        }
+        QCOMPARE(res.outcome, Outcome::Refused);
+        QVERIFY2(res.message.startsWith(QLatin1Char('"') + caption + QLatin1Char('"')), qPrintable(res.message));
+        checkNothingOrdered();
+        QCOMPARE(stock(50), 10);
+        QCOMPARE(cart(), (QStringList{"P-1=3", "P-2=2"}));
+    }
+
     // ---- The screen
 
     void screenShowsOrderAndShips()
@@ -833,14 +931,15 @@ private Q_SLOTS:
         f->RefEdit->setText(QStringLiteral("typed anyway"));
         f->btnShip->click();
         // The order is priced whether the prices are shown or not.
-        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), QStringLiteral("9.96910"));
+        QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), money("9.96910", "9.96"));
         QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders")).toString(),
                  refShown ? QStringLiteral("typed anyway") : QString());
     }
 
     void screenRefusedReference()
     {
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, country_id, customerref) VALUES (9, 7, 'R1')"));
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, country_id, customerref, customer_note) "
+                                   "VALUES (9, 7, 'R1', '')"));
         logIn();
         TfrmCheckOut *f = openCheckout();
         f->RefEdit->setText(QStringLiteral("R1"));

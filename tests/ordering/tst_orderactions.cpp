@@ -38,8 +38,10 @@ INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, emailver
   (501, 8, 2, 'P', 1, 0, 1700000000, '', '', '', '', '', NULL),
   (502, 8, 3, 'C', 0, 1, 1700000000, '', '', '', '', '', 'ups'),
   (503, 8, 3, 'S', 0, 1, 1700000000, '', '', '', '', '', 'dpd');
-INSERT INTO jos_vm_order_item (order_item_id, order_id, product_id, order_item_sku, product_quantity, order_status) VALUES
-  (1, 500, 10, 'A-1', 5, 'P'), (2, 500, 11, 'B-2', 3, 'P'), (3, 501, 10, 'A-1', 2, 'P'), (4, 502, 20, 'A-1', 4, 'C');
+INSERT INTO jos_vm_order_item (order_item_id, order_id, product_id, order_item_sku, product_quantity, order_status,
+                               product_final_price) VALUES
+  (1, 500, 10, 'A-1', 5, 'P', 0), (2, 500, 11, 'B-2', 3, 'P', 0), (3, 501, 10, 'A-1', 2, 'P', 0),
+  (4, 502, 20, 'A-1', 4, 'C', 0);
 INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, customer_notified, comments) VALUES
   (500, 'P', '2026-12-01 10:00:00', 0, 'Shopping App'),
   (502, 'P', '2026-12-01 10:00:00', 0, 'Shopping App'),
@@ -281,6 +283,41 @@ private Q_SLOTS:
         QCOMPARE(lineStatuses(500), QStringLiteral("PP"));
     }
 
+    void aFailedCancelWhoseUndoFailsNamesWhatIsLeft_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("ship") << "ship";
+    }
+    void aFailedCancelWhoseUndoFailsNamesWhatIsLeft()
+    {
+        QFETCH(QString, action);
+        const bool cancel = action == QLatin1String("cancel");
+        m_shop->run(QStringLiteral("CREATE TRIGGER no_history BEFORE INSERT ON jos_vm_order_history FOR EACH ROW "
+                                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'history is read-only';"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_orders"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("NEW.order_status = 'P'"));
+        try {
+            cancel ? orderactions::cancelOrder(conn(), 500) : orderactions::shipOrder(conn(), 500, QStringLiteral("x"));
+            QFAIL("the write should have failed");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().startsWith(QLatin1String("history is read-only")), qPrintable(e.message()));
+            if (!testdb::shopLike()) {
+                // The transaction took everything back: nothing to name.
+                QCOMPARE(e.message(), QStringLiteral("history is read-only"));
+                QCOMPARE(orderStatus(500), QStringLiteral("P"));
+                QCOMPARE(stock(10), 100);
+                return;
+            }
+            const QString left = cancel ? QStringLiteral("Order 500 may stand as cancelled or pending, with stock given back "
+                                                         "(product 10: 5, product 11: 3); please check it.")
+                                        : QStringLiteral("Order 500 may stand as shipped without its history; please "
+                                                         "check it.");
+            QVERIFY2(e.message().contains(left) && e.message().contains(QLatin1String("refused by trigger")),
+                     qPrintable(e.message()));
+        }
+    }
+
     void twoConnectionsRacingToCancelReturnTheStockOnce()
     {
         // 30 pending orders of 2 lines each, on the two products in
@@ -288,13 +325,13 @@ private Q_SLOTS:
         QString sql;
         for (int i = 0; i < 30; ++i) {
             const int id = 1000 + i;
-            sql += QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status) VALUES "
-                                  "(%1, 8, 2, 'P');\n")
+            sql += QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, customer_note) "
+                                  "VALUES (%1, 8, 2, 'P', '');\n")
                        .arg(id);
             const int first = i % 2 ? 10 : 11;
             const int second = i % 2 ? 11 : 10;
-            sql += QStringLiteral("INSERT INTO jos_vm_order_item (order_id, product_id, product_quantity) VALUES "
-                                  "(%1, %2, 1), (%1, %3, 2);\n")
+            sql += QStringLiteral("INSERT INTO jos_vm_order_item (order_id, product_id, product_quantity, "
+                                  "product_final_price) VALUES (%1, %2, 1, 0), (%1, %3, 2, 0);\n")
                        .arg(id)
                        .arg(first)
                        .arg(second);
@@ -338,6 +375,8 @@ private Q_SLOTS:
 
     void aCancelWaitsForAClaimInProgressAndThenLoses()
     {
+        if (testdb::shopLike())
+            QSKIP("MyISAM tables have no row locks and no open claims: a claim is one statement there");
         // Another client holds the claim of order 500 in an open transaction.
         Connection other(QStringLiteral("other"));
         testdb::connect(other, m_shop->name());

@@ -325,6 +325,9 @@ private Q_SLOTS:
         QFETCH(int, listId);
         QFETCH(bool, commit);
         QFETCH(bool, deleted);
+        if (testdb::shopLike() && !commit)
+            QSKIP("A caller's own writes to tables without transactions stay after its rollback; the merge "
+                  "therefore deletes the list last");
         const qint64 itemsBefore = count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId));
         try {
             Connection::Transaction tx(*m_data->MyConnection);

@@ -377,9 +377,9 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
         m_form->RepopulateContacts1->trigger();
         QCOMPARE(m_plain, (QStringList{"1 prijzen toegevoegd....", "Contacts are repopulated"}));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price)) FROM "
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price) = 0) FROM "
                                                "jos_vm_product_price WHERE product_id = 51")).toString(),
-                 QStringLiteral("1/0.00000"));
+                 QStringLiteral("1/1"));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT GROUP_CONCAT(kontakt ORDER BY user_info_id SEPARATOR '|') "
                                                "FROM jos_vm_user_info")).toString(),
                  QStringLiteral("Jan van Dijk|Piet Jansen"));
@@ -400,15 +400,24 @@ private Q_SLOTS:
         QCOMPARE(customer->btnSluiten->normalColor(), kzo::clDefault);
     }
 
+    void repairStandsOrFallsAsAWhole_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("timing");
+        QTest::newRow("price rows refused") << "jos_vm_product_price" << "INSERT";
+        QTest::newRow("contacts refused after the price rows") << "jos_vm_user_info" << "UPDATE";
+    }
     void repairStandsOrFallsAsAWhole()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, timing);
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
-        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("INSERT"), QStringLiteral("TRUE"));
+        m_shop->addFailingTrigger(table, timing, QStringLiteral("TRUE"));
         m_form->RepopulateContacts1->trigger();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
-        // The contacts rebuilt before the failure were rolled back with it.
+        // Nothing of the repair is left, whether the tables roll back or not.
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE kontakt <> ''")).toInt(), 0);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")).toInt(), 1);
     }
