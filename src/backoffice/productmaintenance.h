@@ -1,0 +1,188 @@
+#pragma once
+
+// The rules and writes of the product screen, its status per region, the
+// product edit dialog and the new product dialog. No widgets: the screen
+// and the dialogs read their controls, call these and show the outcome.
+//
+// One SKU has one jos_vm_product row per region, each with its price row(s)
+// in jos_vm_product_price and its category link(s). SKUs are compared the
+// way the database compares them (its collation: "abc" equals "ABC"), so
+// every look-up by SKU is a WHERE product_sku = '...' on the server.
+//
+// Every function throws kzo::db::DbError with the server's message; a write
+// of several statements then leaves nothing behind.
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TMainData;
+namespace kzo::db {
+class Connection;
+class Dataset;
+class MemTable;
+} // namespace kzo::db
+
+namespace products {
+
+namespace Text {
+inline const QString SelectOne = QStringLiteral("Please select at least one product");
+inline const QString CreatedElsewhere = QStringLiteral(
+    "Somebody just created this product for this country already, do not modify stock for one product at multiple "
+    "PCs !!");
+inline const QString MinimumLength = QStringLiteral("minimum length = 3");
+inline const QString SkuExists = QStringLiteral("SKU already exists...");
+inline const QString NoRegionTicked = QStringLiteral("Please tick at least one region.");
+inline const QString PictureUnreadable = QStringLiteral("The file could not be read as a picture.");
+// "The region <name> has no category yet; the product cannot be created there."
+QString noCategory(const QString &regionName);
+// "maximum length = <n>"
+QString maximumLength(int characters);
+// The status grid's question for a click in "Published".
+QString publishQuestion(bool published, bool exists, const QString &regionName);
+} // namespace Text
+
+// ---- The account and the list
+
+// What the screen needs of the logged-in user (the data module's user row).
+struct Account
+{
+    QString role;        // jos_users.function, as stored
+    int homeRegion = 0;  // country_id
+    QString moreCountry; // more_country ("0": none)
+    QString viewCountry; // view_country
+};
+Account accountOf(const TMainData &data);
+
+// The condition on country_id of the user's regions: empty for home region
+// 0, otherwise "country_id in (...)" of the home region (-1: none), the
+// further regions and the viewed regions. The lists are read as numbers; an
+// account without any region gets a condition that matches nothing.
+QString regionListFilter(const Account &account);
+inline const QString MatchesNothing = QStringLiteral("0 = 1");
+
+// Shoppers, viewers and limited shoppers see only published products.
+bool restrictedRole(const QString &role);
+// The editions that show the season figures (Brolto and its demo).
+bool seasonEdition(const QString &edition);
+
+// What a role gets on the screen (letter case of the role counts, except
+// for the restriction to published products, which ignores end blanks).
+struct Buttons
+{
+    bool showAllProducts = true; // the list is not limited to published rows
+    bool showInactive = false;   // "Show InActive Products" and "Deactivate Product"
+    bool edit = false;           // "Edit" and "Change Reservations"
+    bool rename = false;         // "Rename SKU"
+    bool recalculate = false;    // "Recalculate"
+    bool newProduct = false;     // "New Product"
+    bool seasonColumns = false;  // "Start", "Ordered", "Saldo to Receive"
+};
+Buttons buttonsFor(const QString &role, const QString &edition);
+
+// The list condition when the screen opens.
+QString initialListCondition(const Account &account, const QString &edition, int selectedRegion,
+                             const QString &regionFilter);
+// The list condition after a search (typed text quoted, % and _ wildcards).
+QString searchListCondition(const kzo::db::Connection &conn, const Account &account, const QString &edition,
+                            int selectedRegion, const QString &regionFilter, bool showAllProducts,
+                            const QString &typed);
+
+// Whether a click in the status grid switches season editing on.
+bool switchesSeasonEditing(const QString &role, bool editVisible, bool startColumn);
+
+// ---- Regions and the status per region
+
+struct Region
+{
+    int id = 0;
+    QString name;
+};
+// The user's regions by name, read with the screen's own query.
+QList<Region> readRegions(kzo::db::Connection &conn, const QString &regionFilter);
+
+// The rows of one SKU (parameter :sku): every region, active or not, each
+// with the price of its first price row (NULL without one).
+QStringList skuRowsSql();
+
+// One status row per region, as the screen opens (the table emptied first).
+void fillStatus(kzo::db::MemTable &status, const QList<Region> &regions);
+// Rewrites every status row from the SKU's rows. With saldo (a new focus,
+// "Recalculate") the product ids and the quantities still to receive are
+// read again; without (after a click or the reservation editor) the
+// quantity reads 0 where a season start is set.
+void loadStatus(kzo::db::Connection &conn, kzo::db::MemTable &status, const kzo::db::Dataset &skuRows,
+                bool withSaldo);
+// QuerySaldoToReceive for each product row, all in one round trip.
+QHash<int, int> saldoToReceive(kzo::db::Connection &conn, const QList<int> &productIds);
+// The first row of the SKU in a region; -1 when it has none.
+int rowOfRegion(const kzo::db::Dataset &skuRows, int region);
+
+// ---- Writes of the screen
+
+// Every row of the SKU active or inactive (DeActivateProduct).
+void setActive(TMainData &data, const QString &sku, bool active);
+// Publishes or hides one product row.
+void setPublished(kzo::db::Connection &conn, int productId, bool published);
+// Stores the season start and quantity ordered (NULL for empty) of the SKU in a region.
+void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered);
+
+enum class CreateOutcome { Created, AlreadyThere, NoCategory, NoSource };
+// Creates the SKU in a region from its row `sourceProductId` (another
+// region's): the product row (published), its price row with the source's
+// price and the link to the region's first category. Refused when the
+// region has a row of the SKU already or has no category; nothing is
+// written then. One transaction. `newProductId` gets the new row's id.
+CreateOutcome createInRegion(kzo::db::Connection &conn, int sourceProductId, int region, int *newProductId = nullptr);
+
+// The first category (lowest list_order) of each region; regions without any are left out.
+QHash<int, int> firstCategories(kzo::db::Connection &conn, const QList<int> &regions);
+
+// ---- The product edit dialog
+
+// The card's columns of jos_vm_product that "Save" writes, in order.
+const QStringList &cardColumns();
+// Writes the card (column -> value, NULL allowed) into every row of the SKU
+// and the price (a decimal text) into every price row of those rows. One transaction.
+void saveCard(kzo::db::Connection &conn, const QString &sku, const QVariantHash &card, const QString &price);
+
+// A picture as stored: scaled down to fit 200 x 200 (proportions kept), JPEG of quality 80.
+QByteArray pictureForStorage(const QImage &image);
+// The picture of the SKU (NULL bytes when it has no picture row).
+QByteArray readPicture(kzo::db::Connection &conn, const QString &sku);
+// Adds an empty picture row for the SKU when it has none; whether it added one.
+bool ensurePictureRow(kzo::db::Connection &conn, const QString &sku);
+// Stores the picture in the SKU's picture row, adding the row when it has none.
+void storePicture(kzo::db::Connection &conn, const QString &sku, const QByteArray &jpeg);
+
+// ---- The new product dialog
+
+// Why a typed SKU (trimmed) cannot be created, or empty text: its length,
+// or a product row of any region and state with an SKU the database holds equal.
+QString newSkuProblem(kzo::db::Connection &conn, const QString &sku);
+
+struct NewProduct
+{
+    QString sku;
+    QList<int> productIds; // one row per region, in region order
+    QString thumbImage;    // the two picture names of this creation
+    QString fullImage;
+    bool pictureRowCreated = false; // set by the edit dialog for a new SKU
+};
+// Creates the SKU in the regions (each must have a category; see
+// firstCategories): one product row (active, published or not), one price
+// row of 0 and one link to the region's first category per region, all
+// carrying the same two new picture names. One transaction, a fixed number
+// of statements whatever the number of regions.
+NewProduct createProduct(kzo::db::Connection &conn, const QString &sku, const QList<int> &regions, bool publish);
+// Takes a new SKU away again: exactly the rows createProduct wrote (by
+// their ids, with price rows and category links) and the picture row when
+// the edit dialog added it. One transaction.
+void abandonNewProduct(kzo::db::Connection &conn, const NewProduct &created);
+
+} // namespace products

@@ -1,0 +1,429 @@
+#include "platform/propertygrid.h"
+
+#include "platform/pictureview.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace kzo {
+
+namespace {
+
+QString plainText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QRegularExpressionValidator *numberValidator(int decimals, QObject *parent)
+{
+    const QString pattern = decimals > 0
+        ? QStringLiteral("^-?\\d{0,15}([.,]\\d{0,%1})?$").arg(decimals)
+        : QStringLiteral("^-?\\d{0,18}$");
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+
+} // namespace
+
+PropertyGrid::PropertyGrid(QWidget *parent) : QTableWidget(0, 2, parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setHeaderWidth(231);
+}
+
+void PropertyGrid::setHeaderWidth(int pixels)
+{
+    setColumnWidth(0, pixels);
+}
+
+int PropertyGrid::addLine(const QString &name, const QString &caption, QWidget *valueWidget)
+{
+    const int line = rowCount();
+    insertRow(line);
+    auto *head = new QTableWidgetItem(caption);
+    head->setFlags(Qt::ItemIsEnabled);
+    setItem(line, 0, head);
+    if (valueWidget)
+        setCellWidget(line, 1, valueWidget);
+    m_lines.insert(name, line);
+    return line;
+}
+
+void PropertyGrid::addCategory(const QString &name, const QString &caption)
+{
+    const int line = addLine(name, caption, nullptr);
+    QFont bold = font();
+    bold.setBold(true);
+    item(line, 0)->setFont(bold);
+    item(line, 0)->setBackground(palette().button());
+    setSpan(line, 0, 1, 2);
+}
+
+QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
+{
+    const Field &f = e.field;
+    QWidget *w = nullptr;
+    switch (f.kind) {
+    case Picture: {
+        auto *view = new TPictureView(TPictureView::Fit, parent);
+        view->setFixedHeight(f.height > 0 ? f.height : 100);
+        w = view;
+        break;
+    }
+    case Choice: {
+        auto *combo = new QComboBox(parent);
+        for (const auto &c : f.choices)
+            combo->addItem(c.first, c.second);
+        combo->setCurrentIndex(-1);
+        connect(combo, &QComboBox::activated, this, [this, name = f.name] { userEdited(name); });
+        w = combo;
+        break;
+    }
+    case Text:
+    case Decimal:
+    case Integer: {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        if (f.maxLength > 0)
+            edit->setMaxLength(f.maxLength);
+        if (f.kind != Text)
+            edit->setValidator(numberValidator(f.kind == Decimal ? f.decimals : 0, edit));
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, name = f.name] {
+            auto it = m_fields.find(name);
+            if (it != m_fields.end())
+                it->null = false;
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, name = f.name] {
+            if (edit->isModified()) {
+                edit->setModified(false);
+                userEdited(name);
+            }
+        });
+        w = edit;
+        break;
+    }
+    }
+    w->setObjectName(f.name);
+    w->setAccessibleName(f.caption.isEmpty() ? f.field : f.caption);
+    if (!f.hint.isEmpty())
+        w->setToolTip(f.hint);
+    e.editor = w;
+    applyEditable(e);
+    return w;
+}
+
+void PropertyGrid::addRow(const Field &field)
+{
+    Entry e;
+    e.field = field;
+    QWidget *w = makeEditor(e, this);
+    e.line = addLine(field.name, field.caption.isEmpty() ? field.field : field.caption, w);
+    if (!field.hint.isEmpty())
+        item(e.line, 0)->setToolTip(field.hint);
+    m_fields.insert(field.name, e);
+    m_order.append(field.name);
+}
+
+void PropertyGrid::addRow(const QString &name, const QString &caption, const QList<Field> &parts)
+{
+    auto *holder = new QWidget(this);
+    holder->setObjectName(name);
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(2, 0, 2, 0);
+    QList<Entry> entries;
+    for (const Field &part : parts) {
+        Entry e;
+        e.field = part;
+        auto *label = new QLabel(part.caption, holder);
+        QWidget *w = makeEditor(e, holder);
+        label->setBuddy(w);
+        layout->addWidget(label);
+        layout->addWidget(w, 1);
+        entries.append(e);
+    }
+    const int line = addLine(name, caption, holder);
+    for (Entry &e : entries) {
+        e.line = line;
+        m_fields.insert(e.field.name, e);
+        m_order.append(e.field.name);
+    }
+}
+
+int PropertyGrid::lineOf(const QString &name) const
+{
+    return m_lines.value(name, -1);
+}
+
+void PropertyGrid::setLineVisible(const QString &name, bool visible)
+{
+    const int line = lineOf(name);
+    if (line >= 0)
+        setRowHidden(line, !visible);
+}
+
+bool PropertyGrid::isLineVisible(const QString &name) const
+{
+    const int line = lineOf(name);
+    return line >= 0 && !isRowHidden(line);
+}
+
+void PropertyGrid::setCaption(const QString &name, const QString &caption)
+{
+    const int line = lineOf(name);
+    if (line < 0)
+        return;
+    item(line, 0)->setText(caption);
+    auto it = m_fields.find(name);
+    if (it != m_fields.end()) {
+        it->field.caption = caption;
+        it->editor->setAccessibleName(caption);
+    }
+}
+
+QString PropertyGrid::caption(const QString &name) const
+{
+    const int line = lineOf(name);
+    return line >= 0 ? item(line, 0)->text() : QString();
+}
+
+QWidget *PropertyGrid::editor(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    return it == m_fields.end() ? nullptr : it->editor;
+}
+
+void PropertyGrid::applyEditable(Entry &e)
+{
+    const bool editable = e.field.editable && !m_readOnly;
+    if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
+        edit->setReadOnly(!editable);
+        edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+    } else if (auto *combo = qobject_cast<QComboBox *>(e.editor)) {
+        combo->setEnabled(editable);
+    }
+    // A formatted line shows its value differently when read-only.
+    if (e.field.format)
+        showValue(e, e.stored);
+}
+
+void PropertyGrid::setEditable(const QString &name, bool editable)
+{
+    auto it = m_fields.find(name);
+    if (it == m_fields.end())
+        return;
+    it->field.editable = editable;
+    applyEditable(*it);
+}
+
+bool PropertyGrid::isEditable(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    return it != m_fields.end() && it->field.editable && !m_readOnly;
+}
+
+void PropertyGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        applyEditable(*it);
+}
+
+void PropertyGrid::showValue(Entry &e, const QVariant &value)
+{
+    e.null = !value.isValid() || value.isNull();
+    e.stored = value;
+    const Field &f = e.field;
+    if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
+        const bool formatted = f.format && (!f.editable || m_readOnly);
+        QString text = formatted ? f.format(value) : plainText(value);
+        if (f.kind == Decimal && !formatted && !e.null) {
+            // Show the stored decimals, at most as many as the line allows.
+            bool ok = false;
+            const double d = text.toDouble(&ok);
+            if (ok && text.contains(QLatin1Char('.')) && text.section(QLatin1Char('.'), 1).size() > f.decimals)
+                text = QString::number(d, 'f', f.decimals);
+        }
+        edit->setText(text);
+        edit->setModified(false);
+        edit->setCursorPosition(0);
+    } else if (auto *combo = qobject_cast<QComboBox *>(e.editor)) {
+        combo->setCurrentIndex(e.null ? -1 : combo->findData(value));
+        if (!e.null && combo->currentIndex() < 0)
+            combo->setCurrentIndex(combo->findText(plainText(value)));
+    } else if (auto *view = qobject_cast<TPictureView *>(e.editor)) {
+        if (e.null)
+            view->clear();
+        else
+            view->setPictureData(value.toByteArray());
+    }
+}
+
+QVariant PropertyGrid::editorValue(const Entry &e) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
+        QString text = edit->text();
+        switch (e.field.kind) {
+        case Text:
+            return text.isEmpty() && e.null ? QVariant() : QVariant(text);
+        case Decimal:
+            text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+            if (text.isEmpty() || text == QLatin1String("-"))
+                return QVariant();
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+            if (text.startsWith(QLatin1Char('.')))
+                text.prepend(QLatin1Char('0'));
+            return text;
+        case Integer: {
+            bool ok = false;
+            const qlonglong n = text.trimmed().toLongLong(&ok);
+            return ok ? QVariant(n) : QVariant();
+        }
+        default:
+            return e.stored;
+        }
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(e.editor))
+        return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+    return e.stored;
+}
+
+void PropertyGrid::setValue(const QString &name, const QVariant &value)
+{
+    auto it = m_fields.find(name);
+    if (it != m_fields.end())
+        showValue(*it, value);
+}
+
+QVariant PropertyGrid::value(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    if (it == m_fields.end())
+        return QVariant();
+    // A formatted read-only line shows a text that is not the value.
+    if (it->field.format && (!it->field.editable || m_readOnly))
+        return it->stored;
+    return editorValue(*it);
+}
+
+QString PropertyGrid::text(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    if (it == m_fields.end())
+        return QString();
+    if (auto *edit = qobject_cast<QLineEdit *>(it->editor))
+        return edit->text();
+    if (auto *combo = qobject_cast<QComboBox *>(it->editor))
+        return combo->currentText();
+    return QString();
+}
+
+void PropertyGrid::clearValues()
+{
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        showValue(*it, QVariant());
+}
+
+QStringList PropertyGrid::fieldNames() const
+{
+    return m_order;
+}
+
+void PropertyGrid::userEdited(const QString &name)
+{
+    if (m_loading)
+        return;
+    auto it = m_fields.find(name);
+    if (it == m_fields.end())
+        return;
+    const QVariant v = editorValue(*it);
+    it->stored = v;
+    if (m_model && m_row >= 0 && m_resolver) {
+        const int column = m_resolver(it->field.field);
+        if (column >= 0)
+            m_model->setData(m_model->index(m_row, column), v, Qt::EditRole);
+    }
+    Q_EMIT valueEdited(name, v);
+}
+
+void PropertyGrid::setSource(QAbstractItemModel *model, int row, ColumnResolver resolver)
+{
+    for (const auto &c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    m_row = row;
+    m_resolver = resolver;
+    if (model && !m_resolver) {
+        m_resolver = [model](const QString &field) {
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+                    return c;
+            return -1;
+        };
+    }
+    if (model) {
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &PropertyGrid::reload)
+                           << connect(model, &QAbstractItemModel::dataChanged, this,
+                                      [this](const QModelIndex &tl, const QModelIndex &br) {
+                                          if (m_row >= tl.row() && m_row <= br.row())
+                                              reload();
+                                      });
+    }
+    reload();
+}
+
+void PropertyGrid::setSourceRow(int row)
+{
+    m_row = row;
+    reload();
+}
+
+void PropertyGrid::reload()
+{
+    if (!m_model)
+        return;
+    const bool hasRow = m_row >= 0 && m_row < m_model->rowCount();
+    for (const QString &name : std::as_const(m_order)) {
+        Entry &e = m_fields[name];
+        const int column = hasRow && m_resolver ? m_resolver(e.field.field) : -1;
+        showValue(e, column >= 0 ? m_model->index(m_row, column).data(Qt::EditRole) : QVariant());
+    }
+}
+
+bool PropertyGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_enterMovesOn && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (auto *w = qobject_cast<QWidget *>(watched)) {
+                // Ends the edit (editingFinished) and goes on to the next line.
+                QWidget *next = w->nextInFocusChain();
+                while (next && next != w && (!next->isVisibleTo(this) || next->focusPolicy() != Qt::StrongFocus))
+                    next = next->nextInFocusChain();
+                if (next)
+                    next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+} // namespace kzo
