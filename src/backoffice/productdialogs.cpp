@@ -1,0 +1,492 @@
+#include "backoffice/productdialogs.h"
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "platform/pictureview.h"
+#include "platform/propertygrid.h"
+#include "platform/theme.h"
+#include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+using kzo::PropertyGrid;
+using kzo::db::DbError;
+
+namespace {
+
+kzo::DialogRunHook g_runHook;
+PictureFileChooser g_fileChooser;
+
+QString chooseFile(QWidget *owner)
+{
+    if (g_fileChooser)
+        return g_fileChooser(owner);
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("Load picture"), QString(),
+                                        QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
+}
+
+// The edit dialog's lines: name, caption, column, kind, width of the column.
+struct Line
+{
+    const char *name;
+    const char *caption;
+    const char *column;
+    PropertyGrid::Kind kind;
+    int maxLength;
+    const char *hint;
+};
+
+const Line EditLines[] = {
+    {"GridProductName", "Product Name", "product_name", PropertyGrid::Text, 64, nullptr},
+    {"GridPrice", "Price", nullptr, PropertyGrid::Decimal, 0, nullptr},
+    {"GridHSCode", "HS Code", "hs_code", PropertyGrid::Text, 32, nullptr},
+    {"GridLength", "Length", "product_length", PropertyGrid::Decimal, 0, nullptr},
+    {"GridWidth", "Width", "product_width", PropertyGrid::Decimal, 0, nullptr},
+    {"GridHeight", "Height", "product_height", PropertyGrid::Decimal, 0, nullptr},
+    {"GridLWHUOM", "LxWxH UOM", "product_lwh_uom", PropertyGrid::Text, 32, nullptr},
+    {"GridWeight", "Weight", "product_weight", PropertyGrid::Decimal, 0, nullptr},
+    {"GridWeightUOM", "Weight UOM", "product_weight_uom", PropertyGrid::Text, 32, nullptr},
+    {"GridUnit", "Product Unit", "product_unit", PropertyGrid::Text, 32, "Pieces, STK, Box"},
+    {"GridEanCode", "EAN Code", "ean", PropertyGrid::Text, 64, "Barcode"},
+    {"GridMinimumStock", "Minimum stock", "minimum_stock", PropertyGrid::Integer, 0, nullptr},
+    {"GridLocation", "Location", "location", PropertyGrid::Text, 64, nullptr},
+};
+
+QString freeFieldLine(bool admin, int n)
+{
+    return (admin ? QStringLiteral("GridAdminVeld%1") : QStringLiteral("GridExtraVeld%1")).arg(n);
+}
+
+QString freeFieldColumn(bool admin, int n)
+{
+    return (admin ? QStringLiteral("adminveld%1") : QStringLiteral("vrijveld%1")).arg(n);
+}
+
+} // namespace
+
+void setPictureFileChooser(PictureFileChooser chooser)
+{
+    g_fileChooser = std::move(chooser);
+}
+
+void setProductMaintenanceDialogHook(kzo::DialogRunHook hook)
+{
+    g_runHook = std::move(hook);
+}
+
+int runProductMaintenanceDialog(QDialog *dialog)
+{
+    return kzo::runDialog(dialog, g_runHook);
+}
+
+// ---- Product edit dialog
+
+TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::NewProduct *created, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_sku(sku),
+      m_created(created)
+{
+    setObjectName(QStringLiteral("dlgProductEdit"));
+    resize(909, 690);
+    Panel = kzo::addPanel(this);
+    QFont tahoma = font();
+    tahoma.setFamily(QStringLiteral("Tahoma"));
+    setFont(tahoma);
+
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("New product"), Panel);
+    cxLabel1->setFont(kzo::pixelFont(cxLabel1->font(), 24, true));
+
+    Grid = new PropertyGrid(Panel);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setHeaderWidth(248);
+    Grid->setEnterMovesOn(true);
+    Grid->setAccessibleName(QStringLiteral("Product card"));
+    Grid->addRow({.name = QStringLiteral("GridSKU"), .caption = QStringLiteral("Product SKU"),
+                  .field = QStringLiteral("product_sku"), .editable = false,
+                  .hint = QStringLiteral("Product SKU's can NOT be edited")});
+    for (const Line &l : EditLines) {
+        PropertyGrid::Field f;
+        f.name = QString::fromLatin1(l.name);
+        f.caption = QString::fromLatin1(l.caption);
+        f.field = l.column ? QString::fromLatin1(l.column) : QStringLiteral("product_price");
+        f.kind = l.kind;
+        f.maxLength = l.maxLength;
+        f.decimals = f.name == QLatin1String("GridPrice") ? 3 : 4;
+        if (l.hint)
+            f.hint = QString::fromLatin1(l.hint);
+        Grid->addRow(f);
+    }
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            Grid->addRow({.name = freeFieldLine(admin, n), .caption = freeFieldColumn(admin, n),
+                          .field = freeFieldColumn(admin, n), .maxLength = 255});
+            Grid->setLineVisible(freeFieldLine(admin, n), false);
+        }
+
+    cxMemo1 = new QPlainTextEdit(Panel);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
+    cxMemo1->setTabChangesFocus(true);
+    cxMemo1->setFixedHeight(90);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description"), Panel);
+    cxLabel2->setBuddy(cxMemo1);
+
+    ImageEnDBView1 = new TPictureView(TPictureView::Fit, Panel);
+    ImageEnDBView1->setObjectName(QStringLiteral("ImageEnDBView1"));
+    ImageEnDBView1->setFixedSize(209, 180);
+
+    btnSave = kzo::namedButton(QStringLiteral("btnSave"), QStringLiteral("Save"), Panel);
+    cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
+    cxButton3 = kzo::namedButton(QStringLiteral("cxButton3"), QStringLiteral("Load picture"), Panel);
+    for (kzo::ThemedButton *b : {btnSave, cxButton2, cxButton3})
+        b->setMinimumSize(120, 30);
+    connect(btnSave, &QPushButton::clicked, this, &TdlgProductEdit::btnSaveClick);
+    connect(cxButton2, &QPushButton::clicked, this, &TdlgProductEdit::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TdlgProductEdit::cxButton3Click);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(cxLabel1);
+    left->addWidget(Grid, 1);
+    left->addWidget(cxLabel2);
+    left->addWidget(cxMemo1);
+    auto *right = new QVBoxLayout;
+    right->addSpacing(40);
+    right->addWidget(ImageEnDBView1);
+    right->addWidget(cxButton3);
+    right->addStretch(1);
+    right->addWidget(btnSave);
+    right->addWidget(cxButton2);
+    auto *layout = new QHBoxLayout(Panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addLayout(left, 1);
+    layout->addLayout(right);
+
+    if (m_created) {
+        cxButton2->hide();
+    } else {
+        cxLabel1->setText(QStringLiteral("Edit Current selected Product"));
+    }
+}
+
+void TdlgProductEdit::load(bool preferActive)
+{
+    kzo::db::Connection &conn = *m_data.MyConnection;
+    // Captions of the free fields: the parameter row of the selected region.
+    const kzo::db::Query *params = m_data.dbParameters;
+    const bool haveParams = params->isOpen() && params->recNo() >= 0;
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QString caption = haveParams
+                ? params->asString((admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n))
+                : QString();
+            const bool shown = !caption.trimmed().isEmpty();
+            Grid->setLineVisible(freeFieldLine(admin, n), shown);
+            if (shown)
+                Grid->setCaption(freeFieldLine(admin, n), caption);
+        }
+
+    kzo::db::Query rows(&conn);
+    rows.setSQL(products::skuRowsSql());
+    rows.setParam(QStringLiteral("sku"), m_sku);
+    rows.open();
+    if (!rows.locate(QStringLiteral("active"), preferActive ? 1 : 0))
+        rows.first();
+    const auto value = [&rows](const QString &column) {
+        return rows.isEmpty() ? QVariant() : rows.value(column);
+    };
+    Grid->setValue(QStringLiteral("GridSKU"), rows.isEmpty() ? QVariant(m_sku) : value(QStringLiteral("product_sku")));
+    for (const Line &l : EditLines)
+        Grid->setValue(QString::fromLatin1(l.name),
+                       value(l.column ? QString::fromLatin1(l.column) : QStringLiteral("product_price")));
+    // The free fields show and keep empty text for NULL.
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QVariant v = value(freeFieldColumn(admin, n));
+            Grid->setValue(freeFieldLine(admin, n), v.isNull() ? QVariant(QString(QLatin1String(""))) : v);
+        }
+    cxMemo1->setPlainText(kzo::db::Dataset::toText(value(QStringLiteral("product_s_desc"))));
+    ImageEnDBView1->setPictureData(products::readPicture(conn, m_sku));
+}
+
+QVariantHash TdlgProductEdit::card() const
+{
+    QVariantHash card;
+    for (const Line &l : EditLines)
+        if (l.column)
+            card.insert(QString::fromLatin1(l.column), Grid->value(QString::fromLatin1(l.name)));
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QVariant v = Grid->value(freeFieldLine(admin, n));
+            card.insert(freeFieldColumn(admin, n), v.isNull() ? QVariant(QString(QLatin1String(""))) : v);
+        }
+    card.insert(QStringLiteral("product_s_desc"), cxMemo1->toPlainText());
+    return card;
+}
+
+QString TdlgProductEdit::price() const
+{
+    return Grid->value(QStringLiteral("GridPrice")).toString();
+}
+
+void TdlgProductEdit::btnSaveClick()
+{
+    if (cxMemo1->toPlainText().size() > 255) {
+        ShowMessageDialog(this, QStringLiteral("The short description is longer than 255 characters."));
+        return;
+    }
+    try {
+        products::saveCard(*m_data.MyConnection, m_sku, card(), price());
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        return;
+    }
+    done(1);
+}
+
+void TdlgProductEdit::cxButton2Click()
+{
+    reject();
+}
+
+void TdlgProductEdit::reject()
+{
+    if (m_created) {
+        try {
+            products::abandonNewProduct(*m_data.MyConnection, *m_created);
+        } catch (const DbError &e) {
+            ShowMessageDialog(this, e.message());
+            return;
+        }
+        m_created->productIds.clear();
+        m_created->pictureRowCreated = false;
+    }
+    QDialog::reject();
+}
+
+void TdlgProductEdit::cxButton3Click()
+{
+    const QString file = chooseFile(this);
+    if (file.isEmpty())
+        return; // cancelled: nothing stored
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        ShowMessageDialog(this, products::Text::PictureUnreadable);
+        return;
+    }
+    const QByteArray jpeg = products::pictureForStorage(image);
+    try {
+        if (m_created && !m_created->pictureRowCreated)
+            m_created->pictureRowCreated = products::ensurePictureRow(*m_data.MyConnection, m_sku);
+        products::storePicture(*m_data.MyConnection, m_sku, jpeg);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        return;
+    }
+    ImageEnDBView1->setPictureData(jpeg);
+}
+
+std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &data, const QString &sku,
+                                                   products::NewProduct *created, bool activeMode)
+{
+    const kzo::TTheme &t = kzo::theme();
+    auto dlg = std::make_unique<TdlgProductEdit>(data, sku, created, owner);
+    dlg->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    for (kzo::ThemedButton *b : {dlg->btnSave, dlg->cxButton2, dlg->cxButton3})
+        kzo::themeButton(b, t);
+    kzo::setFontFamily(dlg->cxLabel2, t.ShopFont);
+    kzo::setFontFamily(dlg->cxMemo1, t.ShopFont);
+    kzo::setFontFamily(dlg->cxLabel1, t.ShopFont);
+    // A new SKU gets its (empty) picture row at once.
+    if (created && !created->pictureRowCreated)
+        created->pictureRowCreated = products::ensurePictureRow(*data.MyConnection, sku);
+    dlg->load(activeMode);
+    kzo::centreOver(dlg.get(), owner);
+    return dlg;
+}
+
+bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created, bool activeMode)
+{
+    std::unique_ptr<TdlgProductEdit> dlg;
+    try {
+        dlg = createProductEdit(owner, data, sku, created, activeMode);
+    } catch (const DbError &e) {
+        ShowMessageDialog(owner, e.message());
+        if (created) { // the new SKU is not left half-made
+            try {
+                products::abandonNewProduct(*data.MyConnection, *created);
+            } catch (const DbError &again) {
+                ShowMessageDialog(owner, again.message());
+            }
+        }
+        return false;
+    }
+    const int result = runProductMaintenanceDialog(dlg.get());
+    if (result != 1 && created && !created->productIds.isEmpty()) {
+        // Ended some other way than "Save" or "Cancel" (a test hook, the system).
+        try {
+            products::abandonNewProduct(*data.MyConnection, *created);
+        } catch (const DbError &e) {
+            ShowMessageDialog(owner, e.message());
+        }
+    }
+    return result == 1;
+}
+
+// ---- New product dialog
+
+TdlgNewProduct::TdlgNewProduct(TMainData &data, const QList<products::Region> &regions, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
+      m_regions(regions)
+{
+    setObjectName(QStringLiteral("dlgNewProduct"));
+    setFixedSize(360, 693);
+    Panel = kzo::addPanel(this);
+    // red 169, green 196, blue 81 down to white, as $BBGGRR values
+    Panel->setGradient(0x51C4A9, 0xFFFFFF);
+
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Create new Product"), Panel);
+    cxLabel1->setFont(kzo::pixelFont(cxLabel1->font(), 20, true));
+    SKUEdit = new QLineEdit(Panel);
+    SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Product SKU"), Panel);
+    cxLabel2->setBuddy(SKUEdit);
+    lblReason = kzo::namedLabel(QStringLiteral("lblReason"), QStringLiteral("SKU already exists..."), Panel);
+    lblReason->setStyleSheet(QStringLiteral("color: red"));
+    lblReason->setWordWrap(true);
+    lblReason->hide();
+    Regions = new QListWidget(Panel);
+    Regions->setObjectName(QStringLiteral("Regions"));
+    cxLabel3 = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Initially create in regions :"), Panel);
+    cxLabel3->setBuddy(Regions);
+    for (int i = 0; i < regions.size(); ++i) {
+        auto *item = new QListWidgetItem(regions.at(i).name, Regions);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+    }
+    cxCheckBox1 = new QCheckBox(QStringLiteral("Create AND Publish also"), Panel);
+    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("Create"), Panel);
+    cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
+    for (kzo::ThemedButton *b : {cxButton1, cxButton2})
+        b->setMinimumSize(100, 30);
+    cxButton1->setDefault(true);
+    connect(cxButton1, &QPushButton::clicked, this, &TdlgNewProduct::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TdlgNewProduct::cxButton2Click);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cxButton1);
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton2);
+    auto *layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(cxLabel1);
+    layout->addSpacing(16);
+    layout->addWidget(cxLabel2);
+    layout->addWidget(SKUEdit);
+    layout->addWidget(lblReason);
+    layout->addSpacing(12);
+    layout->addWidget(cxLabel3);
+    layout->addWidget(Regions, 1);
+    layout->addWidget(cxCheckBox1);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+}
+
+void TdlgNewProduct::refuse(const QString &reason)
+{
+    lblReason->setText(reason);
+    lblReason->show();
+}
+
+void TdlgNewProduct::cxButton1Click()
+{
+    const QString sku = SKUEdit->text().trimmed();
+    SKUEdit->setText(sku);
+    QList<int> ticked;
+    QStringList names;
+    for (int i = 0; i < Regions->count() && i < m_regions.size(); ++i)
+        if (Regions->item(i)->checkState() == Qt::Checked) {
+            ticked.append(m_regions.at(i).id);
+            names.append(m_regions.at(i).name);
+        }
+    kzo::db::Connection &conn = *m_data.MyConnection;
+    try {
+        const QString problem = products::newSkuProblem(conn, sku);
+        if (!problem.isEmpty()) {
+            refuse(problem);
+            SKUEdit->setFocus();
+            return;
+        }
+        if (ticked.isEmpty()) {
+            refuse(products::Text::NoRegionTicked);
+            return;
+        }
+        const QHash<int, int> categories = products::firstCategories(conn, ticked);
+        for (int i = 0; i < ticked.size(); ++i)
+            if (!categories.contains(ticked.at(i))) {
+                refuse(products::Text::noCategory(names.at(i)));
+                return;
+            }
+        cxButton1->setEnabled(false);
+        cxButton2->setEnabled(false);
+        m_created = products::createProduct(conn, sku, ticked, cxCheckBox1->isChecked());
+    } catch (const DbError &e) {
+        cxButton1->setEnabled(true);
+        cxButton2->setEnabled(true);
+        ShowMessageDialog(this, e.message());
+        return;
+    }
+    done(1);
+}
+
+void TdlgNewProduct::cxButton2Click()
+{
+    done(2);
+}
+
+QList<products::Region> newProductRegions(const QList<products::Region> &regions, const QString &edition,
+                                          int selectedRegion)
+{
+    if (edition == QLatin1String("qorshop") && selectedRegion > 0) {
+        for (const products::Region &r : regions)
+            if (r.id == selectedRegion)
+                return {r};
+    }
+    return regions;
+}
+
+std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data, const QList<products::Region> &regions)
+{
+    const kzo::TTheme &t = kzo::theme();
+    auto dlg = std::make_unique<TdlgNewProduct>(data, regions, owner);
+    for (kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(dlg.get(), t);
+    kzo::setFontFamily(dlg->Regions, t.ShopFont);
+    kzo::centreOver(dlg.get(), owner);
+    return dlg;
+}
+
+std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                               const QList<products::Region> &regions)
+{
+    auto dlg = createNewProduct(owner, data, newProductRegions(regions, session.edition(), session.region()));
+    if (runProductMaintenanceDialog(dlg.get()) != 1)
+        return std::nullopt;
+    return dlg->created();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// The product edit dialog and the new product dialog of the product screen.
+//
+//   if (const auto created = NewProduct(this, data, session, regions))   // the SKU and its rows
+//       EditProduct(this, data, created->sku, &*created);               // new: abandoned unless saved
+//   EditProduct(this, data, sku);                                       // an existing SKU
+//
+// Tests answer the dialogs and the picture file choice through hooks.
+
+#include "backoffice/productmaintenance.h"
+#include "platform/widgethelpers.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class TMainData;
+class TPictureView;
+namespace kzo {
+class GradientPanel;
+class PropertyGrid;
+class Session;
+class ThemedButton;
+} // namespace kzo
+
+// ---- Product edit dialog
+
+class TdlgProductEdit : public QDialog
+{
+    Q_OBJECT
+public:
+    // `created` (kept by the caller) is the new SKU's creation: the dialog
+    // then takes the SKU away again unless it is saved.
+    TdlgProductEdit(TMainData &data, const QString &sku, products::NewProduct *created, QWidget *owner = nullptr);
+
+    // Fills the card from the SKU's rows (the first one of `preferActive`'s
+    // state) and the captions of the free fields from the parameter row.
+    void load(bool preferActive = true);
+    // The card's values by column of jos_vm_product.
+    QVariantHash card() const;
+    QString price() const;
+
+    kzo::GradientPanel *Panel;
+    QLabel *cxLabel1;             // heading
+    kzo::PropertyGrid *Grid;
+    QLabel *cxLabel2;             // "Short Description"
+    QPlainTextEdit *cxMemo1;
+    TPictureView *ImageEnDBView1;
+    kzo::ThemedButton *btnSave;   // "Save"
+    kzo::ThemedButton *cxButton2; // "Cancel"
+    kzo::ThemedButton *cxButton3; // "Load picture"
+
+    void btnSaveClick();
+    void cxButton2Click();
+    void cxButton3Click();
+
+    // Closing without "Save": a new SKU is taken away first; when that fails
+    // the message is shown and the dialog stays open.
+    void reject() override;
+
+private:
+    TMainData &m_data;
+    QString m_sku;
+    products::NewProduct *m_created;
+};
+
+// The picture file a user picks for "Load picture"; empty when cancelled.
+using PictureFileChooser = std::function<QString(QWidget *owner)>;
+void setPictureFileChooser(PictureFileChooser chooser);
+
+// The card comes from a row of the SKU that is active (or, with
+// `activeMode` false, inactive) where there is one.
+std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &data, const QString &sku,
+                                                   products::NewProduct *created = nullptr, bool activeMode = true);
+// Shows the dialog modally; whether the card was saved.
+bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created = nullptr,
+                 bool activeMode = true);
+
+// ---- New product dialog
+
+class TdlgNewProduct : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgNewProduct(TMainData &data, const QList<products::Region> &regions, QWidget *owner = nullptr);
+
+    // The creation once "Create" succeeded.
+    const std::optional<products::NewProduct> &created() const { return m_created; }
+
+    kzo::GradientPanel *Panel;
+    QLabel *cxLabel1;           // "Create new Product"
+    QLabel *cxLabel2;           // "Product SKU"
+    QLineEdit *SKUEdit;
+    QLabel *lblReason;          // why "Create" was refused
+    QLabel *cxLabel3;           // "Initially create in regions :"
+    QListWidget *Regions;       // one tickable item per region, the first ticked
+    QCheckBox *cxCheckBox1;     // "Create AND Publish also"
+    kzo::ThemedButton *cxButton1; // "Create"
+    kzo::ThemedButton *cxButton2; // "Cancel"
+
+    void cxButton1Click();
+    void cxButton2Click();
+
+private:
+    void refuse(const QString &reason);
+
+    TMainData &m_data;
+    QList<products::Region> m_regions;
+    std::optional<products::NewProduct> m_created;
+};
+
+// The regions the dialog offers: in the edition "qorshop" with one customer
+// selected only that one, otherwise all of `regions`.
+QList<products::Region> newProductRegions(const QList<products::Region> &regions, const QString &edition,
+                                          int selectedRegion);
+std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data, const QList<products::Region> &regions);
+// Shows the dialog modally; the creation, or nothing when cancelled.
+std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                               const QList<products::Region> &regions);
+
+// Tests run the two dialogs through a hook (see kzo::runDialog).
+void setProductMaintenanceDialogHook(kzo::DialogRunHook hook);
+int runProductMaintenanceDialog(QDialog *dialog);

@@ -1,0 +1,711 @@
+#include "backoffice/products.h"
+
+#include "backoffice/productdialogs.h"
+#include "db/connection.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "ordering/productdialogs.h"
+#include "platform/pictureview.h"
+#include "platform/plainmessage.h"
+#include "platform/propertygrid.h"
+#include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kzo::PropertyGrid;
+using kzo::db::Column;
+using kzo::db::Dataset;
+using kzo::db::DbError;
+using kzo::db::Query;
+
+namespace {
+
+TfrmProducts::RenameSKUFunction g_renameSKU;
+TfrmProducts::EditReservationsFunction g_editReservations;
+
+const QString Sku = QStringLiteral("product_sku");
+
+// The status grid shows its dates as the shop does ("05-Mar-2026").
+class StatusModel : public kzo::db::DatasetModel
+{
+public:
+    using DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            && (index.column() == TfrmProducts::ColCreated || index.column() == TfrmProducts::ColStart)) {
+            const QVariant v = DatasetModel::data(index, Qt::EditRole);
+            if (v.isNull())
+                return QString();
+            const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            return QLocale::c().toString(d, index.column() == TfrmProducts::ColCreated ? QStringLiteral("dd-MMM-yyyy")
+                                                                                        : QStringLiteral("dd-MM-yyyy"));
+        }
+        return DatasetModel::data(index, role);
+    }
+};
+
+// In-place editing of "Start" (a date, empty for none) and "Ordered" (a
+// whole number, empty for none); reports each stored edit.
+class SeasonDelegate : public QStyledItemDelegate
+{
+public:
+    SeasonDelegate(std::function<void(const QModelIndex &)> edited, QObject *parent)
+        : QStyledItemDelegate(parent), m_edited(std::move(edited))
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        const QString pattern = index.column() == TfrmProducts::ColStart ? QStringLiteral("^[0-9./-]{0,10}$")
+                                                                         : QStringLiteral("^-?[0-9]{0,9}$");
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+        return edit;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::DisplayRole).toString().remove(QLatin1Char(',')));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QString text = static_cast<QLineEdit *>(editor)->text().trimmed();
+        if (text == index.data(Qt::DisplayRole).toString())
+            return;
+        QVariant value;
+        if (!text.isEmpty()) {
+            if (index.column() == TfrmProducts::ColStart) {
+                QDate d;
+                for (const char *format : {"dd-MM-yyyy", "yyyy-MM-dd", "d-M-yyyy", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy"})
+                    if (!d.isValid())
+                        d = QDate::fromString(text, QString::fromLatin1(format));
+                if (!d.isValid())
+                    return; // no date: the value stays
+                value = d;
+            } else {
+                value = text.toInt();
+            }
+        }
+        if (model->setData(index, value, Qt::EditRole))
+            m_edited(index);
+    }
+
+private:
+    std::function<void(const QModelIndex &)> m_edited;
+};
+
+QString euro(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return QStringLiteral("\u20AC ") + QLocale().toString(Dataset::toFloat(v), 'f', 3);
+}
+
+kzo::ThemedButton *button(const char *name, const QString &text, QWidget *parent)
+{
+    kzo::ThemedButton *b = kzo::namedButton(QString::fromLatin1(name), text, parent);
+    b->setMinimumHeight(28);
+    return b;
+}
+
+QString freeFieldLine(bool admin, int n)
+{
+    return (admin ? QStringLiteral("ContentAdminVeld%1") : QStringLiteral("ContentVrijVeld%1")).arg(n);
+}
+
+} // namespace
+
+void TfrmProducts::setRenameSKU(RenameSKUFunction f)
+{
+    g_renameSKU = std::move(f);
+}
+
+void TfrmProducts::setEditReservations(EditReservationsFunction f)
+{
+    g_editReservations = std::move(f);
+}
+
+TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
+{
+    setObjectName(QStringLiteral("frmProducts"));
+    m_skuRows = new Query(m_data.MyConnection, this);
+    m_skuRows->setObjectName(QStringLiteral("qrySKURows"));
+    m_skuRows->setSQL(products::skuRowsSql());
+
+    // ---- The SKU list and its search
+    SearchEdit = new QLineEdit(Panel);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setClearButtonEnabled(true); // the field's button: shown while there is text
+    SearchEdit->setMaxLength(64);
+    cxLabel5 = kzo::namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Search"), Panel);
+    cxLabel5->setBuddy(SearchEdit);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    Timer1->setSingleShot(true);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmProducts::SearchEditPropertiesChange);
+    connect(Timer1, &QTimer::timeout, this, &TfrmProducts::Timer1Timer);
+
+    m_listModel = new kzo::db::DatasetModel(
+        m_data.dbMiniProduct,
+        {Column{QStringLiteral("SKU"), Sku, 145}, Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
+        this);
+    ProductView = new QTableView(Panel);
+    ProductView->setObjectName(QStringLiteral("ProductView"));
+    ProductView->setModel(m_listModel);
+    ProductView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ProductView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ProductView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ProductView->verticalHeader()->hide();
+    ProductView->verticalHeader()->setDefaultSectionSize(22);
+    ProductView->setAlternatingRowColors(true);
+    ProductView->setAccessibleName(QStringLiteral("Products"));
+    ProductView->setColumnWidth(0, 145);
+    ProductView->horizontalHeader()->setStretchLastSection(true);
+    ProductView->setMinimumWidth(360);
+    followDataset(ProductView, m_data.dbMiniProduct);
+    connect(m_data.dbMiniProduct, &Dataset::currentChanged, this, &TfrmProducts::ProductViewFocusedRecordChanged);
+
+    Previous = button("Previous", QStringLiteral("Previous"), Panel);
+    Next = button("Next", QStringLiteral("Next"), Panel);
+    Previous->setAccessibleName(QStringLiteral("Previous product"));
+    Next->setAccessibleName(QStringLiteral("Next product"));
+    connect(Previous, &QPushButton::clicked, this, &TfrmProducts::PreviousClick);
+    connect(Next, &QPushButton::clicked, this, &TfrmProducts::NextClick);
+
+    // ---- The card of the focused SKU
+    ContentGrid = new PropertyGrid(Panel);
+    ContentGrid->setObjectName(QStringLiteral("ContentGrid"));
+    ContentGrid->setAccessibleName(QStringLiteral("Product card"));
+    ContentGrid->setHeaderWidth(160);
+    ContentGrid->addCategory(QStringLiteral("ContentCategory"), QStringLiteral("Product details"));
+    ContentGrid->addRow({.name = QStringLiteral("ContentSKU"), .caption = QStringLiteral("Product SKU"), .field = Sku});
+    ContentGrid->addRow({.name = QStringLiteral("ContentName"), .field = QStringLiteral("product_name")});
+    ContentGrid->addRow({.name = QStringLiteral("ContentPrice"), .caption = QStringLiteral("Price"),
+                         .field = QStringLiteral("product_price"), .kind = PropertyGrid::Decimal, .decimals = 3,
+                         .format = euro});
+    ContentGrid->addRow({.name = QStringLiteral("ContentHSCode"), .caption = QStringLiteral("HS Code"),
+                         .field = QStringLiteral("hs_code")});
+    ContentGrid->addRow(QStringLiteral("ContentLWH"), QStringLiteral("LxWxH"),
+                        {{.name = QStringLiteral("ContentLength"), .caption = QStringLiteral("Length"),
+                          .field = QStringLiteral("product_length"), .kind = PropertyGrid::Decimal},
+                         {.name = QStringLiteral("ContentWidth"), .caption = QStringLiteral("Width"),
+                          .field = QStringLiteral("product_width"), .kind = PropertyGrid::Decimal},
+                         {.name = QStringLiteral("ContentHeight"), .caption = QStringLiteral("Height"),
+                          .field = QStringLiteral("product_height"), .kind = PropertyGrid::Decimal}});
+    ContentGrid->addRow({.name = QStringLiteral("ContentLWHUOM"), .caption = QStringLiteral("LxWxH UOM"),
+                         .field = QStringLiteral("product_lwh_uom"), .hint = QStringLiteral("Example : Inches, Centimeters")});
+    ContentGrid->addRow({.name = QStringLiteral("ContentWeight"), .caption = QStringLiteral("Weight"),
+                         .field = QStringLiteral("product_weight"), .kind = PropertyGrid::Decimal});
+    ContentGrid->addRow({.name = QStringLiteral("ContentWeightUOM"), .caption = QStringLiteral("Weight UOM"),
+                         .field = QStringLiteral("product_weight_uom"), .hint = QStringLiteral("Example : Pounds, Kilos")});
+    ContentGrid->addRow({.name = QStringLiteral("ContentUnit"), .caption = QStringLiteral("Product Unit"),
+                         .field = QStringLiteral("product_unit"), .hint = QStringLiteral("Example : Piece, STK, Box")});
+    ContentGrid->addRow({.name = QStringLiteral("ContentEAN"), .caption = QStringLiteral("EAN Code"),
+                         .field = QStringLiteral("ean"), .hint = QStringLiteral("Barcode")});
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QString column = (admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n);
+            ContentGrid->addRow({.name = freeFieldLine(admin, n), .caption = column, .field = column});
+            ContentGrid->setLineVisible(freeFieldLine(admin, n), false);
+        }
+    ContentGrid->addRow({.name = QStringLiteral("ContentMinimumStock"), .caption = QStringLiteral("Minimum stock"),
+                         .field = QStringLiteral("minimum_stock"), .kind = PropertyGrid::Integer});
+    ContentGrid->setReadOnly(true);
+    {
+        QList<Column> columns;
+        // The card shows one row of the SKU's rows; every column by its own name.
+        for (const char *c : {"product_sku", "product_name", "product_price", "hs_code", "product_length",
+                              "product_width", "product_height", "product_lwh_uom", "product_weight",
+                              "product_weight_uom", "product_unit", "ean", "vrijveld1", "vrijveld2", "vrijveld3",
+                              "vrijveld4", "vrijveld5", "vrijveld6", "vrijveld7", "vrijveld8", "adminveld1",
+                              "adminveld2", "adminveld3", "adminveld4", "adminveld5", "minimum_stock"})
+            columns.append(Column{QString::fromLatin1(c), QString::fromLatin1(c)});
+        auto *cardModel = new kzo::db::DatasetModel(m_skuRows, columns, this);
+        ContentGrid->setSource(cardModel, -1, [cardModel](const QString &field) { return cardModel->columnOfField(field); });
+    }
+
+    cxDBMemo1 = new QPlainTextEdit(Panel);
+    cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
+    cxDBMemo1->setReadOnly(true);
+    cxDBMemo1->setFixedHeight(70);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description :"), Panel);
+    cxLabel2->setBuddy(cxDBMemo1);
+    ImageEnDBView1 = new TPictureView(TPictureView::Fit, Panel);
+    ImageEnDBView1->setObjectName(QStringLiteral("ImageEnDBView1"));
+    ImageEnDBView1->setFixedSize(150, 130);
+    ImageEnDBView1->setToolTip(QStringLiteral("Click for the large picture"));
+    ImageEnDBView1->setCursor(Qt::PointingHandCursor);
+    connect(ImageEnDBView1, &TPictureView::clicked, this, &TfrmProducts::ImageEnDBView1Click);
+    cxLabel4 = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Thumbnail"), Panel);
+    cxLabel4->setBuddy(ImageEnDBView1);
+
+    // ---- Status per region
+    m_statusModel = new StatusModel(m_data.PublishedTable,
+                                    {Column{QStringLiteral("Created"), QStringLiteral("Created"), 95, false, Column::Date},
+                                     Column{QStringLiteral("Published"), QStringLiteral("Check"), 55, false, Column::Check},
+                                     Column{QStringLiteral("Region"), QStringLiteral("CountryName"), 134},
+                                     Column{QStringLiteral("Stock"), QStringLiteral("Stock"), 80, false, Column::Integer},
+                                     Column{QStringLiteral("Start"), QStringLiteral("startseason"), 80, true, Column::Date},
+                                     Column{QStringLiteral("Ordered"), QStringLiteral("Ordered"), 80, true, Column::Integer},
+                                     Column{QStringLiteral("Saldo to Receive"), QStringLiteral("SaldoToReceive"), 110,
+                                            false, Column::Integer}},
+                                    this);
+    m_statusSort = new QSortFilterProxyModel(this);
+    m_statusSort->setSourceModel(m_statusModel);
+    m_statusSort->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_statusSort->sort(ColRegion, Qt::AscendingOrder);
+    cxGrid1 = new QTableView(Panel);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setModel(m_statusSort);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->verticalHeader()->hide();
+    cxGrid1->setAlternatingRowColors(true);
+    cxGrid1->setAccessibleName(QStringLiteral("Status per region"));
+    for (int c = 0; c < m_statusModel->columns().size(); ++c)
+        cxGrid1->setColumnWidth(c, m_statusModel->columns().at(c).width);
+    for (int c : {ColStart, ColOrdered, ColSaldo})
+        cxGrid1->setColumnHidden(c, true);
+    cxGrid1->setItemDelegate(new SeasonDelegate(
+        [this](const QModelIndex &index) { seasonEdited(m_statusSort->mapToSource(index).row()); }, cxGrid1));
+    connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
+    });
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Status per region"), Panel);
+    cxLabel1->setBuddy(cxGrid1);
+
+    // ---- Buttons
+    btnNew = button("btnNew", QStringLiteral("New Product"), Panel);
+    btnEdit = button("btnEdit", QStringLiteral("Edit"), Panel);
+    btnChangeSKU = button("btnChangeSKU", QStringLiteral("Rename SKU"), Panel);
+    btnReservations = button("btnReservations", QStringLiteral("Change Reservations"), Panel);
+    btnNoLongerUsed = button("btnNoLongerUsed", QStringLiteral("Show InActive Products"), Panel);
+    btnDeActivate = button("btnDeActivate", QStringLiteral("Deactivate Product"), Panel);
+    btnUpdateCalc = button("btnUpdateCalc", QStringLiteral("Recalculate"), Panel);
+    connect(btnNew, &QPushButton::clicked, this, &TfrmProducts::btnNewClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmProducts::btnEditClick);
+    connect(btnChangeSKU, &QPushButton::clicked, this, &TfrmProducts::btnChangeSKUClick);
+    connect(btnReservations, &QPushButton::clicked, this, &TfrmProducts::btnReservationsClick);
+    connect(btnNoLongerUsed, &QPushButton::clicked, this, &TfrmProducts::btnNoLongerUsedClick);
+    connect(btnDeActivate, &QPushButton::clicked, this, &TfrmProducts::btnDeActivateClick);
+    connect(btnUpdateCalc, &QPushButton::clicked, this, &TfrmProducts::btnUpdateCalcClick);
+    // Every action button waits for Initialize.
+    for (kzo::ThemedButton *b : {btnNew, btnEdit, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate, btnUpdateCalc})
+        b->hide();
+
+    // ---- Arrangement
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(cxLabel5);
+    searchRow->addWidget(SearchEdit, 1);
+    auto *moveRow = new QHBoxLayout;
+    moveRow->addWidget(Previous);
+    moveRow->addWidget(Next);
+    moveRow->addStretch(1);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addLayout(searchRow);
+    listColumn->addWidget(ProductView, 1);
+    listColumn->addLayout(moveRow);
+
+    auto *pictureRow = new QHBoxLayout;
+    auto *pictureLabel = new QVBoxLayout;
+    pictureLabel->addWidget(cxLabel4);
+    pictureLabel->addStretch(1);
+    pictureRow->addLayout(pictureLabel);
+    pictureRow->addWidget(ImageEnDBView1);
+    pictureRow->addStretch(1);
+    auto *cardColumn = new QVBoxLayout;
+    cardColumn->addWidget(ContentGrid, 1);
+    cardColumn->addWidget(cxLabel2);
+    cardColumn->addWidget(cxDBMemo1);
+    cardColumn->addLayout(pictureRow);
+
+    auto *statusColumn = new QVBoxLayout;
+    statusColumn->addWidget(cxLabel1);
+    statusColumn->addWidget(cxGrid1, 1);
+    statusColumn->addWidget(btnUpdateCalc, 0, Qt::AlignLeft);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(listColumn, 3);
+    top->addLayout(cardColumn, 3);
+    top->addLayout(statusColumn, 2);
+    contentLayout()->addLayout(top, 1);
+
+    int at = 0;
+    for (kzo::ThemedButton *b : {btnNew, btnEdit, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate})
+        bottomRow()->insertWidget(at++, b);
+}
+
+TfrmProducts::~TfrmProducts()
+{
+    // The shared list outlives the screen: it must not call back into it.
+    disconnect(m_data.dbMiniProduct, nullptr, this, nullptr);
+}
+
+void TfrmProducts::Initialize()
+{
+    m_account = products::accountOf(m_data);
+    const QString edition = m_session.edition();
+    m_buttons = products::buttonsFor(m_account.role, edition);
+    m_regionFilter = products::regionListFilter(m_account);
+
+    // Season figures in the Brolto shop.
+    for (int c : {ColStart, ColOrdered, ColSaldo})
+        cxGrid1->setColumnHidden(c, !m_buttons.seasonColumns);
+
+    // Captions of the free fields from the parameter row.
+    const Query *params = m_data.dbParameters;
+    const bool haveParams = params->isOpen() && params->recNo() >= 0;
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QString caption = haveParams
+                ? params->asString((admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n))
+                : QString();
+            const bool shown = !caption.trimmed().isEmpty();
+            ContentGrid->setLineVisible(freeFieldLine(admin, n), shown);
+            if (shown)
+                ContentGrid->setCaption(freeFieldLine(admin, n), caption);
+        }
+
+    btnNoLongerUsed->setVisible(m_buttons.showInactive);
+    btnDeActivate->setVisible(m_buttons.showInactive);
+    btnEdit->setVisible(m_buttons.edit);
+    btnReservations->setVisible(m_buttons.edit);
+    btnChangeSKU->setVisible(m_buttons.rename);
+    btnUpdateCalc->setVisible(m_buttons.recalculate);
+    btnNew->setVisible(m_buttons.newProduct);
+
+    const kzo::TTheme &t = kzo::theme();
+    for (kzo::ThemedButton *b : {btnSluiten, btnNew, Previous, Next, btnEdit, btnReservations, btnNoLongerUsed,
+                                 btnDeActivate, btnChangeSKU, btnUpdateCalc})
+        kzo::themeButton(b, t);
+    for (QLabel *l : {cxLabel1, cxLabel2, cxLabel4, cxLabel5})
+        kzo::setFontFamily(l, t.ShopFont);
+
+    try {
+        // The screen starts in active mode whatever an earlier tab left.
+        m_inactive = false;
+        m_data.dbMiniProduct->setParam(QStringLiteral("active"), true);
+        // Region names elsewhere follow the user's regions, as the region list did.
+        m_data.dbCountry->setFilterSQL(m_regionFilter);
+        m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
+        products::fillStatus(*m_data.PublishedTable, m_regions);
+        Query *list = m_data.dbMiniProduct;
+        list->setFilterSQL(
+            products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
+        if (list->isOpen())
+            list->refresh();
+        else
+            list->open();
+        list->first();
+        UpdateSaldo();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+// ---- The list
+
+void TfrmProducts::SearchEditPropertiesChange()
+{
+    Timer1->start(); // the list follows 300 ms after the last change
+}
+
+void TfrmProducts::Timer1Timer()
+{
+    Timer1->stop();
+    try {
+        m_data.dbMiniProduct->setFilterSQL(products::searchListCondition(
+            *m_data.MyConnection, m_account, m_session.edition(), m_session.region(), m_regionFilter,
+            m_buttons.showAllProducts, SearchEdit->text()));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::applySearchNow()
+{
+    if (Timer1->isActive())
+        Timer1Timer();
+}
+
+void TfrmProducts::NextClick()
+{
+    m_data.dbMiniProduct->next();
+}
+
+void TfrmProducts::PreviousClick()
+{
+    m_data.dbMiniProduct->prior();
+}
+
+void TfrmProducts::ProductViewFocusedRecordChanged()
+{
+    try {
+        UpdateSaldo();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+bool TfrmProducts::moveListTo(const QString &sku)
+{
+    Query *list = m_data.dbMiniProduct;
+    if (list->isOpen())
+        list->refresh();
+    else
+        list->open();
+    const bool found = list->locate(Sku, sku);
+    UpdateSaldo();
+    return found;
+}
+
+// ---- The focused SKU
+
+void TfrmProducts::UpdateSaldo()
+{
+    const Query *list = m_data.dbMiniProduct;
+    m_sku = list->isOpen() && list->recNo() >= 0 ? list->asString(Sku) : QString();
+    m_skuRows->setParam(QStringLiteral("sku"), m_sku);
+    if (m_skuRows->isOpen())
+        m_skuRows->refresh();
+    else
+        m_skuRows->open();
+    Query *pictures = m_data.dbPictures;
+    pictures->setParam(QStringLiteral("sku"), m_sku);
+    if (pictures->isOpen())
+        pictures->refresh();
+    else
+        pictures->open();
+    if (m_data.PublishedTable->isOpen())
+        products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows, true);
+    showCard();
+}
+
+void TfrmProducts::PublishedRefresh()
+{
+    m_skuRows->refresh();
+    products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows, false);
+    showCard();
+}
+
+void TfrmProducts::showCard()
+{
+    // One region's row: the first of the list's mode, else the first.
+    int row = -1;
+    const int activeCol = m_skuRows->fieldIndex(QStringLiteral("active"));
+    for (int r = 0; r < m_skuRows->recordCount() && row < 0; ++r)
+        if ((Dataset::toInt(m_skuRows->valueAt(r, activeCol)) != 0) != m_inactive)
+            row = r;
+    if (row < 0 && m_skuRows->recordCount() > 0)
+        row = 0;
+    if (row >= 0)
+        m_skuRows->setRecNo(row);
+    ContentGrid->setSourceRow(row);
+    cxDBMemo1->setPlainText(row >= 0 ? m_skuRows->asString(QStringLiteral("product_s_desc")) : QString());
+    const Query *pictures = m_data.dbPictures;
+    if (pictures->recNo() >= 0)
+        ImageEnDBView1->setPictureData(pictures->asBytes(QStringLiteral("picture")));
+    else
+        ImageEnDBView1->clear();
+}
+
+void TfrmProducts::ImageEnDBView1Click()
+{
+    if (!m_sku.isEmpty())
+        ShowLargePicture(this, m_data, m_sku);
+}
+
+// ---- Status per region
+
+void TfrmProducts::GridViewCellClick(int row, int column)
+{
+    kzo::db::MemTable &status = *m_data.PublishedTable;
+    if (row < 0 || row >= status.recordCount())
+        return;
+    if (m_buttons.edit && column == ColCheck && !m_sku.isEmpty()) {
+        status.setRecNo(row);
+        const bool published = status.asBool(QStringLiteral("Check"));
+        const bool exists = !status.isNull(QStringLiteral("Created"));
+        const int region = int(status.asInt(QStringLiteral("CountryID")));
+        const QString name = status.asString(QStringLiteral("CountryName"));
+        const bool yes = AskYesNo(this, products::Text::publishQuestion(published, exists, name), true);
+        try {
+            if (yes && exists) {
+                const int at = products::rowOfRegion(*m_skuRows, region);
+                if (at >= 0)
+                    products::setPublished(*m_data.MyConnection,
+                                           int(Dataset::toInt(m_skuRows->valueAt(at, m_skuRows->fieldIndex(QStringLiteral("product_id"))))),
+                                           !published);
+            } else if (yes && m_skuRows->recNo() >= 0) {
+                const int source = int(m_skuRows->asInt(QStringLiteral("product_id")));
+                switch (products::createInRegion(*m_data.MyConnection, source, region)) {
+                case products::CreateOutcome::AlreadyThere:
+                    ShowMessageDialog(this, products::Text::CreatedElsewhere);
+                    return;
+                case products::CreateOutcome::NoCategory:
+                    ShowMessageDialog(this, products::Text::noCategory(name));
+                    return;
+                case products::CreateOutcome::Created:
+                case products::CreateOutcome::NoSource:
+                    break;
+                }
+            }
+        } catch (const DbError &e) {
+            ShowMessageDialog(this, e.message());
+        }
+        try {
+            PublishedRefresh();
+        } catch (const DbError &e) {
+            ShowMessageDialog(this, e.message());
+        }
+    }
+    if (!m_seasonEditing && products::switchesSeasonEditing(m_account.role, m_buttons.edit, column == ColStart)) {
+        m_seasonEditing = true;
+        cxGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+        cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                 | QAbstractItemView::EditKeyPressed);
+    }
+}
+
+void TfrmProducts::seasonEdited(int row)
+{
+    kzo::db::MemTable &status = *m_data.PublishedTable;
+    if (row < 0 || row >= status.recordCount() || m_sku.isEmpty())
+        return;
+    status.setRecNo(row);
+    try {
+        products::storeSeason(m_data, int(status.asInt(QStringLiteral("CountryID"))), m_sku,
+                              status.asDate(QStringLiteral("startseason")), status.value(QStringLiteral("Ordered")));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnUpdateCalcClick()
+{
+    try {
+        UpdateSaldo();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+// ---- Buttons
+
+void TfrmProducts::btnNoLongerUsedClick()
+{
+    m_inactive = !m_inactive;
+    btnNoLongerUsed->setText(m_inactive ? QStringLiteral("Show Active Products") : QStringLiteral("Show InActive Products"));
+    btnDeActivate->setText(m_inactive ? QStringLiteral("Activate Product") : QStringLiteral("DeActivate Product"));
+    try {
+        m_data.dbMiniProduct->setParam(QStringLiteral("active"), !m_inactive);
+        m_data.dbMiniProduct->refresh();
+        UpdateSaldo();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnDeActivateClick()
+{
+    if (m_sku.isEmpty() || ProductView->selectionModel()->selectedRows().size() != 1) {
+        kzo::plainMessage(this, products::Text::SelectOne);
+        return;
+    }
+    try {
+        products::setActive(m_data, m_sku, m_inactive);
+        m_data.dbMiniProduct->refresh();
+        UpdateSaldo();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnNewClick()
+{
+    SearchEdit->clear();
+    applySearchNow();
+    std::optional<products::NewProduct> created;
+    try {
+        created = NewProduct(this, m_data, m_session, m_regions);
+        if (!created)
+            return;
+        moveListTo(created->sku);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+    if (!created)
+        return;
+    EditProduct(this, m_data, created->sku, &*created);
+    try {
+        moveListTo(created->sku);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnEditClick()
+{
+    if (m_sku.isEmpty())
+        return;
+    const QString sku = m_sku;
+    const bool saved = EditProduct(this, m_data, sku, nullptr, !m_inactive);
+    try {
+        if (saved)
+            moveListTo(sku);
+        else
+            UpdateSaldo(); // a picture loaded meanwhile
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnChangeSKUClick()
+{
+    if (!g_renameSKU || m_sku.isEmpty())
+        return;
+    const QString renamed = g_renameSKU(this, m_data, m_sku);
+    if (renamed.isEmpty())
+        return;
+    SearchEdit->blockSignals(true);
+    SearchEdit->clear();
+    SearchEdit->blockSignals(false);
+    Timer1->stop();
+    try {
+        m_data.dbMiniProduct->setFilterSQL(m_session.region() != 0 ? m_regionFilter : QString());
+        moveListTo(renamed);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}
+
+void TfrmProducts::btnReservationsClick()
+{
+    if (!g_editReservations || m_sku.isEmpty())
+        return;
+    g_editReservations(this, m_data, m_sku);
+    try {
+        PublishedRefresh();
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+    }
+}

@@ -1,0 +1,425 @@
+// The product screen and its two dialogs driven as a user would, against a
+// small shop: buttons per role, the card and status of the focused SKU,
+// the search, publish / hide / create per region, deactivation, a new
+// product through both dialogs (saved and abandoned) and the picture.
+#include "backoffice/productdialogs.h"
+#include "backoffice/products.h"
+#include "common/mainfixture.h"
+#include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
+#include "platform/pictureview.h"
+#include "platform/plainmessage.h"
+#include "platform/propertygrid.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, `function`, country_id, more_country, view_country) VALUES
+ (7, 'admin', 'Shop Administrator', 0, '0', '0'), (8, 'shopper', 'Shopper', 1, '0', '0'),
+ (9, 'manager', 'Manager', -1, '1,2', '0');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands'), (2, 'Belgium'), (3, 'Austria');
+INSERT INTO jos_kzo_parameters (ID, Vrijveld3, Vrijveld5) VALUES (1, 'Colour', '  ');
+INSERT INTO jos_vm_category (category_id, category_name, list_order, country_id) VALUES (10, 'C', 1, 1), (20, 'C', 1, 2),
+ (30, 'C', 1, 3);
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_s_desc, product_publish,
+  product_in_stock, cdate, active, vrijveld3, location) VALUES
+ (100, 'A-1', 1, 'Alpha shirt', 'Soft', 'Y', 7, 1700000000, 1, 'Red', 'L1'),
+ (101, 'A-1', 2, 'Alpha shirt', 'Soft', 'N', 4, 1700000000, 1, 'Red', 'L1'),
+ (102, 'B-2', 1, 'Beta cap', 'Cap', 'N', 1, 1700000000, 1, NULL, '-');
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (100, 1234.5), (101, 1234.5), (102, 3);
+)SQL";
+
+} // namespace
+
+class TestProducts : public QObject
+{
+    Q_OBJECT
+
+    testdb::Shop *m_shop = nullptr;
+    TMainData *m_data = nullptr;
+    kzo::Session *m_session = nullptr;
+    TfrmProducts *m_screen = nullptr;
+    QStringList m_messages;
+    QStringList m_questions;
+    QStringList m_statements;
+    bool m_answer = true;
+
+    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
+    void open(const QString &user, const QString &edition = QStringLiteral("broltoshop"), int region = 0)
+    {
+        testshell::openUser(*m_data, user);
+        m_session->setEdition(edition);
+        m_session->setRegion(region);
+        m_screen = new TfrmProducts(*m_data, *m_session);
+        m_screen->resize(1400, 800);
+        m_screen->Initialize();
+    }
+    QStringList listed()
+    {
+        QStringList skus;
+        const kzo::db::Query &list = *m_data->dbMiniProduct;
+        for (int r = 0; r < list.recordCount(); ++r)
+            skus << kzo::db::Dataset::toText(list.valueAt(r, list.fieldIndex(QStringLiteral("product_sku"))));
+        return skus;
+    }
+    // The status grid as shown: "region:published:stock" per line, in grid order.
+    QString statusShown()
+    {
+        QStringList lines;
+        QAbstractItemModel *m = m_screen->cxGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            lines << QStringLiteral("%1:%2:%3")
+                         .arg(m->index(r, TfrmProducts::ColRegion).data().toString())
+                         .arg(m->index(r, TfrmProducts::ColCheck).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0)
+                         .arg(m->index(r, TfrmProducts::ColStock).data().toString());
+        return lines.join(QLatin1Char(' '));
+    }
+    int statusRow(int region)
+    {
+        const kzo::db::MemTable &t = *m_data->PublishedTable;
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (kzo::db::Dataset::toInt(t.valueAt(r, t.fieldIndex(QStringLiteral("CountryID")))) == region)
+                return r;
+        return -1;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shop = new testdb::Shop(QStringLiteral("pr"));
+        m_shop->run(QString::fromLatin1(kFixture));
+        m_data = new TMainData;
+        testdb::connect(*m_data->MyConnection, m_shop->name());
+        m_data->dbParameters->open();
+        m_data->dbCountry->open();
+        m_session = new kzo::Session(*m_data);
+        m_messages.clear();
+        m_questions.clear();
+        m_answer = true;
+        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        kzo::setPlainMessageHook([this](const QString &text) { m_messages << text; });
+        setAskYesNoHook([this](const QString &text, bool) {
+            m_questions << text;
+            return m_answer;
+        });
+    }
+    void cleanup()
+    {
+        setMessageDialogHook({});
+        kzo::setPlainMessageHook({});
+        setAskYesNoHook({});
+        setProductMaintenanceDialogHook({});
+        setPictureFileChooser({});
+        delete m_screen;
+        m_screen = nullptr;
+        delete m_session;
+        delete m_data;
+        delete m_shop;
+    }
+
+    void buttonsPerRole_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("edition");
+        // new, edit, rename, reservations, inactive, deactivate, recalculate, season columns
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("skus");
+        QTest::newRow("administrator") << "admin" << "qorshop" << "11111110" << QStringList{"A-1", "B-2"};
+        QTest::newRow("administrator in Brolto") << "admin" << "broltoshop" << "11111111" << QStringList{"A-1", "B-2"};
+        QTest::newRow("shopper") << "shopper" << "qorshop" << "00000000" << QStringList{"A-1"};
+        QTest::newRow("manager") << "manager" << "qorshop" << "01011100" << QStringList{"A-1", "B-2"};
+    }
+    void buttonsPerRole()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, edition);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, skus);
+        open(user, edition);
+        QString got;
+        for (QWidget *w : std::initializer_list<QWidget *>{m_screen->btnNew, m_screen->btnEdit, m_screen->btnChangeSKU,
+                                                           m_screen->btnReservations, m_screen->btnNoLongerUsed,
+                                                           m_screen->btnDeActivate, m_screen->btnUpdateCalc})
+            got += w->isVisibleTo(m_screen) ? QLatin1Char('1') : QLatin1Char('0');
+        got += m_screen->cxGrid1->isColumnHidden(TfrmProducts::ColStart) ? QLatin1Char('0') : QLatin1Char('1');
+        QCOMPARE(got, shown);
+        QCOMPARE(listed(), skus);
+    }
+
+    void cardAndStatusFollowTheFocus()
+    {
+        open(QStringLiteral("admin"));
+        QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-1"));
+        kzo::PropertyGrid *card = m_screen->ContentGrid;
+        QCOMPARE(card->text(QStringLiteral("ContentSKU")), QStringLiteral("A-1"));
+        QCOMPARE(card->text(QStringLiteral("ContentName")), QStringLiteral("Alpha shirt"));
+        QVERIFY(card->text(QStringLiteral("ContentPrice")).startsWith(QStringLiteral("\u20AC 1")));
+        QVERIFY(card->text(QStringLiteral("ContentPrice")).endsWith(QStringLiteral("234.500")));
+        QCOMPARE(card->text(QStringLiteral("ContentVrijVeld3")), QStringLiteral("Red"));
+        QCOMPARE(card->caption(QStringLiteral("ContentVrijVeld3")), QStringLiteral("Colour"));
+        QVERIFY(card->isLineVisible(QStringLiteral("ContentVrijVeld3")));
+        QVERIFY(!card->isLineVisible(QStringLiteral("ContentVrijVeld5")));
+        QVERIFY(!card->isEditable(QStringLiteral("ContentName")));
+        QCOMPARE(m_screen->cxDBMemo1->toPlainText(), QStringLiteral("Soft"));
+        QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
+        QCOMPARE(m_screen->cxGrid1->model()->index(1, TfrmProducts::ColCreated).data().toString(),
+                 QStringLiteral("14-Nov-2023"));
+
+        // Next: B-2, with a fixed number of statements whatever the regions.
+        m_data->MyConnection->setStatementObserver([this](const QString &sql) { m_statements << sql; });
+        QTest::mouseClick(m_screen->Next, Qt::LeftButton);
+        QCOMPARE(m_screen->focusedSku(), QStringLiteral("B-2"));
+        QVERIFY2(m_statements.size() <= 3, qPrintable(m_statements.join(QLatin1Char('\n'))));
+        QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1"));
+        QCOMPARE(m_screen->ProductView->currentIndex().row(), 1);
+        QCOMPARE(card->text(QStringLiteral("ContentVrijVeld3")), QString());
+    }
+
+    void searchNarrowsTheList()
+    {
+        open(QStringLiteral("admin"));
+        QTest::keyClicks(m_screen->SearchEdit, QStringLiteral("cap"));
+        QVERIFY(m_screen->Timer1->isActive());
+        QTRY_COMPARE(listed(), QStringList{QStringLiteral("B-2")});
+        QCOMPARE(m_screen->focusedSku(), QStringLiteral("B-2"));
+        m_screen->SearchEdit->clear();
+        QTRY_COMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
+    }
+
+    void publishHideAndCreate()
+    {
+        open(QStringLiteral("admin"));
+        // Belgium: hidden -> published.
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColCheck);
+        QCOMPARE(m_questions.last(), QStringLiteral("Do you want to Publish this item in Belgium ?"));
+        QCOMPARE(scalar(QStringLiteral("SELECT product_publish FROM jos_vm_product WHERE product_id = 101")).toString(),
+                 QStringLiteral("Y"));
+        QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:1:4 Netherlands:1:7"));
+        // "No" writes nothing.
+        m_answer = false;
+        m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColCheck);
+        QCOMPARE(m_questions.last(), QStringLiteral("Do you want to hide this item in Netherlands ?"));
+        QCOMPARE(scalar(QStringLiteral("SELECT product_publish FROM jos_vm_product WHERE product_id = 100")).toString(),
+                 QStringLiteral("Y"));
+        // Austria: created and published.
+        m_answer = true;
+        m_screen->GridViewCellClick(statusRow(3), TfrmProducts::ColCheck);
+        QCOMPARE(m_questions.last(), QStringLiteral("Do you want to Create and Publish this item in Austria ?"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product p JOIN jos_vm_product_price pp USING "
+                                       "(product_id) JOIN jos_vm_product_category_xref x USING (product_id) WHERE "
+                                       "p.product_sku = 'A-1' AND p.country_id = 3 AND p.product_publish = 'Y' AND "
+                                       "x.category_id = 30 AND pp.product_price = 1234.5"))
+                     .toInt(),
+                 1);
+        QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:4 Netherlands:1:7"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void secondCreateIsRefused()
+    {
+        open(QStringLiteral("admin"));
+        // Another workstation creates the SKU in Austria meanwhile.
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id) VALUES ('a-1', 3)"));
+        m_screen->GridViewCellClick(statusRow(3), TfrmProducts::ColCheck);
+        QCOMPARE(m_messages, QStringList{products::Text::CreatedElsewhere});
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE country_id = 3")).toInt(), 1);
+    }
+
+    void deactivateAndActivate()
+    {
+        open(QStringLiteral("admin"));
+        m_screen->btnDeActivateClick();
+        QCOMPARE(scalar(QStringLiteral("SELECT SUM(active) FROM jos_vm_product WHERE product_sku = 'A-1'")).toInt(), 0);
+        QCOMPARE(listed(), QStringList{QStringLiteral("B-2")});
+        m_screen->btnNoLongerUsedClick();
+        QCOMPARE(m_screen->btnNoLongerUsed->text(), QStringLiteral("Show Active Products"));
+        QCOMPARE(m_screen->btnDeActivate->text(), QStringLiteral("Activate Product"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("A-1")});
+        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentSKU")), QStringLiteral("A-1"));
+        m_screen->btnDeActivateClick();
+        QCOMPARE(scalar(QStringLiteral("SELECT SUM(active) FROM jos_vm_product WHERE product_sku = 'A-1'")).toInt(), 2);
+        m_screen->btnNoLongerUsedClick();
+        QCOMPARE(m_screen->btnDeActivate->text(), QStringLiteral("DeActivate Product"));
+        QCOMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
+        // Nothing focused: the message.
+        m_screen->SearchEdit->setText(QStringLiteral("nothing like this"));
+        m_screen->Timer1Timer();
+        m_screen->btnDeActivateClick();
+        QCOMPARE(m_messages, QStringList{products::Text::SelectOne});
+    }
+
+    void newProductSavedThroughBothDialogs()
+    {
+        open(QStringLiteral("admin"));
+        QStringList seen;
+        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+            if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
+                seen << QStringLiteral("new");
+                [&] { QCOMPARE(dlg->Regions->count(), 3); }();
+                [&] { QCOMPARE(dlg->Regions->item(0)->checkState(), Qt::Checked); }();
+                dlg->SKUEdit->setText(QStringLiteral("  NEW-9 "));
+                dlg->Regions->item(1)->setCheckState(Qt::Checked); // Austria (first) and Belgium
+                dlg->cxCheckBox1->setChecked(true);
+                dlg->cxButton1Click();
+                return dlg->result();
+            }
+            auto *edit = qobject_cast<TdlgProductEdit *>(d);
+            seen << QStringLiteral("edit");
+            [&] { QVERIFY(edit && edit->cxButton2->isHidden()); }();
+            [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("New product")); }();
+            [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridSKU")), QStringLiteral("NEW-9")); }();
+            edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
+            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
+            edit->btnSaveClick();
+            return edit->result();
+        });
+        m_screen->btnNewClick();
+        QCOMPARE(seen, (QStringList{QStringLiteral("new"), QStringLiteral("edit")}));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', p.country_id, p.product_name, p.product_publish, "
+                                       "pp.product_price, x.category_id) ORDER BY p.country_id) FROM jos_vm_product p "
+                                       "JOIN jos_vm_product_price pp USING (product_id) JOIN "
+                                       "jos_vm_product_category_xref x USING (product_id) WHERE p.product_sku = 'NEW-9'"))
+                     .toString(),
+                 QStringLiteral("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30"));
+        QCOMPARE(m_screen->focusedSku(), QStringLiteral("NEW-9"));
+        QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:0 Netherlands:0:0"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void newProductAbandoned()
+    {
+        open(QStringLiteral("admin"));
+        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+            if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
+                dlg->SKUEdit->setText(QStringLiteral("GONE"));
+                dlg->cxButton1Click();
+                return dlg->result();
+            }
+            d->reject(); // Escape
+            return d->result();
+        });
+        m_screen->btnNewClick();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = 'GONE'")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toInt(), 0);
+        QCOMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
+    }
+
+    void newProductRefusals_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too short") << " ab " << false << products::Text::MinimumLength;
+        QTest::newRow("exists in other letters") << "b-2" << false << products::Text::SkuExists;
+        QTest::newRow("no region") << "NEW" << true << products::Text::NoRegionTicked;
+    }
+    void newProductRefusals()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, untick);
+        QFETCH(QString, reason);
+        open(QStringLiteral("admin"));
+        auto dlg = createNewProduct(m_screen, *m_data, products::readRegions(*m_data->MyConnection, QString()));
+        dlg->SKUEdit->setText(typed);
+        if (untick)
+            dlg->Regions->item(0)->setCheckState(Qt::Unchecked);
+        dlg->cxButton1Click();
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(dlg->lblReason->text(), reason);
+        QVERIFY(dlg->lblReason->isVisibleTo(dlg.get()));
+        QCOMPARE(dlg->SKUEdit->text(), typed.trimmed());
+        QVERIFY(dlg->cxButton1->isEnabled());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 3);
+    }
+
+    void qorshopOffersTheSelectedCustomerOnly()
+    {
+        const QList<products::Region> all{{1, QStringLiteral("A")}, {2, QStringLiteral("B")}};
+        QCOMPARE(newProductRegions(all, QStringLiteral("qorshop"), 2).size(), 1);
+        QCOMPARE(newProductRegions(all, QStringLiteral("qorshop"), 2).first().id, 2);
+        QCOMPARE(newProductRegions(all, QStringLiteral("qorshop"), 0).size(), 2);
+        QCOMPARE(newProductRegions(all, QStringLiteral("broltoshop"), 2).size(), 2);
+    }
+
+    void editSavesOrShowsTheError()
+    {
+        open(QStringLiteral("admin"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("NEW.product_price = 99"));
+        int attempts = 0;
+        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+            auto *edit = qobject_cast<TdlgProductEdit *>(d);
+            [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("Edit Current selected Product")); }();
+            [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridLocation")), QStringLiteral("L1")); }();
+            [&] { QCOMPARE(edit->Grid->caption(QStringLiteral("GridExtraVeld3")), QStringLiteral("Colour")); }();
+            edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Alpha tee"));
+            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("99"));
+            edit->btnSaveClick();
+            ++attempts;
+            if (edit->result() == 1)
+                return 1;
+            // The error was shown and the dialog is still usable.
+            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("98"));
+            edit->btnSaveClick();
+            ++attempts;
+            return edit->result();
+        });
+        m_screen->btnEditClick();
+        QCOMPARE(attempts, 2);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(product_name, ':', product_price)) FROM jos_vm_product "
+                                       "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
+                     .toString(),
+                 QStringLiteral("Alpha tee:98.00000,Alpha tee:98.00000"));
+        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentName")), QStringLiteral("Alpha tee"));
+    }
+
+    void loadPicture()
+    {
+        open(QStringLiteral("admin"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("big.png"));
+        QImage big(1000, 500, QImage::Format_ARGB32);
+        big.fill(Qt::blue);
+        QVERIFY(big.save(file));
+        QString chosen;
+        setPictureFileChooser([&](QWidget *) { return chosen; });
+        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+            auto *edit = qobject_cast<TdlgProductEdit *>(d);
+            chosen.clear(); // cancelled: nothing stored
+            edit->cxButton3Click();
+            [&] { QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toInt(), 0); }();
+            chosen = dir.filePath(QStringLiteral("missing.jpg"));
+            edit->cxButton3Click();
+            chosen = file;
+            edit->cxButton3Click();
+            [&] { QVERIFY(edit->ImageEnDBView1->hasPicture()); }();
+            return 2; // "Cancel": the picture stays
+        });
+        m_screen->btnEditClick();
+        QCOMPARE(m_messages, QStringList{products::Text::PictureUnreadable});
+        const QByteArray stored = scalar(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = 'A-1'")).toByteArray();
+        QVERIFY(stored.startsWith("\xFF\xD8"));
+        QCOMPARE(QImage::fromData(stored).size(), QSize(200, 100));
+        QVERIFY(m_screen->ImageEnDBView1->hasPicture()); // the thumbnail follows
+    }
+};
+
+QTEST_MAIN(TestProducts)
+#include "tst_products.moc"
