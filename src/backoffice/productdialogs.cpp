@@ -1,5 +1,6 @@
 #include "backoffice/productdialogs.h"
 
+#include "backoffice/dialogrun.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "platform/pictureview.h"
@@ -25,7 +26,6 @@ using kzo::db::DbError;
 
 namespace {
 
-kzo::DialogRunHook g_runHook;
 PictureFileChooser g_fileChooser;
 
 QString chooseFile(QWidget *owner)
@@ -81,16 +81,6 @@ QString freeFieldColumn(bool admin, int n)
 void setPictureFileChooser(PictureFileChooser chooser)
 {
     g_fileChooser = std::move(chooser);
-}
-
-void setProductMaintenanceDialogHook(kzo::DialogRunHook hook)
-{
-    g_runHook = std::move(hook);
-}
-
-int runProductMaintenanceDialog(QDialog *dialog)
-{
-    return kzo::runDialog(dialog, g_runHook);
 }
 
 // ---- Product edit dialog
@@ -305,9 +295,9 @@ std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &da
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgProductEdit>(data, sku, created, owner);
-    dlg->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    backoffice::themeDialog(dlg.get(), dlg->Panel, {dlg->btnSave, dlg->cxButton2, dlg->cxButton3}, false);
     for (kzo::ThemedButton *b : {dlg->btnSave, dlg->cxButton2, dlg->cxButton3})
-        kzo::themeButton(b, t);
+        kzo::themeButton(b, t, kzo::ButtonFontName);
     kzo::setFontFamily(dlg->cxLabel2, t.ShopFont);
     kzo::setFontFamily(dlg->cxMemo1, t.ShopFont);
     kzo::setFontFamily(dlg->cxLabel1, t.ShopFont);
@@ -315,7 +305,6 @@ std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &da
     if (created && !created->pictureRowCreated)
         created->pictureRowCreated = products::ensurePictureRow(*data.MyConnection, sku);
     dlg->load(activeMode);
-    kzo::centreOver(dlg.get(), owner);
     return dlg;
 }
 
@@ -335,7 +324,7 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
         }
         return false;
     }
-    const int result = runProductMaintenanceDialog(dlg.get());
+    const int result = backoffice::runDialog(dlg.get());
     if (result != 1 && created && !created->productIds.isEmpty()) {
         // Ended some other way than "Save" or "Cancel" (a test hook, the system).
         try {
@@ -472,13 +461,11 @@ QList<products::Region> newProductRegions(const QList<products::Region> &regions
 
 std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data, const QList<products::Region> &regions)
 {
-    const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgNewProduct>(data, regions, owner);
-    for (kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2})
-        kzo::themeButton(b, t);
-    kzo::themeFonts(dlg.get(), t);
-    kzo::setFontFamily(dlg->Regions, t.ShopFont);
-    kzo::centreOver(dlg.get(), owner);
+    const kzo::ColorValue start = dlg->Panel->gradientStart(), stop = dlg->Panel->gradientStop();
+    backoffice::themeDialog(dlg.get(), dlg->Panel, {dlg->cxButton1, dlg->cxButton2}, true);
+    dlg->Panel->setGradient(start, stop); // its own colours, not the theme's
+    kzo::setFontFamily(dlg->Regions, kzo::theme().ShopFont);
     return dlg;
 }
 
@@ -486,7 +473,7 @@ std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, 
                                                const QList<products::Region> &regions)
 {
     auto dlg = createNewProduct(owner, data, newProductRegions(regions, session.edition(), session.region()));
-    if (runProductMaintenanceDialog(dlg.get()) != 1)
+    if (backoffice::runDialog(dlg.get()) != 1)
         return std::nullopt;
     return dlg->created();
 }

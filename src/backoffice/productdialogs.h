@@ -6,10 +6,10 @@
 //       EditProduct(this, data, created->sku, &*created);               // new: abandoned unless saved
 //   EditProduct(this, data, sku);                                       // an existing SKU
 //
-// Tests answer the dialogs and the picture file choice through hooks.
+// Both run through backoffice::runDialog (tests answer them through its hook);
+// tests choose the picture file through setPictureFileChooser.
 
 #include "backoffice/productmaintenance.h"
-#include "platform/widgethelpers.h"
 
 #include <QDialog>
 #include <functional>
@@ -124,7 +124,3 @@ std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data
 // Shows the dialog modally; the creation, or nothing when cancelled.
 std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
                                                const QList<products::Region> &regions);
-
-// Tests run the two dialogs through a hook (see kzo::runDialog).
-void setProductMaintenanceDialogHook(kzo::DialogRunHook hook);
-int runProductMaintenanceDialog(QDialog *dialog);

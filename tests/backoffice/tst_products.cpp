@@ -2,6 +2,7 @@
 // small shop: buttons per role, the card and status of the focused SKU,
 // the search, publish / hide / create per region, deactivation, a new
 // product through both dialogs (saved and abandoned) and the picture.
+#include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
 #include "common/mainfixture.h"
@@ -122,7 +123,7 @@ private Q_SLOTS:
         setMessageDialogHook({});
         kzo::setPlainMessageHook({});
         setAskYesNoHook({});
-        setProductMaintenanceDialogHook({});
+        backoffice::setDialogRunHook({});
         setPictureFileChooser({});
         delete m_screen;
         m_screen = nullptr;
@@ -266,7 +267,7 @@ private Q_SLOTS:
     {
         open(QStringLiteral("admin"));
         QStringList seen;
-        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
             if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
                 seen << QStringLiteral("new");
                 [&] { QCOMPARE(dlg->Regions->count(), 3); }();
@@ -303,7 +304,7 @@ private Q_SLOTS:
     void newProductAbandoned()
     {
         open(QStringLiteral("admin"));
-        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
             if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
                 dlg->SKUEdit->setText(QStringLiteral("GONE"));
                 dlg->cxButton1Click();
@@ -363,7 +364,7 @@ private Q_SLOTS:
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"),
                                   QStringLiteral("NEW.product_price = 99"));
         int attempts = 0;
-        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
             [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("Edit Current selected Product")); }();
             [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridLocation")), QStringLiteral("L1")); }();
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(big.save(file));
         QString chosen;
         setPictureFileChooser([&](QWidget *) { return chosen; });
-        setProductMaintenanceDialogHook([&](QDialog *d) -> int {
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
             chosen.clear(); // cancelled: nothing stored
             edit->cxButton3Click();
