@@ -1,6 +1,8 @@
 #include "backoffice/products.h"
 
+#include "backoffice/changeskudialog.h"
 #include "backoffice/productdialogs.h"
+#include "backoffice/reservationedit.h"
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
@@ -23,6 +25,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -36,9 +39,6 @@ using kzo::db::DbError;
 using kzo::db::Query;
 
 namespace {
-
-TfrmProducts::RenameSKUFunction g_renameSKU;
-TfrmProducts::EditReservationsFunction g_editReservations;
 
 const QString Sku = QStringLiteral("product_sku");
 
@@ -130,16 +130,6 @@ QString freeFieldLine(bool admin, int n)
 }
 
 } // namespace
-
-void TfrmProducts::setRenameSKU(RenameSKUFunction f)
-{
-    g_renameSKU = std::move(f);
-}
-
-void TfrmProducts::setEditReservations(EditReservationsFunction f)
-{
-    g_editReservations = std::move(f);
-}
 
 TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *parent)
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
@@ -409,13 +399,16 @@ void TfrmProducts::Initialize()
         m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
         products::fillStatus(*m_data.PublishedTable, m_regions);
         Query *list = m_data.dbMiniProduct;
-        list->setFilterSQL(
-            products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
-        if (list->isOpen())
-            list->refresh();
-        else
-            list->open();
-        list->first();
+        {
+            const QScopedValueRollback quiet(m_quiet, true);
+            list->setFilterSQL(
+                products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
+            if (list->isOpen())
+                list->refresh();
+            else
+                list->open();
+            list->first();
+        }
         UpdateSaldo();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
@@ -459,6 +452,8 @@ void TfrmProducts::PreviousClick()
 
 void TfrmProducts::ProductViewFocusedRecordChanged()
 {
+    if (m_quiet)
+        return;
     try {
         UpdateSaldo();
     } catch (const DbError &e) {
@@ -469,11 +464,15 @@ void TfrmProducts::ProductViewFocusedRecordChanged()
 bool TfrmProducts::moveListTo(const QString &sku)
 {
     Query *list = m_data.dbMiniProduct;
-    if (list->isOpen())
-        list->refresh();
-    else
-        list->open();
-    const bool found = list->locate(Sku, sku);
+    bool found = false;
+    {
+        const QScopedValueRollback quiet(m_quiet, true);
+        if (list->isOpen())
+            list->refresh();
+        else
+            list->open();
+        found = list->locate(Sku, sku);
+    }
     UpdateSaldo();
     return found;
 }
@@ -617,8 +616,11 @@ void TfrmProducts::btnNoLongerUsedClick()
     btnNoLongerUsed->setText(m_inactive ? QStringLiteral("Show Active Products") : QStringLiteral("Show InActive Products"));
     btnDeActivate->setText(m_inactive ? QStringLiteral("Activate Product") : QStringLiteral("DeActivate Product"));
     try {
-        m_data.dbMiniProduct->setParam(QStringLiteral("active"), !m_inactive);
-        m_data.dbMiniProduct->refresh();
+        {
+            const QScopedValueRollback quiet(m_quiet, true);
+            m_data.dbMiniProduct->setParam(QStringLiteral("active"), !m_inactive);
+            m_data.dbMiniProduct->refresh();
+        }
         UpdateSaldo();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
@@ -633,7 +635,10 @@ void TfrmProducts::btnDeActivateClick()
     }
     try {
         products::setActive(m_data, m_sku, m_inactive);
-        m_data.dbMiniProduct->refresh();
+        {
+            const QScopedValueRollback quiet(m_quiet, true);
+            m_data.dbMiniProduct->refresh();
+        }
         UpdateSaldo();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
@@ -681,9 +686,9 @@ void TfrmProducts::btnEditClick()
 
 void TfrmProducts::btnChangeSKUClick()
 {
-    if (!g_renameSKU || m_sku.isEmpty())
+    if (m_sku.isEmpty())
         return;
-    const QString renamed = g_renameSKU(this, m_data, m_sku);
+    const QString renamed = RenameSKU(this, m_data, m_session, m_sku);
     if (renamed.isEmpty())
         return;
     SearchEdit->blockSignals(true);
@@ -700,9 +705,9 @@ void TfrmProducts::btnChangeSKUClick()
 
 void TfrmProducts::btnReservationsClick()
 {
-    if (!g_editReservations || m_sku.isEmpty())
+    if (m_sku.isEmpty())
         return;
-    g_editReservations(this, m_data, m_sku);
+    EditReservations(this, m_data, m_session, m_sku);
     try {
         PublishedRefresh();
     } catch (const DbError &e) {

@@ -11,7 +11,6 @@
 #include "shell/kzoframe.h"
 
 #include <QString>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -38,14 +37,6 @@ public:
     ~TfrmProducts() override;
 
     void Initialize() override;
-
-    // Where the SKU rename dialog and the reservation editor join the
-    // screen: "Rename SKU" hands over the focused SKU and gets the new one
-    // (empty: nothing renamed); "Change Reservations" hands over the SKU.
-    using RenameSKUFunction = std::function<QString(QWidget *owner, TMainData &data, const QString &sku)>;
-    using EditReservationsFunction = std::function<void(QWidget *owner, TMainData &data, const QString &sku)>;
-    static void setRenameSKU(RenameSKUFunction f);
-    static void setEditReservations(EditReservationsFunction f);
 
     // The focused SKU (empty when the list is empty).
     QString focusedSku() const { return m_sku; }
@@ -121,4 +112,5 @@ private:
     QString m_sku;
     bool m_inactive = false;
     bool m_seasonEditing = false;
+    bool m_quiet = false; // the list moves without reloading the SKU each time
 };

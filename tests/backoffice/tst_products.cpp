@@ -2,6 +2,7 @@
 // small shop: buttons per role, the card and status of the focused SKU,
 // the search, publish / hide / create per region, deactivation, a new
 // product through both dialogs (saved and abandoned) and the picture.
+#include "backoffice/changeskudialog.h"
 #include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
@@ -181,6 +182,7 @@ private Q_SLOTS:
                  QStringLiteral("14-Nov-2023"));
 
         // Next: B-2, with a fixed number of statements whatever the regions.
+        // (SKU rows, picture; no season started here, so no procedure call.)
         m_data->MyConnection->setStatementObserver([this](const QString &sql) { m_statements << sql; });
         QTest::mouseClick(m_screen->Next, Qt::LeftButton);
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("B-2"));
@@ -347,6 +349,26 @@ private Q_SLOTS:
         QCOMPARE(dlg->SKUEdit->text(), typed.trimmed());
         QVERIFY(dlg->cxButton1->isEnabled());
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 3);
+    }
+
+    void renameMovesTheListToTheNewSku()
+    {
+        open(QStringLiteral("admin"));
+        m_screen->SearchEdit->setText(QStringLiteral("Alpha"));
+        m_screen->Timer1Timer();
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
+            auto *dlg = qobject_cast<TdlgChangeSKU *>(d);
+            [&] { QVERIFY(dlg); }();
+            dlg->SKUEdit->setText(QStringLiteral("A-9"));
+            dlg->AllRegions->setChecked(true);
+            dlg->btnRenameClick();
+            return dlg->result();
+        });
+        m_screen->btnChangeSKUClick();
+        QCOMPARE(m_screen->SearchEdit->text(), QString());
+        QCOMPARE(listed(), (QStringList{QStringLiteral("A-9"), QStringLiteral("B-2")}));
+        QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-9"));
+        QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
     }
 
     void qorshopOffersTheSelectedCustomerOnly()
