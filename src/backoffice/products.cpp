@@ -67,8 +67,9 @@ public:
 class SeasonDelegate : public QStyledItemDelegate
 {
 public:
-    SeasonDelegate(std::function<void(const QModelIndex &)> edited, QObject *parent)
-        : QStyledItemDelegate(parent), m_edited(std::move(edited))
+    // `edited` gets the row of the sorted grid's source (PublishedTable).
+    SeasonDelegate(QSortFilterProxyModel *sorted, std::function<void(int)> edited, QObject *parent)
+        : QStyledItemDelegate(parent), m_sorted(sorted), m_edited(std::move(edited))
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -102,12 +103,15 @@ public:
                 value = text.toInt();
             }
         }
+        // The row first: storing the value may sort the rows anew.
+        const int row = m_sorted->mapToSource(index).row();
         if (model->setData(index, value, Qt::EditRole))
-            m_edited(index);
+            m_edited(row);
     }
 
 private:
-    std::function<void(const QModelIndex &)> m_edited;
+    QSortFilterProxyModel *m_sorted;
+    std::function<void(int)> m_edited;
 };
 
 QString euro(const QVariant &v)
@@ -275,8 +279,7 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
         cxGrid1->setColumnWidth(c, m_statusModel->columns().at(c).width);
     for (int c : {ColStart, ColOrdered, ColSaldo})
         cxGrid1->setColumnHidden(c, true);
-    cxGrid1->setItemDelegate(new SeasonDelegate(
-        [this](const QModelIndex &index) { seasonEdited(m_statusSort->mapToSource(index).row()); }, cxGrid1));
+    cxGrid1->setItemDelegate(new SeasonDelegate(m_statusSort, [this](int row) { seasonEdited(row); }, cxGrid1));
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
     });

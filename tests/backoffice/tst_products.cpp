@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +241,36 @@ private Q_SLOTS:
         m_screen->GridViewCellClick(statusRow(3), TfrmProducts::ColCheck);
         QCOMPARE(m_messages, QStringList{products::Text::CreatedElsewhere});
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE country_id = 3")).toInt(), 1);
+    }
+
+    void seasonFiguresEditedInPlace()
+    {
+        open(QStringLiteral("admin"));
+        QVERIFY(!m_screen->seasonEditing());
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColRegion); // an administrator: only on "Start"
+        QVERIFY(!m_screen->seasonEditing());
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColStart);
+        QVERIFY(m_screen->seasonEditing());
+        QVERIFY(m_questions.isEmpty());
+
+        QTableView *grid = m_screen->cxGrid1;
+        const auto edit = [grid](int row, int column, const QString &text) {
+            const QModelIndex index = grid->model()->index(row, column);
+            QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), index);
+            static_cast<QLineEdit *>(editor)->setText(text);
+            grid->itemDelegate()->setModelData(editor, grid->model(), index);
+            delete editor;
+        };
+        // Belgium is the second line by name; Austria (no row) the first.
+        edit(1, TfrmProducts::ColStart, QStringLiteral("01-03-2026"));
+        edit(1, TfrmProducts::ColOrdered, QStringLiteral("75"));
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
+                     .toString(),
+                 QStringLiteral("2026-03-01/75"));
+        edit(1, TfrmProducts::ColStart, QString());
+        QVERIFY(scalar(QStringLiteral("SELECT startseason FROM jos_vm_product WHERE product_id = 101")).isNull());
+        edit(0, TfrmProducts::ColOrdered, QStringLiteral("5")); // a region without a row: still stored, nothing there
+        QVERIFY(m_messages.isEmpty());
     }
 
     void deactivateAndActivate()

@@ -66,6 +66,7 @@ void benchProducts(TMainData &data, int runs)
     std::vector<double> openMs, perMoveMs;
     std::vector<int> statements;
     int calls = 0, maxStatements = 0;
+    qint64 exchanges = 0;
     for (int run = 0; run < std::max(1, runs / 3); ++run) {
         QElapsedTimer t;
         t.start();
@@ -80,8 +81,10 @@ void benchProducts(TMainData &data, int runs)
         });
         for (int i = 0; i < Moves; ++i) {
             sent = 0;
+            const qint64 before = conn.exchanges();
             t.restart();
             screen.NextClick();
+            exchanges += conn.exchanges() - before;
             perMoveMs.push_back(double(t.nsecsElapsed()) / 1e6);
             statements.push_back(sent);
             maxStatements = std::max(maxStatements, sent);
@@ -95,8 +98,9 @@ void benchProducts(TMainData &data, int runs)
     out("   screen opened (list of %lld SKUs, status rows): median %.1f ms",
         (long long)data.dbMiniProduct->recordCount(), medianOf(openMs));
     out("   per focus change: %.2f statements on average, at most %d (SKU rows, picture, one batch of %.1f procedure "
-        "calls); %.2f ms median, %.2f ms worst",
-        sum / double(statements.size()), maxStatements, double(calls) / double(statements.size()), medianOf(perMoveMs),
+        "calls); %.2f exchanges with the server; %.2f ms median, %.2f ms worst",
+        sum / double(statements.size()), maxStatements, double(calls) / double(statements.size()),
+        double(exchanges) / double(statements.size()), medianOf(perMoveMs),
         *std::max_element(perMoveMs.begin(), perMoveMs.end()));
     out("   one procedure call and read-back per region would send %d statements per focus change", 2 + 2 * regions);
     if (!messages.isEmpty())
