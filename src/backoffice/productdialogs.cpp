@@ -83,6 +83,24 @@ void setPictureFileChooser(PictureFileChooser chooser)
     g_fileChooser = std::move(chooser);
 }
 
+void captionFreeFields(const TMainData &data, PropertyGrid *grid, const QString &freePrefix, const QString &adminPrefix)
+{
+    // The parameter row of the selected region.
+    const kzo::db::Query *params = data.dbParameters;
+    const bool haveParams = params->isOpen() && params->recNo() >= 0;
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+            const QString caption = haveParams
+                ? params->asString((admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n))
+                : QString();
+            const QString line = (admin ? adminPrefix : freePrefix) + QString::number(n);
+            const bool shown = !caption.trimmed().isEmpty();
+            grid->setLineVisible(line, shown);
+            if (shown)
+                grid->setCaption(line, caption);
+        }
+}
+
 // ---- Product edit dialog
 
 TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::NewProduct *created, QWidget *owner)
@@ -174,19 +192,7 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
 void TdlgProductEdit::load(bool preferActive)
 {
     kzo::db::Connection &conn = *m_data.MyConnection;
-    // Captions of the free fields: the parameter row of the selected region.
-    const kzo::db::Query *params = m_data.dbParameters;
-    const bool haveParams = params->isOpen() && params->recNo() >= 0;
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            const QString caption = haveParams
-                ? params->asString((admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n))
-                : QString();
-            const bool shown = !caption.trimmed().isEmpty();
-            Grid->setLineVisible(freeFieldLine(admin, n), shown);
-            if (shown)
-                Grid->setCaption(freeFieldLine(admin, n), caption);
-        }
+    captionFreeFields(m_data, Grid, QStringLiteral("GridExtraVeld"), QStringLiteral("GridAdminVeld"));
 
     kzo::db::Query rows(&conn);
     rows.setSQL(products::skuRowsSql());

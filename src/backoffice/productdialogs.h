@@ -30,6 +30,13 @@ class Session;
 class ThemedButton;
 } // namespace kzo
 
+// Shows the lines of a card's free fields (Vrijveld1-8) and admin fields
+// (AdminVeld1-5) whose caption in the data module's parameter row is not
+// blank, captioned as stored, and hides the others. The lines are named
+// `freePrefix` + n and `adminPrefix` + n.
+void captionFreeFields(const TMainData &data, kzo::PropertyGrid *grid, const QString &freePrefix,
+                       const QString &adminPrefix);
+
 // ---- Product edit dialog
 
 class TdlgProductEdit : public QDialog

@@ -364,19 +364,7 @@ void TfrmProducts::Initialize()
     for (int c : {ColStart, ColOrdered, ColSaldo})
         cxGrid1->setColumnHidden(c, !m_buttons.seasonColumns);
 
-    // Captions of the free fields from the parameter row.
-    const Query *params = m_data.dbParameters;
-    const bool haveParams = params->isOpen() && params->recNo() >= 0;
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            const QString caption = haveParams
-                ? params->asString((admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n))
-                : QString();
-            const bool shown = !caption.trimmed().isEmpty();
-            ContentGrid->setLineVisible(freeFieldLine(admin, n), shown);
-            if (shown)
-                ContentGrid->setCaption(freeFieldLine(admin, n), caption);
-        }
+    captionFreeFields(m_data, ContentGrid, QStringLiteral("ContentVrijVeld"), QStringLiteral("ContentAdminVeld"));
 
     btnNoLongerUsed->setVisible(m_buttons.showInactive);
     btnDeActivate->setVisible(m_buttons.showInactive);
