@@ -52,10 +52,10 @@ QString publishQuestion(bool published, bool exists, const QString &regionName);
 // What the screen needs of the logged-in user (the data module's user row).
 struct Account
 {
-    QString role;        // jos_users.function, as stored
-    int homeRegion = 0;  // country_id
-    QString moreCountry; // more_country ("0": none)
-    QString viewCountry; // view_country
+    QString role = {};        // jos_users.function, as stored
+    int homeRegion = 0;       // country_id
+    QString moreCountry = {}; // more_country ("0": none)
+    QString viewCountry = {}; // view_country
 };
 Account accountOf(const TMainData &data);
 

@@ -38,18 +38,18 @@ public:
 
     struct Field
     {
-        QString name;    // the line's object name (for the editor too)
-        QString caption; // shown on the left; empty: the field name
-        QString field;   // the model column it shows (bound use)
+        QString name = {};    // the line's object name (for the editor too)
+        QString caption = {}; // shown on the left; empty: the field name
+        QString field = {};   // the model column it shows (bound use)
         Kind kind = Text;
         bool editable = true;
-        QString hint;    // tooltip of the line
+        QString hint = {};    // tooltip of the line
         int maxLength = 0;
         int decimals = 4;
-        QList<QPair<QString, QVariant>> choices;
-        int height = 0;  // picture lines
+        QList<QPair<QString, QVariant>> choices = {};
+        int height = 0;       // picture lines
         // The text a read-only line shows for a value (default: the value as text).
-        std::function<QString(const QVariant &)> format;
+        std::function<QString(const QVariant &)> format = {};
     };
 
     // Finds the model column of a field; -1 when the model has none.
