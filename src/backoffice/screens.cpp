@@ -2,6 +2,7 @@
 
 #include "backoffice/categoriesframe.h"
 #include "backoffice/productrequests.h"
+#include "backoffice/products.h"
 #include "backoffice/skuconversion.h"
 #include "backoffice/users.h"
 #include "backoffice/productorderdetail.h"
@@ -26,6 +27,7 @@ void registerBackofficeScreens()
     });
     TMainForm::registerScreen(QStringLiteral("ProductRequests"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmProductRequests(data, parent);
+    });
     TMainForm::registerScreen(QStringLiteral("Products"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmProducts(data, session, parent);
     });
