@@ -161,18 +161,9 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
         m_data.dbMiniProduct,
         {Column{QStringLiteral("SKU"), Sku, 145}, Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
         this);
-    ProductView = new QTableView(Panel);
-    ProductView->setObjectName(QStringLiteral("ProductView"));
-    ProductView->setModel(m_listModel);
-    ProductView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ProductView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ProductView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ProductView->verticalHeader()->hide();
-    ProductView->verticalHeader()->setDefaultSectionSize(22);
+    ProductView = datasetGrid(QStringLiteral("ProductView"), m_listModel, Panel);
     ProductView->setAlternatingRowColors(true);
     ProductView->setAccessibleName(QStringLiteral("Products"));
-    ProductView->setColumnWidth(0, 145);
-    ProductView->horizontalHeader()->setStretchLastSection(true);
     ProductView->setMinimumWidth(360);
     followDataset(ProductView, m_data.dbMiniProduct);
     connect(m_data.dbMiniProduct, &Dataset::currentChanged, this, &TfrmProducts::ProductViewFocusedRecordChanged);

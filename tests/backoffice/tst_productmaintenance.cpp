@@ -3,8 +3,7 @@
 // figures, publish / hide, creation in a further region, the card and
 // price save, pictures, new products and their abandonment.
 #include "backoffice/productmaintenance.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "db/query.h"
 #include "shell/maindata.h"
@@ -59,16 +58,13 @@ QImage image(int w, int h)
 
 } // namespace
 
-class TestProductMaintenance : public QObject
+class TestProductMaintenance : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
     QStringList m_statements;
 
     kzo::db::Connection &conn() { return *m_data->MyConnection; }
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
     qint64 count(const QString &table, const QString &where)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toLongLong();
@@ -117,18 +113,10 @@ private Q_SLOTS:
     void init()
     {
         kzo::setClockForTesting(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
-        m_shop = new testdb::Shop(QStringLiteral("pm"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
+        setUpShop(QStringLiteral("pm"), QString::fromLatin1(kFixture));
         testshell::openUser(*m_data, QStringLiteral("Anna"));
     }
-    void cleanup()
-    {
-        delete m_data;
-        delete m_shop;
-        kzo::resetClock();
-    }
+    void cleanup() { tearDownShop(); }
 
     // ---- Account, roles and list conditions
 

@@ -6,8 +6,7 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
-#include "common/mainfixture.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/pictureview.h"
@@ -48,20 +47,16 @@ INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (100, 1234.5
 
 } // namespace
 
-class TestProducts : public QObject
+class TestProducts : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    testdb::Shop *m_shop = nullptr;
-    TMainData *m_data = nullptr;
     kzo::Session *m_session = nullptr;
     TfrmProducts *m_screen = nullptr;
-    QStringList m_messages;
     QStringList m_questions;
     QStringList m_statements;
     bool m_answer = true;
 
-    QVariant scalar(const QString &sql) { return m_shop->scalar(sql); }
     void open(const QString &user, const QString &edition = QStringLiteral("broltoshop"), int region = 0)
     {
         testshell::openUser(*m_data, user);
@@ -103,17 +98,12 @@ class TestProducts : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shop = new testdb::Shop(QStringLiteral("pr"));
-        m_shop->run(QString::fromLatin1(kFixture));
-        m_data = new TMainData;
-        testdb::connect(*m_data->MyConnection, m_shop->name());
+        setUpShop(QStringLiteral("pr"), QString::fromLatin1(kFixture));
         m_data->dbParameters->open();
         m_data->dbCountry->open();
         m_session = new kzo::Session(*m_data);
-        m_messages.clear();
         m_questions.clear();
         m_answer = true;
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
         kzo::setPlainMessageHook([this](const QString &text) { m_messages << text; });
         setAskYesNoHook([this](const QString &text, bool) {
             m_questions << text;
@@ -122,16 +112,13 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setMessageDialogHook({});
-        kzo::setPlainMessageHook({});
-        setAskYesNoHook({});
         backoffice::setDialogRunHook({});
         setPictureFileChooser({});
         delete m_screen;
         m_screen = nullptr;
         delete m_session;
-        delete m_data;
-        delete m_shop;
+        m_session = nullptr;
+        tearDownShop();
     }
 
     void buttonsPerRole_data()
