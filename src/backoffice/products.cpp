@@ -114,6 +114,14 @@ private:
     std::function<void(int)> m_edited;
 };
 
+// A stored decimal ("114.0000") as a person reads it ("114").
+QString measure(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return QLocale().toString(Dataset::toFloat(v), 'g', 12);
+}
+
 QString euro(const QVariant &v)
 {
     if (v.isNull())
@@ -190,15 +198,15 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
                          .field = QStringLiteral("hs_code")});
     ContentGrid->addRow(QStringLiteral("ContentLWH"), QStringLiteral("LxWxH"),
                         {{.name = QStringLiteral("ContentLength"), .caption = QStringLiteral("Length"),
-                          .field = QStringLiteral("product_length"), .kind = PropertyGrid::Decimal},
+                          .field = QStringLiteral("product_length"), .kind = PropertyGrid::Decimal, .format = measure},
                          {.name = QStringLiteral("ContentWidth"), .caption = QStringLiteral("Width"),
-                          .field = QStringLiteral("product_width"), .kind = PropertyGrid::Decimal},
+                          .field = QStringLiteral("product_width"), .kind = PropertyGrid::Decimal, .format = measure},
                          {.name = QStringLiteral("ContentHeight"), .caption = QStringLiteral("Height"),
-                          .field = QStringLiteral("product_height"), .kind = PropertyGrid::Decimal}});
+                          .field = QStringLiteral("product_height"), .kind = PropertyGrid::Decimal, .format = measure}});
     ContentGrid->addRow({.name = QStringLiteral("ContentLWHUOM"), .caption = QStringLiteral("LxWxH UOM"),
                          .field = QStringLiteral("product_lwh_uom"), .hint = QStringLiteral("Example : Inches, Centimeters")});
     ContentGrid->addRow({.name = QStringLiteral("ContentWeight"), .caption = QStringLiteral("Weight"),
-                         .field = QStringLiteral("product_weight"), .kind = PropertyGrid::Decimal});
+                         .field = QStringLiteral("product_weight"), .kind = PropertyGrid::Decimal, .format = measure});
     ContentGrid->addRow({.name = QStringLiteral("ContentWeightUOM"), .caption = QStringLiteral("Weight UOM"),
                          .field = QStringLiteral("product_weight_uom"), .hint = QStringLiteral("Example : Pounds, Kilos")});
     ContentGrid->addRow({.name = QStringLiteral("ContentUnit"), .caption = QStringLiteral("Product Unit"),
@@ -230,12 +238,13 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     cxDBMemo1 = new QPlainTextEdit(Panel);
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     cxDBMemo1->setReadOnly(true);
-    cxDBMemo1->setFixedHeight(70);
+    cxDBMemo1->setFixedWidth(220);
+    cxDBMemo1->setMinimumHeight(50);
     cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description :"), Panel);
     cxLabel2->setBuddy(cxDBMemo1);
     ImageEnDBView1 = new TPictureView(TPictureView::Fit, Panel);
     ImageEnDBView1->setObjectName(QStringLiteral("ImageEnDBView1"));
-    ImageEnDBView1->setFixedSize(150, 130);
+    ImageEnDBView1->setFixedSize(220, 150);
     ImageEnDBView1->setToolTip(QStringLiteral("Click for the large picture"));
     ImageEnDBView1->setCursor(Qt::PointingHandCursor);
     connect(ImageEnDBView1, &TPictureView::clicked, this, &TfrmProducts::ImageEnDBView1Click);
@@ -245,7 +254,7 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     // ---- Status per region
     m_statusModel = new StatusModel(m_data.PublishedTable,
                                     {Column{QStringLiteral("Created"), QStringLiteral("Created"), 95, false, Column::Date},
-                                     Column{QStringLiteral("Published"), QStringLiteral("Check"), 55, false, Column::Check},
+                                     Column{QStringLiteral("Published"), QStringLiteral("Check"), 75, false, Column::Check},
                                      Column{QStringLiteral("Region"), QStringLiteral("CountryName"), 134},
                                      Column{QStringLiteral("Stock"), QStringLiteral("Stock"), 80, false, Column::Integer},
                                      Column{QStringLiteral("Start"), QStringLiteral("startseason"), 80, true, Column::Date},
@@ -309,28 +318,29 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     listColumn->addWidget(ProductView, 1);
     listColumn->addLayout(moveRow);
 
-    auto *pictureRow = new QHBoxLayout;
-    auto *pictureLabel = new QVBoxLayout;
-    pictureLabel->addWidget(cxLabel4);
-    pictureLabel->addStretch(1);
-    pictureRow->addLayout(pictureLabel);
-    pictureRow->addWidget(ImageEnDBView1);
-    pictureRow->addStretch(1);
-    auto *cardColumn = new QVBoxLayout;
-    cardColumn->addWidget(ContentGrid, 1);
-    cardColumn->addWidget(cxLabel2);
-    cardColumn->addWidget(cxDBMemo1);
-    cardColumn->addLayout(pictureRow);
+    // Left the list; right the card with its description and thumbnail
+    // above the status per region.
+    auto *side = new QVBoxLayout;
+    side->addWidget(cxLabel4);
+    side->addWidget(ImageEnDBView1);
+    side->addWidget(cxLabel2);
+    side->addWidget(cxDBMemo1, 1);
+    auto *card = new QHBoxLayout;
+    card->addWidget(ContentGrid, 1);
+    card->addLayout(side);
 
-    auto *statusColumn = new QVBoxLayout;
-    statusColumn->addWidget(cxLabel1);
-    statusColumn->addWidget(cxGrid1, 1);
-    statusColumn->addWidget(btnUpdateCalc, 0, Qt::AlignLeft);
+    auto *statusHead = new QHBoxLayout;
+    statusHead->addWidget(cxLabel1);
+    statusHead->addStretch(1);
+    statusHead->addWidget(btnUpdateCalc);
+    auto *right = new QVBoxLayout;
+    right->addLayout(card, 3);
+    right->addLayout(statusHead);
+    right->addWidget(cxGrid1, 2);
 
     auto *top = new QHBoxLayout;
-    top->addLayout(listColumn, 3);
-    top->addLayout(cardColumn, 3);
-    top->addLayout(statusColumn, 2);
+    top->addLayout(listColumn, 2);
+    top->addLayout(right, 3);
     contentLayout()->addLayout(top, 1);
 
     int at = 0;
