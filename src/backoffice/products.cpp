@@ -259,7 +259,7 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
                                      Column{QStringLiteral("Stock"), QStringLiteral("Stock"), 80, false, Column::Integer},
                                      Column{QStringLiteral("Start"), QStringLiteral("startseason"), 80, true, Column::Date},
                                      Column{QStringLiteral("Ordered"), QStringLiteral("Ordered"), 80, true, Column::Integer},
-                                     Column{QStringLiteral("Saldo to Receive"), QStringLiteral("SaldoToReceive"), 110,
+                                     Column{QStringLiteral("Saldo to Receive"), QStringLiteral("SaldoToReceive"), 125,
                                             false, Column::Integer}},
                                     this);
     m_statusSort = new QSortFilterProxyModel(this);
