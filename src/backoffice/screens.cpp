@@ -8,7 +8,6 @@
 #include "backoffice/productorderdetail.h"
 #include "backoffice/stocklist.h"
 #include "backoffice/top10.h"
-#include "backoffice/products.h"
 #include "shell/mainform.h"
 
 #include <QCoreApplication>
@@ -28,9 +27,6 @@ void registerBackofficeScreens()
     TMainForm::registerScreen(QStringLiteral("ProductRequests"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmProductRequests(data, parent);
     });
-    TMainForm::registerScreen(QStringLiteral("Products"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-        return new TfrmProducts(data, session, parent);
-    });
     // Reports mail by SMTP when the program was started with "WEB".
     static const auto web = [] { return QCoreApplication::arguments().value(1).toUpper() == QLatin1String("WEB"); };
     TMainForm::registerScreen(QStringLiteral("StockList"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
@@ -45,5 +41,8 @@ void registerBackofficeScreens()
         auto *f = new TfrmProductOrderDetail(data, session, parent);
         f->setWebMode(web());
         return f;
+    });
+    TMainForm::registerScreen(QStringLiteral("Products"), [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+        return new TfrmProducts(data, session, parent);
     });
 }

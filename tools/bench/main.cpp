@@ -32,7 +32,7 @@ using namespace kzo::db;
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
 bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
 void benchStockList(TMainData &data, int runs);             // stocklist_bench.cpp
-void benchProducts(TMainData &data, int runs);             // products_bench.cpp
+void benchProducts(TMainData &data, int runs);              // products_bench.cpp
 
 // Resident memory of this process in KiB, defined with the shop section.
 qint64 residentKiB();
@@ -393,6 +393,7 @@ int main(int argc, char **argv)
                 missed = !benchShop(data, region, runs) || missed;
             if (wanted(7))
                 benchStockList(data, runs);
+            if (wanted(8))
                 benchProducts(data, runs);
 
             conn.close();

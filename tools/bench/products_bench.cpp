@@ -1,4 +1,4 @@
-// 7. The product screen: the focus moved through 100 SKUs of the product
+// 8. The product screen: the focus moved through 100 SKUs of the product
 // table, each SKU in 10 regions whose season has started, as a Shop
 // Administrator of all regions in the Brolto shop. Prints the statements
 // and the time per focus change; the season figures (one stored-procedure
@@ -62,7 +62,7 @@ void benchProducts(TMainData &data, int runs)
     QStringList messages;
     setMessageDialogHook([&messages](const QString &text) { messages << text; });
 
-    out("7. product screen: focus moved through %d SKUs, each in %d regions with a season start", Moves, regions);
+    out("8. product screen: focus moved through %d SKUs, each in %d regions with a season start", Moves, regions);
     std::vector<double> openMs, perMoveMs;
     std::vector<int> statements;
     int calls = 0, maxStatements = 0;
