@@ -150,15 +150,17 @@ TfrmUsers::TfrmUsers(TMainData &data, kzo::Session &session, QWidget *parent)
     RegionData->addField(QStringLiteral("Edit"), QMetaType::Bool);
     RegionData->addField(QStringLiteral("View"), QMetaType::Bool);
 
-    buildWidgets();
+    buildSearch();
+    buildUserGrid();
+    buildSideGrids();
+    buildButtons();
+    layOut();
 }
 
 TfrmUsers::~TfrmUsers() = default;
 
-void TfrmUsers::buildWidgets()
+void TfrmUsers::buildSearch()
 {
-    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
-
     lblUsers = kzo::namedLabel(QStringLiteral("lblUsers"), QStringLiteral("Users"), Panel);
     lblUsers->setFont(kzo::pixelFont(lblUsers->font(), 21, true));
     lblSearch = kzo::namedLabel(QStringLiteral("lblSearch"), QStringLiteral("Search :"), Panel);
@@ -172,7 +174,11 @@ void TfrmUsers::buildWidgets()
     SlowSearchTimer->setInterval(300);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmUsers::SearchEditChange);
     connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
+}
 
+void TfrmUsers::buildUserGrid()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     const QList<Column> userColumns = {
         {QStringLiteral("Login name"), QStringLiteral("username"), 110, true},
         {QStringLiteral("Full Name"), QStringLiteral("name"), 140, true},
@@ -219,6 +225,11 @@ void TfrmUsers::buildWidgets()
     connect(m_data.dbUsers, &Dataset::currentChanged, this, followUser);
     connect(m_data.dbUsers, &Dataset::rowChanged, this, followUser);
 
+}
+
+void TfrmUsers::buildSideGrids()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     lblAddress = kzo::namedLabel(QStringLiteral("lblAddress"), QStringLiteral("Shipped from information"), Panel);
     lblAddress->setFont(kzo::pixelFont(lblAddress->font(), 15, true));
     AddressGrid = new QTableView(Panel);
@@ -254,6 +265,11 @@ void TfrmUsers::buildWidgets()
     RegionGrid->setAccessibleName(lblRegions->text());
     RegionGrid->setFixedWidth(360);
 
+}
+
+void TfrmUsers::buildButtons()
+{
+    const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     btnPassword = kzo::namedButton(QStringLiteral("btnPassword"), QStringLiteral("Change Password"), Panel);
     btnBlock = kzo::namedButton(QStringLiteral("btnBlock"), QStringLiteral("Block User (de-activate)"), Panel);
     btnAdd = kzo::namedButton(QStringLiteral("btnAdd"), QStringLiteral("Add User"), Panel);
@@ -269,6 +285,10 @@ void TfrmUsers::buildWidgets()
     connect(btnRegion, &QPushButton::clicked, this, &TfrmUsers::btnRegionClick);
     connect(btnUserType, &QPushButton::clicked, this, &TfrmUsers::btnUserTypeClick);
 
+}
+
+void TfrmUsers::layOut()
+{
     auto *top = new QHBoxLayout;
     top->addWidget(lblUsers);
     top->addSpacing(40);

@@ -67,7 +67,11 @@ public Q_SLOTS:
 private:
     friend class UsersGridModel;
     friend class RegionTickModel;
-    void buildWidgets();
+    void buildSearch();
+    void buildUserGrid();
+    void buildSideGrids();
+    void buildButtons();
+    void layOut();
     void fillRegionLists();
     void applyTheme();
     // A tick of the further regions changed on `row`.

@@ -41,7 +41,13 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
 
     lblHeading = kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
     lblHeading->setFont(kzo::pixelFont(lblHeading->font(), 19, true));
+    buildParameterGrid();
+    buildRegionGrid();
+    layOutWithButtons();
+}
 
+void TfrmCustomer::buildParameterGrid()
+{
     // The parameter grid: one row per column of the focused region's row.
     CustomerDetails = new QTableView(Panel);
     CustomerDetails->setObjectName(QStringLiteral("CustomerDetails"));
@@ -76,6 +82,10 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
             CustomerDetailsExit();
     });
 
+}
+
+void TfrmCustomer::buildRegionGrid()
+{
     // The region grid, by navitrans_region descending; the key is not edited.
     const QList<Column> columns = {
         {QStringLiteral("country_id"), QStringLiteral("country_id"), 85, false, Column::Integer},
@@ -96,6 +106,10 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     followDataset(cxGrid1, Regions);
     connect(Regions, &kzo::db::Dataset::currentChanged, this, &TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged);
 
+}
+
+void TfrmCustomer::layOutWithButtons()
+{
     btnAddCustomer = kzo::namedButton(QStringLiteral("btnAddCustomer"), QStringLiteral("Add Customer"), Panel);
     btnAddCustomer->setEnabled(false);
     btnAddCustomer->setMinimumSize(110, 25);

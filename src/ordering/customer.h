@@ -46,6 +46,9 @@ public Q_SLOTS:
     void btnAddCustomerClick();
 
 private:
+    void buildParameterGrid();
+    void buildRegionGrid();
+    void layOutWithButtons();
     bool saveParameters();
     void loadPicture(const QModelIndex &index);
 
