@@ -51,6 +51,7 @@ void Connection::open()
         const QSqlError e = db.lastError();
         throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), {}, e.nativeErrorCode().toInt());
     }
+    m_lost = false;
     readSchema();
 }
 
@@ -60,6 +61,7 @@ void Connection::close()
     if (db.isOpen())
         db.close();
     m_depth = 0;
+    m_lost = false;
 }
 
 bool Connection::isOpen() const
@@ -85,15 +87,17 @@ void Connection::fail(const QSqlQuery &q, const QString &sql) const
         msg = isOpen() ? QStringLiteral("The statement could not be run.")
                        : QStringLiteral("The database connection is not open.");
     DbError err(msg, sql, e.nativeErrorCode().toInt());
-    if (err.isConnectionLost())
+    if (err.isConnectionLost() && !m_lost) {
+        m_lost = true;
         Q_EMIT connectionLost(msg);
+    }
     throw err;
 }
 
 QSqlQuery Connection::exec(const QString &sql)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("The database connection is not open."), sql);
+    if (!isOpen()) // closed by a failed attempt to connect again after a loss: still lost
+        throw DbError(QStringLiteral("The database connection is not open."), sql, m_lost ? 2006 : 0);
     QSqlQuery q = newQuery();
     notifyStatement(sql);
     if (!q.exec(sql))

@@ -87,6 +87,8 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // Set when the server went away, until the connection is opened again.
+    bool isLost() const { return m_lost; }
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_name; }
@@ -238,6 +240,7 @@ public:
 Q_SIGNALS:
     void errorReported(const QString &message) const;
     // The server went away; the connection is not re-opened by itself.
+    // Signalled once per loss: statements that fail after it are not news.
     void connectionLost(const QString &message) const;
 
 private:
@@ -250,6 +253,7 @@ private:
     int m_connectTimeout = 30;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
+    mutable bool m_lost = false;
     QHash<QString, TableInfo> m_tables;
     bool m_schemaRead = false;
     void readSchema();

@@ -53,12 +53,16 @@ QStringList Query::paramNames() const
 
 void Query::setFilterSQL(const QString &condition)
 {
-    if (condition.trimmed() == m_filter.trimmed())
+    // An equal text changes nothing, unless the last re-open failed: a
+    // dataset that a refused condition left closed opens again.
+    if (condition.trimmed() == m_filter.trimmed() && !m_reopenFailed)
         return;
     m_filter = condition;
-    if (isOpen()) {
+    if (isOpen() || m_reopenFailed) {
         Dataset::close();
+        m_reopenFailed = true;
         open();
+        m_reopenFailed = false;
     }
 }
 
@@ -221,7 +225,8 @@ void Query::dropHeldRows(QList<Row> &rows) const
 void Query::execute(int keepRow, bool keepByKey)
 {
     if (!m_conn || !m_conn->isOpen())
-        throw DbError(QStringLiteral("The database connection is not open."), sqlText());
+        throw DbError(QStringLiteral("The database connection is not open."), sqlText(),
+                      m_conn && m_conn->isLost() ? 2006 : 0);
 
     // Remember the current row's key so a refresh can come back to it.
     QStringList keepNames;
@@ -308,6 +313,7 @@ void Query::execute(int keepRow, bool keepByKey)
     m_more = more;
     m_fetched = fetched;
     m_writtenHere = false;
+    m_reopenFailed = false;
     if (haveFields)
         setFields(fields);
     const bool wasOpen = isOpen();
@@ -326,6 +332,7 @@ void Query::open()
 
 void Query::close()
 {
+    m_reopenFailed = false;
     m_more = false;
     m_fetched = 0;
     m_writtenHere = false;

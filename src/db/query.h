@@ -101,6 +101,7 @@ private:
     QStringList m_sql;
     QHash<QString, QVariant> m_params; // lower-case name -> value
     QString m_filter;
+    bool m_reopenFailed = false; // a re-open for a new condition failed: the next condition opens again
     int m_fetchRows = 0;
     bool m_more = false;
     int m_fetched = 0;          // rows of the server's result read so far

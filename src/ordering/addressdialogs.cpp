@@ -440,7 +440,7 @@ void TdlgNewAddress::cxButton1Click()
     try {
         addresses::saveAddress(m_data, v, m_isNew, userId, m_region);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     done(1);
@@ -483,7 +483,7 @@ int EditAddress(QWidget *owner, TMainData &data, int region, bool isNew)
         try {
             a.refreshRecord();
         } catch (const DbError &e) {
-            ShowMessageDialog(owner, e.message());
+            ShowDbError(owner, e);
         }
     }
     return result;
@@ -658,7 +658,7 @@ void TdlgExternalWareHouse::writeField(QLineEdit *editor)
     } catch (const DbError &e) {
         if (a.isEditing())
             a.cancel();
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         showAddress();
     }
 }
@@ -676,7 +676,7 @@ void TdlgExternalWareHouse::ExternalViewFocusedRecordChanged(int row)
         a.setFilterSQL(QString());
         a.refresh();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     if (a.recordCount() != 1)
@@ -703,7 +703,7 @@ void TdlgExternalWareHouse::btnCancelClick()
         a.setParam(QStringLiteral("region"), m_region);
         a.refresh();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     done(2);
 }

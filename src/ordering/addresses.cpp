@@ -410,7 +410,7 @@ void TfrmAddresses::cxButton1Click()
     try {
         m_data.dbAddress->prior();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     enableNext();
@@ -421,7 +421,7 @@ void TfrmAddresses::cxButton2Click()
     try {
         m_data.dbAddress->next();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     enableNext();
@@ -474,7 +474,7 @@ void TfrmAddresses::TimerSlowSearchTimer()
     try {
         m_data.dbAddress->setFilterSQL(addresses::searchCondition(*m_data.MyConnection, SearchEdit->text()));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     btnCheckOut->setEnabled(false);
     btnCheckOut->setColors(kzo::clDefault, kzo::clDefault, 0x000000, btnCheckOut->hotTextColor());
@@ -487,7 +487,7 @@ void TfrmAddresses::btnNewAddressClick()
     try {
         EditAddress(this, m_data, region(), true);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -499,7 +499,7 @@ void TfrmAddresses::btnEditAddressClick()
     try {
         EditAddress(this, m_data, region(), false);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -521,7 +521,7 @@ void TfrmAddresses::cxButton3Click()
     try {
         a.deleteRecord();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -531,7 +531,7 @@ void TfrmAddresses::btnMoveStockClick()
     try {
         chosen = ChooseExternalWarehouse(this, m_data, region());
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     if (chosen)

@@ -422,7 +422,7 @@ void TfrmCheckOut::btnShipClick()
         m_busy = false;
         m_last = checkout::Result{};
         m_last.message = e.message();
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     notice.reset();
@@ -438,7 +438,7 @@ void TfrmCheckOut::btnShipClick()
                 if (q->isOpen())
                     q->refresh();
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message()); // the order itself is stored
+            ShowDbError(this, e); // the order itself is stored
         }
         if (r.externalWarehouse)
             ShowMessageDialog(this, checkout::warehouseChangedText(r.addressCompany));

@@ -689,7 +689,7 @@ void TdlgOrderDetail::done(int result)
             m_deliveryShown = memDeliveryInstr->toPlainText();
             m_orderChanged = true;
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message());
+            ShowDbError(this, e);
             return; // stays open with the text typed
         }
     }
@@ -721,7 +721,7 @@ void TdlgOrderDetail::btnCommentClick()
         if (m_history->rowCount() > 0)
             HistoryView->scrollToBottom();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 

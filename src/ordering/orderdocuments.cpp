@@ -104,7 +104,7 @@ void reportErrors(QWidget *owner, F &&action)
     try {
         action();
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
     } catch (const kzo::XlsxError &e) {
         ShowMessageDialog(owner, e.message());
     }

@@ -586,6 +586,9 @@ int TfrmOrders::focusedOrderId() const
 
 void TfrmOrders::showError(const QString &message)
 {
+    // While the connection is lost every statement fails: the main window told it once.
+    if (m_data.MyConnection->isLost())
+        return;
     ShowMessageDialog(this, message);
 }
 

@@ -273,7 +273,7 @@ void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId
     try {
         dlg = createProductDetail(owner, data, productId);
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
         return;
     }
     runDialog(dlg.get());
@@ -326,7 +326,7 @@ void ShowLargePicture(QWidget *owner, TMainData &data, const QString &sku)
     try {
         dlg = createLargePicture(owner, data, sku);
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
         return;
     }
     runDialog(dlg.get());

@@ -555,7 +555,7 @@ int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data)
                             QuickListSave(result));
         return result;
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
         return back;
     }
 }
@@ -750,7 +750,7 @@ void TfrmQuickLists::Initialize()
     try {
         openQuickLists(m_data);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -766,7 +766,7 @@ void TfrmQuickLists::btnDeleteLinesClick()
             return;
         deleteQuickListItem(m_data);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -780,7 +780,7 @@ void TfrmQuickLists::btnDeleteQuicklistClick()
             return;
         deleteQuickList(m_data);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -793,7 +793,7 @@ void TfrmQuickLists::cxButton1Click()
         const QString description = EditQuickListDescription(this, lists->asString(QStringLiteral("description")));
         renameQuickList(m_data, description);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 

@@ -323,6 +323,9 @@ bool TfrmShoppingCart::hidesEmptyStock() const
 
 void TfrmShoppingCart::showError(const QString &message)
 {
+    // While the connection is lost every statement fails: the main window told it once.
+    if (m_data.MyConnection->isLost())
+        return;
     ShowMessageDialog(this, message);
 }
 

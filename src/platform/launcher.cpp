@@ -2,8 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QUrl>
 
 namespace kzo {
@@ -26,11 +24,5 @@ bool openDocument(const QString &pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
-void printerSetup(QWidget *owner)
-{
-    static QPrinter printer(QPrinter::HighResolution);
-    QPageSetupDialog dlg(&printer, owner);
-    dlg.exec();
-}
 
 } // namespace kzo

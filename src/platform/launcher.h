@@ -14,7 +14,5 @@ bool openDocument(const QString &pathOrUrl);
 using LauncherHook = std::function<bool(const QString &pathOrUrl)>;
 void setLauncherHook(LauncherHook hook);
 
-// The printer set-up dialog on the program's one printer.
-void printerSetup(QWidget *owner);
 
 } // namespace kzo

@@ -563,7 +563,7 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
 
 void printReport(const Report &report, QPrinter *printer)
 {
-    report.render(printer);
+    onChosenPaper(report).render(printer);
 }
 
 // ---- Formats ----------------------------------------------------------------------

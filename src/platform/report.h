@@ -26,6 +26,8 @@
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <memory>
+#include <optional>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
@@ -36,6 +38,7 @@ class QPagedPaintDevice;
 class QPainter;
 class QPaintDevice;
 class QPrinter;
+class QDialog;
 class QWidget;
 
 namespace kzo {
@@ -197,6 +200,24 @@ void showReportPreview(QWidget *owner, const Report &report);
 // Tests receive the report instead of a modal preview.
 using ReportPreviewHook = std::function<void(const Report &report)>;
 void setReportPreviewHook(ReportPreviewHook hook);
+// The preview window as showReportPreview runs it, built but not run.
+std::unique_ptr<QDialog> createReportPreview(QWidget *owner, const Report &report);
+
+// The printer and paper chosen in the printer set-up: every later print
+// job starts from them (the report keeps its own orientation and margins).
+struct PrinterChoice
+{
+    QString printerName;
+    QPageSize pageSize;
+};
+std::optional<PrinterChoice> printerChoice();
+void setPrinterChoice(const std::optional<PrinterChoice> &choice);
+// The report as a print job lays it out: on the chosen paper, if any.
+Report onChosenPaper(const Report &report);
+// Sets a printer to the chosen printer and paper.
+void applyPrinterChoice(QPrinter &printer);
+// The printer set-up dialog; its choice is kept for every later print job.
+void printerSetup(QWidget *owner);
 
 // Prints the report to a printer that is already set up (no dialog).
 void printReport(const Report &report, QPrinter *printer);

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,7 @@ namespace kzo {
 namespace {
 
 ReportPreviewHook g_previewHook;
+std::optional<PrinterChoice> g_printerChoice;
 
 // The preview window: a tool bar (print, page navigation, zoom), an outline
 // of the groups and their pages, and the pages one at a time.
@@ -32,6 +35,7 @@ public:
         setWindowFlag(Qt::WindowMaximizeButtonHint);
         m_printer.setPageLayout(report.pageLayout());
         m_printer.setFullPage(false);
+        applyPrinterChoice(m_printer);
         if (!report.title.isEmpty())
             m_printer.setDocName(report.title);
 
@@ -133,20 +137,77 @@ private:
 
 } // namespace
 
+std::optional<PrinterChoice> printerChoice()
+{
+    return g_printerChoice;
+}
+
+void setPrinterChoice(const std::optional<PrinterChoice> &choice)
+{
+    g_printerChoice = choice;
+}
+
+Report onChosenPaper(const Report &report)
+{
+    Report r = report;
+    if (g_printerChoice && g_printerChoice->pageSize.isValid())
+        r.pageSize = g_printerChoice->pageSize;
+    return r;
+}
+
+void applyPrinterChoice(QPrinter &printer)
+{
+    if (!g_printerChoice)
+        return;
+    if (!g_printerChoice->printerName.isEmpty())
+        printer.setPrinterName(g_printerChoice->printerName);
+    if (g_printerChoice->pageSize.isValid())
+        printer.setPageSize(g_printerChoice->pageSize);
+}
+
+void printerSetup(QWidget *owner)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applyPrinterChoice(printer);
+    QPrintDialog dlg(&printer, owner);
+    dlg.setWindowTitle(QObject::tr("Printer Setup"));
+    dlg.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    setPrinterChoice(PrinterChoice{printer.printerName(), printer.pageLayout().pageSize()});
+}
+
 void setReportPreviewHook(ReportPreviewHook hook)
 {
     g_previewHook = std::move(hook);
 }
 
-void showReportPreview(QWidget *owner, const Report &report)
+void showReportPreview(QWidget *owner, const Report &chosenReport)
 {
+    const Report report = onChosenPaper(chosenReport);
     if (g_previewHook) {
         g_previewHook(report);
         return;
     }
-    ReportPreview dlg(owner, report);
-    dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
-    dlg.exec();
+    const std::unique_ptr<QDialog> dlg = createReportPreview(owner, report);
+    dlg->exec();
+}
+
+std::unique_ptr<QDialog> createReportPreview(QWidget *owner, const Report &report)
+{
+    auto dlg = std::make_unique<ReportPreview>(owner, onChosenPaper(report));
+    // Maximised where a window manager does it; elsewhere (or until it does)
+    // the window still covers most of the screen instead of its small size hint.
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = area.size() * 0.9;
+        dlg->setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                                       (area.height() - size.height()) / 2),
+                               size));
+    }
+    dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
+    return dlg;
 }
 
 } // namespace kzo

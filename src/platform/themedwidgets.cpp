@@ -1,5 +1,8 @@
 #include "platform/themedwidgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +134,35 @@ void themeFonts(QWidget *window, const TTheme &t)
         if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w))
             setFamily(w);
     }
+}
+
+namespace {
+
+qreal luminance(const QColor &c)
+{
+    const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+} // namespace
+
+qreal contrastRatio(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableTextColor(const QColor &text, const QColor &backStart, const QColor &backStop)
+{
+    constexpr qreal enough = 3.0; // large, bold captions
+    if (contrastRatio(text, backStart) >= enough && contrastRatio(text, backStop) >= enough)
+        return text;
+    const auto worst = [&](const QColor &c) { return std::min(contrastRatio(c, backStart), contrastRatio(c, backStop)); };
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return worst(black) >= worst(white) ? black : white;
 }
 
 } // namespace kzo

@@ -63,6 +63,13 @@ private:
     ColorValue m_hotText = 0;
 };
 
+// The text colour `text` where it reads on a background running from
+// `backStart` to `backStop`; black or white, whichever reads better, where
+// it does not (a theme may give labels their panel's own colour).
+QColor readableTextColor(const QColor &text, const QColor &backStart, const QColor &backStop);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+qreal contrastRatio(const QColor &a, const QColor &b);
+
 // Applies the theme's button values to a themed button (`parts` picks which).
 void themeButton(ThemedButton *button, const TTheme &t = theme(), int parts = ButtonAll);
 // Sets the window's font name and that of its labels, edits and check boxes to ShopFont.

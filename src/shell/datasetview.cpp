@@ -70,7 +70,7 @@ void followDataset(QTableView *view, Dataset *ds)
                          try {
                              ds->setRecNo(current.row());
                          } catch (const DbError &e) {
-                             ShowMessageDialog(view, e.message());
+                             ShowDbError(view, e);
                          }
                      });
 }

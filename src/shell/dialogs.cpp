@@ -197,6 +197,13 @@ void ShowMessageDialog(QWidget *owner, const QString &text)
     runAndFree(createMessageDialog(owner, text));
 }
 
+void ShowDbError(QWidget *owner, const kzo::db::DbError &error)
+{
+    if (error.isConnectionLost())
+        return;
+    ShowMessageDialog(owner, error.message());
+}
+
 bool AskYesNo(QWidget *owner, const QString &text, bool focusNo)
 {
     if (const YesNoHook hook = g_yesNoHook)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/dberror.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -43,6 +45,9 @@ protected:
 
 // Shows `text` in a themed, modal message box over the owner's window.
 void ShowMessageDialog(QWidget *owner, const QString &text);
+// Shows a database error; a lost connection is not shown here, since the
+// main window tells it once for every statement that fails through it.
+void ShowDbError(QWidget *owner, const kzo::db::DbError &error);
 // Asks a themed, modal yes/no question; true only for "&Yes". With `focusNo`
 // the keyboard focus starts on "&No", otherwise on "&Yes".
 bool AskYesNo(QWidget *owner, const QString &text, bool focusNo);

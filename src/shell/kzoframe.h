@@ -35,6 +35,10 @@ public:
     // Called once by the main window after the frame is on its tab sheet.
     virtual void Initialize() {}
 
+    // Called after the connection to the server was lost and opened again:
+    // the screen fills its lists again. The base does nothing.
+    virtual void ConnectionRestored() {}
+
     // Asked before the tab is closed; the base always allows it.
     virtual void TabSheetClosing(QObject *sender, bool &allowChange);
 

@@ -36,7 +36,11 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     // set them off has returned, never by an exception through Qt.
     connect(
         MyConnection, &Connection::errorReported, this,
-        [](const QString &message) { ShowMessageDialog(QApplication::activeWindow(), message); },
+        [this](const QString &message) {
+            // A lost connection is told once, by the main window.
+            if (!MyConnection->isLost())
+                ShowMessageDialog(QApplication::activeWindow(), message);
+        },
         Qt::QueuedConnection);
 
     // ---- Log-in and shared lists

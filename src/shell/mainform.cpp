@@ -5,6 +5,7 @@
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/plainmessage.h"
+#include "platform/report.h"
 #include "platform/themedwidgets.h"
 #include "platform/updatecheck.h"
 #include "platform/usersettings.h"
@@ -24,6 +25,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -50,6 +52,14 @@ const char *kConnectionFailed =
     "Application closing.";
 
 const char *kTitleProperty = "kzoTabTitle";
+
+const char *kConnectionLost =
+    "The connection to the database server was lost.\rThe program connects again at your next action.";
+const char *kConnectionBack =
+    "The connection to the database server is back.\rQuantities typed in the shop were cleared.";
+const char *kNoConnection = "No connection to the database server";
+constexpr int kReconnectPauseMs = 5000;
+constexpr int kReconnectTimeoutSeconds = 10;
 
 // A default picture per main button, drawn in code; the parameter table may replace it.
 QPixmap defaultPicture(const QString &caption, int size, bool hot)
@@ -144,7 +154,23 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     statusBar()->setObjectName(QStringLiteral("RzStatusBar1"));
     auto *clock = new QLabel(statusBar());
     clock->setObjectName(QStringLiteral("StatusClock"));
-    statusBar()->addPermanentWidget(clock);
+    statusBar()->addWidget(clock);
+    // Key states: Caps Lock, and insert or overwrite (the Insert key).
+    StatusCapsLock = new QLabel(QStringLiteral("CAPS"), statusBar());
+    StatusCapsLock->setObjectName(QStringLiteral("StatusCapsLock"));
+    StatusInsert = new QLabel(QStringLiteral("INS"), statusBar());
+    StatusInsert->setObjectName(QStringLiteral("StatusInsert"));
+    for (QLabel *pane : {StatusCapsLock, StatusInsert}) {
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("CAPS")) + 16);
+        statusBar()->addWidget(pane);
+    }
+    showKeyStates();
+    // The field pane: empty, or the state of the database connection.
+    StatusField = new QLabel(statusBar());
+    StatusField->setObjectName(QStringLiteral("StatusField"));
+    statusBar()->addWidget(StatusField, 1);
+    qApp->installEventFilter(this);
     auto *clockTimer = new QTimer(this);
     auto tick = [clock] { clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm"))); };
     connect(clockTimer, &QTimer::timeout, clock, tick);
@@ -155,6 +181,9 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     TimerKeepAlive->setObjectName(QStringLiteral("TimerKeepAlive"));
     TimerKeepAlive->setInterval(30000);
     connect(TimerKeepAlive, &QTimer::timeout, this, &TMainForm::TimerKeepAliveTimer);
+    // Told once the statement that noticed it has returned.
+    connect(data->MyConnection, &kzo::db::Connection::connectionLost, this, &TMainForm::ConnectionLost,
+            Qt::QueuedConnection);
 
     resize(1264, 574 + 60);
     FormResize();
@@ -270,7 +299,7 @@ void TMainForm::buildMenu()
         try {
             data().dbProductRequests->isOpen() ? data().dbProductRequests->refresh() : data().dbProductRequests->open();
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message());
+            ShowDbError(this, e);
             return;
         }
         OpenScreen(QStringLiteral("ProductRequests"), QStringLiteral("ProductRequests"));
@@ -332,9 +361,8 @@ void TMainForm::InitializeApplication()
     // of leaving an empty main window.
     try {
         if (screenSize.width() < 1150) {
-            btnExitExtra->move(865, btnExitExtra->y());
-            RegionLabel->move(815, RegionLabel->y());
-            RegionSelected->move(865, RegionSelected->y());
+            // The region selector's narrow-screen places are kept by FormResize.
+            m_narrowScreen = true;
             for (QWidget *b : {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories),
                                static_cast<QWidget *>(btnExit)})
                 b->move(900, b->y());
@@ -348,8 +376,9 @@ void TMainForm::InitializeApplication()
         const kzo::TTheme &t = kzo::theme();
         if (edition() == QLatin1String("qorshop")) {
             RegionLabel->setText(QStringLiteral("Customer :"));
-            RegionLabel->move(RegionLabel->x() - 20, RegionLabel->y());
+            m_regionLabelShift = -20;
         }
+        FormResize();
         Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
         QFont font = this->font();
         font.setFamily(t.ShopFont);
@@ -358,7 +387,9 @@ void TMainForm::InitializeApplication()
         lf.setFamily(t.ShopFont);
         lblProgram->setFont(lf);
         QPalette lp = lblProgram->palette();
-        lp.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonHotText));
+        lp.setColor(QPalette::WindowText,
+                    kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
+                                           kzo::toQColor(t.ColorGradientStop)));
         lblProgram->setPalette(lp);
         statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                                   "stop:0 %1, stop:1 %2); }")
@@ -712,7 +743,7 @@ void TMainForm::RegionSelectedChange()
             && data().dbParameters->locate(QStringLiteral("ID"), Region()))
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -732,12 +763,23 @@ void TMainForm::selectRegionByName(const QString &name)
 
 void TMainForm::SelectRegion()
 {
-    QStringList items;
-    for (int i = 0; i < RegionSelected->count(); ++i)
-        items << RegionSelected->itemText(i);
-    const QString chosen = ChooseRegion(this, items);
-    if (!chosen.isEmpty())
-        selectRegionByName(chosen);
+    QList<regions::Item> items;
+    for (int i = 0; i < RegionSelected->count(); ++i) {
+        const QVariant id = RegionSelected->itemData(i);
+        items.append({RegionSelected->itemText(i), id.toInt(), !id.isValid()});
+    }
+    const int chosen = ChooseRegion(this, items);
+    if (chosen != 0)
+        selectRegionById(chosen);
+}
+
+void TMainForm::selectRegionById(int id)
+{
+    const int index = RegionSelected->findData(id);
+    if (index < 0)
+        return;
+    RegionSelected->setCurrentIndex(index);
+    RegionSelectedChange();
 }
 
 void TMainForm::Createnew1Click()
@@ -829,7 +871,7 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
             kzo::themeButton(frame->btnSluiten, kzo::theme());
         frame->Initialize();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     return frame;
 }
@@ -1036,22 +1078,135 @@ void TMainForm::RepopulateContacts1Click()
                 data().dbProductPrice->refresh();
         } catch (const DbError &) {
         }
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
 void TMainForm::TimerKeepAliveTimer()
 {
+    if (data().MyConnection->isLost()) {
+        Reconnect();
+        return;
+    }
     try {
         data().MYSQLKeepAlive->execute();
         m_keepAliveReported = false;
     } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            return; // told by ConnectionLost
         // Reported once, not a new box every 30 seconds.
         if (!m_keepAliveReported) {
             m_keepAliveReported = true;
             kzo::plainMessage(this, e.message());
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// A lost connection
+
+void TMainForm::ConnectionLost()
+{
+    // Told even when a click has connected again since: the action that
+    // noticed the loss did not happen.
+    if (data().MyConnection->isLost())
+        StatusField->setText(QString::fromLatin1(kNoConnection));
+    ShowMessageDialog(this, QString::fromLatin1(kConnectionLost));
+}
+
+bool TMainForm::Reconnect(bool userAction)
+{
+    kzo::db::Connection &conn = *data().MyConnection;
+    if (!conn.isLost())
+        return true;
+    // A click or key press tries at most every few seconds, so a server that
+    // is still away does not hold up every action.
+    if (userAction && m_reconnectTried.isValid() && m_reconnectTried.elapsed() < kReconnectPauseMs)
+        return false;
+    m_reconnectTried.start();
+    const int timeout = conn.connectTimeout();
+    conn.setConnectTimeout(std::min(timeout, kReconnectTimeoutSeconds));
+    try {
+        conn.open();
+    } catch (const DbError &) {
+        conn.setConnectTimeout(timeout);
+        return false;
+    }
+    conn.setConnectTimeout(timeout);
+    m_reconnectTried.invalidate();
+    RestoreSession();
+    return true;
+}
+
+void TMainForm::RestoreSession()
+{
+    QStringList failures;
+    // The connection's own selection table went with the old session.
+    try {
+        data().MYSQLCreateSelection->execute();
+        data().MYSQLFillSelection->execute();
+        data().MySQLZeroSelection->execute();
+    } catch (const DbError &e) {
+        failures << e.message();
+    }
+    // Every open dataset reads its rows again on the new session.
+    for (kzo::db::Query *q : data().findChildren<kzo::db::Query *>()) {
+        if (!q->isOpen())
+            continue;
+        try {
+            q->refresh();
+        } catch (const DbError &e) {
+            failures << e.message();
+        }
+    }
+    // The open screens fill their lists again.
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (auto *frame = PageControl->widget(i)->findChild<TfrmKZOFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            frame->ConnectionRestored();
+    StatusField->clear();
+    QString text = QString::fromLatin1(kConnectionBack);
+    if (!failures.isEmpty())
+        text += QLatin1Char('\r') + failures.first();
+    // Told after the click or key press that reconnected has done its work.
+    QTimer::singleShot(0, this, [this, text] { ShowMessageDialog(this, text); });
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // A key press that no widget takes passes up to its parents: count it once.
+        const auto *target = qobject_cast<QWidget *>(watched);
+        const bool seen = key == m_lastKey && target && m_lastKeyTarget && target->isAncestorOf(m_lastKeyTarget);
+        m_lastKey = key;
+        m_lastKeyTarget = const_cast<QWidget *>(target);
+        if (!seen && !key->isAutoRepeat() && watched->isWidgetType()) {
+            if (key->key() == Qt::Key_Insert)
+                m_overwrite = !m_overwrite;
+            else if (key->key() == Qt::Key_CapsLock)
+                m_capsLock = !m_capsLock;
+            else if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                m_capsLock = key->nativeModifiers() & 0x2; // the X server's lock modifier
+            showKeyStates();
+        }
+        [[fallthrough]];
+    }
+    case QEvent::MouseButtonPress:
+        // The user's next action after a loss tries the connection first.
+        if (watched->isWidgetType() && data().MyConnection->isLost())
+            Reconnect(true);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showKeyStates()
+{
+    StatusCapsLock->setEnabled(m_capsLock);
+    StatusInsert->setText(m_overwrite ? QStringLiteral("OVR") : QStringLiteral("INS"));
 }
 
 void TMainForm::FormActivate()
@@ -1102,12 +1257,19 @@ void TMainForm::FormResize()
     btnExit->move(btnExit->x(), H + 75);
     if (edition().toUpper() == QLatin1String("PELKSHOP"))
         lblProgram->move(W - 250, lblProgram->y());
-    // The region selector at the top right; the tab host covers the panel.
-    const int right = Panel->width() > 0 ? Panel->width() : width();
-    RegionSelected->move(right - RegionSelected->width() - 20, 15);
+    // The region selector at the top right (at its fixed places on a narrow
+    // screen); the tab host covers the panel.
     RegionLabel->adjustSize();
-    RegionLabel->move(RegionSelected->x() - RegionLabel->width() - 8, 18);
-    btnExitExtra->move(RegionSelected->x(), 50);
+    if (m_narrowScreen) {
+        RegionSelected->move(865, 15);
+        RegionLabel->move(815 + m_regionLabelShift, 18);
+        btnExitExtra->move(865, 50);
+    } else {
+        const int right = Panel->width() > 0 ? Panel->width() : width();
+        RegionSelected->move(right - RegionSelected->width() - 20, 15);
+        RegionLabel->move(RegionSelected->x() - RegionLabel->width() - 8 + m_regionLabelShift, 18);
+        btnExitExtra->move(RegionSelected->x(), 50);
+    }
     if (PageControl)
         PageControl->setGeometry(Panel->rect());
 }

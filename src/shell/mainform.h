@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
@@ -100,6 +102,16 @@ public:
     // Asks for one region in the region dialog; a confirmed row becomes the
     // selector's choice, a cancelled dialog changes nothing.
     void SelectRegion();
+    // Makes the entry of that region id the selector's choice and applies it.
+    void selectRegionById(int id);
+
+    // ---- The connection
+    // A lost connection is told once; the status bar's field pane says so
+    // until the connection is back.
+    void ConnectionLost();
+    // Opens the connection again after a loss (at the user's next action or
+    // the next keep-alive) and restores the session; true when connected.
+    bool Reconnect(bool userAction = false);
 
     // The product option dialog of the Products button (1 products,
     // 2 stock list, 3 ranking, 4 product-order detail); set by the shop.
@@ -115,6 +127,9 @@ public:
     QTabWidget *PageControl;
     kzo::GradientPanel *Panel;
     QMenuBar *MainMenu;
+    QLabel *StatusCapsLock;
+    QLabel *StatusInsert;
+    QLabel *StatusField;
 
     kzo::BitmapButton *btnShop;
     kzo::BitmapButton *btnProducts;
@@ -153,6 +168,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -170,6 +186,8 @@ private:
     void loadButtonPictures(const QString &normalColumn, const QString &hotColumn, kzo::BitmapButton *button);
     void applyRoleGates(const QString &role);
     void fillRegionSelector();
+    void RestoreSession();
+    void showKeyStates();
 
     TMainData *m_data;
     QStringList m_args;
@@ -178,6 +196,13 @@ private:
     bool m_keepAliveReported = false;
     int m_protocolPort = 3306; // 3306 or 443 as the edition table says; the real port may differ
     int m_regionIndex = 0;     // the selector's last applied entry
+    bool m_narrowScreen = false;
+    int m_regionLabelShift = 0;
+    bool m_capsLock = false;
+    bool m_overwrite = false;
+    const QEvent *m_lastKey = nullptr;
+    QPointer<QWidget> m_lastKeyTarget;
+    QElapsedTimer m_reconnectTried;
 };
 
 // The one main window of the running program.

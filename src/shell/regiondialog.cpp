@@ -48,10 +48,10 @@ public:
 
 } // namespace
 
-QStringList regionDialogItems(QStringList items)
+QList<regions::Item> regionDialogItems(QList<regions::Item> items)
 {
     for (const char *pseudo : {"All Regions", "Multiple Regions", "All Customers", "Multiple Customers"})
-        if (!items.isEmpty() && items.first() == QLatin1String(pseudo))
+        if (!items.isEmpty() && items.first().name == QLatin1String(pseudo))
             items.removeFirst();
     return items;
 }
@@ -75,7 +75,9 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     labelFont.setFamily(t.ShopFont);
     labelFont.setPixelSize(19);
     QPalette lp = palette();
-    lp.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonHotText));
+    lp.setColor(QPalette::WindowText,
+                kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
+                                       kzo::toQColor(t.ColorGradientStop)));
 
     cxLabel1 = new QLabel(QStringLiteral("First please choose a region :"), Panel);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
@@ -119,19 +121,22 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
 }
 
-void TdlgRegion::setItems(const QStringList &selectorItems)
+void TdlgRegion::setItems(const QList<regions::Item> &selectorItems)
 {
     Regions->clear();
-    Regions->addItems(regionDialogItems(selectorItems));
+    for (const regions::Item &item : regionDialogItems(selectorItems)) {
+        auto *row = new QListWidgetItem(item.name, Regions);
+        row->setData(Qt::UserRole, item.id);
+    }
 }
 
-QString TdlgRegion::chosen() const
+int TdlgRegion::chosenId() const
 {
     const QListWidgetItem *item = Regions->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : 0;
 }
 
-std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QStringList &selectorItems)
+std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QList<regions::Item> &selectorItems)
 {
     auto dlg = std::make_unique<TdlgRegion>(owner);
     dlg->setItems(selectorItems);
@@ -143,12 +148,22 @@ void setRegionDialogHook(RegionDialogHook hook)
     g_hook = std::move(hook);
 }
 
-QString ChooseRegion(QWidget *owner, const QStringList &selectorItems)
+int ChooseRegion(QWidget *owner, const QList<regions::Item> &selectorItems)
 {
-    if (g_hook)
-        return g_hook(regionDialogItems(selectorItems));
+    int chosen = 0;
+    if (g_hook) {
+        // The hook picks by position among the listed names.
+        const QList<regions::Item> listed = regionDialogItems(selectorItems);
+        QStringList names;
+        for (const regions::Item &item : listed)
+            names << item.name;
+        const int row = g_hook(names);
+        if (row >= 0 && row < listed.size())
+            chosen = listed.at(row).id;
+        return chosen;
+    }
     auto dlg = createRegionDialog(owner, selectorItems);
     if (dlg->exec() != 1)
-        return QString();
-    return dlg->chosen();
+        return 0;
+    return dlg->chosenId();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/regions.h"
+
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -20,9 +23,9 @@ public:
     explicit TdlgRegion(QWidget *owner = nullptr);
 
     // The selector's entries without the leading pseudo entries.
-    void setItems(const QStringList &selectorItems);
-    // The chosen row's text; empty when no row is selected.
-    QString chosen() const;
+    void setItems(const QList<regions::Item> &selectorItems);
+    // The chosen row's region id; 0 when no row is selected.
+    int chosenId() const;
 
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;
@@ -34,15 +37,16 @@ public:
 
 // The selector's entries as the dialog lists them: leading "All Regions",
 // "Multiple Regions", "All Customers", "Multiple Customers" removed in turn.
-QStringList regionDialogItems(QStringList selectorItems);
+QList<regions::Item> regionDialogItems(QList<regions::Item> selectorItems);
 
-std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QStringList &selectorItems);
+std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QList<regions::Item> &selectorItems);
 
 // Shows the dialog over `owner` with the region selector's entries and
-// returns the confirmed row's text; empty when cancelled.
-QString ChooseRegion(QWidget *owner, const QStringList &selectorItems);
+// returns the confirmed row's region id (so two regions of one name are
+// told apart); 0 when cancelled or no row is chosen.
+int ChooseRegion(QWidget *owner, const QList<regions::Item> &selectorItems);
 
-// Tests answer the dialog through a hook: given the listed entries, the
-// chosen one (empty: cancelled).
-using RegionDialogHook = std::function<QString(const QStringList &items)>;
+// Tests answer the dialog through a hook: given the listed entries' names,
+// the index of the chosen one (-1: cancelled).
+using RegionDialogHook = std::function<int(const QStringList &items)>;
 void setRegionDialogHook(RegionDialogHook hook);

@@ -44,7 +44,8 @@ AccountRegions forAccount(const Dataset &countries, int homeRegion, const QStrin
             const QString list = QLatin1Char(',') + more + QLatin1Char(',');
             for (int i = 0; i < countries.recordCount(); ++i) {
                 const qint64 id = Dataset::toInt(countries.valueAt(i, idCol));
-                if (list.contains(QLatin1Char(',') + QString::number(id) + QLatin1Char(',')))
+                // The home region is listed first already: each region once.
+                if (id != homeRegion && list.contains(QLatin1Char(',') + QString::number(id) + QLatin1Char(',')))
                     r.items.append({Dataset::toText(countries.valueAt(i, nameCol)), int(id), false});
             }
         }

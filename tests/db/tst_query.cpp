@@ -118,6 +118,31 @@ private Q_SLOTS:
         QVERIFY(m_sent.last().contains(QStringLiteral("WHERE (grp = 2)")));
     }
 
+    void refusedConditionLeavesItReopenable_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QList<qint64>>("rows");
+        QTest::newRow("an empty condition") << QString() << QList<qint64>{1, 2, 3, 4, 5};
+        QTest::newRow("another condition") << QStringLiteral("grp = 2") << QList<qint64>{3, 4};
+    }
+    void refusedConditionLeavesItReopenable()
+    {
+        QFETCH(QString, next);
+        QFETCH(QList<qint64>, rows);
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM head ORDER BY id"));
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.setFilterSQL(QStringLiteral("no_such_column = 1")));
+        QVERIFY(!q.isOpen());
+        // The same refused text asks the server again rather than doing nothing.
+        const qsizetype sent = m_sent.size();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.setFilterSQL(QStringLiteral("no_such_column = 1")));
+        QCOMPARE(m_sent.size(), sent + 1);
+        q.setFilterSQL(next);
+        QVERIFY(q.isOpen());
+        QCOMPARE(ids(q), rows);
+    }
+
     void parametersAndReplacedText()
     {
         Query q(m_conn);

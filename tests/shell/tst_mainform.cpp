@@ -11,7 +11,9 @@
 #include "shell/regiondialog.h"
 
 #include <QListView>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -30,7 +32,9 @@ public:
         contentLayout()->addWidget(cards);
     }
     void Initialize() override { ++initialized; }
+    void ConnectionRestored() override { ++restored; }
     int initialized = 0;
+    int restored = 0;
 };
 
 const char *kFixture = R"SQL(
@@ -82,6 +86,17 @@ class TestMainForm : public QObject, public testshell::ShopFixture
         for (int i = 0; i < m_form->RegionSelected->count(); ++i)
             items << m_form->RegionSelected->itemText(i);
         return items;
+    }
+
+    // Kills the main connection on the server, as a server restart would.
+    void killMainConnection()
+    {
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(q.next());
+        kzo::db::Connection killer(QStringLiteral("killer"));
+        testdb::connect(killer, m_shop->name());
+        killer.execute(QStringLiteral("KILL ") + q.value(0).toString());
+        QTest::qWait(50);
     }
 
 private Q_SLOTS:
@@ -156,7 +171,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("region");
         QTest::addColumn<QString>("filter");
         QTest::newRow("home 12, more 3,12,40") << "broltoshop" << 12 << QVariant("3,12,40")
-                                               << QStringList{"Latvia", "Austria", "Cyprus", "Latvia"} << 12
+                                               << QStringList{"Latvia", "Austria", "Cyprus"} << 12
                                                << "country_id =   12";
         QTest::newRow("home -1, more 0") << "broltoshop" << -1 << QVariant("0") << QStringList{"Multiple Regions"} << -1
                                          << "country_id =   -1";
@@ -224,7 +239,7 @@ private Q_SLOTS:
         QStringList offered;
         setRegionDialogHook([&](const QStringList &items) {
             offered = items;
-            return QStringLiteral("Latvia");
+            return int(items.indexOf(QStringLiteral("Latvia")));
         });
         m_form->Createnew1->trigger();
         setRegionDialogHook({});
@@ -428,6 +443,141 @@ private Q_SLOTS:
         m_form->HelpF11->trigger();
         m_form->btnProducts->click();
         QCOMPARE(m_messages, (QStringList{"Sorry, manual could not be found.", "Sorry, restricted area."}));
+    }
+
+    void regionDialogHandsBackTheId_data()
+    {
+        QTest::addColumn<int>("occurrence"); // which of the two "Latvia" rows is picked
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+    }
+    void regionDialogHandsBackTheId()
+    {
+        QFETCH(int, occurrence);
+        // Two regions of one name: the pick is told apart by its id.
+        m_shop->run(QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (9, 'Latvia')"));
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), -1, QStringLiteral("3,12,9"));
+        int picked = -1;
+        setRegionDialogHook([&](const QStringList &items) {
+            picked = occurrence == 0 ? int(items.indexOf(QStringLiteral("Latvia")))
+                                     : int(items.lastIndexOf(QStringLiteral("Latvia")));
+            return picked;
+        });
+        m_form->Createnew1->trigger();
+        setRegionDialogHook({});
+        QVERIFY(picked >= 0);
+        // The selector holds "Multiple Regions" before the listed entries.
+        const int expected = m_form->RegionSelected->itemData(picked + 1).toInt();
+        QCOMPARE(m_form->Region(), expected);
+        QCOMPARE(m_data->dbCountry->asInt(QStringLiteral("country_id")), qint64(expected));
+        QCOMPARE(m_form->RegionSelected->currentIndex(), picked + 1);
+
+        // The dialog itself keeps each row's id.
+        const QList<regions::Item> items = {{QStringLiteral("Multiple Regions"), -1, true},
+                                            {QStringLiteral("Latvia"), 12, false},
+                                            {QStringLiteral("Latvia"), 9, false}};
+        auto dlg = createRegionDialog(m_form.get(), items);
+        QCOMPARE(dlg->Regions->count(), 2);
+        QCOMPARE(dlg->chosenId(), 0);
+        dlg->Regions->setCurrentRow(1);
+        QCOMPARE(dlg->chosenId(), 9);
+    }
+
+    void regionLabelsReadableOnTheirPanel()
+    {
+        // A theme that writes the labels in the panel's own colour.
+        kzo::TTheme t = kzo::theme();
+        const kzo::TTheme saved = t;
+        t.ColorButtonHotText = 0xFFFFFF;
+        t.ColorGradientStart = 0xFFFFFF;
+        t.ColorGradientStop = 0xF0F0F0;
+        kzo::setTheme(t);
+        auto dlg = createRegionDialog(m_form.get(), {});
+        kzo::setTheme(saved);
+        for (QLabel *label : {dlg->cxLabel1, dlg->cxLabel2})
+            for (const QColor back : {QColor(Qt::white), QColor(0xF0, 0xF0, 0xF0)})
+                QVERIFY2(kzo::contrastRatio(label->palette().color(QPalette::WindowText), back) >= 3,
+                         qPrintable(label->objectName()));
+    }
+
+    void statusBarPanes()
+    {
+        QStatusBar *bar = m_form->statusBar();
+        auto *clock = bar->findChild<QLabel *>(QStringLiteral("StatusClock"));
+        QVERIFY(clock && m_form->StatusCapsLock && m_form->StatusInsert && m_form->StatusField);
+        QVERIFY(!clock->text().isEmpty());
+        QCOMPARE(m_form->StatusField->text(), QString());
+        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("INS"));
+        QVERIFY(!m_form->StatusCapsLock->isEnabled());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        // Left to right: clock, the two key states, the field pane.
+        QVERIFY(clock->x() < m_form->StatusCapsLock->x());
+        QVERIFY(m_form->StatusCapsLock->x() < m_form->StatusInsert->x());
+        QVERIFY(m_form->StatusInsert->x() < m_form->StatusField->x());
+        QTest::keyClick(m_form->RegionSelected, Qt::Key_Insert);
+        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("OVR"));
+        QTest::keyClick(m_form->RegionSelected, Qt::Key_Insert);
+        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("INS"));
+        QTest::keyClick(m_form->RegionSelected, Qt::Key_CapsLock);
+        QVERIFY(m_form->StatusCapsLock->isEnabled());
+    }
+
+    void lostConnectionToldOnceAndRestoredByTheKeepAlive()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_publish = 'Y', active = 1"));
+        testshell::createUserSelection(*m_data);
+        m_data->dbUserSelection->open();
+        auto *screen = static_cast<Screen *>(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders")));
+        QVERIFY(screen);
+        m_messages.clear();
+        const int port = m_data->MyConnection->port();
+        killMainConnection();
+        m_data->MyConnection->setPort(1); // the server stays away for now
+
+        // An action, and the keep-alive several times: one message, in plain words.
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->dbUserSelection->refresh());
+        QVERIFY(m_data->MyConnection->isLost());
+        m_form->TimerKeepAlive->setInterval(5);
+        m_form->TimerKeepAlive->start();
+        QTest::qWait(60);
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->dbCountry->refresh());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("The connection to the database server was lost.")),
+                 qPrintable(m_messages.first()));
+        QVERIFY(m_plain.isEmpty());
+        QVERIFY(!m_form->StatusField->text().isEmpty());
+
+        // The server is back: the next keep-alive reconnects and rebuilds the session.
+        m_data->MyConnection->setPort(port);
+        QTRY_VERIFY(!m_data->MyConnection->isLost());
+        m_form->TimerKeepAlive->stop();
+        QTRY_COMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages.last().startsWith(QStringLiteral("The connection to the database server is back.")),
+                 qPrintable(m_messages.last()));
+        QCOMPARE(m_form->StatusField->text(), QString());
+        QCOMPARE(screen->restored, 1);
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*), SUM(quantity) FROM userselection"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(m_data->dbUserSelection->recordCount(), 2);
+        m_data->dbCountry->refresh();
+    }
+
+    void lostConnectionRestoredAtTheNextClick()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        testshell::createUserSelection(*m_data);
+        killMainConnection();
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->MYSQLKeepAlive->execute());
+        QVERIFY(m_data->MyConnection->isLost());
+        QTest::mouseClick(m_form->Panel, Qt::LeftButton);
+        QVERIFY(!m_data->MyConnection->isLost());
+        m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM userselection"));
+        QTRY_COMPARE(m_messages.size(), 2); // lost, back
     }
 };
 

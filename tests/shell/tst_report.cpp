@@ -5,8 +5,11 @@
 #include "platform/report.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -339,6 +342,40 @@ private Q_SLOTS:
         kzo::showReportPreview(nullptr, r);
         kzo::setReportPreviewHook({});
         QCOMPARE(seen, QStringLiteral("Hooked"));
+    }
+
+    void printerSetupChoiceStartsEveryLaterJob()
+    {
+        QPageSize seen;
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        kzo::setReportPreviewHook([&](const Report &r) {
+            seen = r.pageSize;
+            orientation = r.orientation;
+        });
+        Report r;
+        r.orientation = QPageLayout::Landscape;
+        kzo::setPrinterChoice(kzo::PrinterChoice{QString(), QPageSize(QPageSize::Letter)});
+        kzo::showReportPreview(nullptr, r);
+        QCOMPARE(seen.id(), QPageSize::Letter);
+        QCOMPARE(orientation, QPageLayout::Landscape); // the report keeps its own orientation
+        QPrinter printer;
+        kzo::applyPrinterChoice(printer);
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+        kzo::setPrinterChoice(std::nullopt);
+        kzo::showReportPreview(nullptr, r);
+        QCOMPARE(seen.id(), QPageSize::A4);
+        kzo::setReportPreviewHook({});
+    }
+
+    void previewOpensAtAUsableSize()
+    {
+        // Without a window manager to maximise it, the preview still covers most of the screen.
+        Report r;
+        r.title = QStringLiteral("Sized");
+        const auto dlg = kzo::createReportPreview(nullptr, r);
+        const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(dlg->width() >= area.width() * 0.8 && dlg->height() >= area.height() * 0.8,
+                 qPrintable(QStringLiteral("%1 x %2").arg(dlg->width()).arg(dlg->height())));
     }
 };
 

@@ -6,7 +6,9 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +150,32 @@ private Q_SLOTS:
         QCOMPARE(host443.count(), port443On443);
         QCOMPARE(host443on3306.count(), port443On3306);
         QVERIFY(!form.TimerKeepAlive->isActive());
+    }
+
+    void narrowScreenPlacesSurviveAResize_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("labelLeft");
+        QTest::newRow("broltoshop") << "broltoshop" << 815;
+        QTest::newRow("qorshop: the label 20 to the left") << "qorshop" << 795;
+    }
+    void narrowScreenPlacesSurviveAResize()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, labelLeft);
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().width() < 1150); // the test screen is narrow
+        DroppingListener main("127.0.0.1");
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), main.port(), main.port());
+        TMainData data;
+        TMainForm form(&data, {edition, QStringLiteral("NOUPDATE")});
+        form.FormCreate(); // the connection fails; the places are set before it
+        for (const QSize size : {QSize(1000, 700), QSize(1100, 760)}) {
+            form.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(form.RegionSelected->x(), 865);
+            QCOMPARE(form.RegionLabel->x(), labelLeft);
+            QCOMPARE(form.btnExitExtra->x(), 865);
+        }
     }
 
     void missingInstallationValueIsNamed()
