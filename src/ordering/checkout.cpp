@@ -6,6 +6,7 @@
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/regions.h"
 #include "shell/session.h"
 #include "shell/options.h"
 
@@ -269,7 +270,7 @@ void TfrmCheckOut::Initialize()
     const int region = m_session.region();
     QString showRef;
     kzo::db::Query &params = *m_data.dbParameters;
-    if (params.isOpen() && params.locate(QStringLiteral("ID"), region))
+    if (regions::parameterRow(params, region) >= 0)
         showRef = params.asString(QStringLiteral("ToonCustomerRef"));
     m_referenceShown = showRef != QLatin1String("N");
     cxLabel3->setVisible(m_referenceShown);

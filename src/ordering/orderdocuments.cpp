@@ -190,18 +190,20 @@ OrderDocument currentOrderDocument(TMainData &data)
         }
     }
 
-    // The parameter row of the selected region.
-    Query *params = data.dbParameters;
-    if (!params->isOpen())
-        params->open();
-    if (params->recNo() >= 0) {
-        const QByteArray logoBytes = params->asBytes(QStringLiteral("Logo"));
+    // The parameter row of the order's own region (whatever region is
+    // selected), read by a look-up of its own.
+    Query params(data.MyConnection);
+    params.setSQL(QStringLiteral("SELECT * FROM jos_kzo_parameters WHERE ID = :id"));
+    params.setParam(QStringLiteral("id"), d.country_id);
+    params.open();
+    if (params.recNo() >= 0) {
+        const QByteArray logoBytes = params.asBytes(QStringLiteral("Logo"));
         if (!logoBytes.isEmpty())
             d.Logo = QImage::fromData(logoBytes);
-        d.ReportNaam = params->asString(QStringLiteral("ReportNaam"));
-        d.ReportLine1 = params->asString(QStringLiteral("ReportLine1"));
-        d.ReportLine2 = params->asString(QStringLiteral("ReportLine2"));
-        d.ReportLine3 = params->asString(QStringLiteral("ReportLine3"));
+        d.ReportNaam = params.asString(QStringLiteral("ReportNaam"));
+        d.ReportLine1 = params.asString(QStringLiteral("ReportLine1"));
+        d.ReportLine2 = params.asString(QStringLiteral("ReportLine2"));
+        d.ReportLine3 = params.asString(QStringLiteral("ReportLine3"));
     }
     return d;
 }

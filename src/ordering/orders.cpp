@@ -7,6 +7,7 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/regions.h"
 
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -598,7 +599,7 @@ void TfrmOrders::Initialize()
 {
     try {
         kzo::db::Query &p = *m_data.dbParameters;
-        const bool showRef = p.isOpen() && p.recNo() >= 0 && p.hasField(QStringLiteral("ToonCustomerRef"))
+        const bool showRef = regions::parameterRow(p, m_session.region()) >= 0 && p.hasField(QStringLiteral("ToonCustomerRef"))
             && p.asString(QStringLiteral("ToonCustomerRef")) == QLatin1String("J");
         setRefColumnShown(showRef);
 

@@ -676,8 +676,7 @@ void TMainForm::SetUpAccount()
     fillRegionSelector();
     setWindowTitle(windowTitle() + (qorshop ? QStringLiteral("      customer : ") : QStringLiteral("        region : "))
                    + RegionSelected->currentText());
-    if (qorshop && Region() != 0)
-        params.locate(QStringLiteral("ID"), Region());
+    placeParameters();
 
     kzo::db::Query &lists = *data().dbQuickLists;
     lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
@@ -718,6 +717,7 @@ void TMainForm::RegionSelectedChange()
             countries.open();
         if (!id.isValid() && regions::isPseudo(text)) {
             setRegion(0);
+            placeParameters();
             setWindowTitle(regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text,
                                                       qorshop));
             m_regionIndex = index;
@@ -739,12 +739,24 @@ void TMainForm::RegionSelectedChange()
         setWindowTitle(regions::captionWithRegion(windowTitle(), text, qorshop));
         countries.setFilterSQL(regions::countryCondition(Region(), 3));
         m_regionIndex = index;
-        if (qorshop && Region() != 0 && data().dbParameters->isOpen()
-            && data().dbParameters->locate(QStringLiteral("ID"), Region()))
+        if (placeParameters() && qorshop)
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
+}
+
+bool TMainForm::placeParameters()
+{
+    // The parameter list stands on the selected region's row, in every
+    // edition; with all regions selected, on its first row as the log-in left it.
+    kzo::db::Query &params = *data().dbParameters;
+    if (!params.isOpen())
+        return false;
+    if (Region() > 0)
+        return params.locate(QStringLiteral("ID"), Region());
+    params.first();
+    return false;
 }
 
 void TMainForm::selectRegionByName(const QString &name)

@@ -187,6 +187,8 @@ private:
     void applyRoleGates(const QString &role);
     void fillRegionSelector();
     void RestoreSession();
+    // Locates dbParameters on the selected region's row; true when it has one.
+    bool placeParameters();
     void showKeyStates();
 
     TMainData *m_data;

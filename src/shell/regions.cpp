@@ -60,6 +60,15 @@ AccountRegions forAccount(const Dataset &countries, int homeRegion, const QStrin
     return r;
 }
 
+int parameterRow(const Dataset &params, int region)
+{
+    if (!params.isOpen() || params.recNo() < 0)
+        return -1;
+    if (region <= 0 || Dataset::toInt(params.value(QStringLiteral("ID"))) == region)
+        return params.recNo();
+    return -1;
+}
+
 QString captionWithRegion(const QString &caption, const QString &name, bool qorshop)
 {
     const QString marker = qorshop ? QStringLiteral("customer :") : QStringLiteral("region :");

@@ -38,6 +38,12 @@ QString countryCondition(int id, int width);
 
 bool isPseudo(const QString &name);
 
+// The row of the parameter list `params` (jos_kzo_parameters, standing on
+// the selected region's row) that applies to `region`: its current row when
+// that is the region's own row, or, with all regions selected (0 or less),
+// the row it stands on; -1 when the region has no row.
+int parameterRow(const kzo::db::Dataset &params, int region);
+
 // The caption with its tail from "region :" (or "customer :") replaced by
 // "region : " + name.
 QString captionWithRegion(const QString &caption, const QString &name, bool qorshop);

@@ -178,6 +178,25 @@ private Q_SLOTS:
         QVERIFY2(text.contains(expected), qPrintable(text));
     }
 
+    void documentsTakeTheOrdersOwnRegion()
+    {
+        // An order of region 3 while the parameter list stands on region 2's row.
+        m_shop->run(QStringLiteral(
+            "INSERT INTO jos_vm_orders (order_id, user_id, order_total, order_status, cdate, country_id, customerref, "
+            "deliveryinstr, personalmsg, sendercomment, customer_note, emailversturen, xmlverstuurd) VALUES "
+            "(130, 7, 0, 'P', 1796904000, 3, 'REF-130', '', '', '', '', 0, 0)"));
+        data().qryOrders->refresh();
+        QVERIFY(data().dbParameters->locate(QStringLiteral("ID"), 2));
+        const OrderDocument d = documentOf(130, true);
+        m_shop->run(QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = 130"));
+        data().qryOrders->refresh();
+        QCOMPARE(d.order_id, 130);
+        QCOMPARE(d.ReportNaam, QStringLiteral("Brolto Holland"));
+        QCOMPARE(d.ReportLine1, QStringLiteral("Other line"));
+        QVERIFY(d.Logo.isNull());
+        QCOMPARE(data().dbParameters->asInt(QStringLiteral("ID")), qint64(2)); // the shared list stayed
+    }
+
     void confirmationTotalsTheQuantities()
     {
         // Two lines of 3 and 5 pieces: one page, two line rows, total 8.

@@ -9,6 +9,7 @@
 #include "shell/kzoframe.h"
 #include "shell/mainform.h"
 #include "shell/regiondialog.h"
+#include "shell/regions.h"
 
 #include <QListView>
 #include <QListWidget>
@@ -231,6 +232,36 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Selected Country not found, please contact support")});
         QCOMPARE(m_form->Region(), 0);
         QCOMPARE(m_form->RegionSelected->currentText(), QStringLiteral("All Regions"));
+    }
+
+    void parameterRowFollowsTheRegion_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::newRow("broltoshop") << "broltoshop";
+        QTest::newRow("qorshop") << "qorshop";
+    }
+    void parameterRowFollowsTheRegion()
+    {
+        QFETCH(QString, edition);
+        logIn(edition, QStringLiteral("Manager"), 0, QStringLiteral("0"));
+        kzo::db::Query &params = *m_data->dbParameters;
+        const QString all = edition == QLatin1String("qorshop") ? QStringLiteral("All Customers")
+                                                                : QStringLiteral("All Regions");
+        struct Step
+        {
+            const char *region;
+            int id;     // the region's id
+            int row;    // the ID of the parameter row that applies; -1: none
+        };
+        for (const Step &step : {Step{"Latvia", 12, 12}, Step{"Cyprus", 3, 3}, Step{"Austria", 40, -1},
+                                 Step{"Latvia", 12, 12}}) {
+            m_form->selectRegionByName(QString::fromLatin1(step.region));
+            QCOMPARE(m_form->Region(), step.id);
+            const int row = regions::parameterRow(params, m_form->Region());
+            QCOMPARE(row < 0 ? -1 : int(params.asInt(QStringLiteral("ID"))), step.row);
+        }
+        m_form->selectRegionByName(all);
+        QCOMPARE(params.recNo(), 0); // all regions: the first row, as the log-in leaves it
     }
 
     void shopAsksForARegion()
@@ -510,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("INS"));
         QVERIFY(!m_form->StatusCapsLock->isEnabled());
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         // Left to right: clock, the two key states, the field pane.
         QVERIFY(clock->x() < m_form->StatusCapsLock->x());
         QVERIFY(m_form->StatusCapsLock->x() < m_form->StatusInsert->x());
