@@ -1,5 +1,7 @@
 #include "db/datasetmodel.h"
 
+#include <cmath>
+
 #include <QLocale>
 #include <QMetaMethod>
 
@@ -67,6 +69,16 @@ QVariant DatasetModel::cell(int row, int column) const
     return m_ds->valueAt(row, fc);
 }
 
+QString moneyText(const QVariant &amount)
+{
+    if (!amount.isValid() || amount.isNull())
+        return QString();
+    const double value = Dataset::toFloat(amount);
+    const QString digits = QLocale().toString(std::abs(value), 'f', 2);
+    const bool negative = value < 0 && digits != QLocale().toString(0.0, 'f', 2);
+    return (negative ? QStringLiteral("-") : QString()) + QStringLiteral("\u20AC") + digits;
+}
+
 QString DatasetModel::displayText(int row, int column) const
 {
     const QVariant v = cell(row, column);
@@ -79,7 +91,7 @@ QString DatasetModel::displayText(int row, int column) const
     case Column::Float:
         return loc.toString(Dataset::toFloat(v), 'f', 2);
     case Column::Money:
-        return loc.toString(Dataset::toFloat(v), 'f', 2);
+        return moneyText(v);
     case Column::Date:
         return loc.toString(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(),
                             QLocale::ShortFormat);

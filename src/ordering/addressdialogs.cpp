@@ -41,7 +41,7 @@ QLineEdit *lineEdit(const char *name, int maxLength, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    kzo::limitLength(e, maxLength);
     return e;
 }
 
@@ -54,21 +54,6 @@ QString marked(const QString &text, int blanks, QChar marker)
 } // namespace
 
 namespace addresses {
-
-void limitLength(QPlainTextEdit *memo, int maxChars)
-{
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maxChars] {
-        const QString text = memo->toPlainText();
-        if (text.size() <= maxChars)
-            return;
-        QTextCursor cursor = memo->textCursor();
-        const int position = std::min(cursor.position(), maxChars);
-        memo->setPlainText(text.left(maxChars));
-        cursor = memo->textCursor();
-        cursor.setPosition(position);
-        memo->setTextCursor(cursor);
-    });
-}
 
 QString contactName(const QString &first, const QString &middle, const QString &last)
 {
@@ -263,7 +248,7 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget 
     GridSenderComment->setObjectName(QStringLiteral("GridSenderComment"));
     GridSenderComment->setTabChangesFocus(true);
     GridSenderComment->setFixedHeight(54);
-    limitLength(GridSenderComment, SenderCommentLength);
+    kzo::limitLength(GridSenderComment, SenderCommentLength);
 
     fillCountries();
 
@@ -412,6 +397,7 @@ void TdlgNewAddress::setValues(const addresses::AddressValues &v)
     GridEmail->setText(v.email);
     GridVat->setText(v.vat);
     GridSenderComment->setPlainText(v.senderComment);
+    cxCheckBox1->setChecked(v.permanent);
 }
 
 bool TdlgNewAddress::eventFilter(QObject *watched, QEvent *event)

@@ -45,8 +45,6 @@ constexpr int VatLength = 255;
 constexpr int SenderCommentLength = 200;
 constexpr int ContactLength = 60; // kontakt
 
-// Keeps a memo's text at most `maxChars` characters long (typed or pasted).
-void limitLength(QPlainTextEdit *memo, int maxChars);
 
 // What the address dialog edits.
 struct AddressValues

@@ -276,6 +276,7 @@ QGridLayout *TfrmAddresses::buildDetails()
     details->addWidget(lblAddress1, row++, 1);
     details->addWidget(lblAddress2, row++, 1);
     auto *zipCity = new QHBoxLayout;
+    zipCity->setSpacing(8);
     zipCity->addWidget(lblZip);
     zipCity->addWidget(lblCity, 1);
     details->addLayout(zipCity, row++, 1);

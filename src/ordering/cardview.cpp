@@ -1,6 +1,7 @@
 #include "ordering/cardview.h"
 
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "platform/theme.h"
 
@@ -21,9 +22,7 @@ namespace cards {
 
 QString moneyText(const QVariant &amount)
 {
-    if (!amount.isValid() || amount.isNull())
-        return QString();
-    return QLocale().toCurrencyString(Dataset::toFloat(amount), QStringLiteral("€"), 2);
+    return kzo::db::moneyText(amount);
 }
 
 QIcon cartIcon()

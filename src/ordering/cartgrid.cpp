@@ -165,9 +165,19 @@ void TCartView::fitLastColumn()
     int last = m_model->columnCount() - 1;
     while (last > 0 && isColumnHidden(last))
         --last;
+    const QString caption = m_model->headerData(last, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int needed = horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 16;
     int used = 0;
     for (int c = 0; c < last; ++c)
         used += isColumnHidden(c) ? 0 : columnWidth(c);
+    const int before = last - 1;
+    if (viewport()->width() - used < needed && before >= 0 && !isColumnHidden(before)) {
+        const int give = std::min(needed - (viewport()->width() - used), columnWidth(before) - 40);
+        if (give > 0) {
+            setColumnWidth(before, columnWidth(before) - give);
+            used -= give;
+        }
+    }
     setColumnWidth(last, std::max(30, viewport()->width() - used));
 }
 

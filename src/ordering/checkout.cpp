@@ -4,6 +4,7 @@
 #include "ordering/addressdialogs.h"
 #include "ordering/insufficientstock.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/regions.h"
@@ -75,14 +76,13 @@ QPlainTextEdit *memo(const char *name, int maxChars, QWidget *parent)
     m->setObjectName(QString::fromLatin1(name));
     m->setTabChangesFocus(true);
     m->setFixedHeight(60);
-    addresses::limitLength(m, maxChars);
+    kzo::limitLength(m, maxChars);
     return m;
 }
 
 QString cartValueText(const QVariant &total)
 {
-    return QStringLiteral("Total value : ")
-        + QLocale().toCurrencyString(kzo::db::Dataset::toFloat(total), QStringLiteral("\u20AC"), 2);
+    return QStringLiteral("Total value : ") + kzo::db::moneyText(total.isNull() ? QVariant(0) : total);
 }
 
 } // namespace
@@ -159,6 +159,7 @@ QVBoxLayout *TfrmCheckOut::buildAddressBlock()
     for (QLabel *l : {cxDBLabel8, cxDBLabel1, lblContact, cxDBLabel3, cxDBLabel4})
         addressBox->addWidget(l);
     auto *zipCity = new QHBoxLayout;
+    zipCity->setSpacing(8);
     zipCity->addWidget(cxDBLabel5);
     zipCity->addWidget(cxDBLabel6, 1);
     addressBox->addLayout(zipCity);
@@ -190,6 +191,8 @@ QVBoxLayout *TfrmCheckOut::buildCartBlock()
     for (int c = 0; c < m_cartModel->columns().size(); ++c)
         CartView->setColumnWidth(c, m_cartModel->columns().at(c).width);
     lblValue = caption(QStringLiteral("Total Value"), "lblValue", Panel);
+    lblValue->setWordWrap(false);
+    lblValue->setMinimumWidth(lblValue->fontMetrics().horizontalAdvance(cartValueText(QVariant(-9999999.99))) + 8);
     auto *cartBox = new QVBoxLayout;
     cartBox->addWidget(lblProducts);
     cartBox->addWidget(CartView, 1);
@@ -213,7 +216,7 @@ void TfrmCheckOut::buildInputBlock()
                        "cxLabel3", inputs);
     RefEdit = new QLineEdit(inputs);
     RefEdit->setObjectName(QStringLiteral("RefEdit"));
-    RefEdit->setMaxLength(ReferenceLength);
+    kzo::limitLength(RefEdit, ReferenceLength);
     cxLabel3->setBuddy(RefEdit);
 
     lblCustomerNote = caption(QStringLiteral("Comment to Warehouse QOR (specific picking instruction / transport) :"),
@@ -229,7 +232,7 @@ void TfrmCheckOut::buildInputBlock()
     for (QLineEdit *e : {DeliveryEdit1, DeliveryEdit2, DeliveryEdit3}) {
         e->setObjectName(QStringLiteral("DeliveryEdit%1").arg(n));
         e->setAccessibleName(QStringLiteral("Delivery Instruction line %1").arg(n));
-        e->setMaxLength(DeliveryLineLength);
+        kzo::limitLength(e, DeliveryLineLength);
         ++n;
     }
     lblDelivery->setBuddy(DeliveryEdit1);
@@ -281,6 +284,7 @@ void TfrmCheckOut::Initialize()
     kzo::themeButton(btnShip, t);
     kzo::themeButton(btnShipExtra, t);
     kzo::themeFonts(this, t);
+    lblValue->setMinimumWidth(lblValue->fontMetrics().horizontalAdvance(cartValueText(QVariant(-9999999.99))) + 8);
 
     // The cart the order is made of (normally already open from the shop).
     kzo::db::Query &cart = *m_data.dbShoppingCart;

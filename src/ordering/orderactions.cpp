@@ -202,10 +202,18 @@ void addComment(Connection &c, int orderId, const QString &statusCode, const QSt
     c.execute(historyInsert(c, orderId, statusCode, comment, 0));
 }
 
-void storeDeliveryInstructions(Connection &c, int orderId, const QString &text)
+bool storeDeliveryInstructions(Connection &c, int orderId, const QString &text)
 {
-    c.execute(QStringLiteral("UPDATE jos_vm_orders SET deliveryinstr = ") + c.quote(text)
-              + QStringLiteral(" WHERE order_id = ") + fmtInt(orderId, 6));
+    // Conditional: the processor may have taken the order over meanwhile.
+    return c.execute(QStringLiteral("UPDATE jos_vm_orders SET deliveryinstr = ") + c.quote(text)
+                     + QStringLiteral(" WHERE order_id = ") + fmtInt(orderId, 6)
+                     + QStringLiteral(" AND order_status = 'P' AND (xmlverstuurd = 0 OR xmlverstuurd IS NULL)"))
+        > 0;
+}
+
+bool deliveryInstructionsEditable(const QString &orderStatus, const QVariant &xmlSent)
+{
+    return orderStatus == QLatin1String("P") && (xmlSent.isNull() || xmlSent.toInt() == 0);
 }
 
 QString upsTrackingUrl()
@@ -577,22 +585,13 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
     lblNewComment->setVisible(staff);
     cxMemo1->setVisible(staff);
     btnComment->setVisible(staff);
-    if (staff) {
-        // Delivery instructions: our rule is that staff edits are stored
-        // when the dialog closes (a field that takes typing and throws it
-        // away would tell staff a change was made that never was).
+    // Delivery instructions: staff change them while the order is pending
+        // and not yet sent on; they are stored on OK, dropped on Escape.
+    m_deliveryEditable = staff
+        && orderactions::deliveryInstructionsEditable(m_orderStatus, order.value(QStringLiteral("xmlverstuurd")));
+    if (m_deliveryEditable) {
         memDeliveryInstr->setReadOnly(false);
-        connect(memDeliveryInstr, &QPlainTextEdit::textChanged, this, [this] {
-            // The column holds 250 characters.
-            const QString t = memDeliveryInstr->toPlainText();
-            if (t.size() > 250) {
-                QTextCursor c = memDeliveryInstr->textCursor();
-                const int pos = c.position();
-                memDeliveryInstr->setPlainText(t.left(250));
-                c.setPosition(qMin(pos, 250));
-                memDeliveryInstr->setTextCursor(c);
-            }
-        });
+        kzo::limitLength(memDeliveryInstr, 250); // the column holds 250 characters
     }
 
     btnOK = new kzo::ThemedButton(QStringLiteral("OK / Close"), Panel);
@@ -681,20 +680,23 @@ TdlgOrderDetail::~TdlgOrderDetail() = default;
 
 void TdlgOrderDetail::done(int result)
 {
-    // "OK / Close" is also the cancel button: either way staff edits are kept.
-    if (m_staff && memDeliveryInstr->toPlainText() != m_deliveryShown) {
+    // OK stores changed delivery instructions; Escape (or closing the window) drops them.
+    if (result == QDialog::Accepted && m_deliveryEditable && memDeliveryInstr->toPlainText() != m_deliveryShown) {
         try {
-            orderactions::storeDeliveryInstructions(*m_data.MyConnection, m_orderId,
-                                                    storedText(memDeliveryInstr->toPlainText()));
-            m_deliveryShown = memDeliveryInstr->toPlainText();
-            m_orderChanged = true;
+            if (orderactions::storeDeliveryInstructions(*m_data.MyConnection, m_orderId,
+                                                        storedText(memDeliveryInstr->toPlainText()))) {
+                m_deliveryShown = memDeliveryInstr->toPlainText();
+                m_orderChanged = true;
+            } else {
+                ShowMessageDialog(this, QStringLiteral("The order has been sent on meanwhile; its delivery "
+                                                       "instructions can no longer be changed."));
+            }
         } catch (const DbError &e) {
             ShowDbError(this, e);
             return; // stays open with the text typed
         }
     }
-    QDialog::done(QDialog::Accepted);
-    (void)result;
+    QDialog::done(result);
 }
 
 void TdlgOrderDetail::btnCommentClick()

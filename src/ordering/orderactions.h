@@ -80,8 +80,13 @@ void resendOrder(kzo::db::Connection &c, int orderId);
 // Appends a staff comment to an order's history (customer_notified 0).
 void addComment(kzo::db::Connection &c, int orderId, const QString &statusCode, const QString &comment);
 
-// Stores the delivery instructions of an order (carriage returns between lines).
-void storeDeliveryInstructions(kzo::db::Connection &c, int orderId, const QString &text);
+// Stores the delivery instructions of an order (carriage returns between
+// lines) while it is pending and not yet sent to the order processor;
+// false when it no longer is (nothing is changed then).
+bool storeDeliveryInstructions(kzo::db::Connection &c, int orderId, const QString &text);
+// Whether an order's delivery instructions may still be changed: pending
+// and not yet sent to the order processor.
+bool deliveryInstructionsEditable(const QString &orderStatus, const QVariant &xmlSent);
 
 // The carrier's public tracking page; the host comes from the installation
 // file, section [tracking], key "ups" (a host name or a base address).
@@ -205,6 +210,7 @@ protected:
 private:
     TMainData &m_data;
     bool m_staff;
+    bool m_deliveryEditable = false;
     // The constructor's parts
     QFormLayout *buildFieldForm();
     QLabel *buildHistory();

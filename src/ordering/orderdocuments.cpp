@@ -212,9 +212,7 @@ OrderDocument currentOrderDocument(TMainData &data)
 
 QString orderPriceText(const QVariant &price)
 {
-    if (price.isNull() || !price.isValid())
-        return QString();
-    return kzo::formatNumber(QStringLiteral("$#,0.00;-$#,0.00"), Dataset::toFloat(price));
+    return kzo::db::moneyText(price);
 }
 
 QString orderQuantityText(qint64 quantity)
@@ -270,8 +268,8 @@ Report orderConfirmationReport(const QList<OrderDocument> &orders)
 
     h.addLabel(7.4, 89.2, f11, QStringLiteral("Order ID :"), 17.5);
     h.addText(25.1, 89.2, 60.0, 0, f11, docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
-    h.addLabel(94.7, 89.2, f11, QStringLiteral("Customer Ref"), 26.0);
-    h.addText(120.9, 89.2, 74.0, 0, f11, docText(docs, [](const OrderDocument &d) { return d.customerref; }));
+    h.addLabel(94.7, 89.2, f11, QStringLiteral("Customer Ref :"), 28.5);
+    h.addText(123.7, 89.2, 71.2, 0, f11, docText(docs, [](const OrderDocument &d) { return d.customerref; }));
 
     // Group header: the column captions.
     ReportBand &gh = r.groupHeader;

@@ -670,8 +670,19 @@ void TfrmOrders::rebuildColumns()
     m_orders->setColumns(cols);
     m_syncing = false;
     if (Orderview && Orderview->model()) {
-        for (int c = 0; c < cols.size(); ++c)
-            Orderview->setColumnWidth(c, cols.at(c).width);
+        // At least the design width; wide enough for the caption and for a
+        // date and time or an amount as the locale writes them.
+        const QFontMetrics header = Orderview->horizontalHeader()->fontMetrics();
+        const QFontMetrics cells = Orderview->fontMetrics();
+        const QString sampleDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        for (int c = 0; c < cols.size(); ++c) {
+            int width = std::max(cols.at(c).width, header.horizontalAdvance(cols.at(c).title) + 20);
+            if (cols.at(c).kind == Column::DateTime)
+                width = std::max(width, cells.horizontalAdvance(sampleDate) + 14);
+            if (cols.at(c).kind == Column::Money)
+                width = std::max(width, cells.horizontalAdvance(kzo::db::moneyText(QVariant(999999.99))) + 14);
+            Orderview->setColumnWidth(c, width);
+        }
         syncViewToDataset();
     }
 }

@@ -420,7 +420,10 @@ void insertAddressRows(Attempt &a)
 void cleanUp(Attempt &a)
 {
     if (a.addr("extra_field_5").toString() == QLatin1String("Y"))
-        a.conn.execute(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = %1 AND extra_field_5 = 'Y'")
+        // Only a delivery address of a region is ever one-time: a sender
+        // ('BT') or external-warehouse address (negative region) stays.
+        a.conn.execute(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = %1 AND extra_field_5 = 'Y' "
+                                      "AND address_type = 'ST' AND country_id >= 0")
                            .arg(a.userInfoId));
     cart::emptyCart(a.conn, a.req.userId);
 }

@@ -450,7 +450,7 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
     cxLabel2->setFont(pixelFont(cxLabel2->font(), 16));
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
-    DescriptionEdit->setMaxLength(DescriptionLength);
+    kzo::limitLength(DescriptionEdit, DescriptionLength);
     DescriptionEdit->setFont(pixelFont(DescriptionEdit->font(), 16));
     DescriptionEdit->setFixedWidth(337);
     cxLabel2->setBuddy(DescriptionEdit);
@@ -504,22 +504,34 @@ bool TdlgMoveToQuickList::checkValidity()
     return false;
 }
 
+void TdlgMoveToQuickList::save(QuickListSave mode)
+{
+    if (!checkValidity())
+        return;
+    try {
+        saveCartToQuickList(m_data, DescriptionEdit->text(), cxCheckBox1->isChecked(), mode);
+    } catch (const DbError &e) {
+        // Refused: the dialog stays open with the name and choice as typed.
+        if (!e.isConnectionLost())
+            ShowMessageDialog(this, refusedSaveText(e, {{QStringLiteral("description"), QStringLiteral("Name quicklist")}}));
+        return;
+    }
+    done(int(mode));
+}
+
 void TdlgMoveToQuickList::cxButton1Click()
 {
-    if (checkValidity())
-        done(int(QuickListSave::Move));
+    save(QuickListSave::Move);
 }
 
 void TdlgMoveToQuickList::cxButton2Click()
 {
-    if (checkValidity())
-        done(int(QuickListSave::WithoutQuantities));
+    save(QuickListSave::WithoutQuantities);
 }
 
 void TdlgMoveToQuickList::cxButton4Click()
 {
-    if (checkValidity())
-        done(int(QuickListSave::WithQuantities));
+    save(QuickListSave::WithQuantities);
 }
 
 std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data)
@@ -547,12 +559,11 @@ int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data)
         }
         openQuickLists(data);
         auto dlg = createMoveToQuickListDialog(owner, data);
+        // The dialog saves on its buttons and closes only when the save took.
         const int result = runDialog(dlg.get());
         if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
             && result != int(QuickListSave::WithQuantities))
             return back;
-        saveCartToQuickList(data, dlg->DescriptionEdit->text(), dlg->cxCheckBox1->isChecked(),
-                            QuickListSave(result));
         return result;
     } catch (const DbError &e) {
         ShowDbError(owner, e);
@@ -574,7 +585,7 @@ TdlgEditQuickListDescription::TdlgEditQuickListDescription(QWidget *owner)
     cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel);
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
-    DescriptionEdit->setMaxLength(DescriptionLength);
+    kzo::limitLength(DescriptionEdit, DescriptionLength);
     DescriptionEdit->setFixedWidth(569);
     cxLabel2->setBuddy(DescriptionEdit);
     cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);

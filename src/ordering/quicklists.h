@@ -171,6 +171,9 @@ public:
     void cxButton4Click();
 
 private:
+    // Saves the cart as the button says; closes only when the save took.
+    void save(QuickListSave mode);
+
     TMainData &m_data;
 };
 

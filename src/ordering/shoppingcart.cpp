@@ -759,6 +759,8 @@ void TfrmShoppingCart::CartViewDataControllerDataChanged()
         value.refresh();
         if (!value.isEmpty() && !value.isNull(QStringLiteral("Totaal")))
             lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(value.value(QStringLiteral("Totaal"))));
+        else
+            lblTotal->setText(QStringLiteral("Total Value")); // the cart is empty
     } catch (const DbError &e) {
         showError(e.message());
     }

@@ -1,4 +1,8 @@
 #include "platform/widgethelpers.h"
+#include <QTextCursor>
+#include <QToolTip>
+#include <QPlainTextEdit>
+#include <QLineEdit>
 
 #include "platform/themedwidgets.h"
 
@@ -69,6 +73,68 @@ int runDialog(QDialog *dialog, DialogRunHook hook)
     QPointer<QDialog> alive(dialog);
     const int result = dialog->exec();
     return alive ? result : QDialog::Rejected;
+}
+
+namespace {
+
+const char *kLimit = "kzoLengthLimit";
+const char *kAccepted = "kzoAcceptedText";
+
+void announceTooLong(QWidget *editor, int maxLength)
+{
+    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), tooLongText(maxLength), editor);
+}
+
+} // namespace
+
+QString tooLongText(int maxLength)
+{
+    return QObject::tr("At most %1 characters fit here; the longer text was not taken.").arg(maxLength);
+}
+
+int lengthLimit(const QWidget *editor)
+{
+    return editor->property(kLimit).toInt();
+}
+
+void limitLength(QLineEdit *editor, int maxLength)
+{
+    // One more than fits: a longer paste reaches the check below instead of
+    // being cut to size by the editor without a word.
+    editor->setMaxLength(maxLength + 1);
+    editor->setProperty(kLimit, maxLength);
+    editor->setProperty(kAccepted, editor->text());
+    QObject::connect(editor, &QLineEdit::textChanged, editor, [editor, maxLength](const QString &text) {
+        if (text.size() <= maxLength) {
+            editor->setProperty(kAccepted, text);
+            return;
+        }
+        const int cursor = editor->cursorPosition();
+        const QString accepted = editor->property(kAccepted).toString();
+        editor->setText(accepted);
+        editor->setCursorPosition(std::min<int>(cursor, int(accepted.size())));
+        announceTooLong(editor, maxLength);
+    });
+}
+
+void limitLength(QPlainTextEdit *editor, int maxLength)
+{
+    editor->setProperty(kLimit, maxLength);
+    editor->setProperty(kAccepted, editor->toPlainText());
+    QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor, maxLength] {
+        const QString text = editor->toPlainText();
+        if (text.size() <= maxLength) {
+            editor->setProperty(kAccepted, text);
+            return;
+        }
+        const int position = editor->textCursor().position();
+        const QString accepted = editor->property(kAccepted).toString();
+        editor->setPlainText(accepted);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(std::min<int>(position, int(accepted.size())));
+        editor->setTextCursor(cursor);
+        announceTooLong(editor, maxLength);
+    });
 }
 
 } // namespace kzo

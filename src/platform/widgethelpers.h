@@ -7,6 +7,8 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 
 namespace kzo {
 
@@ -30,6 +32,15 @@ QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent);
 // a window it stays where it is, or with `orScreen` goes to the middle of its
 // screen.
 void centreOver(QWidget *w, QWidget *over, bool orScreen = false);
+
+// Refuses a typed or pasted text longer than `maxLength` characters instead
+// of cutting it: the editor keeps the text it had and a tool tip says why.
+void limitLength(QLineEdit *editor, int maxLength);
+void limitLength(QPlainTextEdit *editor, int maxLength);
+// The limit that limitLength gave the editor; 0 when none.
+int lengthLimit(const QWidget *editor);
+// The announcement of a refused text.
+QString tooLongText(int maxLength);
 
 // Stands in for a dialog's modal loop in tests: gets the built dialog and
 // returns the result the dialog would have had.

@@ -147,7 +147,7 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
     lxw_format *number = workbook_add_format(wb);
     format_set_num_format(number, "#,##0.00");
     lxw_format *money = workbook_add_format(wb);
-    const QString symbol = QLocale().currencySymbol(QLocale::CurrencySymbol);
+    const QString symbol = QStringLiteral("\u20AC"); // the shop's currency, whatever the locale's
     const QString moneyFormat = symbol.isEmpty() || symbol.contains(QLatin1Char('"'))
                                     ? QStringLiteral("#,##0.00")
                                     : QStringLiteral("\"%1\"#,##0.00").arg(symbol);

@@ -1,5 +1,7 @@
 #include "shell/dialogs.h"
 
+#include <QRegularExpression>
+
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -202,6 +204,30 @@ void ShowDbError(QWidget *owner, const kzo::db::DbError &error)
     if (error.isConnectionLost())
         return;
     ShowMessageDialog(owner, error.message());
+}
+
+QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions)
+{
+    // The server names the column as "column 'name'" (too long, NULL, wrong characters).
+    static const QRegularExpression column(QStringLiteral("column '([^']+)'"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = column.match(error.message());
+    QString caption;
+    for (const auto &c : captions)
+        if (m.hasMatch() && c.first.compare(m.captured(1), Qt::CaseInsensitive) == 0)
+            caption = c.second;
+    if (caption.isEmpty())
+        return QStringLiteral("The shop database refused to save this; nothing was saved.\r") + error.message();
+    switch (error.nativeCode()) {
+    case 1406: // data too long
+        return QStringLiteral("\"%1\" is longer than the shop database can store; nothing was saved.").arg(caption);
+    case 1048: // cannot be NULL
+        return QStringLiteral("\"%1\" may not be empty; nothing was saved.").arg(caption);
+    case 1366: // characters outside the column's character set
+    case 1267:
+        return QStringLiteral("\"%1\" holds characters the shop database cannot store; nothing was saved.").arg(caption);
+    default:
+        return QStringLiteral("The shop database refused \"%1\"; nothing was saved.").arg(caption);
+    }
 }
 
 bool AskYesNo(QWidget *owner, const QString &text, bool focusNo)

@@ -3,6 +3,8 @@
 #include "db/dberror.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -48,6 +50,11 @@ void ShowMessageDialog(QWidget *owner, const QString &text);
 // Shows a database error; a lost connection is not shown here, since the
 // main window tells it once for every statement that fails through it.
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error);
+// The words for a save that the server refused, naming the field as the
+// user sees it: `captions` maps the written table's column names to the
+// captions of their fields. A refusal that names no known column is told
+// with the server's own text.
+QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions);
 // Asks a themed, modal yes/no question; true only for "&Yes". With `focusNo`
 // the keyboard focus starts on "&No", otherwise on "&Yes".
 bool AskYesNo(QWidget *owner, const QString &text, bool focusNo);

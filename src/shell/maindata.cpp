@@ -127,7 +127,7 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     dbOrderLines->setMaster(tblOrders, QStringLiteral("order_id"));
     qryOrders = query(
         QStringLiteral("qryOrders"),
-        {QStringLiteral("SELECT jos_vm_orders.order_id, order_total, jos_vm_orders.user_id, from_unixtime(cdate-7200) as "
+        {QStringLiteral("SELECT jos_vm_orders.order_id, order_total, jos_vm_orders.user_id, TIMESTAMP '1970-01-01 00:00:00' + INTERVAL cdate SECOND as "
                         "orderdate,"),
          QStringLiteral(" company, concat(first_name,' ',middle_name,' ',last_name) as contact,city,country,emailversturen,"),
          QStringLiteral("personalmsg, customerref, deliveryinstr, jos_vm_orders.sendercomment, customer_note, xmlverstuurd, "

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -144,6 +145,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     PageControl = new QTabWidget(Panel);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setDocumentMode(true);
+    PageControl->setAutoFillBackground(true); // nothing of the button screen shows beside the tabs
     PageControl->hide(); // shown while at least one tab is open; it lies over the buttons
 
     MainMenu = new QMenuBar(this);
@@ -964,7 +966,7 @@ void TMainForm::Exit1Click()
     kzo::db::Query &user = *data().qryUsers;
     if (user.isOpen() && user.recNo() >= 0
         && normalizedOptions(user.value(QStringLiteral("opties"))).at(3) == QLatin1Char('1')
-        && data().dbShoppingCart->recordCount() >= 1) {
+        && cartLinesOfUser() >= 1) {
         if (!AskYesNo(this, QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?"),
                       true))
             return;
@@ -980,6 +982,22 @@ void TMainForm::Exit1Click()
         Fk5Execute();
         if (PageControl->count() == before)
             return;
+    }
+}
+
+int TMainForm::cartLinesOfUser()
+{
+    // The cart as the shop screen holds it, or, when no screen read it in
+    // this run, as the database holds it (a cart left from an earlier run).
+    kzo::db::Query &cart = *data().dbShoppingCart;
+    if (cart.isOpen())
+        return cart.recordCount();
+    try {
+        QSqlQuery q = data().MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE user_id = ")
+                                                + QString::number(data().qryUsers->asInt(QStringLiteral("id"))));
+        return q.next() ? q.value(0).toInt() : 0;
+    } catch (const DbError &) {
+        return 0; // the exit goes on: an unreadable cart does not keep the program open
     }
 }
 

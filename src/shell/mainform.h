@@ -187,6 +187,8 @@ private:
     void applyRoleGates(const QString &role);
     void fillRegionSelector();
     void RestoreSession();
+    // The logged-in user's cart lines (the open cart, or counted in the database).
+    int cartLinesOfUser();
     // Locates dbParameters on the selected region's row; true when it has one.
     bool placeParameters();
     void showKeyStates();

@@ -9,6 +9,7 @@
 #include "ordering/addressdialogs.h"
 #include "ordering/addresses.h"
 #include "platform/plainmessage.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -693,33 +695,53 @@ private Q_SLOTS:
                 QCOMPARE(dlg->GridCompany->text(), QStringLiteral("O'Hara & Co"));
                 QCOMPARE(dlg->GridRef->text(), QStringLiteral("50% off"));
                 QCOMPARE(dlg->GridCountry->currentData().toString(), QStringLiteral("BEL"));
-                QVERIFY(dlg->cxCheckBox1->isChecked()); // not preset from the stored flag
+                QVERIFY(!dlg->cxCheckBox1->isChecked()); // the stored one-time flag
             }();
             dlg->GridFirstName->setText(QStringLiteral("Sean"));
             dlg->cxButton1->click();
             return dlg->result();
         });
         s.btnEditAddress->click();
+        // An edit keeps the address one-time.
         QCOMPARE(scalar(QStringLiteral("SELECT extra_field_5 FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
-                 QStringLiteral("N"));
+                 QStringLiteral("Y"));
         QCOMPARE(scalar(QStringLiteral("SELECT kontakt FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
                  QStringLiteral("Sean Hara"));
         QCOMPARE(s.lblKontakt->text(), QStringLiteral("Sean Hara"));
+    }
+
+    void postcodeAndCityApart()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        auto *zip = s.findChild<QLabel *>(QStringLiteral("lblZip"));
+        auto *city = s.findChild<QLabel *>(QStringLiteral("lblCity"));
+        QVERIFY(zip && city);
+        zip->setText(QStringLiteral("3521 AL"));
+        city->setText(QStringLiteral("Utrecht"));
+        QCoreApplication::processEvents();
+        const QFontMetrics fm(zip->font());
+        QVERIFY(zip->width() >= fm.horizontalAdvance(zip->text()));
+        QVERIFY(city->x() >= zip->x() + fm.horizontalAdvance(zip->text()) + 4);
     }
 
     void editorLengths()
     {
         logIn(QStringLiteral("anna"));
         auto dlg = createNewAddressDialog(nullptr, *m_data, 7, true);
-        QCOMPARE(dlg->GridRef->maxLength(), 32);
-        QCOMPARE(dlg->GridCompany->maxLength(), 64);
-        QCOMPARE(dlg->GridLastName->maxLength(), 32);
-        QCOMPARE(dlg->GridAddress1->maxLength(), 64);
-        QCOMPARE(dlg->GridZip->maxLength(), 32);
-        QCOMPARE(dlg->GridPhone->maxLength(), 32);
-        QCOMPARE(dlg->GridEmail->maxLength(), 255);
+        QCOMPARE(kzo::lengthLimit(dlg->GridRef), 32);
+        QCOMPARE(kzo::lengthLimit(dlg->GridCompany), 64);
+        QCOMPARE(kzo::lengthLimit(dlg->GridLastName), 32);
+        QCOMPARE(kzo::lengthLimit(dlg->GridAddress1), 64);
+        QCOMPARE(kzo::lengthLimit(dlg->GridZip), 32);
+        QCOMPARE(kzo::lengthLimit(dlg->GridPhone), 32);
+        QCOMPARE(kzo::lengthLimit(dlg->GridEmail), 255);
+        // Longer than the column: refused and said, never cut.
+        dlg->GridSenderComment->setPlainText(QString(200, QLatin1Char('c')));
         dlg->GridSenderComment->setPlainText(QString(300, QLatin1Char('c')));
         QCOMPARE(dlg->GridSenderComment->toPlainText().size(), 200);
+        QCOMPARE(QToolTip::text(), kzo::tooLongText(200));
         QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->text(),
                  QStringLiteral("Company") + QString(37, QLatin1Char(' ')) + QLatin1Char('+'));
         QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->buddy(), dlg->GridCompany);

@@ -10,6 +10,7 @@
 #include "db/sqltext.h"
 #include "ordering/checkout.h"
 #include "ordering/insufficientstock.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -23,6 +24,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QThread>
 #include <mutex>
 
@@ -635,6 +637,28 @@ private Q_SLOTS:
         QCOMPARE(cart().size(), 3);
     }
 
+    void totalAndAddressShowWhole()
+    {
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        QVERIFY(f);
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        f->lblValue->setText(QStringLiteral("Total value : ") + kzo::db::moneyText(QVariant(9999999.99)));
+        auto *zip = f->findChild<QLabel *>(QStringLiteral("cxDBLabel5"));
+        auto *city = f->findChild<QLabel *>(QStringLiteral("cxDBLabel6"));
+        QVERIFY(zip && city);
+        zip->setText(QStringLiteral("5615 PD"));
+        city->setText(QStringLiteral("Eindhoven"));
+        QCoreApplication::processEvents();
+        const QFontMetrics fm(f->lblValue->font());
+        QVERIFY2(fm.horizontalAdvance(f->lblValue->text()) <= f->lblValue->contentsRect().width(),
+                 qPrintable(QString::number(f->lblValue->width())));
+        QVERIFY(f->lblValue->height() < 2 * fm.lineSpacing()); // one line, not wrapped
+        const QFontMetrics zfm(zip->font());
+        QVERIFY(zip->width() >= zfm.horizontalAdvance(zip->text()));
+        QVERIFY(city->x() >= zip->x() + zfm.horizontalAdvance(zip->text()) + 4);
+    }
+
     // ---- Addresses
 
     void oneTimeAddress_data()
@@ -643,11 +667,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kept");
         QTest::newRow("one-time") << "once" << false;
         QTest::newRow("permanent") << "st1" << true;
+        QTest::newRow("sender address marked one-time") << "bt64" << true;
+        QTest::newRow("external warehouse marked one-time") << "wh9" << true;
     }
     void oneTimeAddress()
     {
         QFETCH(QString, address);
         QFETCH(bool, kept);
+        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET extra_field_5 = 'Y' WHERE user_info_id IN ('bt64', 'wh9')"));
         QCOMPARE(checkout::placeOrder(conn(), request(address)).outcome, Outcome::Placed);
         QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = ") + conn().quote(address)), kept ? 1 : 0);
         QCOMPARE(scalar(QStringLiteral("SELECT user_info_id FROM jos_vm_orders")).toString(), address);
@@ -863,8 +890,19 @@ private Q_SLOTS:
         QVERIFY(f->lblValue->text().startsWith(QStringLiteral("Total value : ")));
         QVERIFY(!f->CartView->isColumnHidden(3));
         QCOMPARE(f->CartView->model()->rowCount(), 2);
-        QCOMPARE(f->DeliveryEdit1->maxLength(), 30);
-        QCOMPARE(f->RefEdit->maxLength(), 250);
+        QCOMPARE(kzo::lengthLimit(f->DeliveryEdit1), 30);
+        QCOMPARE(kzo::lengthLimit(f->RefEdit), 250);
+
+        // A pasted reference longer than its column is refused and said, never cut.
+        f->RefEdit->setText(QStringLiteral("PO-7"));
+        f->RefEdit->end(false);
+        f->RefEdit->insert(QString(300, QLatin1Char('x')));
+        QCOMPARE(f->RefEdit->text(), QStringLiteral("PO-7"));
+        QCOMPARE(QToolTip::text(), kzo::tooLongText(250));
+        QTest::keyClicks(f->RefEdit, QStringLiteral("7"));
+        QCOMPARE(f->RefEdit->text(), QStringLiteral("PO-77"));
+        f->DeliveryEdit1->setText(QString(31, QLatin1Char('d')));
+        QCOMPARE(f->DeliveryEdit1->text(), QString());
 
         f->RefEdit->setText(QStringLiteral("PO-77"));
         f->DeliveryEdit1->setText(QStringLiteral("a"));
@@ -978,10 +1016,13 @@ private Q_SLOTS:
         TfrmCheckOut *f = openCheckout();
         // An empty middle name leaves two blanks.
         QCOMPARE(f->lblContact->text(), QStringLiteral("Ms Jan  Dijk"));
+        // Texts longer than their columns are refused, never cut.
+        f->PersonalMSG->setPlainText(QString(250, QLatin1Char('x')));
         f->PersonalMSG->setPlainText(QString(300, QLatin1Char('x')));
         QCOMPARE(f->PersonalMSG->toPlainText().size(), 250);
+        const QString comment = f->SenderComment->toPlainText();
         f->SenderComment->setPlainText(QString(260, QLatin1Char('y')));
-        QCOMPARE(f->SenderComment->toPlainText().size(), 250);
+        QCOMPARE(f->SenderComment->toPlainText(), comment);
         // Enter in the first two delivery lines moves on.
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));

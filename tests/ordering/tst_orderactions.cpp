@@ -576,16 +576,60 @@ private Q_SLOTS:
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 0")), 0);
     }
 
+    void deliveryInstructionsEditableWhilePendingAndNotSent_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("pending, not sent on: staff") << 501 << 7 << true;
+        QTest::newRow("pending, not sent on: shopper") << 501 << 8 << false;
+        QTest::newRow("pending, sent on") << 500 << 7 << false;
+        QTest::newRow("confirmed") << 502 << 7 << false;
+        QTest::newRow("shipped") << 503 << 7 << false;
+    }
+    void deliveryInstructionsEditableWhilePendingAndNotSent()
+    {
+        QFETCH(int, order);
+        QFETCH(int, user);
+        QFETCH(bool, editable);
+        auto data = dataFor(order, user);
+        auto dlg = createOrderDetails(nullptr, *data);
+        QCOMPARE(dlg->memDeliveryInstr->isReadOnly(), !editable);
+    }
+
     void staffEditsOfTheDeliveryInstructionsAreStored()
     {
         {
-            auto data = dataFor(500, 7);
+            // Escape drops the change.
+            auto data = dataFor(501, 7);
             auto dlg = createOrderDetails(nullptr, *data);
-            QVERIFY(!dlg->memDeliveryInstr->isReadOnly());
+            dlg->memDeliveryInstr->setPlainText(QStringLiteral("not this"));
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            QCOMPARE(dlg->result(), int(QDialog::Rejected));
+            QVERIFY(!dlg->orderChanged());
+            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")), QString());
+        }
+        {
+            // OK stores it.
+            auto data = dataFor(501, 7);
+            auto dlg = createOrderDetails(nullptr, *data);
             dlg->memDeliveryInstr->setPlainText(QStringLiteral("line one\nline two\nback door"));
-            dlg->accept();
+            dlg->btnOK->click();
             QVERIFY(dlg->orderChanged());
-            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 500")),
+            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")),
+                     QStringLiteral("line one\rline two\rback door"));
+        }
+        {
+            // Sent on while the dialog was open: nothing is changed, and the user is told.
+            auto data = dataFor(501, 7);
+            auto dlg = createOrderDetails(nullptr, *data);
+            dlg->memDeliveryInstr->setPlainText(QStringLiteral("too late"));
+            m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1 WHERE order_id = 501"));
+            m_messages.clear();
+            dlg->btnOK->click();
+            QVERIFY(!dlg->orderChanged());
+            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")),
                      QStringLiteral("line one\rline two\rback door"));
         }
 

@@ -41,7 +41,7 @@ QString logoHex()
     return QString::fromLatin1(bytes.toHex());
 }
 
-// cdate 1796904000 is 10 December 2026 12:00; the list shows it two hours earlier.
+// cdate 1796904000 is 10 December 2026 12:00 (local seconds), shown as that time.
 QString fixture()
 {
     return QStringLiteral(R"SQL(
@@ -150,7 +150,7 @@ private Q_SLOTS:
             "Order Confirmation", "10-12-2026", "From :", "Sender Company", "Sam Sender", "Sender Street 1",
             "Sender Floor 2", "1000", "Brussels", "+32 111", "sam@example.com", "To :", "Receiver Company",
             "Rita van Receiver", "Receiver Road 5", "2000", "Antwerp", "+32 222", "rita@example.com", "Order ID :", "101",
-            "Customer Ref", "REF-101", "Description", "SKU", "Price", "Qty", "Alpha product", "SKU-A", "Beta product",
+            "Customer Ref :", "REF-101", "Description", "SKU", "Price", "Qty", "Alpha product", "SKU-A", "Beta product",
             "SKU-B", "€1.234,50", "-€20,25", "Total number of good to receive", "Personal Message", "Happy birthday",
             "Comment", "Deliver line A", "Deliver line B", "Deliver line C", "Sender Comment", "Sender says hi",
             "Customer Note", "Warehouse please hurry"};
@@ -176,6 +176,28 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QString text = filecheck::pdfText(m_pdf.value(document));
         QVERIFY2(text.contains(expected), qPrintable(text));
+    }
+
+    void orderTimeShownAsStored_data()
+    {
+        QTest::addColumn<QString>("serverZone");
+        QTest::newRow("UTC") << "+00:00";
+        QTest::newRow("UTC+5") << "+05:00";
+        QTest::newRow("UTC-3") << "-03:00";
+    }
+    void orderTimeShownAsStored()
+    {
+        QFETCH(QString, serverZone);
+        QSqlQuery zone = data().MyConnection->exec(QStringLiteral("SELECT @@session.time_zone"));
+        QVERIFY(zone.next());
+        const QString before = zone.value(0).toString();
+        data().MyConnection->execute(QStringLiteral("SET time_zone = '%1'").arg(serverZone));
+        data().qryOrders->refresh();
+        QVERIFY(data().qryOrders->locate(QStringLiteral("order_id"), 101));
+        const QDateTime shown = data().qryOrders->asDateTime(QStringLiteral("orderdate"));
+        data().MyConnection->execute(QStringLiteral("SET time_zone = '%1'").arg(before));
+        QCOMPARE(shown.date(), QDate(2026, 12, 10));
+        QCOMPARE(shown.time(), QTime(12, 0));
     }
 
     void documentsTakeTheOrdersOwnRegion()
@@ -307,7 +329,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("nl") << "nl_NL" << "1234.50000" << "€1.234,50";
         QTest::newRow("nl negative") << "nl_NL" << "-1234.50000" << "-€1.234,50";
-        QTest::newRow("en") << "en_US" << "1234.50000" << "$1,234.50";
+        QTest::newRow("en: the shop's currency, not the locale's") << "en_US" << "1234.50000" << "€1,234.50";
         QTest::newRow("de") << "de_DE" << "0.10000" << "€0,10";
         QTest::newRow("no price") << "nl_NL" << QString() << "";
     }

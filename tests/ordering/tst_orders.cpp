@@ -569,6 +569,24 @@ private Q_SLOTS:
 
     // ---- What the grids show
 
+    void columnsShowTheirCaptionsAndValues()
+    {
+        TfrmOrders &f = open(7, 1);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        focus(101);
+        const QHeaderView *h = f.Orderview->horizontalHeader();
+        const QFontMetrics cells = f.Orderview->fontMetrics();
+        const QStringList captions = titles(f.ordersModel());
+        for (int c = 0; c < captions.size(); ++c) {
+            QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(captions.at(c)) + 8, qPrintable(captions.at(c)));
+            const QString value = shown(captions.at(c));
+            QVERIFY2(h->sectionSize(c) >= cells.horizontalAdvance(value) + 6 || captions.at(c) == QLatin1String("company")
+                         || captions.at(c) == QLatin1String("contact"),
+                     qPrintable(captions.at(c) + QLatin1String(": ") + value));
+        }
+    }
+
     void captionsAndLookups()
     {
         TfrmOrders &f = open(7, 1); // parameters of region 1: ToonCustomerRef 'J'

@@ -113,6 +113,34 @@ private Q_SLOTS:
 
     // ---- Saving the cart
 
+    void refusedSaveKeepsTheDialogOpen()
+    {
+        // A shop whose list names are shorter than the editor allows.
+        m_shop->run(QStringLiteral("CREATE TRIGGER too_long BEFORE INSERT ON jos_kzo_quicklists FOR EACH ROW "
+                                   "SIGNAL SQLSTATE '22001' SET MESSAGE_TEXT = 'Data too long for column ''description'' "
+                                   "at row 1', MYSQL_ERRNO = 1406"));
+        bool stayedOpen = false;
+        QString kept;
+        setQuickListDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
+            dlg->DescriptionEdit->setText(QStringLiteral("Summer fair"));
+            dlg->cxCheckBox1->setChecked(false);
+            dlg->cxButton4->click();
+            stayedOpen = dlg->result() == 0;
+            kept = dlg->DescriptionEdit->text() + (dlg->cxCheckBox1->isChecked() ? "/Y" : "/N");
+            dlg->cxButton3->click();
+            return dlg->result();
+        });
+        QCOMPARE(ShowMoveToQuickListDialog(nullptr, *m_data), 2);
+        setQuickListDialogRunHook({});
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, QStringLiteral("Summer fair/N"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("\"Name quicklist\"")), qPrintable(m_messages.first()));
+        QVERIFY(!m_messages.first().contains(QStringLiteral("description")));
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE description LIKE 'Summ%'")), 0);
+    }
+
     void saveAndMove_data()
     {
         QTest::addColumn<QString>("button");

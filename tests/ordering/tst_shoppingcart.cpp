@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
@@ -621,6 +622,41 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 2);
     }
 
+    void totalClearedWhenTheCartEmpties()
+    {
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
+        auto f = openShop();
+        f->CartView->editorAt(0)->btnPlus->click();
+        QVERIFY(f->lblTotal->text().startsWith(QStringLiteral("Total value : ")));
+        m_answer = true;
+        f->btnDeleteItem->click();
+        QCOMPARE(cart(), QStringList{});
+        QCOMPARE(f->lblTotal->text(), QStringLiteral("Total Value"));
+    }
+
+    void cartCaptionsFitTheirColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 1199;
+        QTest::newRow("wide") << 1600;
+    }
+    void cartCaptionsFitTheirColumns()
+    {
+        QFETCH(int, width);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
+        auto f = openShop();
+        f->resize(1400, 800);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->applyScreenWidth(width);
+        QCoreApplication::processEvents();
+        const QHeaderView *h = f->CartView->horizontalHeader();
+        for (int c = 0; c < f->CartView->model()->columnCount(); ++c) {
+            const QString caption = f->CartView->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(caption) + 8, qPrintable(caption));
+        }
+    }
+
     void clearItemAndCart_data()
     {
         QTest::addColumn<QString>("opties");
@@ -910,7 +946,7 @@ private Q_SLOTS:
         QCOMPARE(f->CategoryList->width(), compact ? 200 : 262);
         QCOMPARE(f->CategoryList->columnWidth(0), compact ? 130 : 203);
         QCOMPARE(f->cxGrid2->width(), compact ? 300 : 316);
-        QCOMPARE(f->CartView->columnWidth(1), compact ? 145 : 165);
+        QVERIFY(f->CartView->columnWidth(1) <= (compact ? 145 : 165)); // gives way to the last column's caption
         QCOMPARE(f->SelectionView->cardDelegate()->textGroupWidth(), compact ? 164 : 230);
     }
 

@@ -378,7 +378,8 @@ private Q_SLOTS:
         QTest::newRow("option 4 on, yes") << "0101000000" << true << true << true << true;
         QTest::newRow("option 4 on, no") << "0101000000" << true << false << true << false;
         QTest::newRow("option 4 off") << "0100000000" << true << false << false << true;
-        QTest::newRow("cart never read this run") << "0101000000" << false << false << false << true;
+        QTest::newRow("cart never read this run: counted in the database") << "0101000000" << false << false << true
+                                                                           << false;
     }
     void exitAsksAboutTheCart()
     {
@@ -529,6 +530,24 @@ private Q_SLOTS:
             for (const QColor back : {QColor(Qt::white), QColor(0xF0, 0xF0, 0xF0)})
                 QVERIFY2(kzo::contrastRatio(label->palette().color(QPalette::WindowText), back) >= 3,
                          qPrintable(label->objectName()));
+    }
+
+    void tabHostCoversTheRegionSelector()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 0, QStringLiteral("0"));
+        m_form->resize(1400, 800);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        QCoreApplication::processEvents();
+        // The selector lies under the tab strip's empty part: the panel shows the tab host's background there.
+        const QRect box(m_form->RegionSelected->mapTo(m_form->Panel, QPoint(0, 0)), m_form->RegionSelected->size());
+        QVERIFY(m_form->PageControl->geometry().contains(box));
+        // The selector's place looks like the tab host beside it.
+        const QImage shot = m_form->Panel->grab().toImage();
+        const int y = box.top() + 2;
+        QVERIFY(box.left() - 40 > m_form->PageControl->tabBar()->geometry().right());
+        QCOMPARE(shot.pixelColor(box.center().x(), y), shot.pixelColor(box.left() - 40, y));
     }
 
     void statusBarPanes()
