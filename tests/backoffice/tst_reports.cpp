@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.xlsx"));
         // The mailed sheet holds the shown texts.
         const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
-        QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("10.00"));
+        QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("\u20AC10.00"));
         QVERIFY(tempFiles().isEmpty());
         QVERIFY(frame.btnEmail->isEnabled());
         QVERIFY(!dlgPatience()->isVisible());
