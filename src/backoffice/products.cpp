@@ -6,7 +6,7 @@
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
-#include "ordering/productdialogs.h"
+#include "shell/productdetail.h"
 #include "platform/pictureview.h"
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
@@ -522,7 +522,7 @@ void TfrmProducts::showCard()
 void TfrmProducts::ImageEnDBView1Click()
 {
     if (!m_sku.isEmpty())
-        ShowLargePicture(this, m_data, m_sku);
+        kzo::showLargePicture(this, m_data, m_sku);
 }
 
 // ---- Status per region

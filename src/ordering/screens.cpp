@@ -20,6 +20,9 @@ void registerOrderingScreens()
     kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, const QString &productId) {
         ShowProductDetail(owner, data, productId);
     });
+    kzo::setLargePictureOpener([](QWidget *owner, TMainData &data, const QString &sku) {
+        ShowLargePicture(owner, data, sku);
+    });
     TMainForm::registerScreen(QStringLiteral("QuickLists"), [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
         return new TfrmQuickLists(data, parent);
     });

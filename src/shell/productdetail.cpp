@@ -4,6 +4,7 @@ namespace kzo {
 
 namespace {
 ProductDetailOpener g_opener;
+LargePictureOpener g_pictureOpener;
 }
 
 void setProductDetailOpener(ProductDetailOpener opener)
@@ -15,6 +16,17 @@ void showProductDetail(QWidget *owner, TMainData &data, const QString &productId
 {
     if (g_opener)
         g_opener(owner, data, productId);
+}
+
+void setLargePictureOpener(LargePictureOpener opener)
+{
+    g_pictureOpener = std::move(opener);
+}
+
+void showLargePicture(QWidget *owner, TMainData &data, const QString &sku)
+{
+    if (g_pictureOpener)
+        g_pictureOpener(owner, data, sku);
 }
 
 } // namespace kzo

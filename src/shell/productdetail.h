@@ -15,4 +15,9 @@ using ProductDetailOpener = std::function<void(QWidget *owner, TMainData &data, 
 void setProductDetailOpener(ProductDetailOpener opener);
 void showProductDetail(QWidget *owner, TMainData &data, const QString &productId);
 
+// The large picture of a SKU, registered the same way by its owner.
+using LargePictureOpener = std::function<void(QWidget *owner, TMainData &data, const QString &sku)>;
+void setLargePictureOpener(LargePictureOpener opener);
+void showLargePicture(QWidget *owner, TMainData &data, const QString &sku);
+
 } // namespace kzo
