@@ -212,10 +212,9 @@ void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
     for (const StoredLine &l : lines) {
         if (!present.contains(l.sku))
             missing.append(QStringLiteral("(%1, %2, %3, %4, %5, %6)")
-                               .arg(userId)
-                               .arg(conn.quote(l.sku), conn.literal(l.description))
-                               .arg(l.quantity)
-                               .arg(decimalLiteral(l.itemPrice), decimalLiteral(l.linePrice)));
+                               .arg(QString::number(userId), conn.quote(l.sku), conn.literal(l.description),
+                                    QString::number(l.quantity), decimalLiteral(l.itemPrice),
+                                    decimalLiteral(l.linePrice)));
         else if (present.value(l.sku) != l.quantity)
             setCartQuantity(conn, userId, l.sku, l.quantity);
     }

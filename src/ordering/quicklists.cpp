@@ -88,9 +88,7 @@ bool descriptionTakenInDatabase(Connection &c, qint64 user, const QString &trimm
 {
     QSqlQuery q = c.exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE user_id = %1 "
                                         "AND BINARY description = BINARY %2 AND id <> %3")
-                             .arg(user)
-                             .arg(c.quote(trimmed))
-                             .arg(exceptId));
+                             .arg(QString::number(user), c.quote(trimmed), QString::number(exceptId)));
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
@@ -249,9 +247,8 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
             throw DbError(QuickListText::DescriptionExists);
         QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
                                                  "VALUES (%1, %2, %3)")
-                                      .arg(user)
-                                      .arg(c.quote(description))
-                                      .arg(permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
+                                      .arg(QString::number(user), c.quote(description),
+                                           permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
         listId = insert.lastInsertId().toLongLong();
         if (listId <= 0)
             throw DbError(QStringLiteral("The new quick list could not be read back."));

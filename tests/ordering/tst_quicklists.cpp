@@ -196,6 +196,7 @@ private Q_SLOTS:
         QTest::newRow("other letter case") << "weekly" << QString();
         QTest::newRow("stored with blanks, typed without") << "Padded" << QString();
         QTest::newRow("another user's name") << "Mine" << QString();
+        QTest::newRow("argument markers") << "Sale 50%2 %3 off" << QString();
         QTest::newRow("quotes and a semicolon") << "Bob's \"best\"'); DELETE FROM jos_kzo_quicklists; --" << QString();
     }
     void descriptionRules()
