@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTime>
+#include <QTimer>
 
 #include <cmath>
 
@@ -113,6 +114,13 @@ QVariant StatementResult::value(int row, const QString &column) const
     return rows.at(row).value(c);
 }
 
+bool Connection::isReadOnlyStatement(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return (head.startsWith(QLatin1String("SELECT")) && !sql.contains(QLatin1String("INTO"), Qt::CaseInsensitive))
+        || head.startsWith(QLatin1String("SHOW"));
+}
+
 QList<StatementResult> Connection::execBatch(const QStringList &statements)
 {
     QList<StatementResult> results;
@@ -120,7 +128,9 @@ QList<StatementResult> Connection::execBatch(const QStringList &statements)
         return results;
     if (!isOpen())
         throw DbError(QStringLiteral("The database connection is not open."), statements.first());
-    m_prefetched.clear();
+    for (const QString &s : statements)
+        if (!isReadOnlyStatement(s))
+            m_prefetched.clear();
     ++m_exchanges;
     for (const QString &s : statements)
         countStatement(s);
@@ -168,6 +178,9 @@ void Connection::prefetch(const QStringList &statements)
     QList<StatementResult> results = execBatch(statements);
     for (StatementResult &r : results)
         m_prefetched.insert(r.sql, std::move(r));
+    // Served within the step that asked for them: what is left when control
+    // returns to the event loop is dropped.
+    QTimer::singleShot(0, this, [this] { m_prefetched.clear(); });
 }
 
 bool Connection::takePrefetched(const QString &sql, StatementResult *result)

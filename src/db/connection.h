@@ -119,12 +119,25 @@ public:
     // Reads the results of `statements` in one exchange and holds them for
     // the layer's next reads of exactly those texts (a Query's open or
     // refresh), each served once without asking the server again. The
-    // held results are dropped as soon as any other statement is sent, so
-    // a later read never gets rows older than a write in between.
+    // held results are dropped as soon as a statement that may write is
+    // sent, so a later read never gets rows older than a write in between,
+    // and when control returns to the event loop.
     void prefetch(const QStringList &statements);
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takePrefetched(const QString &sql, StatementResult *result);
     void dropPrefetched() { m_prefetched.clear(); }
+    // The scoped form: what a step prefetched is served within it only.
+    class Prefetched
+    {
+    public:
+        Prefetched(Connection &c, const QStringList &statements) : m_c(c) { m_c.prefetch(statements); }
+        ~Prefetched() { m_c.dropPrefetched(); }
+        Prefetched(const Prefetched &) = delete;
+        Prefetched &operator=(const Prefetched &) = delete;
+
+    private:
+        Connection &m_c;
+    };
 
     // What this connection has sent since it was made: statements, and
     // exchanges with the server (round trips; a batch is one).
@@ -223,10 +236,13 @@ public:
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
     void notifyStatement(const QString &sql)
     {
-        m_prefetched.clear();
+        if (!isReadOnlyStatement(sql))
+            m_prefetched.clear();
         ++m_exchanges;
         countStatement(sql);
     }
+    // Whether a statement only reads (SELECT, SHOW): it leaves held results valid.
+    static bool isReadOnlyStatement(const QString &sql);
 
     // Raises the DbError for a failed QSqlQuery and reports a lost link.
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;

@@ -128,8 +128,13 @@ void Query::masterMoved()
 
 QString Query::statement() const
 {
+    return statementWith(m_filter);
+}
+
+QString Query::statementWith(const QString &condition) const
+{
     QString text = sqlText();
-    const QString filter = m_filter.trimmed();
+    const QString filter = condition.trimmed();
     if (!filter.isEmpty())
         text = addCondition(text, filter);
 
@@ -153,9 +158,9 @@ QString Query::statement() const
     return substituteParams(text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); });
 }
 
-QString Query::openingStatement() const
+QString Query::openingStatement(const QString &filter) const
 {
-    const QString stmt = statement();
+    const QString stmt = statementWith(filter);
     const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"));
     return paged ? pagedStatement(stmt, 0) : stmt;
 }

@@ -71,7 +71,9 @@ public:
     QString statement() const;
     // The text that open() or refresh() sends first (with the first page's
     // LIMIT when read in pages): what Connection::prefetch serves it with.
-    QString openingStatement() const;
+    QString openingStatement() const { return openingStatement(m_filter); }
+    // The same with another added condition (what setFilterSQL(filter) would send).
+    QString openingStatement(const QString &filter) const;
 
     bool canFetchMore() const override { return isOpen() && m_more; }
     bool fetchMore() override;
@@ -88,6 +90,7 @@ private:
     QList<Row> readRows(const QString &sent, QList<Field> *fields);
     void execute(int keepRow, bool keepByKey);
     QString pagedStatement(const QString &statement, int offset, qint64 rows = 0) const;
+    QString statementWith(const QString &filter) const;
     // Drops the rows of a later page that are held already (after rows were
     // written here, the server's offsets no longer match the rows held).
     void dropHeldRows(QList<Row> &rows) const;

@@ -179,7 +179,8 @@ void openQuickLists(TMainData &data)
         lists->setParam(QStringLiteral("user"), loggedInUserId(data));
         lists->open();
     }
-    if (!data.dbQuickListItems->isOpen())
+    // The items follow the current list; without a list there is nothing to read.
+    if (!data.dbQuickListItems->isOpen() && !lists->isEmpty())
         data.dbQuickListItems->open();
 }
 
@@ -191,7 +192,8 @@ void refreshQuickLists(TMainData &data)
     }
     data.dbQuickLists->refresh();
     // The list may have kept its key, so the detail would not move by itself.
-    data.dbQuickListItems->refresh();
+    if (data.dbQuickListItems->isOpen() || !data.dbQuickLists->isEmpty())
+        data.dbQuickListItems->refresh();
 }
 
 QString quickListDescriptionProblem(const Dataset &lists, const QString &typed, const QVariant &exceptId)

@@ -129,27 +129,38 @@ QString cardFilter(const Connection &conn, const QString &search, int categoryId
 
 // ---- Category tree
 
+QString categoryCountSql(int region, bool inStockOnly)
+{
+    return QStringLiteral("SELECT jos_vm_product_category_xref.category_id, COUNT(jos_vm_product_category_xref.category_id) "
+                          "as resultaat from jos_vm_product_category_xref join jos_vm_product on "
+                          "(jos_vm_product_category_xref.product_id=jos_vm_product.product_id) where ")
+        + (inStockOnly ? QStringLiteral("product_in_stock > 0 and ") : QString())
+        + QStringLiteral("product_publish='Y' and jos_vm_product_category_xref.category_id in (select category_id from "
+                         "jos_vm_category where country_id = ")
+        + fmtInt(region, 4) + QStringLiteral(") group by jos_vm_product_category_xref.category_id");
+}
+
 QList<CategoryNode> categoryNodes(TMainData &data, bool inStockOnly)
 {
     QList<CategoryNode> nodes{CategoryNode{AllProducts, 0, 0}};
     Query &cats = *data.dbCategories;
-    Query &q = *data.dbQuery;
     if (!cats.isOpen())
         return nodes;
+    Connection &conn = *data.MyConnection;
+    const QString sql = categoryCountSql(int(Dataset::toInt(cats.param(QStringLiteral("region")))), inStockOnly);
+    kzo::db::StatementResult counted;
+    if (!conn.takePrefetched(sql, &counted))
+        counted = conn.execBatch({sql}).constFirst();
+    QHash<int, qint64> countOf;
+    for (int r = 0; r < counted.rows.size(); ++r)
+        countOf.insert(int(Dataset::toInt(counted.rows[r].value(0))), Dataset::toInt(counted.rows[r].value(1)));
+
     const int idCol = cats.fieldIndex(QStringLiteral("category_id"));
     const int nameCol = cats.fieldIndex(QStringLiteral("category_name"));
     qint64 sum = 0;
     for (int r = 0; r < cats.recordCount(); ++r) {
         const int id = int(Dataset::toInt(cats.valueAt(r, idCol)));
-        q.close();
-        q.setFilterSQL(QString());
-        q.setSQL(QStringLiteral("SELECT COUNT(category_id) as resultaat from jos_vm_product_category_xref join "
-                                "jos_vm_product on (jos_vm_product_category_xref.product_id=jos_vm_product.product_id) "
-                                "where ")
-                 + (inStockOnly ? QStringLiteral("product_in_stock > 0 and ") : QString())
-                 + QStringLiteral("product_publish='Y' and category_id = ") + fmtInt(id, 4));
-        q.open();
-        const qint64 count = q.asInt(QStringLiteral("resultaat"));
+        const qint64 count = countOf.value(id);
         if (count > 0) {
             nodes.append(CategoryNode{Dataset::toText(cats.valueAt(r, nameCol)), count, id});
             sum += count;
@@ -184,28 +195,17 @@ Clamped clampTypedQuantity(const QString &typed, qint64 stock)
 
 void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity)
 {
-    Query &sel = *data.dbUserSelection;
-    if (!sel.isOpen())
-        sel.open();
-    if (!sel.locate(QStringLiteral("sku"), sku))
-        return;
-    sel.edit();
-    sel.setValue(QStringLiteral("quantity"), quantity);
-    try {
-        sel.post();
-    } catch (const DbError &) {
-        sel.cancel();
-        throw;
-    }
+    Connection &conn = *data.MyConnection;
+    conn.prefetch({QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = ").arg(quantity) + conn.quote(sku),
+                   data.qryTotalQuantityUSerSelection->openingStatement()});
 }
 
 qint64 selectionTotal(TMainData &data)
 {
+    // Read afresh: one row without a key to come back to.
     Query &t = *data.qryTotalQuantityUSerSelection;
-    if (t.isOpen())
-        t.refresh();
-    else
-        t.open();
+    t.close();
+    t.open();
     return t.isEmpty() ? 0 : t.asInt(QStringLiteral("Total"));
 }
 

@@ -78,8 +78,13 @@ struct CategoryNode
 // Node 0 "Show All products" (id 0, the sum of the other counts), then one
 // node per category of data.dbCategories (as it stands, in its order) with
 // at least one counted product: published products linked to it, only those
-// in stock when `inStockOnly`. One COUNT per category.
+// in stock when `inStockOnly`. The counts of all the region's categories
+// come from one grouped statement (categoryCountSql of the region that
+// dbCategories is read for), served from the connection's prefetched
+// results when it was sent along with other reads.
 QList<CategoryNode> categoryNodes(TMainData &data, bool inStockOnly);
+// The grouped count statement: category_id and resultaat per category of the region.
+QString categoryCountSql(int region, bool inStockOnly);
 
 // ---- Typed quantities (userselection)
 struct Clamped
@@ -92,8 +97,10 @@ struct Clamped
 // stock ("Quantity exceeds stock, quantity changed."). Our rule: a stock below
 // zero gives 0, never a negative quantity. Text that is no whole number is 0.
 Clamped clampTypedQuantity(const QString &typed, qint64 stock);
-// Writes the typed quantity of a SKU through data.dbUserSelection (located by
-// sku, edited, posted). A SKU without a selection row is left alone.
+// Writes the typed quantity of a SKU into userselection (a SKU without a
+// selection row is left alone) and reads the selection's new total in the
+// same exchange, for the next selectionTotal. The rows dbUserSelection holds
+// are not read again: only their keys are used.
 void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity);
 // SUM(quantity) of userselection, read again (0 when empty).
 qint64 selectionTotal(TMainData &data);

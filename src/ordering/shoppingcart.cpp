@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using kzo::ThemedButton;
 using kzo::db::Column;
@@ -369,42 +370,40 @@ void TfrmShoppingCart::Initialize()
     m_cards->setPricesShown(!hidePrices);
     const bool emptyStockHidden = optionChecked(o, options::HideEmptyStock);
 
+    // The cart's own signals read the total too: here it is read once, with the rest.
+    m_initializing = true;
     try {
         TMainData &d = m_data;
         const int user = userId();
+        const int reg = region();
         d.dbShoppingCart->setParam(QStringLiteral("user"), user);
         d.qryCartValue->setParam(QStringLiteral("user"), user);
-        if (d.qryCartValue->isOpen())
-            d.qryCartValue->refresh();
-        else
-            d.qryCartValue->open();
-
-        const int reg = region();
         shop::installRegionCards(d, reg);
-        if (d.dbShoppingCart->isOpen())
-            d.dbShoppingCart->refresh();
-        else
-            d.dbShoppingCart->open();
-
+        d.dbCategories->setParam(QStringLiteral("region"), reg);
+        // Everything the screen shows first, read in one exchange.
+        QStringList first{d.qryCartValue->openingStatement(), d.dbShoppingCart->openingStatement(),
+                          d.dbCartSelection->openingStatement(emptyStockHidden ? shop::InStockCondition : QString()),
+                          d.dbCategories->openingStatement(), shop::categoryCountSql(reg, emptyStockHidden)};
+        if (d.dbQuickLists->isOpen() && !d.dbQuickLists->isEmpty() && !d.dbQuickListItems->isOpen())
+            first << d.dbQuickListItems->openingStatement();
+        const Connection::Prefetched read(*d.MyConnection, first);
+        for (Query *q : {d.qryCartValue, d.dbShoppingCart})
+            q->isOpen() ? q->refresh() : q->open();
         if (emptyStockHidden) {
             btnSwitchOutOfStockView->setText(shop::ShowEmptyCaption);
             d.dbCartSelection->setFilterSQL(shop::InStockCondition);
         }
         d.dbCartSelection->open();
-
-        d.dbCategories->setParam(QStringLiteral("region"), reg);
-        if (d.dbCategories->isOpen())
-            d.dbCategories->refresh();
-        else
-            d.dbCategories->open();
+        d.dbCategories->isOpen() ? d.dbCategories->refresh() : d.dbCategories->open();
         buildCategoryTree(emptyStockHidden);
 
         openQuickLists(d);
         fillQuickListSelect();
-        CartViewDataControllerDataChanged();
+        showCartValue();
     } catch (const DbError &e) {
         showError(e.message());
     }
+    m_initializing = false;
 }
 
 void TfrmShoppingCart::buildCategoryTree(bool inStockOnly)
@@ -540,8 +539,17 @@ bool TfrmShoppingCart::eventFilter(QObject *watched, QEvent *event)
 void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
 {
     btnSwitchOutOfStockView->setText(hidesEmptyStock() ? shop::HideEmptyCaption : shop::ShowEmptyCaption);
+    // The counts and the cards under the new condition (the rebuilt tree has
+    // no category chosen), read in one exchange.
+    const bool inStock = hidesEmptyStock();
+    std::optional<Connection::Prefetched> read;
     try {
-        buildCategoryTree(hidesEmptyStock());
+        read.emplace(*m_data.MyConnection,
+                     QStringList{shop::categoryCountSql(int(m_data.dbCategories->param(QStringLiteral("region")).toInt()),
+                                                        inStock),
+                                 m_data.dbCartSelection->openingStatement(
+                                     shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), 0, inStock))});
+        buildCategoryTree(inStock);
     } catch (const DbError &e) {
         showError(e.message());
     }
@@ -753,17 +761,25 @@ void TfrmShoppingCart::btnClearCartClick()
 void TfrmShoppingCart::CartViewDataControllerDataChanged()
 {
     Query &value = *m_data.qryCartValue;
-    if (!value.isOpen())
+    if (!value.isOpen() || m_initializing)
         return;
     try {
         value.refresh();
-        if (!value.isEmpty() && !value.isNull(QStringLiteral("Totaal")))
-            lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(value.value(QStringLiteral("Totaal"))));
-        else
-            lblTotal->setText(QStringLiteral("Total Value")); // the cart is empty
+        showCartValue();
     } catch (const DbError &e) {
         showError(e.message());
     }
+}
+
+void TfrmShoppingCart::showCartValue()
+{
+    const Query &value = *m_data.qryCartValue;
+    if (!value.isOpen())
+        return;
+    if (!value.isEmpty() && !value.isNull(QStringLiteral("Totaal")))
+        lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(value.value(QStringLiteral("Totaal"))));
+    else
+        lblTotal->setText(QStringLiteral("Total Value")); // the cart is empty
 }
 
 // ---- Add to cart and "Next"

@@ -135,6 +135,8 @@ private:
     void wire();
     void resetSelectionSide();
     void showTotalOfSelection();
+    // The cart total as qryCartValue holds it, shown without reading it again.
+    void showCartValue();
     void fillQuickListSelect();
     int selectedQuickListId() const;
     void clearQuickListSelect();
@@ -149,5 +151,6 @@ private:
     kzo::db::DatasetModel *m_cart;
     bool m_compact = false;
     bool m_fillingQuickLists = false;
+    bool m_initializing = false; // the cart total is read with everything else
     QTreeWidgetItem *m_lastNode = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "platform/usersettings.h"
 #include "shell/maindata.h"
 
+#include <QCryptographicHash>
+
 namespace {
 const QString kUserName = QStringLiteral("UserName");
 const QString kPassword = QStringLiteral("Password");
@@ -37,7 +39,11 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     if (stored.isEmpty())
         return LoginResult::WrongPassword;
     const QString salt = passwordSalt(stored);
-    const QString expected = data.MD5(password + salt) + QLatin1Char(':') + salt;
+    // The digest the server's MD5() gives for the text on our (UTF-8)
+    // connection, computed here: no second round trip before the main window.
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString expected = digest + QLatin1Char(':') + salt;
     return expected == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
 }
 

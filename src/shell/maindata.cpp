@@ -61,8 +61,8 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
                                     QStringLiteral("    quantity bigint NOT NULL  )")});
     MYSQLFillSelection = command(QStringLiteral("MYSQLFillSelection"),
                                  {QStringLiteral("INSERT INTO userselection "),
-                                  // The quantities start at 0 (MySQLZeroSelection writes 0 anyway): no
-                                  // stock of an arbitrary row of the group, which ONLY_FULL_GROUP_BY refuses.
+                                  // The quantities start at 0: no stock of an arbitrary row of the group,
+                                  // which ONLY_FULL_GROUP_BY refuses, and no zeroing statement after it.
                                   QStringLiteral("SELECT product_sku as sku, 0 as quantity "),
                                   QStringLiteral("FROM jos_vm_product"),
                                   QStringLiteral("WHERE product_publish='Y' and active = true"),
@@ -243,4 +243,15 @@ QString TMainData::MD5(const QString &text)
     qryCommand->setParam(QStringLiteral("password"), text);
     qryCommand->open();
     return qryCommand->asString(QStringLiteral("resultaat"));
+}
+
+void openUserSelection(TMainData &data)
+{
+    // Made, filled and read in one exchange with the server.
+    const Connection::Prefetched read(*data.MyConnection,
+                                      {data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
+                                       data.dbUserSelection->openingStatement(),
+                                       data.qryTotalQuantityUSerSelection->openingStatement()});
+    data.dbUserSelection->open();
+    data.qryTotalQuantityUSerSelection->open();
 }

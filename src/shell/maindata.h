@@ -96,3 +96,7 @@ private:
     kzo::db::Query *query(const QString &name, const QStringList &sql);
     kzo::db::Command *command(const QString &name, const QStringList &sql);
 };
+
+// Creates the connection's selection table (every published, active SKU at
+// quantity 0) and opens dbUserSelection and the selection total over it.
+void openUserSelection(TMainData &data);

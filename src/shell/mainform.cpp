@@ -488,12 +488,7 @@ void TMainForm::InitializeApplication()
         QCoreApplication::processEvents();
 
         // The selection table of this connection.
-        data().MYSQLCreateSelection->execute();
-        data().MYSQLFillSelection->execute();
-        data().MySQLZeroSelection->execute();
-        data().dbUserSelection->open();
-        data().qryTotalQuantityUSerSelection->open();
-        data().dbPictures->open();
+        openUserSelection(data());
         if (PageControl->count() > 0)
             PageControl->setCurrentIndex(0);
 
@@ -608,6 +603,27 @@ void TMainForm::fillRegionSelector()
     countries.setFilterSQL(r.countryFilter);
 }
 
+namespace {
+
+// What the account set-up reads, asked for in one exchange: the parameters,
+// the region list (whole, and narrowed to the home region as the selector
+// leaves it) and the user's quick lists.
+QStringList accountStatements(TMainData &d)
+{
+    kzo::db::Query &user = *d.qryUsers;
+    kzo::db::Query &countries = *d.dbCountry;
+    kzo::db::Query &lists = *d.dbQuickLists;
+    lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
+    QStringList statements{d.dbParameters->openingStatement(), countries.openingStatement(QString())};
+    const QString home = regions::homeFilter(int(user.asInt(QStringLiteral("country_id"))));
+    if (!home.isEmpty())
+        statements << countries.openingStatement(home);
+    statements << lists.openingStatement();
+    return statements;
+}
+
+} // namespace
+
 void TMainForm::SetUpAccount()
 {
     kzo::db::Query &user = *data().qryUsers;
@@ -626,6 +642,7 @@ void TMainForm::SetUpAccount()
         return;
     }
 
+    const kzo::db::Connection::Prefetched read(*data().MyConnection, accountStatements(data()));
     kzo::db::Query &params = *data().dbParameters;
     params.isOpen() ? params.refresh() : params.open();
     params.first();
@@ -683,7 +700,9 @@ void TMainForm::SetUpAccount()
     kzo::db::Query &lists = *data().dbQuickLists;
     lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
     lists.isOpen() ? lists.refresh() : lists.open();
-    data().dbQuickListItems->isOpen() ? data().dbQuickListItems->refresh() : data().dbQuickListItems->open();
+    // The items of the current list are read by the screens that show them.
+    if (data().dbQuickListItems->isOpen())
+        data().dbQuickListItems->refresh();
 
     // The options string: NULL is stored as "0100000000"; a short one is read padded.
     const QVariant stored = user.value(QStringLiteral("opties"));

@@ -18,6 +18,11 @@ bool isPseudo(const QString &name)
         || name == QLatin1String("All Customers") || name == QLatin1String("Multiple Customers");
 }
 
+QString homeFilter(int homeRegion)
+{
+    return homeRegion != 0 ? countryCondition(homeRegion, 4) : QString();
+}
+
 AccountRegions forAccount(const Dataset &countries, int homeRegion, const QString &moreCountry, bool qorshop)
 {
     AccountRegions r;
@@ -49,7 +54,7 @@ AccountRegions forAccount(const Dataset &countries, int homeRegion, const QStrin
                     r.items.append({Dataset::toText(countries.valueAt(i, nameCol)), int(id), false});
             }
         }
-        r.countryFilter = countryCondition(homeRegion, 4);
+        r.countryFilter = homeFilter(homeRegion);
     } else {
         r.items.append({qorshop ? QStringLiteral("All Customers") : QStringLiteral("All Regions"), 0, true});
         for (int i = 0; i < countries.recordCount(); ++i)

@@ -33,6 +33,10 @@ struct AccountRegions
 // row is shown as "Region <id>".
 AccountRegions forAccount(const kzo::db::Dataset &countries, int homeRegion, const QString &moreCountry, bool qorshop);
 
+// The condition forAccount leaves on the region list for a home region
+// (none for an account of all regions).
+QString homeFilter(int homeRegion);
+
 // "country_id = " + the id right-aligned in at least `width` characters.
 QString countryCondition(int id, int width);
 

@@ -44,6 +44,10 @@ private Q_SLOTS:
         m_shop = std::make_unique<testdb::Shop>(QStringLiteral("login"));
         m_shop->run(QString::fromLatin1(kAccounts));
         testdb::connect(*m_data.MyConnection, m_shop->name());
+        // A password beyond ASCII, digested by the server over the program's own connection.
+        m_data.MyConnection->execute(
+            QStringLiteral("INSERT INTO jos_users (id, username, password) VALUES "
+                           "(9, 'accent', CONCAT(MD5('wachtwoörd€ñsalt'), ':salt'))"));
     }
     void cleanupTestCase()
     {
@@ -76,6 +80,8 @@ private Q_SLOTS:
         QTest::newRow("quote, injection") << "x' OR '1'='1" << "x" << R::UnknownUser << 0;
         QTest::newRow("stored without colon") << "plain" << "plainpw" << R::WrongPassword << 0;
         QTest::newRow("empty stored password") << "emptypw" << "" << R::WrongPassword << 0;
+        QTest::newRow("password beyond ASCII") << "accent" << "wachtwoörd€ñ" << R::Accepted << 9;
+        QTest::newRow("password beyond ASCII, other accent") << "accent" << "wachtwoord€ñ" << R::WrongPassword << 0;
     }
     void checkLogin()
     {

@@ -224,7 +224,8 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QVERIFY(data.dbUserSelection->isOpen());
         QCOMPARE(data.dbUserSelection->recordCount(), 2);
         QVERIFY(data.qryTotalQuantityUSerSelection->isOpen());
-        QVERIFY(data.dbPictures->isOpen());
+        // No picture is read for no SKU (the product dialogs read theirs).
+        QVERIFY(!data.dbPictures->isOpen());
         data.MyConnection->close();
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }

@@ -196,6 +196,7 @@ public:
         each.statements /= 10;
         each.exchanges /= 10;
         each.ms /= 10;
+        each.sent = each.sent.mid(0, int(each.statements));
         addToCart(*shop, QStringLiteral("add to cart, 10 products"));
         const int tenLines = placeOrder(*shop, QStringLiteral("place the order, 10 lines"), true);
 
