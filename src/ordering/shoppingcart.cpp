@@ -813,8 +813,13 @@ void TfrmShoppingCart::AddToShoppingCart()
         return;
     }
 
-    // Written: show what the database now holds.
+    // Written: show what the database now holds, read in one exchange (the
+    // cart's total is read by the cart's own refresh).
     try {
+        QStringList reads{m_data.dbShoppingCart->openingStatement(), m_data.qryCartValue->openingStatement()};
+        if (listId <= 0)
+            reads << m_data.dbCartSelection->openingStatement(hidesEmptyStock() ? shop::InStockCondition : QString());
+        const Connection::Prefetched read(*m_data.MyConnection, reads);
         m_data.dbShoppingCart->refresh();
         if (listId > 0) {
             refreshQuickLists(m_data);
