@@ -6,6 +6,7 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -265,28 +266,36 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         TMainData data;
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         TSplashForm *seen = nullptr;
-        // Once the start-up waits for the log-in (connected, selection read),
-        // however long the connection took on a busy machine.
+        // Once the start-up waits for the log-in (connected, selection read,
+        // the fields shown), however long the connection took on a busy
+        // machine; a start-up that never gets there is ended after a while,
+        // so the test fails rather than hangs.
         QTimer poll;
         poll.setInterval(50);
+        QElapsedTimer waited;
+        waited.start();
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (!data.dbPictures->isOpen())
-                return;
-            poll.stop();
+            TSplashForm *splash = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *s = qobject_cast<TSplashForm *>(w))
-                    seen = s;
-            if (seen) {
-                QCOMPARE(seen->UserNameEdit->isVisible(), true);
-                if (closeWindow)
-                    seen->close();
-                else
-                    QTest::mouseClick(seen->btnExit, Qt::LeftButton);
+                    splash = s;
+            if (!splash || (!splash->UserNameEdit->isVisible() && waited.elapsed() < 60000))
+                return;
+            poll.stop();
+            if (!splash->UserNameEdit->isVisible()) {
+                splash->close();
+                return;
             }
+            seen = splash;
+            QVERIFY(data.dbUserSelection->isOpen());
+            if (closeWindow)
+                seen->close();
+            else
+                QTest::mouseClick(seen->btnExit, Qt::LeftButton);
         });
         poll.start();
         form.FormCreate();
-        QVERIFY(seen);
+        QVERIFY2(seen, "the log-in fields were never shown");
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
         QVERIFY(m_messages.isEmpty());
         data.MyConnection->close();
