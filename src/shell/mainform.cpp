@@ -487,24 +487,28 @@ void TMainForm::InitializeApplication()
         TimerKeepAlive->start();
         QCoreApplication::processEvents();
 
-        // The selection table of this connection.
-        openUserSelection(data());
-        if (PageControl->count() > 0)
-            PageControl->setCurrentIndex(0);
+        // A window closed while connecting has left already: its "exit"
+        // stands, with no log-in fields to show and none to wait for.
+        if (splash->continueSignal() != QLatin1String("exit")) {
+            // The selection table of this connection.
+            openUserSelection(data());
+            if (PageControl->count() > 0)
+                PageControl->setCurrentIndex(0);
 
-        splash->Grow();
-        splash->FillFromStoredCredentials();
+            splash->Grow();
+            splash->FillFromStoredCredentials();
 
-        // Wait for the log-in window: "Check" or "exit".
-        QEventLoop wait;
-        connect(splash, &TSplashForm::continueChanged, &wait, [&wait](const QString &s) {
-            if (!s.isEmpty())
-                wait.quit();
-        });
-        if (splash->chkAutoLogin->isChecked())
-            splash->btnLoginClick();
-        if (splash->continueSignal().isEmpty())
-            wait.exec();
+            // Wait for the log-in window: "Check" or "exit".
+            QEventLoop wait;
+            connect(splash, &TSplashForm::continueChanged, &wait, [&wait](const QString &s) {
+                if (!s.isEmpty())
+                    wait.quit();
+            });
+            if (splash->chkAutoLogin->isChecked())
+                splash->btnLoginClick();
+            if (splash->continueSignal().isEmpty())
+                wait.exec();
+        }
     } catch (const kzo::InstallationError &e) {
         TimerKeepAlive->stop();
         kzo::plainMessage(this, e.message());

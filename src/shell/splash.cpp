@@ -353,9 +353,11 @@ void TSplashForm::cxButton1Click()
 
 void TSplashForm::closeEvent(QCloseEvent *event)
 {
-    // The window has no close box, but a window manager may still close it;
-    // the start-up would then wait for a signal that never comes.
-    if (continueSignal().isEmpty())
+    // The window has no close box, but a window manager may still close it,
+    // also while it is connecting (the signal still at its first value); the
+    // start-up would then wait for a signal that never comes.
+    const QString signal = continueSignal();
+    if (signal != QLatin1String("Check") && signal != QLatin1String("exit"))
         cxButton1Click();
     QWidget::closeEvent(event);
 }

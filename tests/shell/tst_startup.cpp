@@ -250,44 +250,69 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
 
+    // The way out of the log-in window: the Exit button, or the window
+    // closed by a window manager, also while it is still connecting (then
+    // the log-in fields never show and a remembered auto log-in is not
+    // tried).
     void exitButtonEndsTheWait_data()
     {
         QTest::addColumn<bool>("closeWindow");
-        QTest::newRow("Exit button") << false;
-        QTest::newRow("window closed by the window manager") << true;
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::newRow("Exit button") << false << false;
+        QTest::newRow("window closed by the window manager") << true << false;
+        QTest::newRow("window closed while connecting") << true << true;
     }
     void exitButtonEndsTheWait()
     {
         QFETCH(bool, closeWindow);
+        QFETCH(bool, whileConnecting);
         makeTupaShop();
         writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
-        kzo::UserSettings(QStringLiteral("tupashop")).remove(QStringLiteral("AutoLogin"));
+        kzo::UserSettings settings(QStringLiteral("tupashop"));
+        settings.remove(QStringLiteral("AutoLogin"));
+        if (whileConnecting) {
+            testdb::run(QStringLiteral("qorlog_tupa"),
+                        QStringLiteral("INSERT INTO jos_users (id, username, name, password, block, `function`, opties, "
+                                       "country_id) VALUES (7, 'anna', 'Anna', CONCAT(MD5('pwab'), ':ab'), '0', "
+                                       "'Shopper', '0100000000', 1)"));
+            settings.setString(QStringLiteral("UserName"), QStringLiteral("anna"));
+            settings.setString(QStringLiteral("Password"), QStringLiteral("pw"));
+            settings.setInteger(QStringLiteral("AutoLogin"), 1);
+        }
 
         TMainData data;
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         TSplashForm *seen = nullptr;
         // Once the start-up waits for the log-in (connected, selection read,
         // the fields shown), however long the connection took on a busy
-        // machine; a start-up that never gets there is ended after a while,
-        // so the test fails rather than hangs.
+        // machine, or at the first look while connecting. A start-up that
+        // waits on after that is ended after a while, so the test fails
+        // rather than hangs.
         QTimer poll;
-        poll.setInterval(50);
+        poll.setInterval(whileConnecting ? 0 : 50);
         QElapsedTimer waited;
-        waited.start();
+        bool stillWaiting = false;
         connect(&poll, &QTimer::timeout, this, [&] {
             TSplashForm *splash = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *s = qobject_cast<TSplashForm *>(w))
                     splash = s;
-            if (!splash || (!splash->UserNameEdit->isVisible() && waited.elapsed() < 60000))
+            if (!splash)
                 return;
-            poll.stop();
-            if (!splash->UserNameEdit->isVisible()) {
-                splash->close();
+            if (seen) {
+                if (waited.elapsed() > 30000) {
+                    stillWaiting = true;
+                    poll.stop();
+                    splash->cxButton1Click();
+                }
                 return;
             }
+            if (!whileConnecting && !splash->UserNameEdit->isVisible())
+                return;
             seen = splash;
-            QVERIFY(data.dbUserSelection->isOpen());
+            waited.start();
+            poll.setInterval(50);
+            QCOMPARE(splash->UserNameEdit->isVisible(), !whileConnecting);
             if (closeWindow)
                 seen->close();
             else
@@ -295,9 +320,12 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         });
         poll.start();
         form.FormCreate();
-        QVERIFY2(seen, "the log-in fields were never shown");
+        poll.stop();
+        QVERIFY2(seen, "the log-in window was never shown");
+        QVERIFY2(!stillWaiting, "the start-up waited on after the log-in window was left");
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
         QVERIFY(m_messages.isEmpty());
+        QVERIFY(data.qryUsers->isEmpty() || !data.qryUsers->isOpen()); // no log-in tried
         data.MyConnection->close();
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
