@@ -50,8 +50,6 @@ class TestUsers : public QObject, public testshell::ShopFixture
     Q_OBJECT
 
     std::unique_ptr<TfrmUsers> m_screen;
-    QStringList m_questions;
-    bool m_answer = true;
 
     void openScreen(const QString &loggedIn, const QString &edition = QStringLiteral("broltoshop"), int region = 2)
     {
@@ -103,12 +101,7 @@ private Q_SLOTS:
     void init()
     {
         setUpShop(QStringLiteral("usr"), QString::fromLatin1(kFixture));
-        m_questions.clear();
-        m_answer = true;
-        setAskYesNoHook([this](const QString &t, bool focusNo) {
-            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return m_answer;
-        });
+        recordQuestions();
         openSession(QString());
     }
     void cleanup()

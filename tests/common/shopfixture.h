@@ -51,6 +51,8 @@ protected:
     std::unique_ptr<TMainForm> m_form; // made by openMainForm
     std::unique_ptr<kzo::Session> m_session; // made by openSession, for screens tested without a main window
     QStringList m_messages;            // the texts ShowMessageDialog showed since setUpShop
+    QStringList m_questions;           // yes/no questions asked since recordQuestions, "text [Yes]" or "text [No]" by focus
+    bool m_answer = true;              // what those questions are answered
 
     // A fresh shop database named after `prefix` with `fixtureSql` loaded,
     // and the data module connected to it; messages are recorded from now on.
@@ -90,6 +92,18 @@ protected:
         m_session = std::make_unique<kzo::Session>(*m_data);
         m_session->setEdition(edition);
         return *m_session;
+    }
+
+    // Records every yes/no question with the button that has the focus and
+    // answers it with m_answer (reset to yes).
+    void recordQuestions()
+    {
+        m_questions.clear();
+        m_answer = true;
+        setAskYesNoHook([this](const QString &text, bool focusNo) {
+            m_questions << text + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+            return m_answer;
+        });
     }
 
     // Resets the message, question and plain-message hooks and the clock,

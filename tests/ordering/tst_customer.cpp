@@ -36,8 +36,6 @@ class TestCustomer : public QObject, public testshell::ShopFixture
 
     std::unique_ptr<TfrmCustomer> m_screen;
     QStringList m_plain;
-    QStringList m_questions;
-    bool m_answer = true;
 
     void openScreen(const QString &edition, int region)
     {
@@ -61,13 +59,8 @@ private Q_SLOTS:
     {
         setUpShop(QStringLiteral("cus"), QString::fromLatin1(kFixture));
         m_plain.clear();
-        m_questions.clear();
-        m_answer = true;
         kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
-        setAskYesNoHook([this](const QString &t, bool focusNo) {
-            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return m_answer;
-        });
+        recordQuestions();
         openSession(QString());
     }
     void cleanup()

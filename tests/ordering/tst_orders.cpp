@@ -72,7 +72,6 @@ class TestOrders : public QObject, public testshell::ShopFixture
     Q_OBJECT
 
     TfrmOrders *m_frame = nullptr;
-    QStringList m_questions;
     int m_confirmations = 0;
 
     // The order list for this user and region, initialised.
@@ -135,13 +134,9 @@ class TestOrders : public QObject, public testshell::ShopFixture
 private Q_SLOTS:
     void init()
     {
-        m_questions.clear();
         m_confirmations = 0;
         setUpShop(QStringLiteral("ol"), QString::fromLatin1(kFixture));
-        setAskYesNoHook([this](const QString &t, bool focusNo) {
-            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return true;
-        });
+        recordQuestions();
         buildMainForm();
     }
     void cleanup()

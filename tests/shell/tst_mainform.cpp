@@ -58,8 +58,6 @@ class TestMainForm : public QObject, public testshell::ShopFixture
 
     SettingsSandbox m_sandbox;
     QStringList m_plain;
-    QStringList m_questions;
-    bool m_answer = true;
 
     // A logged-in main window for the account with these values.
     void logIn(const QString &edition, const QString &role, int home, const QVariant &more,
@@ -110,13 +108,8 @@ private Q_SLOTS:
     void init()
     {
         m_plain.clear();
-        m_questions.clear();
-        m_answer = true;
         setUpShop(QStringLiteral("mf"), QString::fromLatin1(kFixture));
-        setAskYesNoHook([this](const QString &t, bool focusNo) {
-            m_questions << t + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return m_answer;
-        });
+        recordQuestions();
         kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
         buildMainForm();
     }
