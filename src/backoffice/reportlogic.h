@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "shell/periods.h"
+
 namespace kzo::db {
 class Connection;
 class Dataset;
@@ -123,16 +125,11 @@ QStringList orderDetailSql();
 // The SKU box's list: every active SKU once, with its (largest) name.
 QStringList skuListSql();
 
-// A range of whole days; a null date leaves that side open.
-struct DateRange
-{
-    QDate start;
-    QDate end;
-};
-DateRange thisMonth(const QDate &today);
-DateRange lastMonth(const QDate &today);
-DateRange thisYear(const QDate &today);
-DateRange lastYear(const QDate &today);
+using kzo::DateRange;
+using kzo::lastMonth;
+using kzo::lastYear;
+using kzo::thisMonth;
+using kzo::thisYear;
 
 // Unix seconds of a day's 00:00 (local wall clock counted as UTC).
 qint64 unixDay(const QDate &day);

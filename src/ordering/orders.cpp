@@ -7,6 +7,7 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/periods.h"
 #include "shell/regions.h"
 
 #include <QCalendarWidget>
@@ -138,12 +139,18 @@ QString pendingCondition(const Viewer &v, bool pending)
 
 namespace {
 const QTime kEndOfDay(23, 59, 59, 999);
+
+// The whole days of `days`, from the first day's midnight to the last day's end.
+Range wholeDays(const kzo::DateRange &days)
+{
+    return {QDateTime(days.start, QTime(0, 0)), QDateTime(days.end, kEndOfDay)};
 }
+} // namespace
 
 Range thisWeek(const QDate &today)
 {
     const QDate monday = today.addDays(1 - today.dayOfWeek());
-    return {QDateTime(monday.addDays(-2), QTime(0, 0)), QDateTime(monday.addDays(6 - 2), kEndOfDay)};
+    return wholeDays({monday.addDays(-2), monday.addDays(6 - 2)});
 }
 
 Range lastWeek(const QDate &today)
@@ -154,13 +161,12 @@ Range lastWeek(const QDate &today)
 
 Range thisMonth(const QDate &today)
 {
-    const QDate first(today.year(), today.month(), 1);
-    return {QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1).addDays(-1), kEndOfDay)};
+    return wholeDays(kzo::thisMonth(today));
 }
 
 Range lastMonth(const QDate &today)
 {
-    return thisMonth(QDate(today.year(), today.month(), 1).addMonths(-1));
+    return wholeDays(kzo::lastMonth(today));
 }
 
 } // namespace orderfilters
