@@ -1,6 +1,5 @@
 #include "backoffice/renamesku.h"
 
-#include "backoffice/undo.h"
 #include "db/connection.h"
 
 #include <QSqlQuery>
@@ -8,6 +7,13 @@
 using kzo::db::Connection;
 
 namespace renamesku {
+
+QString Text::partlyRenamed(const QString &oldSku, const QString &newSku)
+{
+    return QStringLiteral("Some products, order lines, pictures, carts or quick lists may carry the SKU %1 instead of "
+                          "%2: check them before renaming again.")
+        .arg(newSku, oldSku);
+}
 
 QString Text::notFound(const QString &sku)
 {
@@ -135,26 +141,29 @@ Result rename(Connection &c, const Request &request)
     result.pictureKept = oldHasPicture && newHasPicture;
     // Every undo is safe to run when its write did not: each only renames
     // rows that carry the new SKU, and the checks above found none there.
+    // Taken back the last write's first, in one exchange.
     QStringList undo;
     QStringList rest;
     for (const Step &step : steps) {
-        undo << step.undo;
+        if (!step.undo.isEmpty())
+            undo.prepend(step.undo);
         if (&step != &steps.first())
             rest << step.write;
     }
-    try {
-        Connection::Transaction t(c);
-        if (c.execute(steps.first().write) == 0)
-            return refused(Outcome::NotFound, Text::notFound(request.oldSku));
-        if (!rest.isEmpty())
-            c.execBatch(rest); // one exchange with the server
-        t.commit();
-    } catch (const kzo::db::DbError &) {
-        if (backoffice::rollbackKeptWrites(c))
-            backoffice::undoWrites(c, undo);
-        throw;
-    }
-    return result;
+    const Connection::Compensation takeBack{
+        {productTable, QStringLiteral("jos_vm_order_item"), pictures, QStringLiteral("jos_kzo_shoppingcart"),
+         QStringLiteral("jos_kzo_quicklists_items")},
+        [&] { c.execBatch(undo); },
+        [&] { return Text::partlyRenamed(request.oldSku, sku); }};
+    return c.allOrNothing(
+        [&]() -> Result {
+            if (c.execute(steps.first().write) == 0)
+                return refused(Outcome::NotFound, Text::notFound(request.oldSku));
+            if (!rest.isEmpty())
+                c.execBatch(rest); // one exchange with the server
+            return result;
+        },
+        takeBack);
 }
 
 } // namespace renamesku

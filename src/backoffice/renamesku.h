@@ -20,6 +20,8 @@ inline const QString ExistsSomewhere = QStringLiteral("That SKU already exists f
 inline const QString ExistsInRegion = QStringLiteral("That SKU already exists for that Region/Customer");
 inline const QString PictureKept = QStringLiteral("Plaatje niet vervangen er bestond al een plaatje voor die SKU");
 QString notFound(const QString &sku);
+// What may be left when a failed rename could not be taken back.
+QString partlyRenamed(const QString &oldSku, const QString &newSku);
 } // namespace Text
 
 // jos_vm_product.product_sku

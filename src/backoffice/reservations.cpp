@@ -1,6 +1,5 @@
 #include "backoffice/reservations.h"
 
-#include "backoffice/undo.h"
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
@@ -12,6 +11,13 @@ using kzo::db::Connection;
 using kzo::db::DbError;
 
 namespace reservations {
+
+QString Text::partlySaved(const QString &sku)
+{
+    return QStringLiteral("The stock of %1 may still hold this change, with its reservation rows: check the stock and "
+                          "the reservations of %1 before saving again.")
+        .arg(sku);
+}
 
 QString Text::wouldBeNegative(const QString &region, int stock, int change)
 {
@@ -157,48 +163,55 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
     bool moved = false;
     qint64 lastLogRow = 0;
     const qint64 now = kzo::unixLocalNow();
-    try {
-        Connection::Transaction t(c);
-        // The stock as stored now, held until the end: orders may have taken some.
-        // With it the last log row so far, to find this save's rows again.
-        QHash<int, int> stored;
-        QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
-                                            "jos_kzo_reservations) FROM jos_vm_product")
-                             + where + QStringLiteral(" FOR UPDATE"));
-        while (q.next()) {
-            stored.insert(q.value(0).toInt(), q.value(1).toInt());
-            lastLogRow = q.value(2).toLongLong();
-        }
-        for (const Change &ch : changes) {
-            const int stock = stored.value(ch.countryId, 0);
-            if (stock + ch.change < 0)
-                return {SaveOutcome::Refused, Text::wouldBeNegative(ch.region, stock, ch.change)};
-        }
-        if (stored.size() != changes.size())
-            throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
+    // Tables without transactions keep the stock and the log rows a failure
+    // left: the stock moved back and this save's log rows deleted, in one
+    // exchange. An insert of several rows that fails part-way may have kept
+    // the first ones.
+    const Connection::Compensation takeBack{
+        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_reservations")},
+        [&] {
+            if (moved)
+                c.execBatch({stockUpdate(QStringLiteral("-")),
+                             QStringLiteral("DELETE FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND "
+                                            "user_id = %3 AND `date` = %4")
+                                 .arg(QString::number(lastLogRow), c.quote(sheet.sku), QString::number(userId),
+                                      QString::number(now))});
+        },
+        [&] { return Text::partlySaved(sheet.sku); }};
+    return c.allOrNothing(
+        [&]() -> SaveResult {
+            // The stock as stored now, held until the end: orders may have taken some.
+            // With it the last log row so far, to find this save's rows again.
+            QHash<int, int> stored;
+            QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) "
+                                                "FROM jos_kzo_reservations) FROM jos_vm_product")
+                                 + where + QStringLiteral(" FOR UPDATE"));
+            while (q.next()) {
+                stored.insert(q.value(0).toInt(), q.value(1).toInt());
+                lastLogRow = q.value(2).toLongLong();
+            }
+            for (const Change &ch : changes) {
+                const int stock = stored.value(ch.countryId, 0);
+                if (stock + ch.change < 0)
+                    return {SaveOutcome::Refused, Text::wouldBeNegative(ch.region, stock, ch.change)};
+            }
+            if (stored.size() != changes.size())
+                throw DbError(
+                    QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
 
-        // The stock, then the log rows that the order processor acts on, in
-        // one exchange with the server.
-        const QString update = stockUpdate(QStringLiteral("+"));
-        try {
-            c.execBatch({update, logInsert(c, sheet, totalChange, userId, now)});
-        } catch (const DbError &e) {
-            moved = e.sql() != update;
-            throw;
-        }
-        t.commit();
-    } catch (const DbError &) {
-        // An insert of several rows that fails part-way may have kept the first ones.
-        if (moved && backoffice::rollbackKeptWrites(c))
-            backoffice::undoWrites(
-                c, {stockUpdate(QStringLiteral("-")),
-                    QStringLiteral("DELETE FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND user_id = %3 "
-                                   "AND `date` = %4")
-                        .arg(QString::number(lastLogRow), c.quote(sheet.sku), QString::number(userId),
-                             QString::number(now))});
-        throw;
-    }
-    return {SaveOutcome::Saved, {}};
+            // The stock, then the log rows that the order processor acts on, in
+            // one exchange with the server.
+            const QString update = stockUpdate(QStringLiteral("+"));
+            try {
+                c.execBatch({update, logInsert(c, sheet, totalChange, userId, now)});
+            } catch (const DbError &e) {
+                moved = e.sql() != update;
+                throw;
+            }
+            moved = true; // a failing commit leaves both as well
+            return {SaveOutcome::Saved, {}};
+        },
+        takeBack);
 }
 
 } // namespace reservations

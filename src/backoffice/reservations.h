@@ -21,6 +21,8 @@ namespace Text {
 inline const QString TotalFixed = QStringLiteral("Amount of total stock can not be changed.");
 // A move that stock taken meanwhile (or a typed external stock) would make negative.
 QString wouldBeNegative(const QString &region, int stock, int change);
+// What may be left when a failed save could not be taken back.
+QString partlySaved(const QString &sku);
 } // namespace Text
 
 // One internal region of the SKU. Invariant after every edit:

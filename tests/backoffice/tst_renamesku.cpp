@@ -146,6 +146,28 @@ private Q_SLOTS:
         QCOMPARE(state(), before);
     }
 
+    // Tables without transactions, and the taking back fails as well: the
+    // error says what may be left.
+    void failedUndoIsNamed()
+    {
+        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
+                              "jos_kzo_quicklists_items"})
+            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"), QStringLiteral("1"));
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse_back BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
+                                   "IF NEW.product_sku = 'A-1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no way "
+                                   "back'; END IF//\nDELIMITER ;\n"));
+        QString message;
+        try {
+            renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), true, 2});
+        } catch (const kzo::db::DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QLatin1String("refused by trigger")), qPrintable(message));
+        QVERIFY2(message.contains(renamesku::Text::partlyRenamed(QStringLiteral("A-1"), QStringLiteral("N-1"))),
+                 qPrintable(message));
+    }
+
     void dialog()
     {
         QString regions;
