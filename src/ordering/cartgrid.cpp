@@ -5,6 +5,7 @@
 #include "platform/theme.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -146,6 +147,8 @@ void TCartView::openEditors()
         auto *e = qobject_cast<TCartQuantityEditor *>(indexWidget(index));
         if (!e)
             continue;
+        for (QWidget *w : std::initializer_list<QWidget *>{e->field, e->btnPlus, e->btnMinus})
+            w->installEventFilter(this);
         const QPersistentModelIndex at(index);
         connect(e, &TCartQuantityEditor::buttonClicked, this, [this, at](int b) {
             if (at.isValid())
@@ -156,6 +159,17 @@ void TCartView::openEditors()
                 Q_EMIT quantityTyped(at.row(), text);
         });
     }
+}
+
+bool TCartView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+        auto *editor = qobject_cast<TCartQuantityEditor *>(watched->parent());
+        const QModelIndex at = editor ? indexAt(editor->geometry().center()) : QModelIndex();
+        if (at.isValid() && selectionModel() && currentIndex().row() != at.row())
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TCartView::fitLastColumn()

@@ -46,6 +46,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Entering a row's quantity editor makes that row the current one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openEditors();

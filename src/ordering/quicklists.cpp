@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "ordering/cart.h"
+#include "ordering/shop.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -285,21 +287,54 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     return int(listId);
 }
 
-QStringList quickListCardSql(int region, int listId)
+namespace {
+
+// Writes the quantities of list `id`'s items into userselection, for the
+// SKUs that have a card in the region (published there), in one statement.
+// Where a SKU is listed twice its last line counts.
+void writeListQuantities(Connection &c, qint64 id, int region)
 {
-    return {
-        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
-                       "picture,userselection.quantity, product_price from jos_vm_product"),
-        QStringLiteral("join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
-        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
-        QStringLiteral("join jos_kzo_quicklists_items on (jos_vm_product.product_sku=jos_kzo_quicklists_items.sku)"),
-        QStringLiteral("left join jos_vm_product_price on (jos_vm_product.product_id=jos_vm_product_price.product_id)"),
-        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtInt(region, 3)
-            + QStringLiteral(" and jos_kzo_quicklists_items.id = ") + fmtInt(listId, 4),
-    };
+    c.execute(QStringLiteral("UPDATE userselection SET quantity = coalesce((select i.quantity from "
+                             "jos_kzo_quicklists_items i where i.id = %1 and i.sku = userselection.sku "
+                             "order by i.line desc limit 1), 0) "
+                             "where sku in (select sku from jos_kzo_quicklists_items where id = %1) "
+                             "and sku in (select product_sku from jos_vm_product where product_publish = 'Y' "
+                             "and country_id = %2)")
+                  .arg(id)
+                  .arg(region));
 }
 
-QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region)
+// The items of the current list whose SKU has no card, as "SKU description",
+// each SKU once, in list order. SKUs compare as the database does, without
+// regard to letter case.
+QStringList itemsWithoutCard(const Query &items, const Query &cards)
+{
+    QSet<QString> shown;
+    const int cardSku = cards.fieldIndex(QStringLiteral("product_sku"));
+    for (int r = 0; r < cards.recordCount(); ++r)
+        shown.insert(Dataset::toText(cards.valueAt(r, cardSku)).toCaseFolded());
+    const int skuCol = items.fieldIndex(QStringLiteral("sku"));
+    const int descCol = items.fieldIndex(QStringLiteral("description"));
+    QStringList missing;
+    for (int r = 0; r < items.recordCount(); ++r) {
+        const QString sku = Dataset::toText(items.valueAt(r, skuCol));
+        if (shown.contains(sku.toCaseFolded()))
+            continue;
+        shown.insert(sku.toCaseFolded());
+        missing << (sku + QLatin1Char(' ') + Dataset::toText(items.valueAt(r, descCol))).trimmed();
+    }
+    return missing;
+}
+
+} // namespace
+
+QString QuickListText::withoutCard(const QStringList &items)
+{
+    return QStringLiteral("These Quicklist items are not for sale in this region and are left out:\n")
+        + items.join(QLatin1Char('\n'));
+}
+
+QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region, QStringList *withoutCard)
 {
     openQuickLists(data);
     bool ok = false;
@@ -312,29 +347,15 @@ QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int regio
     if (items->isEmpty())
         return QuickListChoice::Empty;
 
+    // The quantities first, so the cards are read once, with them.
+    writeListQuantities(*data.MyConnection, id, region);
     Query *cards = data.dbCartSelection;
     cards->close();
     cards->setFilterSQL(QString());
-    cards->setSQL(quickListCardSql(region, int(id)));
+    cards->setSQL(shop::quickListCardSql(region, int(id)));
     cards->open();
-
-    Query *selection = data.dbUserSelection;
-    if (!selection->isOpen())
-        selection->open();
-    const int skuCol = items->fieldIndex(QStringLiteral("sku"));
-    const int qtyCol = items->fieldIndex(QStringLiteral("quantity"));
-    for (int r = 0; r < items->recordCount(); ++r) {
-        if (!selection->locate(QStringLiteral("sku"), Dataset::toText(items->valueAt(r, skuCol))))
-            continue;
-        selection->edit();
-        selection->setValue(QStringLiteral("quantity"), Dataset::toInt(items->valueAt(r, qtyCol)));
-        try {
-            selection->post();
-        } catch (...) {
-            selection->cancel();
-            throw;
-        }
-    }
+    if (withoutCard)
+        *withoutCard = itemsWithoutCard(*items, *cards);
     return QuickListChoice::Loaded;
 }
 

@@ -25,9 +25,10 @@
 //           break;
 //       }
 //       show btnQuickListClear, hide btnMovetoQuicklist;
-//     loadQuickList installs the list's card query (quickListCardSql, the
-//     cards of the list's products that have a picture) in dbCartSelection,
-//     opens it, and writes every item's quantity into userselection.
+//     loadQuickList writes the quantities of the list's items that have a
+//     card into userselection, installs the list's card query
+//     (shop::quickListCardSql) in dbCartSelection and opens it; the items
+//     without a card in the region are handed back to be named.
 //   QuickListSelectEnter, btnQuickListsClick: the question
 //       QuickListText::QuantitiesLost (focus on "&Yes"); "View Quicklists"
 //       then asks the session for "Quicklists1" (the screen TfrmQuickLists).
@@ -86,6 +87,9 @@ inline const QString QuantitiesLost = QStringLiteral("Quantities selected will b
 inline const QString DeleteList = QStringLiteral("Are you sure you want to delete this Quicklist ?");
 // "Are you sure you want to delete " + sku + " from this Quicklist ?"
 QString deleteItem(const QString &sku);
+// The items of a chosen list that have no card in the region, one a line
+// after "These Quicklist items are not for sale in this region and are left out:".
+QString withoutCard(const QStringList &items);
 } // namespace QuickListText
 
 // The results of the save/move dialog, as its buttons set them.
@@ -121,13 +125,15 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
 
 enum class QuickListChoice { NotFound, Empty, Loaded };
 // The selector's choice: positions dbQuickLists on the list; for a list with
-// items installs its cards in dbCartSelection (condition cleared, opened)
-// and writes each item's quantity into userselection through dbUserSelection.
-// Quantities typed earlier for other SKUs stay.
-QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region);
-// The card query of one list: its published products of the region that
-// have a picture row.
-QStringList quickListCardSql(int region, int listId);
+// items writes the quantity of each item that has a card into userselection
+// (one statement; where a SKU is listed twice, its last line counts), then
+// installs the list's cards in dbCartSelection (condition cleared, opened).
+// Quantities typed earlier for other SKUs stay. The items that have no card
+// (not published in the region) go into `withoutCard` as "SKU description",
+// in list order; their quantities are not written, so the total counts only
+// what the add-to-cart can cart.
+QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region,
+                              QStringList *withoutCard = nullptr);
 
 // Deletes a one-time list and its items ("DELETE FROM jos_kzo_quicklists_items
 // where id = ..." and the list's row); a permanent or unknown list stays.

@@ -31,21 +31,26 @@ QString deleteLineQuestion(const QString &sku)
 
 namespace {
 
-// The price of a product row: its first price row.
-const QString kPriceColumn = QStringLiteral(" ") + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id"))
-    + QStringLiteral(" as product_price");
+// The card's columns (the price of a product row is its first price row)
+// and the joins that every form shares: the typed quantity, and whether
+// there is a picture.
+QStringList cardColumnsAndJoins()
+{
+    return {
+        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
+                       "userselection.quantity, (jos_kzo_pictures.sku is not null) as has_picture, ")
+            + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price"),
+        QStringLiteral("from jos_vm_product"),
+        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku) "),
+        QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+    };
+}
 
 } // namespace
 
 QStringList regionCardSql()
 {
-    return {
-        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
-                       "userselection.quantity, (jos_kzo_pictures.sku is not null) as has_picture,")
-            + kPriceColumn,
-        QStringLiteral("from jos_vm_product"),
-        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku) "),
-        QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+    return cardColumnsAndJoins() + QStringList{
         QStringLiteral("where product_publish = 'Y' and country_id = :region"),
         QStringLiteral(" and exists (select 1 from jos_vm_product_category_xref x "
                        "where x.product_id = jos_vm_product.product_id)"),
@@ -53,16 +58,13 @@ QStringList regionCardSql()
     };
 }
 
-QStringList cardsAfterQuickListSql(int region)
+QStringList quickListCardSql(int region, int listId)
 {
-    return {
-        QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
-                       "userselection.quantity, 1 as has_picture,")
-            + kPriceColumn,
-        QStringLiteral("from jos_vm_product"),
-        QStringLiteral("join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
-        QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
-        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtExp(region),
+    return cardColumnsAndJoins() + QStringList{
+        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtInt(region, 3)
+            + QStringLiteral(" and exists (select 1 from jos_kzo_quicklists_items where jos_kzo_quicklists_items.id = ")
+            + fmtInt(listId, 4) + QStringLiteral(" and jos_kzo_quicklists_items.sku = jos_vm_product.product_sku)"),
+        QStringLiteral("order by product_sku"),
     };
 }
 
@@ -73,14 +75,6 @@ void installRegionCards(TMainData &data, int region)
     cards.setFilterSQL(QString());
     cards.setSQL(regionCardSql());
     cards.setParam(QStringLiteral("region"), region);
-}
-
-void installCardsAfterQuickList(TMainData &data, int region)
-{
-    Query &cards = *data.dbCartSelection;
-    cards.close();
-    cards.setFilterSQL(QString());
-    cards.setSQL(cardsAfterQuickListSql(region));
 }
 
 QHash<QString, QByteArray> readPictures(Connection &conn, const QStringList &skus)
@@ -291,8 +285,9 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
                 added.append({l.sku, q, made});
             }
             data.MySQLZeroSelection->execute();
-            // Last: a one-time list is gone only once its lines are in the cart.
-            if (listId > 0)
+            // Last: a one-time list is gone only once its lines are in the cart;
+            // when nothing was carted it stays for its one use.
+            if (listId > 0 && !added.isEmpty())
                 deleteOneTimeQuickList(data, listId);
             return int(added.size());
         },

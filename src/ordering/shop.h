@@ -45,14 +45,16 @@ QString deleteLineQuestion(const QString &sku); // "Are you sure you want to del
 // pictures of the cards on screen.
 
 // The region's cards (form 1), with the parameter :region; ordered by SKU.
+// Installed at opening, by "Clear selection" and after carting from a quick
+// list, so products without a picture keep their cards.
 QStringList regionCardSql();
-// The region's cards that have a picture row (form 2, after a quick list was
-// put into the cart), the region written in the exponent form.
-QStringList cardsAfterQuickListSql(int region);
-// Closes the card query, clears its condition and installs form 1 (the
-// parameter region set) or form 2. Opens nothing.
+// The cards of one quick list (form 3): its products published in the
+// region, with or without a picture; one card per product, also where the
+// list holds a SKU twice. Ordered by SKU.
+QStringList quickListCardSql(int region, int listId);
+// Closes the card query, clears its condition and installs form 1 with the
+// parameter region set. Opens nothing.
 void installRegionCards(TMainData &data, int region);
-void installCardsAfterQuickList(TMainData &data, int region);
 
 // The picture bytes of some SKUs from jos_kzo_pictures (one statement).
 QHash<QString, QByteArray> readPictures(kzo::db::Connection &conn, const QStringList &skus);
@@ -123,8 +125,9 @@ struct SelectionLine
 QList<SelectionLine> typedSelection(TMainData &data);
 QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines);
 // Merges the typed lines into the cart after the stock dialog's answer (0
-// when nothing was short), deletes the chosen quick list when it is a
-// one-time list (listId 0: none) and zeroes the selection. Our rule: all of
+// when nothing was short), zeroes the selection and, when at least one line
+// was carted, deletes the chosen quick list if it is a one-time list
+// (listId 0: none). Our rule: all of
 // it in one transaction, so it stands or falls together. Returns the number
 // of lines carted. Throws kzo::db::DbError.
 int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,

@@ -13,6 +13,7 @@
 #include "ordering/quicklists.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/session.h"
 #include "shell/maindata.h"
@@ -270,6 +271,8 @@ void TfrmShoppingCart::wire()
             [this](int row, const QString &text) { SelectionViewQuantityPropertiesValidate(row, text); });
     connect(m_cards, &TCardModel::pictureFetchFailed, this, &TfrmShoppingCart::showError);
 
+    // The cart shows its current row, the one "Clear Item" deletes.
+    followDataset(CartView, m_data.dbShoppingCart);
     connect(CartView, &TCartView::quantityButtonClicked, this, &TfrmShoppingCart::CartViewquantityPropertiesButtonClick);
     connect(CartView, &TCartView::quantityTyped, this, &TfrmShoppingCart::CartViewquantityPropertiesValidate);
     connect(btnDeleteItem, &QPushButton::clicked, this, &TfrmShoppingCart::btnDeleteItemClick);
@@ -786,7 +789,7 @@ void TfrmShoppingCart::showCartValue()
 
 void TfrmShoppingCart::AddToShoppingCart()
 {
-    const int listId = selectedQuickListId();
+    const int listId = m_listId;
     int answer = stockcheck::NoShortage;
     try {
         SelectionView->setUpdatesEnabled(false);
@@ -816,19 +819,17 @@ void TfrmShoppingCart::AddToShoppingCart()
     // Written: show what the database now holds, read in one exchange (the
     // cart's total is read by the cart's own refresh).
     try {
-        QStringList reads{m_data.dbShoppingCart->openingStatement(), m_data.qryCartValue->openingStatement()};
-        if (listId <= 0)
-            reads << m_data.dbCartSelection->openingStatement(hidesEmptyStock() ? shop::InStockCondition : QString());
+        if (listId > 0)
+            leaveListView(); // the region's cards come back with the reset below
+        QStringList reads{m_data.dbShoppingCart->openingStatement(), m_data.qryCartValue->openingStatement(),
+                          m_data.dbCartSelection->openingStatement(hidesEmptyStock() ? shop::InStockCondition
+                                                                                     : QString())};
+        if (listId > 0)
+            reads << m_data.dbQuickLists->openingStatement();
         const Connection::Prefetched read(*m_data.MyConnection, reads);
         m_data.dbShoppingCart->refresh();
-        if (listId > 0) {
+        if (listId > 0)
             refreshQuickLists(m_data);
-            clearQuickListSelect();
-            shop::installCardsAfterQuickList(m_data, region());
-            m_data.dbCartSelection->open();
-            btnQuickListClear->hide();
-            btnMovetoQuicklist->show();
-        }
         resetSelectionSide();
     } catch (const DbError &e) {
         showError(e.message());
@@ -903,17 +904,16 @@ void TfrmShoppingCart::fillQuickListSelect()
     m_fillingQuickLists = false;
 }
 
-int TfrmShoppingCart::selectedQuickListId() const
+void TfrmShoppingCart::leaveListView()
 {
-    if (QuickListSelect->currentIndex() < 0 || QuickListSelect->currentText().isEmpty())
-        return 0;
-    return int(Dataset::toInt(QuickListSelect->currentData()));
-}
-
-void TfrmShoppingCart::clearQuickListSelect()
-{
-    const QSignalBlocker block(QuickListSelect);
-    QuickListSelect->setCurrentIndex(-1);
+    {
+        const QSignalBlocker block(QuickListSelect);
+        QuickListSelect->setCurrentIndex(-1);
+    }
+    m_listId = 0;
+    shop::installRegionCards(m_data, region());
+    btnQuickListClear->hide();
+    btnMovetoQuicklist->show();
 }
 
 void TfrmShoppingCart::QuickListSelectPropertiesChange()
@@ -921,13 +921,16 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
     if (m_fillingQuickLists)
         return;
     const QVariant id = QuickListSelect->currentIndex() >= 0 ? QuickListSelect->currentData() : QVariant();
+    QStringList withoutCard;
     try {
-        switch (loadQuickList(m_data, id, region())) {
+        switch (loadQuickList(m_data, id, region(), &withoutCard)) {
         case QuickListChoice::Empty:
             ShowMessageDialog(this, QuickListText::Empty);
             return;
         case QuickListChoice::Loaded:
-            CalculateQuantities(false);
+            // The list's cards were read with its quantities: the total is what is left to show.
+            m_listId = int(Dataset::toInt(id));
+            showTotalOfSelection();
             break;
         case QuickListChoice::NotFound:
             break;
@@ -939,6 +942,8 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
     }
     btnQuickListClear->show();
     btnMovetoQuicklist->hide();
+    if (!withoutCard.isEmpty())
+        ShowMessageDialog(this, QuickListText::withoutCard(withoutCard));
 }
 
 void TfrmShoppingCart::QuickListSelectEnter()
@@ -966,10 +971,9 @@ void TfrmShoppingCart::btnQuickListClearClick()
     }
     TimerSlowSearch->stop();
     try {
-        if (selectedQuickListId() > 0) {
-            clearQuickListSelect();
-            shop::installRegionCards(m_data, region());
-        }
+        // Whatever became of the chosen list meanwhile (deleted, renamed to
+        // an empty name), the region's cards come back.
+        leaveListView();
         // The typed quantities are zeroed before the cards are read again,
         // so the cards show them as they are.
         lblSelectedQuantity->setText(QStringLiteral("0"));
@@ -981,8 +985,6 @@ void TfrmShoppingCart::btnQuickListClearClick()
         showError(e.message());
         refreshAfterFailure();
     }
-    btnQuickListClear->hide();
-    btnMovetoQuicklist->show();
     SelectionView->setFocus();
     TimerSlowSearch->start();
 }

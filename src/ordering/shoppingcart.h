@@ -138,8 +138,8 @@ private:
     // The cart total as qryCartValue holds it, shown without reading it again.
     void showCartValue();
     void fillQuickListSelect();
-    int selectedQuickListId() const;
-    void clearQuickListSelect();
+    // Clears the selector and installs the region's cards (not read yet).
+    void leaveListView();
     bool askQuantitiesLost();
     void refreshAfterFailure();
     int region() const;
@@ -152,5 +152,6 @@ private:
     bool m_compact = false;
     bool m_fillingQuickLists = false;
     bool m_initializing = false; // the cart total is read with everything else
+    int m_listId = 0; // the quick list whose cards are shown; 0 outside the list view
     QTreeWidgetItem *m_lastNode = nullptr;
 };

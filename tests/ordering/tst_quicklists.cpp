@@ -306,14 +306,18 @@ private Q_SLOTS:
             typed << q.value(0).toString();
         QCOMPARE(typed, (QStringList{"A-1=4", "B-2=7", "C-3=9"}));
 
-        // The cards: the list's products of the region that have a picture.
+        // The cards: the list's products of the region, with or without a
+        // picture, read with the quantities just written.
         kzo::db::Query *cards = m_data->dbCartSelection;
         QVERIFY(cards->isOpen());
         QCOMPARE(cards->filterSQL(), QString());
-        QCOMPARE(cards->recordCount(), 1);
-        QCOMPARE(cards->asString(QStringLiteral("product_sku")), QStringLiteral("A-1"));
-        QCOMPARE(cards->sql().last(), QStringLiteral("where product_publish = 'Y' and country_id =   1 and "
-                                                     "jos_kzo_quicklists_items.id =    1"));
+        QStringList shown;
+        for (int r = 0; r < cards->recordCount(); ++r)
+            shown << cards->valueAt(r, cards->fieldIndex(QStringLiteral("product_sku"))).toString() + QLatin1Char('=')
+                    + cards->valueAt(r, cards->fieldIndex(QStringLiteral("quantity"))).toString();
+        QCOMPARE(shown, (QStringList{"A-1=4", "C-3=9"}));
+        QVERIFY(cards->sqlText().contains(QStringLiteral("country_id =   1 and exists (select 1 from "
+                                                         "jos_kzo_quicklists_items where jos_kzo_quicklists_items.id =    1")));
     }
 
     void loadingChoices_data()

@@ -237,9 +237,9 @@ private Q_SLOTS:
     {
         TMainData &d = *m_data;
         QCOMPARE(loadQuickList(d, 1, 1), QuickListChoice::Loaded);
-        QCOMPARE(skuSet(d), (QSet<QString>{"A-1", "E-5"})); // D-4 has no picture row
+        QCOMPARE(cardSkus(d), (QStringList{"A-1", "D-4", "E-5"})); // D-4 without a picture too
         d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, QString(), 2, false));
-        QCOMPARE(skuSet(d), QSet<QString>{"E-5"});
+        QCOMPARE(cardSkus(d), (QStringList{"D-4", "E-5"}));
         d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, QStringLiteral("alp"), 1, true));
         QCOMPARE(cardSkus(d), QStringList{"A-1"});
     }
@@ -452,17 +452,20 @@ private Q_SLOTS:
         QCOMPARE(selection(*m_data), QStringList{});
     }
 
-    // A SKU on two cards (a form that joins the price rows) counts once.
+    // A SKU on two cards counts once.
     void typedSelectionTakesEachSkuOnce()
     {
+        m_data->dbCartSelection->close();
+        m_data->dbCartSelection->setSQL(QStringLiteral("SELECT product_sku, product_name, product_in_stock, quantity, "
+                                                       "product_price FROM jos_vm_product JOIN userselection ON "
+                                                       "product_sku = sku JOIN jos_vm_product_price USING (product_id) "
+                                                       "WHERE country_id = 1"));
         type(*m_data, QStringLiteral("E-5"), 3);
-        QCOMPARE(loadQuickList(*m_data, 1, 1), QuickListChoice::Loaded);
         const QList<shop::SelectionLine> lines = shop::typedSelection(*m_data);
-        QStringList got;
-        for (const auto &l : lines)
-            got << QStringLiteral("%1:%2").arg(l.sku).arg(l.quantity);
-        std::sort(got.begin(), got.end());
-        QCOMPARE(got, (QStringList{"A-1:2", "E-5:3"}));
+        QCOMPARE(m_data->dbCartSelection->recordCount(), 2); // E-5 has two price rows
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().sku, QStringLiteral("E-5"));
+        QCOMPARE(lines.first().quantity, qint64(3));
     }
 
     void addToCartHelper()
@@ -497,18 +500,33 @@ private Q_SLOTS:
 
     // ---- Quick lists and the merge
 
+    // Carting from a list leaves the list view for every card of the
+    // region; a one-time list goes only when something of it was carted.
     void oneTimeListGoesWithTheMerge_data()
     {
         QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("before"); // what happens between choosing and carting
+        QTest::addColumn<int>("answer");     // of the stock dialog
+        QTest::addColumn<bool>("carted");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("permanent stays") << 1 << true;
-        QTest::newRow("one-time is deleted") << 2 << false;
+        const int lower = stockcheck::LowerToAvailable;
+        QTest::newRow("permanent stays") << 1 << "" << lower << true << true;
+        QTest::newRow("one-time is deleted") << 2 << "" << lower << true << false;
+        QTest::newRow("one-time renamed to nothing is deleted") << 2 << "rename" << lower << true << false;
+        QTest::newRow("one-time, quantities cleared: stays") << 2 << "clear" << lower << false << true;
+        QTest::newRow("one-time, its short line taken out: stays")
+            << 2 << "short" << int(stockcheck::DeleteShort) << false << true;
     }
     void oneTimeListGoesWithTheMerge()
     {
         QFETCH(int, list);
+        QFETCH(QString, before);
+        QFETCH(int, answer);
+        QFETCH(bool, carted);
         QFETCH(bool, kept);
-        m_stockAnswer = stockcheck::LowerToAvailable;
+        m_stockAnswer = answer;
+        if (before == QLatin1String("short"))
+            m_shop->run(QStringLiteral("UPDATE jos_kzo_quicklists_items SET quantity = 9 WHERE id = 2"));
         auto f = openShop();
         const int index = f->QuickListSelect->findData(list);
         QVERIFY(index >= 0);
@@ -516,20 +534,27 @@ private Q_SLOTS:
         QVERIFY(f->btnMovetoQuicklist->isHidden());
         QVERIFY(!f->btnQuickListClear->isHidden());
         QVERIFY(f->lblSelectedQuantity->text() != QLatin1String("0"));
+        if (before == QLatin1String("rename"))
+            renameQuickList(*m_data, QString());
+        else if (before == QLatin1String("clear"))
+            f->CalculateQuantities(true);
         f->btnAddtoCart->click();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE id = %1").arg(list)).toInt(),
                  kept ? 1 : 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists_items WHERE id = %1").arg(list)).toInt() > 0,
                  kept);
-        QVERIFY(cart().contains(QStringLiteral("A-1:2:1:2")));
+        QCOMPARE(cart().contains(QStringLiteral("A-1:2:1:2")), carted);
         QCOMPARE(selection(*m_data), QStringList{});
         QCOMPARE(f->QuickListSelect->currentIndex(), -1);
         QCOMPARE(f->QuickListSelect->findData(list) >= 0, kept);
         QVERIFY(f->btnQuickListClear->isHidden());
         QVERIFY(!f->btnMovetoQuicklist->isHidden());
-        // The region's cards that have a picture row.
-        QCOMPARE(skuSet(*m_data), (QSet<QString>{"A-1", "B-2", "E-5"}));
+        // Every card of the region, also those without a picture, and they
+        // stay when the list view's buttons are used again.
+        QCOMPARE(cardSkus(*m_data), kAllCards);
+        f->btnQuickListClear->click();
+        QCOMPARE(cardSkus(*m_data), kAllCards);
     }
 
     // The one-time list cannot be deleted: the cart line written before,
@@ -632,6 +657,48 @@ private Q_SLOTS:
         f->btnDeleteItem->click();
         QCOMPARE(cart(), QStringList{});
         QCOMPARE(f->lblTotal->text(), QStringLiteral("Total Value"));
+    }
+
+    // The row the user works on is the cart's current row, shown selected,
+    // and the one "Clear Item" deletes.
+    void cartShowsItsCurrentRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("as opened") << "" << 0 << "A-1";
+        QTest::newRow("a click into the quantity") << "click" << 2 << "C-3";
+        QTest::newRow("the + button") << "plus" << 1 << "B-2";
+        QTest::newRow("the focus into the quantity") << "focus" << 1 << "B-2";
+    }
+    void cartShowsItsCurrentRow()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(QString, deleted);
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1, 1), "
+                                   "(7, 'B-2', 'Beta', 1, 2, 2), (7, 'C-3', 'Gamma', 1, 3, 3)"));
+        auto f = openShop();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        TCartQuantityEditor *e = f->CartView->editorAt(row);
+        QVERIFY(e);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(e->field, Qt::LeftButton);
+        } else if (how == QLatin1String("plus")) {
+            QTest::mouseClick(e->btnPlus, Qt::LeftButton);
+        } else if (how == QLatin1String("focus")) {
+            f->activateWindow();
+            e->field->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e->field));
+        }
+        QCOMPARE(m_data->dbShoppingCart->recNo(), row);
+        QCOMPARE(f->CartView->currentIndex().row(), row);
+        QVERIFY(f->CartView->selectionModel()->isRowSelected(row, {}));
+        m_answer = true;
+        f->btnDeleteItem->click();
+        QCOMPARE(m_questions.last(), shop::deleteLineQuestion(deleted));
+        QVERIFY(!cart().join(QLatin1Char(' ')).contains(deleted));
+        QCOMPARE(cart().size(), 2);
     }
 
     void cartCaptionsFitTheirColumns_data()
@@ -827,7 +894,7 @@ private Q_SLOTS:
     {
         auto f = openShop();
         f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
-        QCOMPARE(skuSet(*m_data), (QSet<QString>{"A-1", "E-5"}));
+        QCOMPARE(cardSkus(*m_data), (QStringList{"A-1", "D-4", "E-5"}));
         QCOMPARE(selection(*m_data), (QStringList{"A-1:2", "D-4:1", "E-5:3"}));
         QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("6"));
         f->btnQuickListClear->click();
@@ -852,6 +919,73 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(selection(*m_data), QStringList{});
         QCOMPARE(m_questions.size(), 2);
+    }
+
+    // "Clear selection" brings the region's cards back whatever became of
+    // the chosen list meanwhile on the quick-list screen.
+    void clearSelectionAfterTheListChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("list deleted") << "delete";
+        QTest::newRow("list renamed to nothing") << "rename";
+    }
+    void clearSelectionAfterTheListChanged()
+    {
+        QFETCH(QString, change);
+        auto f = openShop();
+        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), qint64(1));
+        if (change == QLatin1String("delete"))
+            deleteQuickList(*m_data);
+        else
+            renameQuickList(*m_data, QString());
+        f->btnQuickListClear->click();
+        QCOMPARE(cardSkus(*m_data), kAllCards);
+        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
+        QCOMPARE(selection(*m_data), QStringList{});
+        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QVERIFY(f->btnQuickListClear->isHidden());
+        QVERIFY(!f->btnMovetoQuicklist->isHidden());
+    }
+
+    // A list's cards: one per product of the region (first price row, the
+    // last line where a SKU is listed twice), with or without a picture;
+    // items that have none are named, and their quantities not counted.
+    void quickListCards_data()
+    {
+        QTest::addColumn<QString>("moreItems");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("as saved") << "" << QStringList{"A-1", "D-4", "E-5"}
+                                  << QStringList{"A-1:2", "D-4:1", "E-5:3"} << QStringList{};
+        QTest::newRow("a SKU listed twice") << "(1, 4, 'E-5', 'Epsilon', 4), (1, 5, 'A-1', 'Alpha', 1)"
+                                            << QStringList{"A-1", "D-4", "E-5"}
+                                            << QStringList{"A-1:1", "D-4:1", "E-5:4"} << QStringList{};
+        QTest::newRow("items without a card")
+            << "(1, 4, 'U-0', 'Upsilon', 1), (1, 5, 'Z-9', 'Gone', 2), (1, 6, 'U-0', 'Upsilon', 1)"
+            << QStringList{"A-1", "D-4", "E-5"} << QStringList{"A-1:2", "D-4:1", "E-5:3"}
+            << QStringList{QuickListText::withoutCard({"U-0 Upsilon", "Z-9 Gone"})};
+    }
+    void quickListCards()
+    {
+        QFETCH(QString, moreItems);
+        QFETCH(QStringList, typed);
+        if (!moreItems.isEmpty())
+            m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) "
+                                       "VALUES ") + moreItems);
+        auto f = openShop();
+        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        QTEST(cardSkus(*m_data), "cards");
+        QCOMPARE(selection(*m_data), typed);
+        qint64 total = 0;
+        for (const QString &t : typed)
+            total += t.section(QLatin1Char(':'), 1).toLongLong();
+        QCOMPARE(f->lblSelectedQuantity->text(), QString::number(total));
+        QVERIFY(m_data->dbCartSelection->locate(QStringLiteral("product_sku"), QStringLiteral("E-5")));
+        QCOMPARE(m_data->dbCartSelection->asFloat(QStringLiteral("product_price")), 5.0);
+        QTEST(m_messages, "messages");
+        QVERIFY(!f->btnQuickListClear->isHidden());
     }
 
     void anEmptyListShowsItsMessage()
