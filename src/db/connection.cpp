@@ -124,8 +124,14 @@ bool Connection::isReadOnlyStatement(const QString &sql)
 QList<StatementResult> Connection::execBatch(const QStringList &statements)
 {
     QList<StatementResult> results;
+    execBatch(statements, results);
+    return results;
+}
+
+void Connection::execBatch(const QStringList &statements, QList<StatementResult> &results)
+{
     if (statements.isEmpty())
-        return results;
+        return;
     if (!isOpen())
         throw DbError(QStringLiteral("The database connection is not open."), statements.first());
     for (const QString &s : statements)
@@ -170,7 +176,6 @@ QList<StatementResult> Connection::execBatch(const QStringList &statements)
         }
         results.append(std::move(r));
     }
-    return results;
 }
 
 void Connection::prefetch(const QStringList &statements)

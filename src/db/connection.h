@@ -115,6 +115,10 @@ public:
     // statements before it have run (use a transaction where they must not).
     // No statement may contain a `;` outside quotes: each is one statement.
     QList<StatementResult> execBatch(const QStringList &statements);
+    // The same, appending each statement's result to `results` as it is
+    // read: after a failure, `results` holds those of the statements that
+    // ran before it (the server runs none after a failed one).
+    void execBatch(const QStringList &statements, QList<StatementResult> &results);
 
     // Reads the results of `statements` in one exchange and holds them for
     // the layer's next reads of exactly those texts (a Query's open or

@@ -71,22 +71,50 @@ OrderState readOrderState(Connection &c, int orderId)
 
 namespace {
 
-QString historyInsert(Connection &c, int orderId, const QString &status, const QString &comments, int notified)
+// The values of a history row, in the column order of historyColumns.
+const QString historyColumns = QStringLiteral(
+    "INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, customer_notified, comments) ");
+
+QString historyValues(Connection &c, int orderId, const QString &status, const QString &comments, int notified)
 {
-    return QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, customer_notified, "
-                          "comments) VALUES (")
-        + fmtInt(orderId, 6) + QStringLiteral(", ") + c.quote(status) + QStringLiteral(", ")
+    return fmtInt(orderId, 6) + QStringLiteral(", ") + c.quote(status) + QStringLiteral(", ")
         + c.literal(kzo::localNow()) + QStringLiteral(", ") + QString::number(notified) + QStringLiteral(", ")
-        + c.quote(comments) + QLatin1Char(')');
+        + c.quote(comments);
 }
 
-// Why a claim changed no row, read after the claim was rolled back.
-Outcome lostClaim(Connection &c, int orderId)
+QString historyInsert(Connection &c, int orderId, const QString &status, const QString &comments, int notified)
 {
-    const OrderState s = readOrderState(c, orderId);
-    if (s.exists && s.status == QLatin1String("P") && s.emailPending)
-        return Outcome::NotHandedOver;
-    return Outcome::NotPending;
+    return historyColumns + QStringLiteral("VALUES (") + historyValues(c, orderId, status, comments, notified)
+        + QLatin1Char(')');
+}
+
+// Ship and cancel send their statements in one exchange: the first claims
+// the order with a conditional update, the second notes whether it took
+// in a session variable, and every write after it is conditional on that,
+// so an order that someone else changed first gets nothing written.
+const QString claimNoted = QStringLiteral("SET @kzo_claimed = ROW_COUNT()");
+const QString ifClaimed = QStringLiteral("@kzo_claimed = 1");
+
+QString historyInsertIfClaimed(Connection &c, int orderId, const QString &status, const QString &comments)
+{
+    return historyColumns + QStringLiteral("SELECT ") + historyValues(c, orderId, status, comments, 2)
+        + QStringLiteral(" FROM DUAL WHERE ") + ifClaimed;
+}
+
+// Whether the claim, the first statement of a batch, changed the order row.
+bool claimTook(const QList<kzo::db::StatementResult> &ran)
+{
+    return !ran.isEmpty() && ran.first().rowsAffected == 1;
+}
+
+// Order and lines from the status of a failed action back to pending.
+QStringList backToPending(const QString &id, const QString &status)
+{
+    return {QStringLiteral("UPDATE jos_vm_orders SET order_status = 'P' WHERE order_id = %1 AND order_status = '%2'")
+                .arg(id, status),
+            QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'P' WHERE order_id = %1 AND order_status = "
+                           "'%2'")
+                .arg(id, status)};
 }
 
 } // namespace
@@ -94,102 +122,131 @@ Outcome lostClaim(Connection &c, int orderId)
 Outcome shipOrder(Connection &c, int orderId, const QString &comments)
 {
     const QString id = fmtInt(orderId, 6);
-    // The claim is one conditional statement; where the tables keep what a
-    // failed ship wrote, the undo puts the order and its lines back to 'P'.
+    enum { Claim, Noted, Lines, History, State };
+    QList<kzo::db::StatementResult> ran;
+    // Where the tables keep what a failed ship wrote, the undo puts the
+    // order and its lines back to 'P' (only when this ship claimed it).
     Connection::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
                    QStringLiteral("jos_vm_order_history")};
     undo.undo = [&] {
-        c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'P' WHERE order_id = ") + id
-                  + QStringLiteral(" AND order_status = 'S'"));
-        c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'P' WHERE order_id = ") + id
-                  + QStringLiteral(" AND order_status = 'S'"));
+        if (claimTook(ran))
+            c.execBatch(backToPending(id, QStringLiteral("S")));
     };
     undo.whatIsLeft = [&] {
         return QStringLiteral("Order %1 may stand as shipped without its history; please check it.").arg(orderId);
     };
-    const bool claimed = c.allOrNothing(
+    c.allOrNothing(
         [&] {
-            if (c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
-                          + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"))
-                != 1)
-                return false;
-            c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id);
-            c.execute(historyInsert(c, orderId, QStringLiteral("S"), comments, 2));
-            return true;
+            c.execBatch({QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
+                             + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
+                         claimNoted,
+                         QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
+                             + QStringLiteral(" AND ") + ifClaimed,
+                         historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
+                         // Why a claim changed no row.
+                         QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ")
+                             + id},
+                        ran);
         },
         undo);
-    return claimed ? Outcome::Done : lostClaim(c, orderId);
+    if (claimTook(ran))
+        return Outcome::Done;
+    const kzo::db::StatementResult &state = ran.at(State);
+    if (!state.rows.isEmpty() && state.value(0, QStringLiteral("order_status")).toString() == QLatin1String("P")
+        && state.value(0, QStringLiteral("emailversturen")).toInt() != 0)
+        return Outcome::NotHandedOver;
+    return Outcome::NotPending;
 }
 
 Outcome cancelOrder(Connection &c, int orderId)
 {
     const QString id = fmtInt(orderId, 6);
-    struct Line
-    {
-        qint64 product;
-        qint64 quantity;
+    enum { Claim, Noted, Lines, Stock, LineStatus, History };
+    QList<kzo::db::StatementResult> ran;
+    bool stockTakenBack = false;
+    // The lines whose stock went back, as "product: quantity", and the
+    // quantity per product.
+    const auto returned = [&] {
+        QList<QPair<qint64, qint64>> lines;
+        if (ran.size() > Stock && !stockTakenBack)
+            for (const QVariantList &row : ran.at(Lines).rows)
+                lines.append({row.value(0).toLongLong(), row.value(1).toLongLong()});
+        return lines;
     };
-    QList<Line> returned; // the lines whose stock went back, for the undo
     Connection::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
                    QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_order_history")};
     // The claim goes back first: if that fails, the order stands as a
     // cancel with its stock returned, only its history missing.
     undo.undo = [&] {
-        c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'P' WHERE order_id = ") + id
-                  + QStringLiteral(" AND order_status = 'X'"));
-        c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'P' WHERE order_id = ") + id
-                  + QStringLiteral(" AND order_status = 'X'"));
+        if (!claimTook(ran))
+            return;
         if (c.transactional({QStringLiteral("jos_vm_product")}))
-            returned.clear(); // the rollback took the stock back
-        while (!returned.isEmpty()) {
-            const Line l = returned.last();
-            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ")
-                      + fmtInt(l.quantity, 6) + QStringLiteral(" where product_id = ") + fmtInt(l.product, 6));
-            returned.removeLast();
+            stockTakenBack = true; // the rollback took the stock back
+        QStringList back = backToPending(id, QStringLiteral("X"));
+        QMap<qint64, qint64> perProduct;
+        for (const auto &l : returned())
+            perProduct[l.first] += l.second;
+        if (!perProduct.isEmpty()) {
+            QStringList cases;
+            QStringList ids;
+            for (auto it = perProduct.cbegin(); it != perProduct.cend(); ++it) {
+                cases << QStringLiteral("WHEN %1 THEN %2").arg(fmtInt(it.key(), 6), fmtInt(it.value(), 6));
+                ids << fmtInt(it.key(), 6);
+            }
+            back << QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - CASE product_id ")
+                    + cases.join(QLatin1Char(' ')) + QStringLiteral(" END WHERE product_id IN (")
+                    + ids.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
+        c.execBatch(back);
+        stockTakenBack = true;
     };
     undo.whatIsLeft = [&] {
         QStringList parts;
-        for (const Line &l : std::as_const(returned))
-            parts.append(QStringLiteral("product %1: %2").arg(l.product).arg(l.quantity));
+        for (const auto &l : returned())
+            parts.append(QStringLiteral("product %1: %2").arg(l.first).arg(l.second));
         return QStringLiteral("Order %1 may stand as cancelled or pending%2; please check it.")
             .arg(orderId)
             .arg(parts.isEmpty() ? QString()
                                  : QStringLiteral(", with stock given back (") + parts.join(QStringLiteral(", "))
                                        + QLatin1Char(')'));
     };
-    const bool claimed = c.allOrNothing(
-        [&] {
-            if (c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ") + id
-                          + QStringLiteral(" AND order_status = 'P'"))
-                != 1)
-                return false;
-            // The lines as they are now, not as a list showed them earlier.
-            QList<Line> lines;
-            // Product rows in one order for every cancel, so two cancels
-            // sharing products never wait for each other crosswise.
-            QSqlQuery q = c.exec(QStringLiteral("SELECT product_id, product_quantity FROM jos_vm_order_item WHERE "
-                                                "order_id = ")
-                                 + id + QStringLiteral(" ORDER BY product_id, order_item_id FOR UPDATE"));
-            while (q.next()) {
-                if (!q.value(0).isNull())
-                    lines.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
-            }
-            q.finish();
-            for (const Line &l : lines) {
-                c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ")
-                          + fmtInt(l.quantity, 6) + QStringLiteral(" where product_id = ") + fmtInt(l.product, 6));
-                returned.append(l);
-            }
-            c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'X' WHERE order_id = ") + id);
-            c.execute(historyInsert(c, orderId, QStringLiteral("X"),
-                                    QStringLiteral("Order cancelled by external warehouse"), 2));
-            return true;
-        },
-        undo);
-    return claimed ? Outcome::Done : Outcome::NotPending;
+    // The stock of all lines goes back in one statement over the lines as
+    // they are now (not as a list showed them earlier), a product named on
+    // several lines getting the sum of their quantities.
+    const QString lineFilter = QStringLiteral(" WHERE order_id = ") + id
+        + QStringLiteral(" AND product_id IS NOT NULL AND ") + ifClaimed;
+    const QStringList statements{
+        QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ") + id
+            + QStringLiteral(" AND order_status = 'P'"),
+        claimNoted,
+        QStringLiteral("SELECT product_id, product_quantity FROM jos_vm_order_item") + lineFilter
+            + QStringLiteral(" ORDER BY product_id, order_item_id"),
+        QStringLiteral("UPDATE jos_vm_product p JOIN (SELECT product_id, SUM(product_quantity) AS quantity FROM "
+                       "jos_vm_order_item")
+            + lineFilter
+            + QStringLiteral(" AND product_quantity IS NOT NULL GROUP BY product_id) l ON l.product_id = p.product_id "
+                             "SET p.product_in_stock = p.product_in_stock + l.quantity"),
+        QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'X' WHERE order_id = ") + id
+            + QStringLiteral(" AND ") + ifClaimed,
+        historyInsertIfClaimed(c, orderId, QStringLiteral("X"), QStringLiteral("Order cancelled by external warehouse")),
+    };
+    for (int attempt = 1;; ++attempt) {
+        ran.clear();
+        stockTakenBack = false;
+        try {
+            c.allOrNothing([&] { c.execBatch(statements, ran); }, undo);
+            return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
+        } catch (const DbError &e) {
+            // Two cancels giving stock back to the same products may lock
+            // them in opposite orders; the server then ends one of them
+            // whole (nothing written) and it is run again. Inside a
+            // caller's transaction the caller's work went with it.
+            if (e.nativeCode() != 1213 || attempt >= 3 || c.inTransaction())
+                throw;
+        }
+    }
 }
 
 void resendOrder(Connection &c, int orderId)

@@ -71,13 +71,20 @@ private Q_SLOTS:
                                QStringLiteral("SELECT qty FROM item WHERE id = 1"),
                                QStringLiteral("UPDATE item SET qty = 300 WHERE id = 3")};
         statements[failing] = QStringLiteral("SELECT nosuchcolumn FROM item");
+        QList<StatementResult> ran;
         try {
-            conn().execBatch(statements);
+            conn().execBatch(statements, ran);
             QFAIL("no error");
         } catch (const DbError &e) {
             QCOMPARE(e.sql(), statements[failing]);
             QVERIFY2(e.message().contains(QStringLiteral("nosuchcolumn")), qPrintable(e.message()));
         }
+        // The results of those that ran are there.
+        QCOMPARE(ran.size(), failing);
+        if (failing > 0)
+            QCOMPARE(ran[0].rowsAffected, qint64(1));
+        if (failing > 1)
+            QCOMPARE(ran[1].value(0, QStringLiteral("qty")).toInt(), 100);
         // The statements before the failing one ran, none after it; the
         // connection is in step for the next statement.
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), failing > 0 ? 100 : 1);
