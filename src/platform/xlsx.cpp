@@ -108,6 +108,121 @@ QString withXlsxExtension(const QString &path)
     return path + QStringLiteral(".xlsx");
 }
 
+namespace {
+
+// The cell formats of one workbook.
+struct Formats
+{
+    lxw_format *bold;
+    lxw_format *integer;
+    lxw_format *number;
+    lxw_format *money;
+    lxw_format *date;
+    lxw_format *dateTime;
+};
+
+Formats addFormats(lxw_workbook *wb)
+{
+    Formats f{};
+    f.bold = workbook_add_format(wb);
+    format_set_bold(f.bold);
+    f.integer = workbook_add_format(wb);
+    format_set_num_format(f.integer, "0");
+    f.number = workbook_add_format(wb);
+    format_set_num_format(f.number, "#,##0.00");
+    f.money = workbook_add_format(wb);
+    // The shop's currency, whatever the locale's.
+    format_set_num_format(f.money, QStringLiteral("\"\u20AC\"#,##0.00").toUtf8().constData());
+    f.date = workbook_add_format(wb);
+    format_set_num_format_index(f.date, 14); // the spreadsheet's short date
+    f.dateTime = workbook_add_format(wb);
+    format_set_num_format_index(f.dateTime, 22); // short date and time
+    return f;
+}
+
+// The kind a value of a column of kind Auto is written as (Auto for a bool).
+XlsxKind kindOf(const QVariant &v)
+{
+    if (isNumberType(v))
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? XlsxKind::Number : XlsxKind::Integer;
+    if (v.typeId() == QMetaType::QDateTime)
+        return XlsxKind::DateTime;
+    if (v.typeId() == QMetaType::QDate)
+        return XlsxKind::Date;
+    if (v.typeId() == QMetaType::Bool)
+        return XlsxKind::Auto;
+    return XlsxKind::Text;
+}
+
+// Writes a text cell; the width it needs.
+int writeText(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QString &text, const QString &path)
+{
+    if (text.isEmpty())
+        return 0;
+    const std::string t = utf8Cell(text);
+    check(worksheet_write_string(ws, r, c, t.c_str(), nullptr), path);
+    return int(text.size());
+}
+
+// Writes one non-null value as `kind`; the width the cell needs.
+int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, XlsxKind kind, const Formats &f,
+              const QString &path)
+{
+    if (kind == XlsxKind::Auto) {
+        kind = kindOf(v);
+        if (kind == XlsxKind::Auto) {
+            check(worksheet_write_boolean(ws, r, c, v.toBool(), nullptr), path);
+            return 5;
+        }
+    }
+    switch (kind) {
+    case XlsxKind::Integer:
+    case XlsxKind::Number:
+    case XlsxKind::Money: {
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok)
+            return writeText(ws, r, c, cellText(v), path);
+        check(worksheet_write_number(ws, r, c, d,
+                                     kind == XlsxKind::Integer  ? f.integer
+                                     : kind == XlsxKind::Number ? f.number
+                                                                : f.money),
+              path);
+        return int(QString::number(d, 'f', 2).size()) + 3;
+    }
+    case XlsxKind::Date:
+    case XlsxKind::DateTime: {
+        QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        if (!dt.isValid())
+            return 0;
+        if (kind == XlsxKind::Date)
+            dt.setTime(QTime(0, 0));
+        lxw_datetime x = toLxw(dt);
+        check(worksheet_write_datetime(ws, r, c, &x, kind == XlsxKind::Date ? f.date : f.dateTime), path);
+        return kind == XlsxKind::Date ? 10 : 16;
+    }
+    case XlsxKind::Text:
+    case XlsxKind::Auto:
+        break;
+    }
+    return writeText(ws, r, c, cellText(v), path);
+}
+
+// Puts the written part file in the target's place.
+void replaceWithPart(const QString &part, const QString &path)
+{
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        QFile::remove(part);
+        throw XlsxError(QStringLiteral("Cannot replace %1").arg(path));
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw XlsxError(QStringLiteral("Cannot write %1").arg(path));
+    }
+}
+
+} // namespace
+
 void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxColumn> &columns,
                const QList<QVariantList> &rows)
 {
@@ -139,101 +254,23 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheetTitle(sheetName).toUtf8().constData());
     if (!ws)
         throw XlsxError(QStringLiteral("Cannot add the sheet to %1").arg(path));
-
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format *integer = workbook_add_format(wb);
-    format_set_num_format(integer, "0");
-    lxw_format *number = workbook_add_format(wb);
-    format_set_num_format(number, "#,##0.00");
-    lxw_format *money = workbook_add_format(wb);
-    const QString symbol = QStringLiteral("\u20AC"); // the shop's currency, whatever the locale's
-    const QString moneyFormat = symbol.isEmpty() || symbol.contains(QLatin1Char('"'))
-                                    ? QStringLiteral("#,##0.00")
-                                    : QStringLiteral("\"%1\"#,##0.00").arg(symbol);
-    const std::string moneyFmt = moneyFormat.toUtf8().toStdString();
-    format_set_num_format(money, moneyFmt.c_str());
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format_index(date, 14); // the spreadsheet's short date
-    lxw_format *dateTime = workbook_add_format(wb);
-    format_set_num_format_index(dateTime, 22); // short date and time
+    const Formats formats = addFormats(wb);
 
     const int ncol = int(columns.size());
     QList<int> widths(ncol, 0);
     for (int c = 0; c < ncol; ++c) {
         const std::string t = utf8Cell(columns[c].title);
-        check(worksheet_write_string(ws, 0, lxw_col_t(c), t.c_str(), bold), path);
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), t.c_str(), formats.bold), path);
         widths[c] = int(columns[c].title.size());
     }
-
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantList &row = rows[r];
-        const lxw_row_t xr = lxw_row_t(r + 1);
         for (int c = 0; c < ncol && c < row.size(); ++c) {
             const QVariant &v = row[c];
             if (v.isNull() || !v.isValid())
                 continue;
-            const lxw_col_t xc = lxw_col_t(c);
-            XlsxKind kind = columns[c].kind;
-            if (kind == XlsxKind::Auto) {
-                if (isNumberType(v))
-                    kind = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? XlsxKind::Number
-                                                                                            : XlsxKind::Integer;
-                else if (v.typeId() == QMetaType::QDateTime)
-                    kind = XlsxKind::DateTime;
-                else if (v.typeId() == QMetaType::QDate)
-                    kind = XlsxKind::Date;
-                else if (v.typeId() == QMetaType::Bool) {
-                    check(worksheet_write_boolean(ws, xr, xc, v.toBool(), nullptr), path);
-                    widths[c] = std::max(widths[c], 5);
-                    continue;
-                } else
-                    kind = XlsxKind::Text;
-            }
-            switch (kind) {
-            case XlsxKind::Integer:
-            case XlsxKind::Number:
-            case XlsxKind::Money: {
-                bool ok = false;
-                const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-                if (!ok) {
-                    const std::string t = utf8Cell(cellText(v));
-                    check(worksheet_write_string(ws, xr, xc, t.c_str(), nullptr), path);
-                    widths[c] = std::max(widths[c], int(cellText(v).size()));
-                    break;
-                }
-                lxw_format *f = kind == XlsxKind::Integer ? integer : kind == XlsxKind::Number ? number : money;
-                check(worksheet_write_number(ws, xr, xc, d, f), path);
-                widths[c] = std::max(widths[c], int(QString::number(d, 'f', 2).size()) + 3);
-                break;
-            }
-            case XlsxKind::Date:
-            case XlsxKind::DateTime: {
-                QDateTime dt;
-                if (v.typeId() == QMetaType::QDate)
-                    dt = QDateTime(v.toDate(), QTime(0, 0));
-                else
-                    dt = v.toDateTime();
-                if (!dt.isValid())
-                    break;
-                if (kind == XlsxKind::Date)
-                    dt.setTime(QTime(0, 0));
-                lxw_datetime x = toLxw(dt);
-                check(worksheet_write_datetime(ws, xr, xc, &x, kind == XlsxKind::Date ? date : dateTime), path);
-                widths[c] = std::max(widths[c], kind == XlsxKind::Date ? 10 : 16);
-                break;
-            }
-            case XlsxKind::Text:
-            case XlsxKind::Auto: {
-                const QString text = cellText(v);
-                if (text.isEmpty())
-                    break;
-                const std::string t = utf8Cell(text);
-                check(worksheet_write_string(ws, xr, xc, t.c_str(), nullptr), path);
-                widths[c] = std::max(widths[c], int(text.size()));
-                break;
-            }
-            }
+            widths[c] = std::max(widths[c],
+                                 writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), v, columns[c].kind, formats, path));
         }
     }
     for (int c = 0; c < ncol; ++c) {
@@ -247,14 +284,7 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
         QFile::remove(part);
         throw XlsxError(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(err))));
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(part);
-        throw XlsxError(QStringLiteral("Cannot replace %1").arg(path));
-    }
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw XlsxError(QStringLiteral("Cannot write %1").arg(path));
-    }
+    replaceWithPart(part, path);
 }
 
 QList<QVariantList> modelRows(const QAbstractItemModel &model, const QList<int> &columns, const QList<XlsxKind> &kinds,
