@@ -10,6 +10,11 @@ using kzo::db::fmtInt;
 
 namespace categories {
 
+QString Text::linksLeft()
+{
+    return QStringLiteral("The category links of these products may be partly changed: check them before trying again.");
+}
+
 QString Text::confirmDelete(const QString &name)
 {
     return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
@@ -40,6 +45,53 @@ qint64 count(Connection &c, const QString &sql)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+const QString kLinks = QStringLiteral("jos_vm_product_category_xref");
+
+// How to put back the links that `where` (on the links as x) chooses, as
+// they are now. Tables without transactions keep what a failed write did:
+// for them the links are read first (one more exchange), and afterwards the
+// links that were not there are deleted and the missing ones inserted again;
+// a rollback does it for the others.
+Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft)
+{
+    Connection::Compensation back;
+    back.tables = {kLinks, QStringLiteral("jos_vm_category")};
+    back.whatIsLeft = [whatIsLeft] { return whatIsLeft; };
+    if (c.transactional(back.tables))
+        return back;
+    const bool listed = c.tableInfo(kLinks).hasColumn(QStringLiteral("product_list"));
+    QStringList rows;
+    QSqlQuery q = c.exec(QStringLiteral("SELECT x.category_id, x.product_id%1 FROM %2 x WHERE %3")
+                             .arg(listed ? QStringLiteral(", x.product_list") : QString(), kLinks, where));
+    while (q.next()) {
+        QString row = QStringLiteral("SELECT %1 AS category_id, %2 AS product_id")
+                          .arg(q.value(0).toLongLong())
+                          .arg(q.value(1).toLongLong());
+        if (listed)
+            row += (q.value(2).isNull() ? QStringLiteral(", NULL") : QStringLiteral(", ") + QString::number(q.value(2).toLongLong()))
+                + QStringLiteral(" AS product_list");
+        rows << row;
+    }
+    QString removeNew = QStringLiteral("DELETE x FROM %1 x WHERE %2").arg(kLinks, where);
+    QStringList undo;
+    if (rows.isEmpty()) {
+        undo << removeNew;
+    } else {
+        const QString before = QLatin1Char('(') + rows.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") w");
+        undo << removeNew
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 WHERE w.category_id = x.category_id AND "
+                                 "w.product_id = x.product_id)")
+                      .arg(before)
+             << QStringLiteral("INSERT INTO %1 (category_id, product_id%2) SELECT w.category_id, w.product_id%3 FROM %4 "
+                               "WHERE NOT EXISTS (SELECT 1 FROM %1 x WHERE x.category_id = w.category_id AND "
+                               "x.product_id = w.product_id)")
+                    .arg(kLinks, listed ? QStringLiteral(", product_list") : QString(),
+                         listed ? QStringLiteral(", w.product_list") : QString(), before);
+    }
+    back.undo = [&c, undo] { c.execBatch(undo); };
+    return back;
+}
+
 } // namespace
 
 QStringList categoryListSql()
@@ -66,8 +118,9 @@ QString searchCondition(const Connection &c, const QString &typed, int region)
     const QString inRegion = QStringLiteral("country_id = ") + QString::number(region);
     if (typed.trimmed().isEmpty())
         return inRegion;
-    const QString pattern = c.quoteLike(typed);
-    return QStringLiteral("(product_sku like ") + pattern + QStringLiteral(" or product_name like ") + pattern
+    const QString products = QStringLiteral("jos_vm_product");
+    return QStringLiteral("(product_sku like ") + c.quoteLikeFor(products, QStringLiteral("product_sku"), typed)
+        + QStringLiteral(" or product_name like ") + c.quoteLikeFor(products, QStringLiteral("product_name"), typed)
         + QStringLiteral(") and ") + inRegion;
 }
 
@@ -105,9 +158,9 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
     if (!cats.isEmpty())
         remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
     writes << remove;
-    Connection::Transaction t(c);
-    c.execBatch(writes); // one exchange with the server
-    t.commit();
+    const QString chosen = QStringLiteral("x.product_id IN (%1)").arg(idList(products));
+    c.allOrNothing([&] { c.execBatch(writes); }, // one exchange with the server
+                   linksAsTheyAre(c, chosen, Text::linksLeft()));
 }
 
 QList<int> linkedCategories(Connection &c, int productId)
@@ -167,18 +220,18 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
 
 void deleteCategory(Connection &c, int categoryId, int replacementId)
 {
-    Connection::Transaction t(c);
+    const QString both = QStringLiteral("x.category_id IN (%1, %2)").arg(categoryId).arg(replacementId);
     // A product linked to both keeps only its link to the replacement. One
     // exchange with the server.
-    c.execBatch({QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
+    c.allOrNothing([&] { c.execBatch({QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
                              "y.product_id = x.product_id AND y.category_id = %2 WHERE x.category_id = %1")
                      .arg(categoryId)
                      .arg(replacementId),
                  QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
                      .arg(replacementId)
                      .arg(categoryId),
-                 QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)});
-    t.commit();
+                 QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)}); },
+                   linksAsTheyAre(c, both, Text::linksLeft()));
 }
 
 } // namespace categories

@@ -30,6 +30,8 @@ inline const QString ChooseReplacement =
     QStringLiteral("Please select a new category for the products with the deleted category");
 inline const QString SameReplacement = QStringLiteral("Delete and replace with the same category is not possible...");
 QString confirmDelete(const QString &name);
+// What may be left when a failed change of links could not be taken back.
+QString linksLeft();
 } // namespace Text
 
 // jos_vm_category.category_name
@@ -54,7 +56,9 @@ bool assignmentAllowed(kzo::db::Connection &c, int region, bool allRegionsSelect
 
 // Replaces the category links of every product by exactly `categoryIds`, in
 // one transaction of two statements whatever the numbers: the missing links
-// are added first, then the others removed, so a failure loses no link.
+// are added first, then the others removed, so a failure loses no link. On
+// tables without transactions the links are read first and put back after a
+// failure.
 void assignCategories(kzo::db::Connection &c, const QList<int> &productIds, const QList<int> &categoryIds);
 
 // The category ids linked to a product.
@@ -88,7 +92,8 @@ AddOutcome addCategory(kzo::db::Connection &c, const QString &typed, int region,
 // Moves every product link of `categoryId` to `replacementId` (a product
 // linked to both keeps one link) and deletes the category, in one
 // transaction; links are moved before the row goes, so a failure part-way
-// loses no link.
+// loses no link. On tables without transactions the links of both categories
+// are read first and put back after a failure.
 void deleteCategory(kzo::db::Connection &c, int categoryId, int replacementId);
 
 } // namespace categories

@@ -136,8 +136,12 @@ QString searchCondition(const Connection &c, const QString &typed)
     const QString s = typed.trimmed();
     if (s.isEmpty())
         return QString();
-    const QString pattern = c.quoteLike(s);
-    return QStringLiteral("name like %1 OR username like %1 OR email like %1").arg(pattern);
+    // Each column's own literal: a character its character set lacks matches
+    // no row there, rather than the server refusing the mix.
+    const QString users = QStringLiteral("jos_users");
+    return QStringLiteral("name like %1 OR username like %2 OR email like %3")
+        .arg(c.quoteLikeFor(users, QStringLiteral("name"), s), c.quoteLikeFor(users, QStringLiteral("username"), s),
+             c.quoteLikeFor(users, QStringLiteral("email"), s));
 }
 
 QString freeUserName(Connection &c, const QString &base)

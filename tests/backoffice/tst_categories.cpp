@@ -103,7 +103,9 @@ private Q_SLOTS:
         QFETCH(QList<int>, products);
         QFETCH(QList<int>, cats);
         const QStringList sent = statementsOf([&] { categories::assignCategories(conn(), products, cats); });
-        QCOMPARE(sent.size(), 2); // whatever the number of products and categories
+        // Whatever the number of products and categories; tables without
+        // transactions first read the links to put back after a failure.
+        QCOMPARE(sent.size(), testdb::shopLike() ? 3 : 2);
         QTEST(links(101), "linksA");
         QTEST(links(102), "linksB");
         QCOMPARE(links(103), QStringList{});
@@ -211,7 +213,10 @@ private Q_SLOTS:
         f->FilterEdit->setText(QStringLiteral("x' OR '1'='1"));
         f->SlowSearchTimerTimer();
         QCOMPARE(f->products()->recordCount(), 0);
-        QVERIFY(m_messages.isEmpty());
+        f->FilterEdit->setText(QString::fromUtf8("Beta \xF0\x9F\x98\x80")); // no utf8mb3 column holds it
+        f->SlowSearchTimerTimer();
+        QCOMPARE(f->products()->recordCount(), 0);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
 
         f->FilterEdit->setText(QString());
         f->SlowSearchTimerTimer();
@@ -346,7 +351,7 @@ private Q_SLOTS:
         // A-1 (101) is in Shoes and Bags: one link to Bags stays; B-2 moves to Bags.
         m_shop->run(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)"));
         const QStringList sent = statementsOf([&] { categories::deleteCategory(conn(), 11, 12); });
-        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.size(), testdb::shopLike() ? 4 : 3);
         QCOMPARE(links(101), (QStringList{"12", "22"}));
         QCOMPARE(links(102), (QStringList{"12", "13"}));
         QCOMPARE(links(201), QStringList{"21"});

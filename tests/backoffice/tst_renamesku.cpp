@@ -31,8 +31,9 @@ INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Austria'), (2, 'B
 INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_s_desc) VALUES
   (11, 'A-1', 1, 'Alpha', 'Short alpha'), (12, 'A-1', 2, 'Alpha', 'Short alpha'), (13, 'A-1', 3, 'Alpha', 'Short alpha'),
   (22, 'Z-9', 2, 'Zeta', NULL);
-INSERT INTO jos_vm_orders (order_id, country_id) VALUES (1, 1), (2, 2);
-INSERT INTO jos_vm_order_item (order_item_id, order_id, order_item_sku) VALUES (1, 1, 'A-1'), (2, 2, 'A-1'), (3, 2, 'Z-9');
+INSERT INTO jos_vm_orders (order_id, country_id, customer_note) VALUES (1, 1, ''), (2, 2, '');
+INSERT INTO jos_vm_order_item (order_item_id, order_id, order_item_sku, product_final_price) VALUES
+  (1, 1, 'A-1', 1), (2, 2, 'A-1', 1), (3, 2, 'Z-9', 1);
 INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', 'pa'), ('Z-9', 'pz');
 INSERT INTO jos_kzo_shoppingcart (user_id, sku, quantity) VALUES (7, 'A-1', 2);
 INSERT INTO jos_kzo_quicklists (id, user_id, description) VALUES (1, 7, 'Weekly');

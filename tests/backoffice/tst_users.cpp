@@ -268,6 +268,7 @@ private Q_SLOTS:
         QTest::newRow("quote in a name") << "O'Brien" << QStringList{"anna"};
         QTest::newRow("typed % is a wildcard") << "Carl 1%" << QStringList{"carl"};
         QTest::newRow("no injection") << "x' OR '1'='1" << QStringList{};
+        QTest::newRow("a character no column can hold") << QString::fromUtf8("anna \xF0\x9F\x98\x80") << QStringList{};
     }
     void search()
     {
