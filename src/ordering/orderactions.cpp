@@ -28,6 +28,12 @@ using kzo::db::Connection;
 using kzo::db::DbError;
 using kzo::db::fmtInt;
 
+namespace {
+// The fields of the shipping confirmation, by the captions the user reads.
+const QString ShippingField = QStringLiteral("Shipping information");
+const QString CommentField = QStringLiteral("Extra comments");
+} // namespace
+
 namespace orderactions {
 
 bool isStaff(const QString &role)
@@ -54,6 +60,17 @@ QString shippingComment(const QString &shippingText, const QString &extraComment
     const QString s = shippingText.trimmed().isEmpty() ? QStringLiteral("Not available") : shippingText;
     const QString k = extraComment.trimmed().isEmpty() ? extraComment : QStringLiteral("Extra comment :\r") + extraComment;
     return QStringLiteral("Order shipped from external warehouse\rShipping Information :\r") + s + QLatin1Char('\r') + k;
+}
+
+void checkShippingTexts(Connection &c, const QString &shippingText, const QString &extraComment)
+{
+    // Both go into one history comment: the shipping text is checked in the
+    // comment it makes alone, then the whole comment, whose length the
+    // extra comment adds to.
+    const QString table = QStringLiteral("jos_vm_order_history");
+    const QString column = QStringLiteral("comments");
+    c.checkText(table, column, shippingComment(shippingText, QString()), ShippingField);
+    c.checkText(table, column, shippingComment(shippingText, extraComment), CommentField);
 }
 
 OrderState readOrderState(Connection &c, int orderId)
@@ -447,6 +464,7 @@ QString storedText(const QString &shown)
 namespace {
 
 ShippingConfirmationHook g_shippingHook;
+kzo::DialogRunHook g_shippingRunHook;
 OrderDetailsHook g_detailsHook;
 
 void paintDialog(QDialog *dlg, kzo::GradientPanel *panel)
@@ -491,7 +509,7 @@ TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
     btnConfirm = new kzo::ThemedButton(QStringLiteral("Confirm Shipment"), Panel);
     btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
     btnConfirm->setMinimumWidth(130);
-    connect(btnConfirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnConfirm, &QPushButton::clicked, this, &TdlgShippingconfirmation::btnConfirmClick);
     btnCancel = new kzo::ThemedButton(QStringLiteral("Cancel"), Panel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setMinimumWidth(90);
@@ -528,6 +546,24 @@ ShippingConfirmation TdlgShippingconfirmation::answer(int result) const
     return a;
 }
 
+void TdlgShippingconfirmation::btnConfirmClick()
+{
+    if (m_confirm) {
+        try {
+            m_confirm(answer(QDialog::Accepted));
+        } catch (const DbError &e) {
+            // Refused: the dialog stays open with what was typed, the
+            // server's column named by the field the user typed it in.
+            if (!e.isConnectionLost()) {
+                const QString named = refusedSaveText(e, {{QStringLiteral("comments"), ShippingField}});
+                ShowMessageDialog(this, named == refusedSaveText(e, {}) ? e.message() : named);
+            }
+            return;
+        }
+    }
+    accept();
+}
+
 std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *owner)
 {
     auto dlg = std::make_unique<TdlgShippingconfirmation>(owner);
@@ -539,13 +575,18 @@ std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *ow
     return dlg;
 }
 
-ShippingConfirmation AskShippingConfirmation(QWidget *owner)
+ShippingConfirmation AskShippingConfirmation(QWidget *owner, TdlgShippingconfirmation::Confirm confirm)
 {
-    if (const ShippingConfirmationHook hook = g_shippingHook)
-        return hook();
+    if (const ShippingConfirmationHook hook = g_shippingHook) {
+        const ShippingConfirmation a = hook();
+        if (a.confirmed && confirm)
+            confirm(a);
+        return a;
+    }
     auto dlg = createShippingConfirmation(owner);
+    dlg->setConfirm(std::move(confirm));
     QPointer<TdlgShippingconfirmation> alive(dlg.get());
-    const int result = dlg->exec();
+    const int result = kzo::runDialog(dlg.get(), g_shippingRunHook);
     if (!alive) {
         (void)dlg.release();
         return {};
@@ -556,6 +597,11 @@ ShippingConfirmation AskShippingConfirmation(QWidget *owner)
 void setShippingConfirmationHook(ShippingConfirmationHook hook)
 {
     g_shippingHook = std::move(hook);
+}
+
+void setShippingConfirmationRunHook(kzo::DialogRunHook hook)
+{
+    g_shippingRunHook = std::move(hook);
 }
 
 // ---- Order detail dialog

@@ -2,6 +2,7 @@
 
 #include "db/datasetmodel.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QDialog>
 #include <QHash>
@@ -39,6 +40,11 @@ std::optional<bool> shipCancelVisible(const QString &role, const QString &editio
 // text ("Not available" when blank), a carriage return and the extra
 // comment (introduced by "Extra comment :" when not blank).
 QString shippingComment(const QString &shippingText, const QString &extraComment);
+
+// Throws DbError naming the field (as the shipping confirmation shows it)
+// whose typed text the history comment cannot hold: a character outside
+// the column's character set, or a comment longer than the column.
+void checkShippingTexts(kzo::db::Connection &c, const QString &shippingText, const QString &extraComment);
 
 enum class Outcome {
     Done,
@@ -160,15 +166,32 @@ public:
 
     // The answer of a dialog that closed with `result`.
     ShippingConfirmation answer(int result) const;
+
+    // What "Confirm Shipment" does with the answer before the dialog
+    // closes. A DbError it throws (the server refused the text, or the
+    // check before it did) is shown, and the dialog stays open with what
+    // was typed. Without one the dialog just closes.
+    using Confirm = std::function<void(const ShippingConfirmation &answer)>;
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+
+public Q_SLOTS:
+    void btnConfirmClick();
+
+private:
+    Confirm m_confirm;
 };
 
 // Built and themed as AskShippingConfirmation shows it, not run.
 std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *owner);
-// Asks for the shipping information and an extra comment.
-ShippingConfirmation AskShippingConfirmation(QWidget *owner);
-// Tests answer through a hook instead of a window; empty removes it.
+// Asks for the shipping information and an extra comment; `confirm` runs
+// on "Confirm Shipment" while the dialog is open (see setConfirm).
+ShippingConfirmation AskShippingConfirmation(QWidget *owner, TdlgShippingconfirmation::Confirm confirm = {});
+// Tests answer through a hook instead of a window (`confirm` then runs on
+// a confirmed answer, its errors going to the caller); empty removes it.
 using ShippingConfirmationHook = std::function<ShippingConfirmation()>;
 void setShippingConfirmationHook(ShippingConfirmationHook hook);
+// Tests drive the built dialog through a hook instead of a modal run; empty removes it.
+void setShippingConfirmationRunHook(kzo::DialogRunHook hook);
 
 // ---- Order detail dialog
 

@@ -903,10 +903,15 @@ void TfrmOrders::btnShipClick()
             reloadOrder(id);
             return;
         }
-        const ShippingConfirmation answer = AskShippingConfirmation(this);
-        if (!answer.confirmed)
+        // Shipped from the dialog: a text the database refuses keeps it open.
+        std::optional<orderactions::Outcome> shipped;
+        const ShippingConfirmation answer = AskShippingConfirmation(this, [&](const ShippingConfirmation &a) {
+            orderactions::checkShippingTexts(c, a.shippingText, a.comment);
+            shipped = orderactions::shipOrder(c, id, orderactions::shippingComment(a.shippingText, a.comment));
+        });
+        if (!answer.confirmed || !shipped)
             return;
-        switch (orderactions::shipOrder(c, id, orderactions::shippingComment(answer.shippingText, answer.comment))) {
+        switch (*shipped) {
         case orderactions::Outcome::Done:
             break;
         case orderactions::Outcome::NotHandedOver:

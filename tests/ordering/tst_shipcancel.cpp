@@ -1,11 +1,14 @@
 // Ship and cancel on orders of 1 and of 30 lines: the rows they write, and
 // what they cost in statements and exchanges with the server, which must
-// not grow with the number of lines.
+// not grow with the number of lines; the shipping confirmation when the
+// database refuses what was typed.
 #include "common/racethreads.h"
-#include "common/testdb.h"
+#include "common/shopfixture.h"
 #include "db/clock.h"
 #include "ordering/orderactions.h"
+#include "ordering/orders.h"
 
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -54,7 +57,12 @@ QList<Line> fixtureLines()
 
 QString fixtureSql()
 {
-    QString sql = QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (2, 'Belgium');\n");
+    QString sql = QStringLiteral(
+        "INSERT INTO jos_country (country_id, country_name) VALUES (2, 'Belgium');\n"
+        "INSERT INTO jos_kzo_parameters (ID, ToonCustomerRef) VALUES (2, 'N');\n"
+        "INSERT INTO jos_users (id, username, name, `function`, usertype, country_id, more_country) VALUES "
+        "(7, 'anna', 'Anna Admin', 'Shop Administrator', 'Registered', 0, '0'), "
+        "(8, 'bob', 'Bob Buyer', 'Shopper', 'Registered', 2, '0');\n");
     QStringList products;
     for (int p = kFirstProduct; p < kFirstProduct + kProducts; ++p)
         products << QStringLiteral("(%1, 'S-%1', 2, 'Product %1', %2, 'Y', 1)").arg(p).arg(initialStock(p));
@@ -97,11 +105,10 @@ const QString kCancelComment = QStringLiteral("Order cancelled by external wareh
 
 } // namespace
 
-class TestShipCancel : public QObject
+class TestShipCancel : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<testdb::Shop> m_shop;
     Connection &conn() { return m_shop->conn(); }
 
     QStringList rows(const QString &sql)
@@ -173,14 +180,13 @@ class TestShipCancel : public QObject
 private Q_SLOTS:
     void init()
     {
+        setUpShop(QStringLiteral("sc"), fixtureSql());
         kzo::setClockForTesting(kNow);
-        m_shop = std::make_unique<testdb::Shop>(QStringLiteral("sc"));
-        m_shop->run(fixtureSql());
     }
     void cleanup()
     {
-        m_shop.reset();
-        kzo::resetClock();
+        setShippingConfirmationRunHook({});
+        tearDownShop();
     }
 
     // ---- The rows written
@@ -287,6 +293,86 @@ private Q_SLOTS:
                                     .arg(kOther))
                      .toInt(),
                  1);
+    }
+
+    // ---- The shipping confirmation
+
+    void aRefusedShipmentKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("shipping");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<bool>("serverRefuses"); // a trigger refuses the comment as too long
+        QTest::addColumn<QString>("field");      // the field named; empty: shipped
+        const QString tooLong(70000, QLatin1Char('x'));
+        const QString emoji = QStringLiteral("Leave at the door \U0001F4E6");
+        QTest::newRow("shipping text too long") << tooLong << "" << false << "Shipping information";
+        QTest::newRow("extra comment too long") << "UPS 1Z" << tooLong << false << "Extra comments";
+        QTest::newRow("a 4-byte character in the shipping text")
+            << emoji << "" << false << (testdb::shopLike() ? "Shipping information" : "");
+        QTest::newRow("a 4-byte character in the extra comment")
+            << "UPS 1Z" << emoji << false << (testdb::shopLike() ? "Extra comments" : "");
+        QTest::newRow("refused by the server") << "UPS 1Z" << "door" << true << "Shipping information";
+    }
+    void aRefusedShipmentKeepsTheDialogOpen()
+    {
+        QFETCH(QString, shipping);
+        QFETCH(QString, comment);
+        QFETCH(bool, serverRefuses);
+        QFETCH(QString, field);
+        if (serverRefuses)
+            m_shop->run(QStringLiteral("CREATE TRIGGER too_long BEFORE INSERT ON jos_vm_order_history FOR EACH ROW "
+                                       "SIGNAL SQLSTATE '22001' SET MESSAGE_TEXT = 'Data too long for column "
+                                       "''comments'' at row 1', MYSQL_ERRNO = 1406"));
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 0);
+        m_data->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE id = 7"));
+        m_data->qryUsers->open();
+        m_data->dbParameters->open();
+        TfrmOrders screen(*m_data, form.session());
+        screen.Initialize();
+        QVERIFY(m_data->qryOrders->locate(QStringLiteral("order_id"), kThirtyLines));
+        QVERIFY(!screen.btnShip->isHidden());
+
+        bool stayedOpen = false;
+        QString kept;
+        setShippingConfirmationRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgShippingconfirmation *>(d);
+            dlg->ShipMemo->setPlainText(shipping);
+            dlg->CommentMemo->setPlainText(comment);
+            QTest::mouseClick(dlg->btnConfirm, Qt::LeftButton);
+            if (dlg->result() != 0)
+                return dlg->result();
+            stayedOpen = true;
+            kept = dlg->ShipMemo->toPlainText() + QLatin1Char('|') + dlg->CommentMemo->toPlainText();
+            QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+            return dlg->result();
+        });
+        QTest::mouseClick(screen.btnShip, Qt::LeftButton);
+
+        if (field.isEmpty()) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QVERIFY(!stayedOpen);
+            QCOMPARE(orders().at(1), orderRow(kThirtyLines, QLatin1Char('S')));
+            QCOMPARE(scalar(QStringLiteral("SELECT comments FROM jos_vm_order_history WHERE order_id = %1 AND "
+                                           "order_status_code = 'S'")
+                                .arg(kThirtyLines))
+                         .toString(),
+                     orderactions::shippingComment(shipping, comment));
+            return;
+        }
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, shipping + QLatin1Char('|') + comment);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(m_messages.first()));
+        QVERIFY2(!m_messages.first().contains(QLatin1String("'comments'"))
+                     && !m_messages.first().contains(QLatin1String("jos_")),
+                 qPrintable(m_messages.first()));
+        // Nothing was written, and the order can still be shipped.
+        QCOMPARE(orders(), ordersBefore());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1")
+                            .arg(kThirtyLines))
+                     .toInt(),
+                 1);
+        QVERIFY(!screen.btnShip->isHidden());
     }
 
     // ---- What they cost
