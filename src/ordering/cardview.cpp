@@ -338,9 +338,10 @@ TCardQuantityEditor::TCardQuantityEditor(QWidget *parent) : QWidget(parent)
     setFocusProxy(SelectionViewQuantity);
 
     // "+" is the default button: Enter in the field does not press it, nor
-    // validate: the value is validated when the field is left.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old && isAncestorOf(old) && (!now || !isAncestorOf(now)) && m_modified)
+    // validate: the value is validated when the field is left, also by Tab
+    // to the card's own buttons.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old == SelectionViewQuantity && m_modified)
             Q_EMIT left();
     });
 }

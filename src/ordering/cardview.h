@@ -146,7 +146,7 @@ public:
 
 Q_SIGNALS:
     void buttonClicked(int index);
-    // The focus left the editor with a typed text.
+    // The focus left the field with a typed text.
     void left();
     // The field was clicked (a click on the card's quantity).
     void fieldClicked();

@@ -159,6 +159,9 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     btnAddtoCart->setIcon(cards::cartIcon());
     btnAddtoCart->setToolTip(QStringLiteral("Put all selected quantities in the shopping cart"));
     btnAddtoCart->setAccessibleName(QStringLiteral("Add to Cart"));
+    // A click leaves the focus in a card's field: the handler stores what was
+    // typed there itself, so a message about it cannot swallow the click.
+    btnAddtoCart->setFocusPolicy(Qt::TabFocus);
     btnClearQuantity = button(Panel, "btnClearQuantity", QStringLiteral("Clear Quantity's"), 115);
 
     TimerSlowSearch = new QTimer(this);
@@ -386,7 +389,8 @@ void TfrmShoppingCart::Initialize()
         // Everything the screen shows first, read in one exchange.
         QStringList first{d.qryCartValue->openingStatement(), d.dbShoppingCart->openingStatement(),
                           d.dbCartSelection->openingStatement(emptyStockHidden ? shop::InStockCondition : QString()),
-                          d.dbCategories->openingStatement(), shop::categoryCountSql(reg, emptyStockHidden)};
+                          d.dbCategories->openingStatement(), shop::categoryCountSql(reg, emptyStockHidden),
+                          d.qryTotalQuantityUSerSelection->openingStatement()};
         if (d.dbQuickLists->isOpen() && !d.dbQuickLists->isEmpty() && !d.dbQuickListItems->isOpen())
             first << d.dbQuickListItems->openingStatement();
         const Connection::Prefetched read(*d.MyConnection, first);
@@ -403,6 +407,8 @@ void TfrmShoppingCart::Initialize()
         openQuickLists(d);
         fillQuickListSelect();
         showCartValue();
+        // Quantities typed in an earlier shop tab show on the cards: their total with them.
+        showTotalOfSelection();
     } catch (const DbError &e) {
         showError(e.message());
     }
@@ -427,6 +433,21 @@ void TfrmShoppingCart::buildCategoryTree(bool inStockOnly)
 void TfrmShoppingCart::showTotalOfSelection()
 {
     lblSelectedQuantity->setText(QString::number(shop::selectionTotal(m_data)));
+}
+
+void TfrmShoppingCart::commitTypedQuantity()
+{
+    TCardQuantityEditor *e = SelectionView->currentEditor();
+    if (!e || !e->isModified())
+        return;
+    e->setModified(false);
+    SelectionViewQuantityPropertiesValidate(SelectionView->currentRow(), e->text());
+}
+
+void TfrmShoppingCart::TabSheetClosing(QObject *sender, bool &allowChange)
+{
+    commitTypedQuantity();
+    TfrmKZOFrame::TabSheetClosing(sender, allowChange);
 }
 
 void TfrmShoppingCart::CalculateQuantities(bool bZero)
@@ -789,6 +810,7 @@ void TfrmShoppingCart::showCartValue()
 
 void TfrmShoppingCart::AddToShoppingCart()
 {
+    commitTypedQuantity();
     const int listId = m_listId;
     int answer = stockcheck::NoShortage;
     try {

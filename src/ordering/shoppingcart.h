@@ -46,6 +46,8 @@ public:
     TMainData &data() const { return m_data; }
 
     void Initialize() override;
+    // A quantity typed on the current card and not yet stored is stored first.
+    void TabSheetClosing(QObject *sender, bool &allowChange) override;
     // The layout for a screen of this width: below 1200 pixels the compact one.
     void applyScreenWidth(int screenWidth);
     bool isCompact() const { return m_compact; }
@@ -135,6 +137,9 @@ private:
     void wire();
     void resetSelectionSide();
     void showTotalOfSelection();
+    // Validates and stores the current card's typed quantity when it was
+    // typed since it was last stored.
+    void commitTypedQuantity();
     // The cart total as qryCartValue holds it, shown without reading it again.
     void showCartValue();
     void fillQuickListSelect();

@@ -128,15 +128,16 @@ private Q_SLOTS:
         QVERIFY(d.dbParameters->isOpen());
         QCOMPARE(form.Region(), 1);
 
-        // The shop screen: cart, total, cards, categories with their counts
-        // (and the current quick list's items) in one exchange.
+        // The shop screen: cart, total, cards, categories with their counts,
+        // the typed quantities' total (and the current quick list's items)
+        // in one exchange.
         TfrmShoppingCart f(d, form.session());
         f.resize(1280, 764);
         f.show();
         sent = counted(c, [&] { f.Initialize(); });
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(sent.exchanges, qint64(1));
-        QCOMPARE(sent.statements, qint64(lists > 0 ? 6 : 5));
+        QCOMPARE(sent.statements, qint64(lists > 0 ? 7 : 6));
         QCOMPARE(f.cardModel()->rowCount(), products);
         QCOMPARE(d.dbQuickListItems->isOpen(), lists > 0);
         QCOMPARE(f.CategoryList->topLevelItemCount(), 1 + std::min(categories, products));

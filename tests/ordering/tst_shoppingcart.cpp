@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QHeaderView>
@@ -360,6 +361,96 @@ private Q_SLOTS:
         QVERIFY(f->cardModel()->data(f->cardModel()->index(row), Qt::AccessibleTextRole)
                     .toString()
                     .endsWith(QStringLiteral("Quantity %1").arg(stored)));
+    }
+
+    // A typed quantity is stored as soon as the field is left, by Tab or by
+    // a click, and one click on "Add to Cart" carts it: no message about it
+    // is shown while the mouse button is still held (a message box then
+    // swallows the click).
+    void typedQuantityLeftByTabOrClick_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("cartAfter");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("Tab") << "tab" << "4" << QStringList{} << QStringList{};
+        QTest::newRow("Tab, above stock") << "tab" << "9" << QStringList{} << QStringList{shop::QuantityOverStock};
+        QTest::newRow("a click on the cart") << "cart" << "4" << QStringList{} << QStringList{};
+        QTest::newRow("one click on Add to Cart") << "add" << "4" << QStringList{"A-1:4:1:4"} << QStringList{};
+        QTest::newRow("one click on Add to Cart, above stock")
+            << "add" << "9" << QStringList{"A-1:5:1:5"} << QStringList{shop::QuantityOverStock};
+    }
+    void typedQuantityLeftByTabOrClick()
+    {
+        QFETCH(QString, leave);
+        QFETCH(QString, typed);
+        setMessageDialogHook([this](const QString &text) {
+            m_messages << (QGuiApplication::mouseButtons() == Qt::NoButton ? text : text + QStringLiteral(" (button held)"));
+        });
+        auto f = openShop();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        QVERIFY(e);
+        QTest::mouseClick(e->SelectionViewQuantity, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e->SelectionViewQuantity));
+        e->SelectionViewQuantity->selectAll();
+        QTest::keyClicks(e->SelectionViewQuantity, typed);
+        if (leave == QLatin1String("tab"))
+            QTest::keyClick(e->SelectionViewQuantity, Qt::Key_Tab);
+        else if (leave == QLatin1String("cart"))
+            QTest::mouseClick(f->CartView->viewport(), Qt::LeftButton);
+        else
+            QTest::mouseClick(f->btnAddtoCart, Qt::LeftButton);
+        QTEST(m_messages, "messages");
+        QTEST(cart(), "cartAfter");
+        const bool carted = leave == QLatin1String("add");
+        const int stored = std::min(typed.toInt(), 5);
+        QCOMPARE(selection(*m_data), carted ? QStringList{} : QStringList{QStringLiteral("A-1:%1").arg(stored)});
+        QCOMPARE(f->lblSelectedQuantity->text(), carted ? QStringLiteral("0") : QString::number(stored));
+    }
+
+    // Quantities typed in a shop tab that was closed show, with their
+    // total, in the next shop tab; the add-to-cart carts them.
+    void quantitiesOfAClosedTab_data()
+    {
+        QTest::addColumn<bool>("left");
+        QTest::newRow("the field left before closing") << true;
+        QTest::newRow("closed while typing") << false;
+    }
+    void quantitiesOfAClosedTab()
+    {
+        QFETCH(bool, left);
+        openMainForm(QStringLiteral("broltoshop"), 1);
+        TMainForm::registerScreen(QStringLiteral("ShoppingCart"),
+                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+                                      return new TfrmShoppingCart(*m_data, session, parent);
+                                  });
+        auto *first = qobject_cast<TfrmShoppingCart *>(
+            m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
+        QVERIFY(first);
+        first->SelectionView->setCurrentRow(rowOf(*first, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = first->SelectionView->currentEditor();
+        QVERIFY(e);
+        e->SelectionViewQuantity->selectAll();
+        QTest::keyClicks(e->SelectionViewQuantity, QStringLiteral("3"));
+        if (left)
+            first->SelectionView->setCurrentRow(rowOf(*first, QStringLiteral("B-2")));
+        const QPointer<TfrmShoppingCart> gone(first);
+        m_form->Fk5Execute();
+        QTRY_VERIFY(gone.isNull());
+        QCOMPARE(selection(*m_data), QStringList{"A-1:3"});
+
+        auto *next = qobject_cast<TfrmShoppingCart *>(
+            m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
+        QVERIFY(next && next != first);
+        QCOMPARE(next->cardModel()->quantity(rowOf(*next, QStringLiteral("A-1"))), qint64(3));
+        QCOMPARE(next->lblSelectedQuantity->text(), QStringLiteral("3"));
+        next->btnAddtoCart->click();
+        QCOMPARE(cart(), QStringList{"A-1:3:1:3"});
+        QCOMPARE(next->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QVERIFY(m_messages.isEmpty());
     }
 
     // The card's three buttons.
