@@ -39,31 +39,30 @@ QString chooseFile(QWidget *owner)
                                         QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
-// The edit dialog's lines: name, caption, column, kind, width of the column.
+// The edit dialog's lines: name, caption, column, kind, hint.
 struct Line
 {
     const char *name;
     const char *caption;
     const char *column;
     PropertyGrid::Kind kind;
-    int maxLength;
     const char *hint;
 };
 
 const Line EditLines[] = {
-    {"GridProductName", "Product Name", "product_name", PropertyGrid::Text, 64, nullptr},
-    {"GridPrice", "Price", nullptr, PropertyGrid::Decimal, 0, nullptr},
-    {"GridHSCode", "HS Code", "hs_code", PropertyGrid::Text, 32, nullptr},
-    {"GridLength", "Length", "product_length", PropertyGrid::Decimal, 0, nullptr},
-    {"GridWidth", "Width", "product_width", PropertyGrid::Decimal, 0, nullptr},
-    {"GridHeight", "Height", "product_height", PropertyGrid::Decimal, 0, nullptr},
-    {"GridLWHUOM", "LxWxH UOM", "product_lwh_uom", PropertyGrid::Text, 32, nullptr},
-    {"GridWeight", "Weight", "product_weight", PropertyGrid::Decimal, 0, nullptr},
-    {"GridWeightUOM", "Weight UOM", "product_weight_uom", PropertyGrid::Text, 32, nullptr},
-    {"GridUnit", "Product Unit", "product_unit", PropertyGrid::Text, 32, "Pieces, STK, Box"},
-    {"GridEanCode", "EAN Code", "ean", PropertyGrid::Text, 64, "Barcode"},
-    {"GridMinimumStock", "Minimum stock", "minimum_stock", PropertyGrid::Integer, 0, nullptr},
-    {"GridLocation", "Location", "location", PropertyGrid::Text, 64, nullptr},
+    {"GridProductName", "Product Name", "product_name", PropertyGrid::Text, nullptr},
+    {"GridPrice", "Price", nullptr, PropertyGrid::Decimal, nullptr},
+    {"GridHSCode", "HS Code", "hs_code", PropertyGrid::Text, nullptr},
+    {"GridLength", "Length", "product_length", PropertyGrid::Decimal, nullptr},
+    {"GridWidth", "Width", "product_width", PropertyGrid::Decimal, nullptr},
+    {"GridHeight", "Height", "product_height", PropertyGrid::Decimal, nullptr},
+    {"GridLWHUOM", "LxWxH UOM", "product_lwh_uom", PropertyGrid::Text, nullptr},
+    {"GridWeight", "Weight", "product_weight", PropertyGrid::Decimal, nullptr},
+    {"GridWeightUOM", "Weight UOM", "product_weight_uom", PropertyGrid::Text, nullptr},
+    {"GridUnit", "Product Unit", "product_unit", PropertyGrid::Text, "Pieces, STK, Box"},
+    {"GridEanCode", "EAN Code", "ean", PropertyGrid::Text, "Barcode"},
+    {"GridMinimumStock", "Minimum stock", "minimum_stock", PropertyGrid::Integer, nullptr},
+    {"GridLocation", "Location", "location", PropertyGrid::Text, nullptr},
 };
 
 QString freeFieldLine(bool admin, int n)
@@ -131,7 +130,6 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
         f.caption = QString::fromLatin1(l.caption);
         f.field = l.column ? QString::fromLatin1(l.column) : QStringLiteral("product_price");
         f.kind = l.kind;
-        f.maxLength = l.maxLength;
         f.decimals = f.name == QLatin1String("GridPrice") ? 3 : 4;
         if (l.hint)
             f.hint = QString::fromLatin1(l.hint);
@@ -140,7 +138,7 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     for (bool admin : {false, true})
         for (int n = 1; n <= (admin ? 5 : 8); ++n) {
             Grid->addRow({.name = freeFieldLine(admin, n), .caption = freeFieldColumn(admin, n),
-                          .field = freeFieldColumn(admin, n), .maxLength = 255});
+                          .field = freeFieldColumn(admin, n)});
             Grid->setLineVisible(freeFieldLine(admin, n), false);
         }
 
@@ -237,10 +235,35 @@ QString TdlgProductEdit::price() const
     return Grid->value(QStringLiteral("GridPrice")).toString();
 }
 
+QString TdlgProductEdit::textRefusal() const
+{
+    if (cxMemo1->toPlainText().size() > 255)
+        return QStringLiteral("The short description is longer than 255 characters.");
+    // Each typed text against its column (length, characters the shop's
+    // character set lacks), named by the caption the user sees.
+    kzo::db::Connection &c = *m_data.MyConnection;
+    const QString table = QStringLiteral("jos_vm_product");
+    QList<QPair<QString, QString>> fields; // column, caption
+    for (const Line &l : EditLines)
+        if (l.column && l.kind == PropertyGrid::Text)
+            fields.append({QString::fromLatin1(l.column), Grid->caption(QString::fromLatin1(l.name))});
+    for (bool admin : {false, true})
+        for (int n = 1; n <= (admin ? 5 : 8); ++n)
+            fields.append({freeFieldColumn(admin, n), Grid->caption(freeFieldLine(admin, n))});
+    fields.append({QStringLiteral("product_s_desc"), QStringLiteral("Short description")});
+    const QVariantHash values = card();
+    for (const auto &[column, caption] : fields) {
+        const QString why = c.refusal(table, column, values.value(column).toString(), caption.trimmed());
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
 void TdlgProductEdit::btnSaveClick()
 {
-    if (cxMemo1->toPlainText().size() > 255) {
-        ShowMessageDialog(this, QStringLiteral("The short description is longer than 255 characters."));
+    if (const QString why = textRefusal(); !why.isEmpty()) {
+        ShowMessageDialog(this, why);
         return;
     }
     try {

@@ -73,6 +73,8 @@ public:
     void reject() override;
 
 private:
+    // Why a typed text cannot be stored as it stands, or an empty text.
+    QString textRefusal() const;
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;

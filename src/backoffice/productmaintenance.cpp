@@ -98,14 +98,16 @@ QVariant wallClock(const QVariant &unixSeconds)
     return QDateTime(utc.date(), utc.time());
 }
 
-// Deletes product rows with their price rows and category links, the links
-// first so that the shop stops listing them at once. `productIds` is an SQL
-// list or subquery of product ids.
+// Deletes product rows with their price rows and category links, in one
+// exchange: the product rows first, so that the shop stops listing them at
+// once and a failure part-way on tables without transactions leaves at most
+// unlisted price rows and links. `productIds` is an SQL list of product ids
+// (not a query of the product table, which the first delete changes).
 void deleteProductRows(Connection &conn, const QString &productIds)
 {
-    conn.execute(QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds));
-    conn.execute(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds));
-    conn.execute(QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds));
+    conn.execBatch({QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
+                    QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
+                    QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)});
 }
 
 // After a failed write on tables that keep no transaction (MyISAM): takes
@@ -207,9 +209,11 @@ QString searchListCondition(const Connection &conn, const Account &account, cons
     if (!showAllProducts)
         f = andJoin(f, QStringLiteral("product_publish = 'Y'"));
     if (!typed.isEmpty()) {
-        const QString pattern = conn.quoteLike(typed);
-        f = andJoin(f, QStringLiteral("(product_name like ") + pattern + QStringLiteral(" or product_sku like ")
-                           + pattern + QStringLiteral(" )"));
+        const QString products = QStringLiteral("jos_vm_product");
+        f = andJoin(f, QStringLiteral("(product_name like ")
+                           + conn.quoteLikeFor(products, QStringLiteral("product_name"), typed)
+                           + QStringLiteral(" or product_sku like ")
+                           + conn.quoteLikeFor(products, QStringLiteral("product_sku"), typed) + QStringLiteral(" )"));
     }
     return f;
 }
@@ -501,27 +505,72 @@ const QStringList &cardColumns()
     return columns;
 }
 
+namespace {
+
+// How to put back the card and price rows of `sku` as they are now, for the
+// columns in `columns`. Tables without transactions keep what a failed write
+// did: for them the rows are read first (one more exchange) and written back
+// row by row in one exchange; a rollback does it for the others.
+Connection::Compensation cardAsItIs(Connection &conn, const QString &sku, const QStringList &columns)
+{
+    Connection::Compensation back;
+    back.tables = {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")};
+    back.whatIsLeft = [sku] { return Text::cardLeft(sku); };
+    if (conn.transactional(back.tables))
+        return back;
+    const QString ofSku = QStringLiteral(" WHERE p.product_sku = ") + conn.quote(sku);
+    const QList<kzo::db::StatementResult> now = conn.execBatch(
+        {QStringLiteral("SELECT p.product_id%1 FROM jos_vm_product p").arg(columns.isEmpty() ? QString() : QStringLiteral(", p.") + columns.join(QStringLiteral(", p."))) + ofSku,
+         QStringLiteral("SELECT pp.product_price_id, pp.product_price FROM jos_vm_product_price pp JOIN jos_vm_product "
+                        "p ON p.product_id = pp.product_id")
+             + ofSku});
+    QStringList undo;
+    if (!columns.isEmpty())
+        for (const QVariantList &row : now.at(0).rows) {
+            QStringList sets;
+            for (int i = 0; i < columns.size(); ++i)
+                sets << columns.at(i) + QStringLiteral(" = ") + conn.literal(row.at(i + 1));
+            undo << QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_id = %2")
+                        .arg(sets.join(QStringLiteral(", ")), QString::number(row.at(0).toLongLong()));
+        }
+    for (const QVariantList &row : now.at(1).rows)
+        undo << QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE product_price_id = %2")
+                    .arg(conn.literal(row.at(1)), QString::number(row.at(0).toLongLong()));
+    back.undo = [&conn, undo] {
+        if (!undo.isEmpty())
+            conn.execBatch(undo);
+    };
+    return back;
+}
+
+} // namespace
+
+QString Text::cardLeft(const QString &sku)
+{
+    return QStringLiteral("The product card or the price of %1 may be saved only in part: check them before saving "
+                          "again.")
+        .arg(sku);
+}
+
 void saveCard(Connection &conn, const QString &sku, const QVariantHash &card, const QString &price)
 {
+    QStringList columns;
     QStringList sets;
     for (const QString &column : cardColumns())
-        if (card.contains(column))
-            sets.append(column + QStringLiteral(" = ") + conn.literal(card.value(column)));
-    kzo::db::Command priceUpdate(&conn);
-    priceUpdate.setSQL(QStringList{QStringLiteral("UPDATE jos_vm_product_price"), QString(),
-                                   QStringLiteral("left join jos_vm_product"), QString(),
-                                   QStringLiteral("on (jos_vm_product.product_id=jos_vm_product_price.product_id)"),
-                                   QString(), QStringLiteral("SET product_price = :product_price "), QString(),
-                                   QStringLiteral("WHERE product_sku = :sku")});
-    priceUpdate.setParam(QStringLiteral("product_price"), price.trimmed().isEmpty() ? QStringLiteral("0") : price.trimmed());
-    priceUpdate.setParam(QStringLiteral("sku"), sku);
-
-    kzo::db::Connection::Transaction tx(conn);
+        if (card.contains(column)) {
+            columns << column;
+            sets << column + QStringLiteral(" = ") + conn.literal(card.value(column));
+        }
+    QStringList writes;
     if (!sets.isEmpty())
-        conn.execute(QStringLiteral("UPDATE jos_vm_product SET ") + sets.join(QStringLiteral(", "))
-                     + QStringLiteral(" WHERE product_sku = ") + conn.quote(sku));
-    priceUpdate.execute();
-    tx.commit();
+        writes << QStringLiteral("UPDATE jos_vm_product SET ") + sets.join(QStringLiteral(", "))
+                + QStringLiteral(" WHERE product_sku = ") + conn.quote(sku);
+    writes << QStringLiteral("UPDATE jos_vm_product_price left join jos_vm_product on "
+                             "(jos_vm_product.product_id=jos_vm_product_price.product_id) SET product_price = %1 "
+                             "WHERE product_sku = %2")
+                  .arg(conn.quote(price.trimmed().isEmpty() ? QStringLiteral("0") : price.trimmed()), conn.quote(sku));
+    // Both in one exchange with the server.
+    conn.allOrNothing([&] { conn.execBatch(writes); }, cardAsItIs(conn, sku, columns));
 }
 
 QByteArray pictureForStorage(const QImage &image)

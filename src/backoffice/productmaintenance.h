@@ -45,6 +45,8 @@ QString noCategory(const QString &regionName);
 QString maximumLength(int characters);
 // The status grid's question for a click in "Published".
 QString publishQuestion(bool published, bool exists, const QString &regionName);
+// What may be left when a failed card save could not be taken back.
+QString cardLeft(const QString &sku);
 } // namespace Text
 
 // ---- The account and the list

@@ -224,6 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("skus");
         QTest::newRow("quote") << "O'Bri" << true << QStringList{"C-3"};
         QTest::newRow("wildcard") << "A_1" << true << QStringList{"A-1"};
+        QTest::newRow("a character no column holds") << QString::fromUtf8("shirt \xF0\x9F\x91\x95") << true << QStringList{};
         QTest::newRow("by name") << "shirt" << true << QStringList{"A-1"};
         QTest::newRow("inactive") << "" << false << QStringList{"B-2"};
         QTest::newRow("everything active") << "" << true << QStringList{"A-1", "C-3"};
@@ -372,7 +373,7 @@ private Q_SLOTS:
                                        "product_price_vdate, price_quantity_end) FROM jos_vm_product_price WHERE ")
                         + row)
                      .toString(),
-                 QStringLiteral("12.50000|EUR|5|0|0"));
+                 testdb::byVariant("12.50000|EUR|5|0|0", "12.50|EUR|5|0|0"));
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id) FROM jos_vm_product_category_xref WHERE ") + row)
                      .toString(),
                  QStringLiteral("30"));
@@ -443,7 +444,9 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("UPDATE jos_vm_product SET active = 0 WHERE product_id = 101"));
         watchStatements();
         products::saveCard(conn(), QStringLiteral("A-1"), card, QStringLiteral("7.125"));
-        QCOMPARE(m_statements.size(), 4); // begin, card, price, commit
+        // Begin, card, price, commit; tables without transactions first read
+        // the rows to put back after a failure (two statements).
+        QCOMPARE(m_statements.size(), testdb::shopLike() ? 6 : 4);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT CONCAT_WS('|', product_name, product_length, "
                                        "IFNULL(product_width, 'NULL'), minimum_stock, vrijveld2, product_s_desc)) "
                                        "FROM jos_vm_product WHERE product_sku = 'A-1'"))
@@ -457,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(product_price ORDER BY product_price_id) FROM "
                                        "jos_vm_product_price"))
                      .toString(),
-                 QStringLiteral("7.12500,7.12500,7.12500,3.00000"));
+                 testdb::byVariant("7.12500,7.12500,7.12500,3.00000", "7.13,7.13,7.13,3.00"));
         QCOMPARE(scalar(QStringLiteral("SELECT product_name FROM jos_vm_product WHERE product_id = 103")).toString(),
                  QStringLiteral("O'Brien mug"));
     }
@@ -565,7 +568,7 @@ private Q_SLOTS:
                                        "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id WHERE p.")
                         + ours)
                      .toString(),
-                 QStringLiteral("20|0.00000|EUR|5,10|0.00000|EUR|5"));
+                 testdb::byVariant("20|0.00000|EUR|5,10|0.00000|EUR|5", "20|0.00|EUR|5,10|0.00|EUR|5"));
         QVERIFY(!m_statements.join(QLatin1Char('\n')).contains(QLatin1String("FROM jos_vm_product_price"), Qt::CaseInsensitive));
 
         // The number of statements does not grow with the regions.

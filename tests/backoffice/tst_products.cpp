@@ -315,7 +315,7 @@ private Q_SLOTS:
                                        "JOIN jos_vm_product_price pp USING (product_id) JOIN "
                                        "jos_vm_product_category_xref x USING (product_id) WHERE p.product_sku = 'NEW-9'"))
                      .toString(),
-                 QStringLiteral("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30"));
+                 testdb::byVariant("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30", "2|Nine|Y|2.50|20,3|Nine|Y|2.50|30"));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("NEW-9"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:0 Netherlands:0:0"));
         QVERIFY(m_messages.isEmpty());
@@ -427,8 +427,50 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(product_name, ':', product_price)) FROM jos_vm_product "
                                        "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
                      .toString(),
-                 QStringLiteral("Alpha tee:98.00000,Alpha tee:98.00000"));
+                 testdb::byVariant("Alpha tee:98.00000,Alpha tee:98.00000", "Alpha tee:98.00,Alpha tee:98.00"));
         QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentName")), QStringLiteral("Alpha tee"));
+    }
+
+    void editRefusesTextTheColumnCannotHold_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named"); // the caption the message names
+        QTest::newRow("free field too long") << "GridExtraVeld3" << QString(300, QLatin1Char('x')) << "Colour";
+        QTest::newRow("name too long") << "GridProductName" << QString(65, QLatin1Char('n')) << "Product Name";
+        QTest::newRow("emoji in the location")
+            << "GridLocation" << QString::fromUtf8("Shelf \xF0\x9F\x93\xA6") << (testdb::shopLike() ? "Location" : "");
+    }
+    void editRefusesTextTheColumnCannotHold()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        open(QStringLiteral("admin"));
+        const QString before = scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_name, location, "
+                                                     "vrijveld3)) FROM jos_vm_product WHERE product_sku = 'A-1'"))
+                                   .toString();
+        int result = -1;
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
+            auto *edit = qobject_cast<TdlgProductEdit *>(d);
+            edit->Grid->setValue(line, typed);
+            edit->btnSaveClick();
+            result = edit->result();
+            return result;
+        });
+        m_screen->btnEditClick();
+        if (named.isEmpty()) { // a column that holds it: stored as typed
+            QCOMPARE(result, 1);
+            QVERIFY(m_messages.isEmpty());
+            return;
+        }
+        QCOMPARE(result, 0); // still open when the message was shown
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(m_messages.first()));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_name, location, vrijveld3)) FROM "
+                                       "jos_vm_product WHERE product_sku = 'A-1'"))
+                     .toString(),
+                 before);
     }
 
     void loadPicture()

@@ -24,6 +24,12 @@ void runFile(const QString &database, const QString &path);
 // MyISAM and utf8mb3, stricter columns, no invented keys; scripts/shop-schema)
 // instead of sql/schema.sql: set by the test's second registration.
 bool shopLike();
+// The text of stored values as this run's schema gives it: `exact` for ours
+// (prices with five decimals), `shop` for the shop-like variant (two).
+inline QString byVariant(const char *exact, const char *shop)
+{
+    return QString::fromLatin1(shopLike() ? shop : exact);
+}
 
 // A new database with the schema (or its shop-like variant) and
 // procedures.sql loaded; its name.
