@@ -41,6 +41,8 @@ void Connection::open()
     m_tables.clear();
     m_schemaRead = false;
     m_depth = 0;
+    m_beginPending = false;
+    m_committedWith = false;
     db.setHostName(m_host);
     db.setPort(m_port);
     db.setDatabaseName(m_database);
@@ -62,6 +64,8 @@ void Connection::close()
     if (db.isOpen())
         db.close();
     m_depth = 0;
+    m_beginPending = false;
+    m_committedWith = false;
     m_lost = false;
 }
 
@@ -128,12 +132,20 @@ QList<StatementResult> Connection::execBatch(const QStringList &statements)
     return results;
 }
 
-void Connection::execBatch(const QStringList &statements, QList<StatementResult> &results)
+void Connection::execBatch(const QStringList &batch, QList<StatementResult> &results)
 {
-    if (statements.isEmpty())
+    if (batch.isEmpty())
         return;
     if (!isOpen())
-        throw DbError(QStringLiteral("The database connection is not open."), statements.first());
+        throw DbError(QStringLiteral("The database connection is not open."), batch.first());
+    // A transaction begun with the next statement opens in this exchange;
+    // its START TRANSACTION gives no result to the caller.
+    const bool beginAhead = m_beginPending;
+    QStringList statements = batch;
+    if (beginAhead) {
+        statements.prepend(QStringLiteral("START TRANSACTION"));
+        m_beginPending = false;
+    }
     for (const QString &s : statements)
         if (!isReadOnlyStatement(s))
             m_prefetched.clear();
@@ -157,6 +169,8 @@ void Connection::execBatch(const QStringList &statements, QList<StatementResult>
     for (int i = 0; i < statements.size(); ++i) {
         if (i > 0 && !q.nextResult())
             fail(q, statements.at(i));
+        if (i == 0 && beginAhead)
+            continue;
         StatementResult r;
         r.sql = statements.at(i);
         r.isSelect = q.isSelect();
@@ -486,19 +500,54 @@ QString Connection::quoteLikeFor(const QString &table, const QString &column, co
     return fits(table, column, typed) ? quoteLike(typed) : QStringLiteral("NULL");
 }
 
-void Connection::beginTransaction()
+void Connection::beginTransaction(Begin when)
 {
     // START TRANSACTION on an open one would commit it silently.
     if (m_depth > 0)
         throw DbError(QStringLiteral("A transaction is already open on this connection."));
-    exec(QStringLiteral("START TRANSACTION"));
+    m_committedWith = false;
+    if (when == Begin::Now)
+        exec(QStringLiteral("START TRANSACTION"));
+    else
+        m_beginPending = true;
     m_depth = 1;
+}
+
+void Connection::sendPendingBegin()
+{
+    m_beginPending = false;
+    exec(QStringLiteral("START TRANSACTION"));
 }
 
 void Connection::commit()
 {
     m_depth = 0;
+    if (m_beginPending || m_committedWith) {
+        // Nothing was sent in it, or commitWith has committed it.
+        m_beginPending = false;
+        m_committedWith = false;
+        return;
+    }
     exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::commitWith(const QStringList &statements, QList<StatementResult> &results)
+{
+    if (m_depth != 1) {
+        execBatch(statements, results);
+        return;
+    }
+    const qsizetype before = results.size();
+    try {
+        execBatch(statements + QStringList{QStringLiteral("COMMIT")}, results);
+    } catch (const DbError &) {
+        if (results.size() - before == statements.size())
+            m_depth = 0; // the COMMIT itself failed: the transaction is over either way
+        throw;
+    }
+    results.removeLast(); // the COMMIT's
+    m_depth = 0;
+    m_committedWith = true;
 }
 
 bool Connection::rollbackStatement(const QString &sql)
@@ -517,6 +566,12 @@ bool Connection::rollbackStatement(const QString &sql)
 bool Connection::rollback()
 {
     m_depth = 0;
+    m_committedWith = false;
+    if (m_beginPending) {
+        m_beginPending = false; // nothing was sent in it
+        m_rollbackIncomplete = false;
+        return true;
+    }
     if (!isOpen())
         return true;
     return rollbackStatement(QStringLiteral("ROLLBACK"));
@@ -556,10 +611,10 @@ void Connection::compensate(Transaction &t, const DbError &e, const Compensation
     throw;
 }
 
-Connection::Transaction::Transaction(Connection &c) : m_c(c)
+Connection::Transaction::Transaction(Connection &c, Begin when) : m_c(c)
 {
     if (m_c.m_depth == 0) {
-        m_c.beginTransaction();
+        m_c.beginTransaction(when);
         return;
     }
     const QString name = QStringLiteral("kzo_sp%1").arg(m_c.m_depth);

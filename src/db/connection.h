@@ -129,6 +129,8 @@ public:
     void prefetch(const QStringList &statements);
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takePrefetched(const QString &sql, StatementResult *result);
+    // Whether a result of exactly `sql` is held.
+    bool holdsPrefetched(const QString &sql) const { return m_prefetched.contains(sql); }
     void dropPrefetched() { m_prefetched.clear(); }
     // The scoped form: what a step prefetched is served within it only.
     class Prefetched
@@ -172,8 +174,20 @@ public:
 
     // Transactions. beginTransaction on an open transaction is an error:
     // nested work joins through the scoped Transaction instead.
-    void beginTransaction();
+    // With Begin::WithNextStatement the START TRANSACTION is not sent at
+    // once but ahead of the next statement, in the same exchange when that
+    // is a batch: a transaction that opens with a batch of reads costs no
+    // round trip of its own.
+    enum class Begin { Now, WithNextStatement };
+    void beginTransaction(Begin when = Begin::Now);
     void commit();
+    // The last statements of the open transaction and its COMMIT in one
+    // exchange, their results appended to `results` as execBatch does.
+    // After a failure the transaction is still open unless the COMMIT
+    // itself failed. Inside a joined scope (a savepoint) only the statements
+    // run: the outermost scope commits. Nothing may fail after it within
+    // the scope: the scope's own commit then sends nothing.
+    void commitWith(const QStringList &statements, QList<StatementResult> &results);
     // Rolls back; false when the server kept changes of non-transactional
     // tables (warning 1196): the caller must undo those by statements.
     bool rollback();
@@ -189,7 +203,7 @@ public:
     class Transaction
     {
     public:
-        explicit Transaction(Connection &c);
+        explicit Transaction(Connection &c, Begin when = Begin::Now);
         ~Transaction();
         void commit();
         // Rolls back now; false when non-transactional tables kept changes.
@@ -217,9 +231,9 @@ public:
     // changes (warning 1196) it runs the undo, then throws the error again.
     // When the undo fails as well, the error thrown names what is left.
     template <typename F>
-    auto allOrNothing(F &&write, const Compensation &c) -> decltype(write())
+    auto allOrNothing(F &&write, const Compensation &c, Begin when = Begin::Now) -> decltype(write())
     {
-        Transaction t(*this);
+        Transaction t(*this, when);
         try {
             if constexpr (std::is_void_v<decltype(write())>) {
                 write();
@@ -240,6 +254,8 @@ public:
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
     void notifyStatement(const QString &sql)
     {
+        if (m_beginPending)
+            sendPendingBegin();
         if (!isReadOnlyStatement(sql))
             m_prefetched.clear();
         ++m_exchanges;
@@ -273,6 +289,9 @@ private:
     int m_connectTimeout = 30;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
+    bool m_beginPending = false;    // START TRANSACTION goes ahead of the next statement
+    bool m_committedWith = false;   // commitWith committed the open transaction
+    void sendPendingBegin();
     mutable bool m_lost = false;
     QHash<QString, TableInfo> m_tables;
     bool m_schemaRead = false;

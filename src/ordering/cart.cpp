@@ -33,7 +33,7 @@ QString linePrice(const QString &quantity)
     return quantity + QStringLiteral(" * item_price");
 }
 
-QString emptyCartSql(const QString &userId)
+QString deleteCartSql(const QString &userId)
 {
     return QStringLiteral("DELETE FROM jos_kzo_shoppingcart where user_id = ") + userId;
 }
@@ -124,22 +124,31 @@ void setCartQuantity(Connection &conn, int userId, const QString &sku, qint64 qu
 
 QString emptyCartStatement(int userId)
 {
-    return emptyCartSql(kzo::db::fmtInt(userId, 6));
+    return deleteCartSql(kzo::db::fmtInt(userId, 6));
+}
+
+QString emptyCartSql(int userId)
+{
+    return deleteCartSql(kzo::db::fmtExp(userId));
 }
 
 void emptyCart(Connection &conn, int userId)
 {
-    conn.execute(emptyCartSql(kzo::db::fmtExp(userId)));
+    conn.execute(emptyCartSql(userId));
 }
 
-QList<Line> lockLines(Connection &conn, int userId)
+QString lockLinesSql(int userId)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, description, quantity FROM jos_kzo_shoppingcart "
-                                           "WHERE user_id = %1 ORDER BY sku FOR UPDATE")
-                                .arg(userId));
+    return QStringLiteral("SELECT sku, description, quantity FROM jos_kzo_shoppingcart WHERE user_id = %1 "
+                          "ORDER BY sku FOR UPDATE")
+        .arg(userId);
+}
+
+QList<Line> linesOf(const kzo::db::StatementResult &result)
+{
     QList<Line> lines;
-    while (q.next())
-        lines.append(Line{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()});
+    for (const QVariantList &row : result.rows)
+        lines.append(Line{row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong()});
     return lines;
 }
 

@@ -20,6 +20,7 @@
 
 namespace kzo::db {
 class Connection;
+struct StatementResult;
 }
 
 namespace cart {
@@ -46,6 +47,8 @@ void setCartQuantity(kzo::db::Connection &conn, int userId, const QString &sku, 
 QString emptyCartStatement(int userId);
 // Deletes every line of the user's cart (the id in the exponent form).
 void emptyCart(kzo::db::Connection &conn, int userId);
+// The statement of emptyCart.
+QString emptyCartSql(int userId);
 
 // A cart line as the order writer reads it.
 struct Line
@@ -54,9 +57,11 @@ struct Line
     QString description;
     qint64 quantity = 0;
 };
-// The user's cart lines by SKU, locked (FOR UPDATE): a second checkout of
-// the same cart waits on them and then finds the cart empty.
-QList<Line> lockLines(kzo::db::Connection &conn, int userId);
+// The statement that reads the user's cart lines by SKU, locked (FOR
+// UPDATE): a second checkout of the same cart waits on them and then finds
+// the cart empty. linesOf reads its result.
+QString lockLinesSql(int userId);
+QList<Line> linesOf(const kzo::db::StatementResult &result);
 
 // The user's cart lines, in the cart's order, each with the live stock of
 // its SKU in the region: the product_in_stock of the SKU's published,

@@ -1,5 +1,6 @@
 #include "ordering/checkout.h"
 
+#include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "ordering/addressdialogs.h"
 #include "ordering/insufficientstock.h"
@@ -401,6 +402,26 @@ checkout::OrderRequest TfrmCheckOut::request() const
     return r;
 }
 
+void TfrmCheckOut::refreshAfterOrder()
+{
+    // The cart, the cards, the cart's total and the addresses as the order
+    // left them, read in one exchange. Where the shop shows the cart, its
+    // total follows the cart's own refresh; it is read here only while that
+    // has not taken it.
+    TMainData &d = m_data;
+    QList<kzo::db::Query *> open;
+    QStringList reads;
+    for (kzo::db::Query *q : {d.dbShoppingCart, d.dbCartSelection, d.qryCartValue, d.dbAddress})
+        if (q->isOpen()) {
+            open << q;
+            reads << q->openingStatement();
+        }
+    const kzo::db::Connection::Prefetched held(*d.MyConnection, reads);
+    for (kzo::db::Query *q : std::as_const(open))
+        if (q != d.qryCartValue || d.MyConnection->holdsPrefetched(q->openingStatement()))
+            q->refresh();
+}
+
 void TfrmCheckOut::setShipEnabled(bool enabled)
 {
     btnShip->setEnabled(enabled);
@@ -438,10 +459,7 @@ void TfrmCheckOut::btnShipClick()
     switch (r.outcome) {
     case checkout::Outcome::Placed: {
         try {
-            for (kzo::db::Query *q : {m_data.dbShoppingCart, m_data.dbCartSelection, m_data.qryCartValue,
-                                      m_data.dbAddress})
-                if (q->isOpen())
-                    q->refresh();
+            refreshAfterOrder();
         } catch (const DbError &e) {
             ShowDbError(this, e); // the order itself is stored
         }

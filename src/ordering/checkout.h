@@ -105,6 +105,7 @@ private:
     void buildInputBlock();
     void showCartValue();
     void setShipEnabled(bool enabled);
+    void refreshAfterOrder();
     void focusChanged(QWidget *old, QWidget *now);
 
     TMainData &m_data;

@@ -54,6 +54,72 @@ struct Priced
 
 using Row = QHash<QString, QVariant>; // field name in lower case -> value
 
+// Tables without row locks (MyISAM): the user's cart, and a typed
+// reference in the region, are claimed by named locks for the attempt, so
+// that a second checkout of the same cart waits and then finds it empty,
+// and two orders with one reference cannot both pass. They are taken by
+// the attempt's first exchange and given back by its last.
+class NamedLocks
+{
+public:
+    NamedLocks(Connection &c, const OrderRequest &req) : m_c(c)
+    {
+        m_names.append(QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(req.userId));
+        const QString ref = req.texts.referenceShown ? req.texts.reference.trimmed() : QString();
+        if (!ref.isEmpty())
+            m_names.append(QStringLiteral("CONCAT('kzo.ref.', MD5(DATABASE()), '.', %1)").arg(req.region));
+    }
+    ~NamedLocks() { release(); }
+    NamedLocks(const NamedLocks &) = delete;
+    NamedLocks &operator=(const NamedLocks &) = delete;
+
+    // The statement that takes them, each waiting up to 30 s.
+    QString takeSql()
+    {
+        m_asked = true;
+        QStringList get;
+        for (const QString &n : std::as_const(m_names))
+            get.append(QStringLiteral("GET_LOCK(%1, 30)").arg(n));
+        return QStringLiteral("SELECT ") + get.join(QStringLiteral(", "));
+    }
+    // Throws unless the statement of takeSql got every one of them.
+    void check(const kzo::db::StatementResult &taken)
+    {
+        const QVariantList got = taken.rows.value(0);
+        for (int i = 0; i < m_names.size(); ++i)
+            if (got.value(i).toInt() != 1) {
+                release();
+                throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a "
+                                             "moment. Nothing has been ordered."));
+            }
+    }
+    // The statement that gives them back; released() once it has run.
+    QString releaseSql() const
+    {
+        QStringList rel;
+        for (const QString &n : std::as_const(m_names))
+            rel.append(QStringLiteral("RELEASE_LOCK(%1)").arg(n));
+        return QStringLiteral("DO ") + rel.join(QStringLiteral(", "));
+    }
+    void released() { m_asked = false; }
+
+private:
+    void release()
+    {
+        if (!m_asked)
+            return;
+        m_asked = false;
+        try {
+            m_c.exec(releaseSql());
+        } catch (const DbError &) {
+            // A broken connection has released them already.
+        }
+    }
+    Connection &m_c;
+    QStringList m_names;
+    bool m_asked = false; // the take statement was sent and no release since
+};
+
 // What one attempt has read and written so far; the steps below fill it in order.
 struct Attempt
 {
@@ -68,6 +134,7 @@ struct Attempt
     int warehouse = 0;
     QString addressCompany;
     QHash<QString, ProductRow> rowOfSku;
+    QList<ProductRow> warehouseRows; // the warehouse region's rows of the cart's SKUs
     QHash<int, QVariant> priceOf;
     QList<Priced> priced;
     QString totalText;
@@ -82,6 +149,7 @@ struct Attempt
     QMap<int, qint64> stockTaken; // product_id -> quantity, once taken
     QList<QPair<QString, qint64>> movedToWarehouse; // SKU, quantity: warehouse stock raised
     bool handedOver = false;
+    NamedLocks *locks = nullptr; // where the tables have no row locks
 
     QVariant addr(const char *field) const { return address.value(QString::fromLatin1(field)); }
     QVariant bt(const char *field) const { return sender.value(QString::fromLatin1(field)); }
@@ -104,75 +172,94 @@ Result refused(Outcome outcome, const QString &message)
     return r;
 }
 
-Row rowOf(const QSqlQuery &q)
+Row rowOf(const kzo::db::StatementResult &r)
 {
     Row row;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i).toLower(), q.value(i));
+    const QVariantList values = r.rows.value(0);
+    for (int i = 0; i < r.record.count(); ++i)
+        row.insert(r.record.fieldName(i).toLower(), values.value(i));
     return row;
 }
 
-// The reference, compared exactly, with a locking read so that two orders
-// with the same reference cannot both pass.
-bool referenceTaken(Attempt &a)
+// The first exchange: the named locks where the tables need them, the
+// user's cart lines (locked), the reference compared exactly with a
+// locking read (two orders with one reference cannot both pass), the
+// delivery address (locked: a one-time address is deleted at the end) and
+// the sender's own bill-to address (the first, or none). Returns the
+// refusal, if any: an empty cart, a reference taken, an address gone.
+std::optional<Result> readCartAndAddresses(Attempt &a)
 {
+    Connection &c = a.conn;
     a.reference = a.req.texts.referenceShown ? a.req.texts.reference.trimmed() : QString();
-    if (a.reference.isEmpty())
-        return false;
-    const QString ref = a.conn.quote(a.reference);
-    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = %1 "
-                                             "AND customerref = %2 AND BINARY customerref = %2 LIMIT 1 FOR UPDATE")
-                                  .arg(a.req.region)
-                                  .arg(ref));
-    return q.next();
-}
+    QStringList reads;
+    if (a.locks)
+        reads.append(a.locks->takeSql());
+    const int lines = int(reads.size());
+    reads.append(cart::lockLinesSql(a.req.userId));
+    const int reference = a.reference.isEmpty() ? -1 : int(reads.size());
+    if (reference >= 0)
+        reads.append(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = %1 AND customerref = %2 "
+                                    "AND BINARY customerref = %2 LIMIT 1 FOR UPDATE")
+                         .arg(a.req.region)
+                         .arg(c.quote(a.reference)));
+    const int address = int(reads.size());
+    reads.append(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE user_info_id = %1 FOR UPDATE")
+                     .arg(c.quote(a.req.userInfoId)));
+    reads.append(QStringLiteral("select * from jos_vm_user_info where address_type = 'BT' and user_id = ")
+                 + fmtInt(a.req.userId, 6));
+    const QList<kzo::db::StatementResult> r = c.execBatch(reads);
+    if (a.locks)
+        a.locks->check(r.first());
 
-// The delivery address, locked (a one-time address is deleted at the end),
-// and the sender's own bill-to address: the first, or none. False when the
-// delivery address no longer exists.
-bool readAddresses(Attempt &a)
-{
-    {
-        QSqlQuery q = a.conn.exec(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE user_info_id = %1 FOR UPDATE")
-                                      .arg(a.conn.quote(a.req.userInfoId)));
-        if (!q.next())
-            return false;
-        a.address = rowOf(q);
-    }
+    a.lines = cart::linesOf(r.at(lines));
+    if (a.lines.isEmpty())
+        return refused(Outcome::EmptyCart, emptyCartText());
+    if (reference >= 0 && !r.at(reference).rows.isEmpty())
+        return refused(Outcome::ReferenceNotUnique, referenceNotUniqueText());
+    if (r.at(address).rows.isEmpty())
+        return refused(Outcome::NoAddress, noAddressText());
+    a.address = rowOf(r.at(address));
     const int addressRegion = a.addr("country_id").toInt();
     a.warehouse = addressRegion < 0 ? -addressRegion : 0;
     a.addressCompany = a.addr("company").toString();
-
-    QSqlQuery q = a.conn.exec(QStringLiteral("select * from jos_vm_user_info where address_type = 'BT' and user_id = ")
-                              + fmtInt(a.req.userId, 6));
-    if (q.next())
-        a.sender = rowOf(q);
-    return true;
+    if (!r.at(address + 1).rows.isEmpty())
+        a.sender = rowOf(r.at(address + 1));
+    return std::nullopt;
 }
 
 // The product rows of the cart's SKUs in the region (and the warehouse
-// region), locked in product_id order. Per line the region's published,
-// active row of exactly that SKU with the lowest product_id: the row the
-// stock is taken from and the line names.
-void lockProducts(Attempt &a)
+// region), locked in product_id order, and the current prices of the
+// region's rows (the first price row of each), in one exchange. Per line
+// the region's published, active row of exactly that SKU with the lowest
+// product_id: the row the stock is taken from and the line names.
+void readProducts(Attempt &a)
 {
     QStringList skus;
     for (const cart::Line &l : a.lines)
         skus.append(l.sku);
+    const QString skuList = sqlList(a.conn, skus);
     const QString regions = a.warehouse ? QStringLiteral("%1, %2").arg(a.req.region).arg(a.warehouse)
                                         : QString::number(a.req.region);
-    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT product_id, product_sku, country_id, product_in_stock, "
-                                             "product_publish, active FROM jos_vm_product "
-                                             "WHERE country_id IN (%1) AND product_sku IN (%2) "
-                                             "ORDER BY product_id FOR UPDATE")
-                                  .arg(regions, sqlList(a.conn, skus)));
-    while (q.next()) {
-        const ProductRow p{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toLongLong(),
-                           q.value(4).toString() == QLatin1String("Y") && q.value(5).toInt() != 0};
+    const QList<kzo::db::StatementResult> r = a.conn.execBatch(
+        {QStringLiteral("SELECT product_id, product_sku, country_id, product_in_stock, product_publish, active "
+                        "FROM jos_vm_product WHERE country_id IN (%1) AND product_sku IN (%2) "
+                        "ORDER BY product_id FOR UPDATE")
+             .arg(regions, skuList),
+         QStringLiteral("SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.country_id = %2 AND p.product_sku IN (%3)")
+             .arg(cart::firstPriceSql(QStringLiteral("p.product_id")))
+             .arg(a.req.region)
+             .arg(skuList)});
+    for (const QVariantList &row : r.at(0).rows) {
+        const ProductRow p{row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt(),
+                           row.value(3).toLongLong(),
+                           row.value(4).toString() == QLatin1String("Y") && row.value(5).toInt() != 0};
         if (p.region == a.req.region && p.sellable && !a.rowOfSku.contains(p.sku))
             a.rowOfSku.insert(p.sku, p);
+        if (a.warehouse && p.region == a.warehouse)
+            a.warehouseRows.append(p);
     }
+    for (const QVariantList &row : r.at(1).rows)
+        a.priceOf.insert(row.value(0).toInt(), row.value(1));
 }
 
 QList<stockcheck::Shortage> shortagesOf(const Attempt &a)
@@ -187,81 +274,105 @@ QList<stockcheck::Shortage> shortagesOf(const Attempt &a)
     return shortages;
 }
 
-// The current prices of the rows found: the first price row of each.
-void readPrices(Attempt &a)
+// The stock each line takes: product_id -> quantity, in product_id order.
+QMap<int, qint64> stockToTake(const Attempt &a)
 {
-    if (a.rowOfSku.isEmpty())
-        return;
-    QStringList ids;
-    for (const ProductRow &p : std::as_const(a.rowOfSku))
-        ids.append(QString::number(p.id));
-    QSqlQuery q = a.conn.exec(QStringLiteral("SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.product_id IN (%2)")
-                                  .arg(cart::firstPriceSql(QStringLiteral("p.product_id")),
-                                       ids.join(QStringLiteral(", "))));
-    while (q.next())
-        a.priceOf.insert(q.value(0).toInt(), q.value(1));
-}
-
-// Stock: lowered in the region, in one statement for all lines, on the rows
-// checked above; it must change each of them, never below zero.
-void takeStock(Attempt &a)
-{
-    QMap<int, qint64> take; // product_id -> quantity, in product_id order
+    QMap<int, qint64> take;
     for (const cart::Line &l : a.lines) {
         const auto it = a.rowOfSku.constFind(l.sku);
         if (it != a.rowOfSku.constEnd() && l.quantity > 0)
             take[it->id] += l.quantity;
     }
-    if (take.isEmpty())
-        return;
-    QString amount = QStringLiteral("case product_id");
-    QStringList ids;
-    for (auto it = take.constBegin(); it != take.constEnd(); ++it) {
+    return take;
+}
+
+// "case product_id when 12 then      3 ... end" over the quantities.
+QString amountByProduct(const QMap<int, qint64> &quantities, const QString &column)
+{
+    QString amount = QStringLiteral("case ") + column;
+    for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
         amount += QStringLiteral(" when %1 then ").arg(it.key()) + fmtInt(it.value(), 6);
+    return amount + QStringLiteral(" end");
+}
+
+QString idList(const QMap<int, qint64> &quantities)
+{
+    QStringList ids;
+    for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
         ids.append(QString::number(it.key()));
-    }
-    amount += QStringLiteral(" end");
+    return ids.join(QStringLiteral(", "));
+}
+
+// Stock: lowered in the region, in one statement for all lines, on the rows
+// checked above; it must change each of them, never below zero.
+QString takeStockSql(const QMap<int, qint64> &take)
+{
     // All rows or none: the rows are changed only when every one of them
     // still has the stock, counted in the same statement. A table without
     // row locks (MyISAM) is locked for the statement as a whole, so a
     // racing checkout cannot take one product and leave the other.
-    const QString idList = ids.join(QStringLiteral(", "));
-    const qint64 changed = a.conn.execute(
-        QStringLiteral("update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
-        + idList + QStringLiteral(") and product_in_stock >= ") + amount
+    const QString ids = idList(take);
+    return QStringLiteral("update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
+        + ids + QStringLiteral(") and product_in_stock >= ") + amountByProduct(take, QStringLiteral("product_id"))
         + QStringLiteral(") enough on enough.n = %1 set p.product_in_stock = p.product_in_stock - ").arg(take.size())
-        + QString(amount).replace(QLatin1String("case product_id"), QLatin1String("case p.product_id"))
-        + QStringLiteral(" where p.product_id in (") + idList + QLatin1Char(')'));
-    if (changed != 0)
-        a.stockTaken = take; // all of it; never part, by the statement's condition
-    if (changed != take.size())
-        throw DbError(QStringLiteral("The stock changed while the order was being written; nothing has been "
-                                     "ordered."),
-                      {}, changed == 0 ? StockChangedCode : 0);
+        + amountByProduct(take, QStringLiteral("p.product_id")) + QStringLiteral(" where p.product_id in (") + ids
+        + QLatin1Char(')');
 }
 
-// For an external warehouse the stock goes up in its region, line by line:
-// each statement must change exactly the warehouse's one row. Returns the
-// refusal when one does not.
-std::optional<Result> stockToWarehouse(Attempt &a)
+// The lines whose stock goes to the external warehouse: SKU -> quantity.
+QList<QPair<QString, qint64>> warehouseLines(const Attempt &a)
+{
+    QList<QPair<QString, qint64>> moved;
+    for (const cart::Line &l : a.lines)
+        if (l.quantity > 0)
+            moved.append({l.sku, l.quantity});
+    return moved;
+}
+
+// "case product_sku when 'A' then      3 ... end" and the SKU list of the lines.
+QPair<QString, QString> amountBySku(Connection &conn, const QList<QPair<QString, qint64>> &lines)
+{
+    QString amount = QStringLiteral("case product_sku");
+    QStringList skus;
+    for (const auto &l : lines) {
+        amount += QStringLiteral(" when ") + conn.quote(l.first) + QStringLiteral(" then ") + fmtInt(l.second, 6);
+        skus.append(l.first);
+    }
+    return {amount + QStringLiteral(" end"), sqlList(conn, skus)};
+}
+
+// For an external warehouse each line's SKU must have exactly one row in
+// the warehouse region, whose stock goes up: refused, naming the SKU, when
+// one has none or several.
+std::optional<Result> warehouseMismatch(const Attempt &a)
 {
     if (!a.warehouse)
         return std::nullopt;
     for (const cart::Line &l : a.lines) {
-        const qint64 changed = a.conn.execute(
-            QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ") + fmtInt(l.quantity, 6)
-            + QStringLiteral(" where product_sku = ") + a.conn.quote(l.sku) + QStringLiteral(" and country_id = ")
-            + fmtInt(a.warehouse, 3));
-        if (changed > 0)
-            a.movedToWarehouse.append({l.sku, l.quantity * changed});
-        if (changed != 1)
+        int rows = 0;
+        for (const ProductRow &p : a.warehouseRows)
+            rows += p.sku.compare(l.sku, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        if (rows != 1)
             return refused(Outcome::WarehouseMismatch,
                            QStringLiteral("The stock of %1 cannot be moved to %2: the warehouse region has %3 "
                                           "product rows for it instead of one. Nothing has been ordered.")
                                .arg(l.sku, a.addressCompany)
-                               .arg(changed));
+                               .arg(rows));
     }
     return std::nullopt;
+}
+
+// The warehouse's stock raised in one statement for all lines, only while
+// each SKU still has exactly its one row there (all rows or none).
+QString stockToWarehouseSql(Attempt &a, const QList<QPair<QString, qint64>> &moved)
+{
+    auto [amount, skus] = amountBySku(a.conn, moved);
+    amount.replace(QLatin1String("case product_sku"), QLatin1String("case p.product_sku"));
+    return QStringLiteral("update jos_vm_product p join (select count(*) as n, count(distinct product_sku) as skus "
+                          "from jos_vm_product where product_sku in (%1) and country_id = %2) one on one.n = %3 and "
+                          "one.skus = %3 set p.product_in_stock = p.product_in_stock + %4 where p.product_sku in (%1) "
+                          "and p.country_id = %2")
+        .arg(skus, fmtInt(a.warehouse, 3), QString::number(moved.size()), amount);
 }
 
 // The lines' prices and the order total (four decimals, each sum rounded).
@@ -284,14 +395,13 @@ void priceLines(Attempt &a)
 
 // The order row, complete at once: nobody sees it before the commit, or
 // (tables without transactions) before the hand-over.
-void insertOrder(Attempt &a)
+QString insertOrderSql(Attempt &a)
 {
     Connection &conn = a.conn;
     a.userInfoId = conn.quote(a.addr("user_info_id").toString());
     const qint64 cdate = kzo::unixLocalNow();
     const qint64 mdate = kzo::unixLocalNow();
-    QSqlQuery insert = conn.exec(
-        QStringLiteral("INSERT INTO jos_vm_orders (user_id, order_number, country_id, cdate, mdate, customer_note, "
+    return QStringLiteral("INSERT INTO jos_vm_orders (user_id, order_number, country_id, cdate, mdate, customer_note, "
                        "order_status, order_currency, order_tax, order_tax_details, order_shipping, "
                        "order_shipping_tax, coupon_discount, order_discount, user_info_id, ip_address, deliveryinstr, "
                        "personalmsg, sendercomment, customerref, emailversturen, vendor_id, ship_method_id, "
@@ -322,15 +432,75 @@ void insertOrder(Attempt &a)
                       a.totalText,
                       a.totalText}
               .join(QStringLiteral(", "))
-        + QLatin1Char(')'));
-    a.orderId = insert.lastInsertId().toInt();
+        + QLatin1Char(')');
+}
+
+// What the second exchange wrote, as far as it ran: the stock taken, the
+// warehouse's stock raised, the order row.
+struct StockAndOrder
+{
+    int stock = -1, warehouse = -1, order = -1; // the statements' places, -1 when not sent
+    QMap<int, qint64> take;
+    QList<QPair<QString, qint64>> moved;
+
+    void note(Attempt &a, const QList<kzo::db::StatementResult> &ran) const
+    {
+        const auto changed = [&](int i) { return i >= 0 && i < ran.size() ? ran.at(i).rowsAffected : 0; };
+        if (changed(stock) > 0)
+            a.stockTaken = take; // all of it; never part, by the statement's condition
+        if (changed(warehouse) > 0)
+            a.movedToWarehouse = moved;
+        if (order >= 0 && order < ran.size()) {
+            a.orderId = ran.at(order).lastInsertId.toInt();
+            a.order = QString::number(a.orderId);
+        }
+    }
+};
+
+// The second exchange: the stock taken (and raised in the warehouse
+// region), then the order row, complete at once. A stock statement that
+// finds the stock or the warehouse rows changed meanwhile has changed
+// nothing; the attempt is then taken back and repeated.
+void takeStockAndInsertOrder(Attempt &a)
+{
+    StockAndOrder w;
+    w.take = stockToTake(a);
+    QStringList writes;
+    if (!w.take.isEmpty()) {
+        w.stock = int(writes.size());
+        writes.append(takeStockSql(w.take));
+    }
+    if (a.warehouse) {
+        w.moved = warehouseLines(a);
+        if (!w.moved.isEmpty()) {
+            w.warehouse = int(writes.size());
+            writes.append(stockToWarehouseSql(a, w.moved));
+        }
+    }
+    w.order = int(writes.size());
+    writes.append(insertOrderSql(a));
+    QList<kzo::db::StatementResult> ran;
+    try {
+        a.conn.execBatch(writes, ran);
+    } catch (const DbError &) {
+        w.note(a, ran);
+        throw;
+    }
+    w.note(a, ran);
+    if (w.stock >= 0 && ran.at(w.stock).rowsAffected != w.take.size())
+        throw DbError(QStringLiteral("The stock changed while the order was being written; nothing has been "
+                                     "ordered."),
+                      {}, ran.at(w.stock).rowsAffected == 0 ? StockChangedCode : 0);
+    if (w.warehouse >= 0 && ran.at(w.warehouse).rowsAffected != w.moved.size())
+        throw DbError(QStringLiteral("The warehouse's product rows changed while the order was being written; "
+                                     "nothing has been ordered."),
+                      {}, ran.at(w.warehouse).rowsAffected == 0 ? StockChangedCode : 0);
     if (a.orderId <= 0)
         throw DbError(QStringLiteral("The server gave the new order no number; nothing has been ordered."));
-    a.order = QString::number(a.orderId);
 }
 
 // The lines, in cart order, in one statement.
-void insertLines(Attempt &a)
+QString insertLinesSql(Attempt &a)
 {
     Connection &conn = a.conn;
     QStringList rows;
@@ -351,22 +521,22 @@ void insertLines(Attempt &a)
                           .join(QStringLiteral(", "))
                     + QLatin1Char(')'));
     }
-    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_item (order_id, user_info_id, vendor_id, order_item_sku, "
-                                "order_item_name, product_quantity, order_item_currency, order_status, cdate, mdate, "
-                                "product_id, product_item_price, product_final_price) VALUES ")
-                 + rows.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO jos_vm_order_item (order_id, user_info_id, vendor_id, order_item_sku, "
+                          "order_item_name, product_quantity, order_item_currency, order_status, cdate, mdate, "
+                          "product_id, product_item_price, product_final_price) VALUES ")
+        + rows.join(QStringLiteral(", "));
 }
 
 // The history row.
-void insertHistory(Attempt &a)
+QString insertHistorySql(Attempt &a)
 {
-    a.conn.execute(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
-                                  "customer_notified, comments) VALUES (%1, 'P', %2, '0', 'Shopping App')")
-                       .arg(a.order, a.conn.literal(kzo::localNow())));
+    return QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
+                          "customer_notified, comments) VALUES (%1, 'P', %2, '0', 'Shopping App')")
+        .arg(a.order, a.conn.literal(kzo::localNow()));
 }
 
 // The ship-to and bill-to rows.
-void insertAddressRows(Attempt &a)
+QString insertAddressRowsSql(Attempt &a)
 {
     Connection &conn = a.conn;
     QVariant company = a.addr("company");
@@ -411,21 +581,24 @@ void insertAddressRows(Attempt &a)
              a.bt("last_name"), a.bt("first_name"), a.bt("middle_name"), a.bt("address_1"), a.bt("address_2"),
              a.bt("city"), a.bt("zip"), a.bt("country"), a.req.userEmail, blank, a.bt("phone_1"), a.bt("fax"), blank,
              blank, blank, blank, blank});
-    conn.execute(QStringLiteral("INSERT INTO jos_vm_order_user_info (") + columns.join(QStringLiteral(", "))
-                 + QStringLiteral(") VALUES ") + shipTo + QStringLiteral(", ") + billTo);
+    return QStringLiteral("INSERT INTO jos_vm_order_user_info (") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES ") + shipTo + QStringLiteral(", ") + billTo;
 }
 
 // A one-time address served this order only; the cart is empty once the
-// order exists.
-void cleanUp(Attempt &a)
+// order exists. `condition` is added to both statements.
+QStringList cleanUpSql(const Attempt &a, const QString &condition)
 {
+    QStringList statements;
     if (a.addr("extra_field_5").toString() == QLatin1String("Y"))
         // Only a delivery address of a region is ever one-time: a sender
         // ('BT') or external-warehouse address (negative region) stays.
-        a.conn.execute(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = %1 AND extra_field_5 = 'Y' "
-                                      "AND address_type = 'ST' AND country_id >= 0")
-                           .arg(a.userInfoId));
-    cart::emptyCart(a.conn, a.req.userId);
+        statements.append(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = %1 AND extra_field_5 = 'Y' "
+                                         "AND address_type = 'ST' AND country_id >= 0")
+                              .arg(a.userInfoId)
+                          + condition);
+    statements.append(cart::emptyCartSql(a.req.userId) + condition);
+    return statements;
 }
 
 // A typed text the order's column cannot hold, refused before anything is
@@ -478,62 +651,6 @@ QString unpricedText(const Attempt &a)
         .arg(skus.join(QStringLiteral(", ")));
 }
 
-// Tables without row locks (MyISAM): the user's cart, and a typed
-// reference in the region, are claimed by named locks for the attempt, so
-// that a second checkout of the same cart waits and then finds it empty,
-// and two orders with one reference cannot both pass.
-class NamedLocks
-{
-public:
-    NamedLocks(Connection &c, const OrderRequest &req) : m_c(c)
-    {
-        m_names.append(QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(req.userId));
-        const QString ref = req.texts.referenceShown ? req.texts.reference.trimmed() : QString();
-        if (!ref.isEmpty())
-            m_names.append(QStringLiteral("CONCAT('kzo.ref.', MD5(DATABASE()), '.', %1)").arg(req.region));
-        QStringList get;
-        for (const QString &n : std::as_const(m_names))
-            get.append(QStringLiteral("GET_LOCK(%1, 30)").arg(n));
-        QSqlQuery q = m_c.exec(QStringLiteral("SELECT ") + get.join(QStringLiteral(", ")));
-        q.next();
-        for (int i = 0; i < m_names.size(); ++i)
-            if (q.value(i).toInt() != 1) {
-                release();
-                throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a "
-                                             "moment. Nothing has been ordered."));
-            }
-    }
-    ~NamedLocks() { release(); }
-    NamedLocks(const NamedLocks &) = delete;
-    NamedLocks &operator=(const NamedLocks &) = delete;
-
-private:
-    void release()
-    {
-        if (m_names.isEmpty())
-            return;
-        QStringList rel;
-        for (const QString &n : std::as_const(m_names))
-            rel.append(QStringLiteral("RELEASE_LOCK(%1)").arg(n));
-        m_names.clear();
-        try {
-            m_c.exec(QStringLiteral("DO ") + rel.join(QStringLiteral(", ")));
-        } catch (const DbError &) {
-            // A broken connection has released them already.
-        }
-    }
-    Connection &m_c;
-    QStringList m_names;
-};
-
-// A refusal found after something was written: thrown, so that the
-// transaction rolls back (and the undo runs), then returned as the result.
-struct Refusal : DbError
-{
-    explicit Refusal(const Result &r) : DbError(r.message), result(r) {}
-    Result result;
-};
-
 // The tables an order is written to.
 const QStringList &writtenTables()
 {
@@ -544,16 +661,50 @@ const QStringList &writtenTables()
     return tables;
 }
 
-// The order becomes the order processor's by its last statement.
-void handOver(Attempt &a)
+// The third exchange: the lines, the history and address rows, the
+// one-time address and the cart. Where the order row shows only at the
+// commit, the commit ends it. Otherwise (tables without transactions) the
+// order row becomes the order processor's by the hand-over in it, after
+// its lines, history and addresses, and the one-time address and the cart
+// go only once it is handed over; the named locks are given back last.
+void writeRest(Attempt &a)
 {
-    if (a.handOverAtOnce)
-        return;
-    if (a.conn.execute(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 1 WHERE order_id = ") + a.order
-                       + QStringLiteral(" AND emailversturen = 0"))
-        != 1)
+    QStringList writes{insertLinesSql(a), insertHistorySql(a), insertAddressRowsSql(a)};
+    int handOver = -1;
+    QString handedOver;
+    if (!a.handOverAtOnce) {
+        handOver = int(writes.size());
+        writes << QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 1 WHERE order_id = ") + a.order
+                + QStringLiteral(" AND emailversturen = 0")
+               << QStringLiteral("SET @kzo_handed_over = ROW_COUNT()");
+        handedOver = QStringLiteral(" AND @kzo_handed_over = 1");
+    }
+    writes << cleanUpSql(a, handedOver);
+    const int release = a.locks ? int(writes.size()) : -1;
+    if (a.locks)
+        writes << a.locks->releaseSql();
+    QList<kzo::db::StatementResult> ran;
+    try {
+        if (a.handOverAtOnce)
+            a.conn.commitWith(writes, ran);
+        else
+            a.conn.execBatch(writes, ran);
+    } catch (const DbError &e) {
+        if (release >= 0 && ran.size() > release)
+            a.locks->released();
+        if (handOver < 0 || ran.size() <= handOver || ran.at(handOver).rowsAffected != 1)
+            throw;
+        a.handedOver = true;
+        throw DbError(e.message() + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
+                                                   "not be emptied: please remove its lines before ordering again.")
+                                        .arg(a.orderId),
+                      e.sql(), e.nativeCode());
+    }
+    if (release >= 0)
+        a.locks->released();
+    if (handOver >= 0 && ran.at(handOver).rowsAffected != 1)
         throw DbError(QStringLiteral("The new order %1 could not be handed over.").arg(a.orderId));
-    a.handedOver = true;
+    a.handedOver = handOver >= 0;
 }
 
 // What a failed attempt takes back where the tables kept it: the order's
@@ -566,37 +717,48 @@ Connection::Compensation undoOf(Attempt &a)
         if (a.handedOver)
             return; // the order stands; the error says what failed after it
         Connection &c = a.conn;
+        // In one exchange: the order's rows, then the warehouse's stock and
+        // the region's stock given back; each part counts as undone once
+        // its statements have run.
+        QStringList statements;
         if (a.orderId > 0) {
             for (const char *t : {"jos_vm_order_user_info", "jos_vm_order_history", "jos_vm_order_item"})
-                c.execute(QStringLiteral("DELETE FROM %1 WHERE order_id = %2").arg(QString::fromLatin1(t), a.order));
-            c.execute(QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0")
-                          .arg(a.order));
-            a.orderId = 0;
+                statements << QStringLiteral("DELETE FROM %1 WHERE order_id = %2").arg(QString::fromLatin1(t), a.order);
+            statements << QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0")
+                              .arg(a.order);
         }
+        const int orderDone = int(statements.size());
         if (c.transactional({QStringLiteral("jos_vm_product")})) {
             a.stockTaken.clear();
             a.movedToWarehouse.clear();
-            return;
         }
-        while (!a.movedToWarehouse.isEmpty()) {
-            const auto &m = a.movedToWarehouse.last();
-            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ")
-                      + fmtInt(m.second, 6) + QStringLiteral(" where product_sku = ") + c.quote(m.first)
-                      + QStringLiteral(" and country_id = ") + fmtInt(a.warehouse, 3));
-            a.movedToWarehouse.removeLast();
+        if (!a.movedToWarehouse.isEmpty()) {
+            const auto [amount, skus] = amountBySku(c, a.movedToWarehouse);
+            statements << QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock - ") + amount
+                    + QStringLiteral(" where product_sku in (") + skus + QStringLiteral(") and country_id = ")
+                    + fmtInt(a.warehouse, 3);
         }
-        if (!a.stockTaken.isEmpty()) {
-            QString amount = QStringLiteral("case product_id");
-            QStringList ids;
-            for (auto it = a.stockTaken.constBegin(); it != a.stockTaken.constEnd(); ++it) {
-                amount += QStringLiteral(" when %1 then ").arg(it.key()) + fmtInt(it.value(), 6);
-                ids.append(QString::number(it.key()));
-            }
-            c.execute(QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ") + amount
-                      + QStringLiteral(" end where product_id in (") + ids.join(QStringLiteral(", "))
-                      + QLatin1Char(')'));
-            a.stockTaken.clear();
+        const int warehouseDone = int(statements.size());
+        if (!a.stockTaken.isEmpty())
+            statements << QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ")
+                    + amountByProduct(a.stockTaken, QStringLiteral("product_id"))
+                    + QStringLiteral(" where product_id in (") + idList(a.stockTaken) + QLatin1Char(')');
+        QList<kzo::db::StatementResult> ran;
+        const auto undone = [&](qsizetype count) {
+            if (count >= orderDone)
+                a.orderId = 0;
+            if (count >= warehouseDone)
+                a.movedToWarehouse.clear();
+            if (count >= statements.size())
+                a.stockTaken.clear();
+        };
+        try {
+            c.execBatch(statements, ran);
+        } catch (const DbError &) {
+            undone(ran.size());
+            throw;
         }
+        undone(statements.size());
     };
     undo.whatIsLeft = [&a] {
         QStringList stock;
@@ -620,21 +782,13 @@ Connection::Compensation undoOf(Attempt &a)
     return undo;
 }
 
-// The attempt's reads and writes; returns the outcome, or throws (a
-// Refusal for a refusal found after the first write).
+// The attempt's reads and writes, in four exchanges whatever the number of
+// lines; returns the outcome, or throws.
 Result writeOrder(Attempt &a)
 {
-    Connection &conn = a.conn;
-    const OrderRequest &req = a.req;
-    a.lines = cart::lockLines(conn, req.userId);
-    if (a.lines.isEmpty())
-        return refused(Outcome::EmptyCart, emptyCartText());
-    if (referenceTaken(a))
-        return refused(Outcome::ReferenceNotUnique, referenceNotUniqueText());
-    if (!readAddresses(a))
-        return refused(Outcome::NoAddress, noAddressText());
-
-    lockProducts(a);
+    if (std::optional<Result> refusal = readCartAndAddresses(a))
+        return *refusal;
+    readProducts(a);
     const QList<stockcheck::Shortage> shortages = shortagesOf(a);
     if (!shortages.isEmpty()) {
         Result r;
@@ -642,29 +796,14 @@ Result writeOrder(Attempt &a)
         r.shortages = shortages;
         return r; // nothing written; the commit ends the locks
     }
-    readPrices(a);
     if (const QString why = unpricedText(a); !why.isEmpty())
         return refused(Outcome::Refused, why);
-    takeStock(a);
-    if (std::optional<Result> mismatch = stockToWarehouse(a))
-        throw Refusal(*mismatch);
+    if (std::optional<Result> mismatch = warehouseMismatch(a))
+        return *mismatch;
     priceLines(a);
 
-    insertOrder(a);
-    insertLines(a);
-    insertHistory(a);
-    insertAddressRows(a);
-    handOver(a);
-    try {
-        cleanUp(a);
-    } catch (const DbError &e) {
-        if (!a.handedOver)
-            throw;
-        throw DbError(e.message() + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
-                                                   "not be emptied: please remove its lines before ordering again.")
-                                        .arg(a.orderId),
-                      e.sql(), e.nativeCode());
-    }
+    takeStockAndInsertOrder(a);
+    writeRest(a);
 
     Result r;
     r.outcome = Outcome::Placed;
@@ -684,13 +823,12 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
     Attempt a(conn, req);
     a.handOverAtOnce = conn.transactional({QStringLiteral("jos_vm_orders")});
     std::optional<NamedLocks> locks;
-    if (!conn.transactional(writtenTables()))
+    if (!conn.transactional(writtenTables())) {
         locks.emplace(conn, req);
-    try {
-        return conn.allOrNothing([&a] { return writeOrder(a); }, undoOf(a));
-    } catch (const Refusal &r) {
-        return r.result;
+        a.locks = &*locks;
     }
+    // The transaction opens with the first exchange's reads.
+    return conn.allOrNothing([&a] { return writeOrder(a); }, undoOf(a), Connection::Begin::WithNextStatement);
 }
 
 } // namespace

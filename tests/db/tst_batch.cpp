@@ -1,10 +1,12 @@
 // Several statements in one exchange with the server: their results in
 // order, a failure named by its statement, the counters of statements and
 // exchanges, and results held for the datasets (prefetch) that never
-// outlive a write.
+// outlive a write; a transaction that opens with its first batch and
+// commits with its last.
 #include "common/testdb.h"
 #include "db/query.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kzo::db;
@@ -16,6 +18,14 @@ class TestBatch : public QObject
     testdb::Shop *m_shop = nullptr;
 
     Connection &conn() { return m_shop->conn(); }
+    // The quantity of item 1 as another session sees it (committed rows only).
+    int committedQty()
+    {
+        Connection other(QStringLiteral("batch_other"));
+        testdb::connect(other, m_shop->name());
+        QSqlQuery q = other.exec(QStringLiteral("SELECT qty FROM item WHERE id = 1"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
 
 private Q_SLOTS:
     void init()
@@ -125,6 +135,96 @@ private Q_SLOTS:
         conn().execute(QStringLiteral("UPDATE item SET qty = 42 WHERE id = 1"));
         items.open();
         QCOMPARE(items.asInt(QStringLiteral("qty")), qint64(42));
+    }
+
+    void transactionInItsBatches_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("firstAlone"); // the first statement sent alone, not in a batch
+        QTest::addColumn<qint64>("exchanges");
+        QTest::newRow("begun with a batch, committed with the last writes") << true << false << qint64(2);
+        QTest::newRow("begun with a batch, rolled back") << false << false << qint64(3);
+        QTest::newRow("begun with a statement sent alone, committed") << true << true << qint64(3);
+    }
+    void transactionInItsBatches()
+    {
+        QFETCH(bool, commit);
+        QFETCH(bool, firstAlone);
+        QFETCH(qint64, exchanges);
+        const qint64 before = conn().exchanges();
+        {
+            Connection::Transaction t(conn(), Connection::Begin::WithNextStatement);
+            QVERIFY(conn().inTransaction());
+            QCOMPARE(conn().exchanges(), before); // nothing sent yet
+            const QString read = QStringLiteral("SELECT qty FROM item WHERE id = 1 FOR UPDATE");
+            const int qty = firstAlone ? [&] {
+                QSqlQuery q = conn().exec(read);
+                return q.next() ? q.value(0).toInt() : -1;
+            }()
+                                       : conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toInt();
+            QCOMPARE(qty, 1);
+            const QStringList writes{QStringLiteral("UPDATE item SET qty = 7 WHERE id = 1"),
+                                     QStringLiteral("INSERT INTO item (name, qty) VALUES ('x', 9)")};
+            if (commit) {
+                QList<StatementResult> w;
+                conn().commitWith(writes, w);
+                QCOMPARE(w.size(), 2);
+                QCOMPARE(w[0].rowsAffected, qint64(1));
+                QCOMPARE(w[1].lastInsertId.toInt(), 4);
+                QVERIFY(!conn().inTransaction());
+                t.commit(); // committed already: sends nothing
+            } else {
+                conn().execBatch(writes);
+                QCOMPARE(committedQty(), 1);
+            } // not committed: rolled back here
+        }
+        QCOMPARE(conn().exchanges() - before, exchanges);
+        QVERIFY(!conn().inTransaction());
+        QCOMPARE(committedQty(), commit ? 7 : 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), commit ? 4 : 3);
+        // The next transaction commits as usual.
+        Connection::Transaction next(conn());
+        conn().execute(QStringLiteral("UPDATE item SET qty = 8 WHERE id = 1"));
+        next.commit();
+        QCOMPARE(committedQty(), 8);
+    }
+
+    void commitWithFailureLeavesTheTransactionOpen()
+    {
+        Connection::Transaction t(conn(), Connection::Begin::WithNextStatement);
+        QList<StatementResult> ran;
+        try {
+            conn().commitWith({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1"),
+                               QStringLiteral("INSERT INTO nowhere VALUES (1)"),
+                               QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2")},
+                              ran);
+            QFAIL("the batch went through");
+        } catch (const DbError &e) {
+            QCOMPARE(e.sql(), QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+        }
+        // What ran before the failure, without the transaction's own start.
+        QCOMPARE(ran.size(), 1);
+        QCOMPARE(ran[0].rowsAffected, qint64(1));
+        QVERIFY(conn().inTransaction());
+        QVERIFY(t.rollback());
+        QCOMPARE(committedQty(), 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 1);
+    }
+
+    void commitWithInAJoinedScopeLeavesTheCommitToTheOuter()
+    {
+        Connection::Transaction outer(conn());
+        {
+            Connection::Transaction inner(conn(), Connection::Begin::WithNextStatement);
+            QVERIFY(inner.joined());
+            QList<StatementResult> results;
+            conn().commitWith({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1")}, results);
+            QVERIFY(conn().inTransaction());
+            inner.commit();
+        }
+        QCOMPARE(committedQty(), 1);
+        QVERIFY(outer.rollback());
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 1);
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -115,6 +116,7 @@ class TestCheckoutRoundTrips : public QObject, public testshell::ShopFixture
     SettingsSandbox m_settings;
     QHash<QString, QStringList> m_golden;
     QStringList m_written; // every case's rows as this run wrote them, for a new golden file
+    QHash<QString, QPair<qint64, qint64>> m_counted; // variant -> statements, exchanges of its 1-line order
 
     Connection &conn() { return m_shop->conn(); }
 
@@ -251,6 +253,103 @@ private Q_SLOTS:
         for (int i = 0; i < qMin(got.size(), expected.size()); ++i)
             QCOMPARE(got.at(i), expected.at(i));
         QCOMPARE(got.size(), expected.size());
+    }
+
+    // ---- A statement refused in any exchange: taken back, or said
+
+    void refusedStatement_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("timing");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("order row, with the stock exchange") << "jos_vm_orders" << "INSERT" << "st1";
+        QTest::newRow("order row, warehouse stock raised") << "jos_vm_orders" << "INSERT" << "wh9";
+        QTest::newRow("lines, warehouse stock raised") << "jos_vm_order_item" << "INSERT" << "wh9";
+        QTest::newRow("address rows, one-time address") << "jos_vm_order_user_info" << "INSERT" << "once";
+        QTest::newRow("one-time address deleted") << "jos_vm_user_info" << "DELETE" << "once";
+        QTest::newRow("cart emptied") << "jos_kzo_shoppingcart" << "DELETE" << "st1";
+    }
+    void refusedStatement()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, timing);
+        QFETCH(QString, address);
+        m_shop->run(cartSql(30));
+        const QStringList before = written(0);
+        m_shop->addFailingTrigger(table, timing, QStringLiteral("TRUE"));
+        QString message;
+        try {
+            checkout::placeOrder(conn(), request(address));
+            QFAIL("the order went through");
+        } catch (const kzo::db::DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QLatin1String("refused by trigger")), qPrintable(message));
+        const bool afterHandOver = testdb::shopLike() && timing == QLatin1String("DELETE");
+        if (!afterHandOver) {
+            // Nothing of the order, the stock of both regions, the cart and the addresses as they were.
+            QCOMPARE(message, QStringLiteral("refused by trigger"));
+            const QStringList after = written(0);
+            for (int i = 0; i < qMin(before.size(), after.size()); ++i)
+                QCOMPARE(after.at(i), before.at(i));
+            QCOMPARE(after.size(), before.size());
+            return;
+        }
+        // Tables without transactions: the order was handed over before the
+        // cleaning up failed; it stands, and the message says so.
+        const int id = scalar(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE emailversturen = 1")).toInt();
+        QVERIFY(id > 0);
+        QVERIFY2(message.contains(QStringLiteral("Order %1 has been placed and handed over").arg(id)), qPrintable(message));
+        QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 30);
+    }
+
+    // ---- Exchanges with the server per order, whatever its size
+
+    void exchanges_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reference");
+        for (int lines : {1, 30}) {
+            const QByteArray n = QByteArray::number(lines);
+            QTest::newRow("plain, " + n) << "plain" << lines << "st1" << "";
+            QTest::newRow("reference, one-time address, " + n) << "once" << lines << "once" << "PO-1";
+            QTest::newRow("external warehouse, " + n) << "warehouse" << lines << "wh9" << "";
+        }
+    }
+    void exchanges()
+    {
+        QFETCH(QString, variant);
+        QFETCH(int, lines);
+        QFETCH(QString, address);
+        QFETCH(QString, reference);
+        m_shop->run(cartSql(lines));
+        TfrmCheckOut *f = openCheckout(address);
+        QVERIFY(f);
+        f->RefEdit->setText(reference);
+        Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const qint64 s0 = c.statementsSent(), e0 = c.exchanges();
+        f->btnShipClick();
+        const qint64 statements = c.statementsSent() - s0, exchanges = c.exchanges() - e0;
+        c.setStatementObserver({});
+        QCOMPARE(f->lastResult().outcome, Outcome::Placed);
+        QCOMPARE(m_messages.last(), checkout::processedText(f->lastResult().orderId));
+        QCOMPARE(count(QStringLiteral("jos_vm_order_item")), lines);
+        // What the screens show afterwards is read again: the cart is empty.
+        QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
+        qInfo("%lld statements in %lld exchanges", statements, exchanges);
+        const QString log = sent.join(QStringLiteral(" | "));
+        QVERIFY2(exchanges <= 8, qPrintable(QStringLiteral("%1 exchanges: %2").arg(exchanges).arg(log)));
+        if (lines == 1) {
+            m_counted.insert(variant, {statements, exchanges});
+            return;
+        }
+        QVERIFY(m_counted.contains(variant));
+        QCOMPARE(statements, m_counted.value(variant).first);
+        QCOMPARE(exchanges, m_counted.value(variant).second);
     }
 };
 
