@@ -61,6 +61,26 @@ QList<int> selectedIds(const QTableView *view, const Dataset &ds, const QString 
     return ids;
 }
 
+// Selects the rows of these ids again (after the rows were read again) and
+// makes the first of them the current row.
+void selectIds(QTableView *view, const Dataset &ds, const QString &field, const QList<int> &ids)
+{
+    const int col = ds.fieldIndex(field);
+    QItemSelectionModel *sel = view->selectionModel();
+    QItemSelection rows;
+    int first = -1;
+    for (int r = 0; col >= 0 && r < ds.recordCount(); ++r) {
+        if (!ids.contains(int(Dataset::toInt(ds.valueAt(r, col)))))
+            continue;
+        rows.select(view->model()->index(r, 0), view->model()->index(r, view->model()->columnCount() - 1));
+        if (first < 0)
+            first = r;
+    }
+    if (first >= 0)
+        sel->setCurrentIndex(view->model()->index(first, 0), QItemSelectionModel::NoUpdate);
+    sel->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
 } // namespace
 
 TfrmCategories::TfrmCategories(TMainData &data, kzo::Session &session, QWidget *parent)
@@ -204,6 +224,18 @@ void TfrmCategories::Initialize()
         ShowMessageDialog(this, e.message());
     }
     Timer1->start();
+}
+
+void TfrmCategories::ConnectionRestored()
+{
+    // The lists read again for the region, category and search as they
+    // stand; the products and categories the user had marked stay marked.
+    const QList<int> products = selectedProductIds();
+    const QList<int> categories = selectedCategoryIds();
+    Query::readTogether({m_countries, m_categories, m_products});
+    selectIds(ProductView, *m_products, QStringLiteral("product_id"), products);
+    selectIds(CategoryView, *m_categories, QStringLiteral("category_id"), categories);
+    Timer1->stop(); // the marks stand as the user left them
 }
 
 void TfrmCategories::fillRegionEdit()

@@ -33,6 +33,7 @@ public:
     TfrmCategories(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
 
     // The screen's region (the hidden holder `Region`).
     int Region() const { return m_region; }

@@ -170,32 +170,47 @@ void TfrmProductOrderDetail::Initialize()
 
     setRange(reports::thisMonth(kzo::localNow().date()));
     try {
-        dbSkuList->open();
-        auto *model = static_cast<QStandardItemModel *>(SKUEdit->model());
-        model->setHorizontalHeaderLabels({QStringLiteral("SKU"), QStringLiteral("Description")});
-        const int skuCol = dbSkuList->fieldIndex(QStringLiteral("product_sku"));
-        const int nameCol = dbSkuList->fieldIndex(QStringLiteral("product_name"));
-        model->setRowCount(dbSkuList->recordCount());
-        for (int r = 0; r < dbSkuList->recordCount(); ++r) {
-            model->setItem(r, 0, new QStandardItem(dbSkuList->valueAt(r, skuCol).toString()));
-            model->setItem(r, 1, new QStandardItem(dbSkuList->valueAt(r, nameCol).toString()));
-        }
-        if (auto *view = qobject_cast<QTableView *>(SKUEdit->view())) {
-            view->setColumnWidth(0, 150);
-            view->setColumnWidth(1, 430);
-        }
-        SKUEdit->setCurrentIndex(dbSkuList->recordCount() > 0 ? 0 : -1);
-        lblSKU->setText(dbSkuList->recordCount() > 0 ? dbSkuList->valueAt(0, nameCol).toString() : QString());
-
-        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        reports::fillRegionBox(RegionBox, m_regions);
-        if (!m_regions.items.isEmpty())
-            m_region = m_regions.items.first();
+        fillSkuList();
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
     m_dateTimer->stop();
     UpdateFilter();
+}
+
+void TfrmProductOrderDetail::ConnectionRestored()
+{
+    // What could not be read before is read now; the lines with the SKU,
+    // dates and region as they stand, on the same line.
+    if (SKUEdit->count() == 0)
+        fillSkuList();
+    if (m_regions.items.isEmpty())
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+    if (dbOrderDetail->isOpen())
+        grid->readAgain({dbOrderDetail}, {QStringLiteral("order_id"), QStringLiteral("order_item_sku")});
+    else
+        UpdateFilter();
+}
+
+void TfrmProductOrderDetail::fillSkuList()
+{
+    dbSkuList->isOpen() ? dbSkuList->refresh() : dbSkuList->open();
+    auto *model = static_cast<QStandardItemModel *>(SKUEdit->model());
+    model->setHorizontalHeaderLabels({QStringLiteral("SKU"), QStringLiteral("Description")});
+    const int skuCol = dbSkuList->fieldIndex(QStringLiteral("product_sku"));
+    const int nameCol = dbSkuList->fieldIndex(QStringLiteral("product_name"));
+    model->setRowCount(dbSkuList->recordCount());
+    for (int r = 0; r < dbSkuList->recordCount(); ++r) {
+        model->setItem(r, 0, new QStandardItem(dbSkuList->valueAt(r, skuCol).toString()));
+        model->setItem(r, 1, new QStandardItem(dbSkuList->valueAt(r, nameCol).toString()));
+    }
+    if (auto *view = qobject_cast<QTableView *>(SKUEdit->view())) {
+        view->setColumnWidth(0, 150);
+        view->setColumnWidth(1, 430);
+    }
+    SKUEdit->setCurrentIndex(dbSkuList->recordCount() > 0 ? 0 : -1);
+    lblSKU->setText(dbSkuList->recordCount() > 0 ? dbSkuList->valueAt(0, nameCol).toString() : QString());
 }
 
 reports::DateRange TfrmProductOrderDetail::range() const

@@ -30,6 +30,7 @@ public:
     TfrmProductOrderDetail(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
     // Rebuilds the SKU and the condition and reads the list again.
     void UpdateFilter();
 
@@ -79,6 +80,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The SKU box: the active SKUs, the first one chosen.
+    void fillSkuList();
     void updateFooter();
     void mailReport(reports::ReportFile kind, kzo::ThemedButton *button);
     reports::ReportLayout layout() const;

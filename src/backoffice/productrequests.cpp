@@ -13,7 +13,7 @@
 
 using kzo::db::Column;
 
-TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent)
+TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
 {
     setObjectName(QStringLiteral("frmProductRequests"));
     resize(1020, 720);
@@ -59,4 +59,9 @@ TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : Tfr
     buttons->insertWidget(1, cxButton1);
     buttons->insertWidget(2, cxButton2);
     buttons->insertWidget(3, cxButton3);
+}
+
+void TfrmProductRequests::ConnectionRestored()
+{
+    kzo::db::Query::openClosed({m_data.dbProductRequests});
 }

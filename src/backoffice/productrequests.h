@@ -16,6 +16,7 @@ class TfrmProductRequests : public TfrmKZOFrame
     Q_OBJECT
 public:
     explicit TfrmProductRequests(TMainData &data, QWidget *parent = nullptr);
+    void ConnectionRestored() override;
 
     QTableView *cxGrid1;
     QLabel *cxLabel1;
@@ -23,4 +24,7 @@ public:
     kzo::ThemedButton *cxButton1; // "Create new request"
     kzo::ThemedButton *cxButton2; // "Edit request"
     kzo::ThemedButton *cxButton3; // "Export Request(s)"
+
+private:
+    TMainData &m_data;
 };

@@ -407,6 +407,23 @@ void TfrmProducts::Initialize()
     }
 }
 
+void TfrmProducts::ConnectionRestored()
+{
+    // The SKU list with the search as it stands, on the same SKU; the
+    // regions when they could not be read; then the focused SKU's card and
+    // status per region.
+    {
+        const QScopedValueRollback quiet(m_quiet, true);
+        Query::openClosed({m_data.dbMiniProduct});
+    }
+    if (m_regions.isEmpty()) {
+        m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
+        products::fillStatus(*m_data.PublishedTable, m_regions);
+    }
+    UpdateSaldo();
+}
+
+
 // ---- The list
 
 void TfrmProducts::SearchEditPropertiesChange()

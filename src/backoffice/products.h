@@ -37,6 +37,7 @@ public:
     ~TfrmProducts() override;
 
     void Initialize() override;
+    void ConnectionRestored() override;
 
     // The focused SKU (empty when the list is empty).
     QString focusedSku() const { return m_sku; }

@@ -335,6 +335,27 @@ void ReportGrid::focusFirstRow()
         m_view->setCurrentIndex(m_proxy->index(0, 0));
 }
 
+void ReportGrid::readAgain(const QList<kzo::db::Query *> &queries, const QStringList &keyFields)
+{
+    const Dataset &ds = *m_model->dataset();
+    const auto keyOf = [&](int row) {
+        QStringList key;
+        for (const QString &f : keyFields)
+            key << (ds.hasField(f) ? Dataset::toText(ds.valueAt(row, ds.fieldIndex(f))) : QString());
+        return key;
+    };
+    const int focused = focusedDatasetRow();
+    const QStringList key = focused >= 0 ? keyOf(focused) : QStringList();
+    kzo::db::Query::readTogether(queries);
+    for (int r = 0; !key.isEmpty() && r < m_proxy->rowCount(); ++r) {
+        if (keyOf(datasetRow(r)) == key) {
+            m_view->setCurrentIndex(m_proxy->index(r, 0));
+            return;
+        }
+    }
+    focusFirstRow();
+}
+
 void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
 {
     // The column's distinct shown texts over every row read.
@@ -398,6 +419,14 @@ void fillRegionBox(QComboBox *box, const ReportRegions &regions)
         box->addItem(item.name);
     if (box->count() > 0)
         box->setCurrentIndex(0);
+}
+
+void readRegionBox(QComboBox *box, TMainData &data, ReportRegions &regions, RegionItem &region)
+{
+    regions = reportRegions(*data.MyConnection, data.qryUsers);
+    fillRegionBox(box, regions);
+    if (!regions.items.isEmpty())
+        region = regions.items.first();
 }
 
 bool chosenRegion(QComboBox *box, const ReportRegions &regions, RegionItem &region)

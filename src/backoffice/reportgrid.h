@@ -155,6 +155,10 @@ public:
     int focusedDatasetRow() const;
     // Focuses the first shown row, if any.
     void focusFirstRow();
+    // Reads the queries again (the grid's own among them; see
+    // Query::readTogether) and focuses the row that has the focused row's
+    // values in `keyFields`, else the first row.
+    void readAgain(const QList<kzo::db::Query *> &queries, const QStringList &keyFields);
     // The value-filter menu of a column (also what the funnel opens).
     void showFilterMenu(int column, const QPoint &globalPos);
 
@@ -182,6 +186,9 @@ QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
 PictureBox *productPictureBox(int size, QWidget *parent);
 // Fills the region box with the screen's regions.
 void fillRegionBox(QComboBox *box, const ReportRegions &regions);
+// Reads the logged-in account's report regions into `regions` and the box,
+// and chooses the first one.
+void readRegionBox(QComboBox *box, TMainData &data, ReportRegions &regions, RegionItem &region);
 // The region of the box's chosen entry into `region`; false (after the
 // message) when the entry is not one of the screen's regions.
 bool chosenRegion(QComboBox *box, const ReportRegions &regions, RegionItem &region);

@@ -68,6 +68,13 @@ void TfrmSKUConversion::Initialize()
     }
 }
 
+void TfrmSKUConversion::ConnectionRestored()
+{
+    // A row being typed stays as it is (the main window read the table again
+    // unless a row was being edited).
+    kzo::db::Query::openClosed({m_data.dbNaviTransSKU});
+}
+
 void TfrmSKUConversion::btnToevoegenClick()
 {
     try {

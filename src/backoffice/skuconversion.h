@@ -19,6 +19,7 @@ public:
     explicit TfrmSKUConversion(TMainData &data, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
     // A row still being typed is posted before the tab closes; when it
     // cannot be, the tab stays open on it.
     void TabSheetClosing(QObject *sender, bool &allowChange) override;

@@ -158,10 +158,7 @@ void TfrmStockList::Initialize()
     }
 
     try {
-        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        reports::fillRegionBox(RegionBox, m_regions);
-        if (!m_regions.items.isEmpty())
-            m_region = m_regions.items.first();
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         // The first view: published rows of the account's regions.
         dbStockList->setFilterSQL(reports::joinConditions(
             {QStringLiteral("product_publish = 'Y'"), m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
@@ -171,6 +168,18 @@ void TfrmStockList::Initialize()
     }
     updateFooter();
     grid->focusFirstRow();
+}
+
+void TfrmStockList::ConnectionRestored()
+{
+    if (m_regions.items.isEmpty()) {
+        // The regions could not be read: the list follows them, as chosen.
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        rebuild(true);
+        return;
+    }
+    // The list with the region, switches and search as they stand, on the same SKU.
+    grid->readAgain({dbStockList}, {QStringLiteral("product_sku")});
 }
 
 void TfrmStockList::applyCondition(const QString &condition)

@@ -34,6 +34,7 @@ public:
     TfrmStockList(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
 
     // Started with "WEB": mails go by SMTP and the save buttons are hidden.
     void setWebMode(bool web) { m_web = web; }

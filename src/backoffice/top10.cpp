@@ -96,10 +96,7 @@ void TfrmTop10::Initialize()
     kzo::themeButton(btnSluiten, t);
     kzo::themeFonts(this, t);
     try {
-        m_regions = reports::reportRegions(*m_data.MyConnection, m_data.qryUsers);
-        reports::fillRegionBox(RegionBox, m_regions);
-        if (!m_regions.items.isEmpty())
-            m_region = m_regions.items.first();
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         const QDateTime now = kzo::localNow();
         dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(now, 30));
         dbTop10->setParam(QStringLiteral("end"), kzo::unixLocalNow());
@@ -109,6 +106,17 @@ void TfrmTop10::Initialize()
         ShowMessageDialog(this, e.message());
     }
     grid->focusFirstRow();
+}
+
+void TfrmTop10::ConnectionRestored()
+{
+    if (m_regions.items.isEmpty()) {
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        applyCondition(m_regions.pieceOf(m_region));
+        return;
+    }
+    // The ranking with the region and period as they stand, on the same SKU.
+    grid->readAgain({dbTop10}, {QStringLiteral("order_item_sku")});
 }
 
 void TfrmTop10::applyCondition(const QString &condition)

@@ -25,6 +25,7 @@ public:
     TfrmTop10(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
 
     kzo::db::Query *dbTop10;
     QComboBox *OrderEdit;

@@ -344,6 +344,17 @@ void TfrmUsers::Initialize()
     UpdateExtraCountries();
 }
 
+void TfrmUsers::ConnectionRestored()
+{
+    // The regions when they could not be read, the accounts with the search
+    // as it stands (an account being edited keeps what was typed), and the
+    // focused account's regions and sender address.
+    if (m_regions.isEmpty())
+        fillRegionLists();
+    Query::openClosed({m_data.dbUsers});
+    UpdateExtraCountries();
+}
+
 void TfrmUsers::fillRegionLists()
 {
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");

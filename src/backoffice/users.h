@@ -30,6 +30,7 @@ public:
     ~TfrmUsers() override;
 
     void Initialize() override;
+    void ConnectionRestored() override;
     void TabSheetClosing(QObject *sender, bool &allowChange) override;
 
     // Shows the focused user's further regions and block state and makes

@@ -55,7 +55,13 @@ void Connection::open()
         throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), {}, e.nativeErrorCode().toInt());
     }
     m_lost = false;
+    m_lossMessages.clear();
     readSchema();
+}
+
+bool Connection::isLossMessage(const QString &text) const
+{
+    return m_lost && (m_lossMessages.contains(text) || text == QLatin1String("The database connection is not open."));
 }
 
 void Connection::close()
@@ -92,9 +98,12 @@ void Connection::fail(const QSqlQuery &q, const QString &sql) const
         msg = isOpen() ? QStringLiteral("The statement could not be run.")
                        : QStringLiteral("The database connection is not open.");
     DbError err(msg, sql, e.nativeErrorCode().toInt());
-    if (err.isConnectionLost() && !m_lost) {
-        m_lost = true;
-        Q_EMIT connectionLost(msg);
+    if (err.isConnectionLost()) {
+        m_lossMessages.insert(msg);
+        if (!m_lost) {
+            m_lost = true;
+            Q_EMIT connectionLost(msg);
+        }
     }
     throw err;
 }

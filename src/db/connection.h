@@ -3,6 +3,7 @@
 #include "db/dberror.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -89,6 +90,10 @@ public:
     bool isOpen() const;
     // Set when the server went away, until the connection is opened again.
     bool isLost() const { return m_lost; }
+    // Whether the text is the message of a failure that the loss caused,
+    // while the connection is lost: the loss is told once, in its own words,
+    // not again by every action that failed with it.
+    bool isLossMessage(const QString &text) const;
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_name; }
@@ -293,6 +298,7 @@ private:
     bool m_committedWith = false;   // commitWith committed the open transaction
     void sendPendingBegin();
     mutable bool m_lost = false;
+    mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
     QHash<QString, TableInfo> m_tables;
     bool m_schemaRead = false;
     void readSchema();

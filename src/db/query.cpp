@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <limits>
+#include <optional>
 
 namespace kzo::db {
 
@@ -353,6 +354,63 @@ void Query::refresh()
     }
     checkBrowseMode();
     execute(recNo(), true);
+}
+
+void Query::readTogether(const QList<Query *> &queries)
+{
+    QList<Query *> todo;
+    QStringList statements;
+    for (Query *q : queries) {
+        if (!q || q->isEditing() || todo.contains(q) || !q->m_conn || q->sqlText().trimmed().isEmpty())
+            continue;
+        todo.append(q);
+        if (q->isOpen() && q->recNo() >= 0) {
+            // What the refresh needs to find its row again is read now, not
+            // between the held results (any statement sent drops them).
+            try {
+                q->keyColumns();
+            } catch (const DbError &) {
+            }
+        }
+        const QString s = q->openingStatement();
+        if (!statements.contains(s) && !s.contains(QLatin1Char(';')))
+            statements.append(s);
+    }
+    if (todo.isEmpty())
+        return;
+    if (statements.size() > 1) {
+        try {
+            todo.first()->m_conn->prefetch(statements);
+        } catch (const DbError &e) {
+            if (e.isConnectionLost())
+                throw;
+            // Each query reads on its own below and reports its own failure.
+        }
+    }
+    std::optional<DbError> first;
+    for (Query *q : todo) {
+        try {
+            q->refresh();
+        } catch (const DbError &e) {
+            if (!first)
+                first = e;
+            if (e.isConnectionLost())
+                break;
+        }
+    }
+    if (!todo.isEmpty())
+        todo.first()->m_conn->dropPrefetched();
+    if (first)
+        throw *first;
+}
+
+void Query::openClosed(const QList<Query *> &queries)
+{
+    QList<Query *> closed;
+    for (Query *q : queries)
+        if (q && !q->isOpen())
+            closed.append(q);
+    readTogether(closed);
 }
 
 bool Query::fetchMore()

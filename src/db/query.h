@@ -75,6 +75,16 @@ public:
     // The same with another added condition (what setFilterSQL(filter) would send).
     QString openingStatement(const QString &filter) const;
 
+    // Reads each of the queries again, in one exchange with the server where
+    // it can: an open one is refreshed (keeping its current row), a closed
+    // one opened with its text, parameters and condition as they stand. A
+    // query whose row is being edited is left as it is, so nothing typed is
+    // lost. Every query is tried; the first failure is thrown at the end.
+    static void readTogether(const QList<Query *> &queries);
+    // The same for the closed ones of the queries only (a failure left
+    // them closed); open ones are left as they are.
+    static void openClosed(const QList<Query *> &queries);
+
     bool canFetchMore() const override { return isOpen() && m_more; }
     bool fetchMore() override;
     // The rest in one statement, not page by page.

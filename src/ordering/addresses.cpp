@@ -361,6 +361,13 @@ void TfrmAddresses::Initialize()
     SearchEdit->setFocus();
 }
 
+void TfrmAddresses::ConnectionRestored()
+{
+    // The address book with the search as it stands, on the same address.
+    Query::openClosed({m_data.dbAddress, m_data.dbShipCountry});
+    showDetails();
+}
+
 void TfrmAddresses::showDetails()
 {
     const Query &a = *m_data.dbAddress;

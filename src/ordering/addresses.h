@@ -59,6 +59,7 @@ public:
 
     TMainData &data() const { return m_data; }
     void Initialize() override;
+    void ConnectionRestored() override;
 
     kzo::ThemedButton *btnCheckoutExtra; // the second "Next", at the top
     QLineEdit *SearchEdit;

@@ -311,6 +311,17 @@ void TfrmCheckOut::Initialize()
         customernote->setFocus();
 }
 
+void TfrmCheckOut::ConnectionRestored()
+{
+    // The cart and its value read again; the chosen address was read again
+    // by the main window on its key (a closed address list is not opened
+    // here: its first row is not the address the user chose). The reference
+    // and the comments the user typed stay.
+    kzo::db::Query::openClosed({m_data.dbShoppingCart, m_data.qryCartValue});
+    showAddress();
+    showCartValue();
+}
+
 void TfrmCheckOut::showCartValue()
 {
     const kzo::db::Query &user = *m_data.qryUsers;

@@ -41,6 +41,7 @@ public:
 
     TMainData &data() const { return m_data; }
     void Initialize() override;
+    void ConnectionRestored() override;
 
     // The request the ship action would send now.
     checkout::OrderRequest request() const;

@@ -152,6 +152,14 @@ void TfrmCustomer::Initialize()
     }
 }
 
+void TfrmCustomer::ConnectionRestored()
+{
+    // The regions on the same region, and its parameter row unless it is
+    // being edited (what was typed stays, to be stored as usual).
+    Query::readTogether({Regions, Parameters});
+    cxGrid1DBTableView1FocusedRecordChanged();
+}
+
 void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
 {
     const int region = Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;

@@ -26,6 +26,7 @@ public:
     ~TfrmCustomer() override;
 
     void Initialize() override;
+    void ConnectionRestored() override;
     // A pending parameter edit is stored before the tab closes; when it
     // cannot be, the tab stays open with the edit.
     void TabSheetClosing(QObject *sender, bool &allowChange) override;

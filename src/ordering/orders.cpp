@@ -650,6 +650,16 @@ void TfrmOrders::Initialize()
     OrderviewFocusedRecordChanged();
 }
 
+void TfrmOrders::ConnectionRestored()
+{
+    // The list with the filters as they stand (also when a failed search
+    // left it closed), its lines and the names it shows.
+    kzo::db::Query::openClosed({m_data.qryOrders, m_data.QryOrderLines, m_data.dbUsers, m_data.dbShipCountry});
+    syncViewToDataset();
+    OrderviewFocusedRecordChanged();
+}
+
+
 // ---- Columns
 
 void TfrmOrders::rebuildColumns()

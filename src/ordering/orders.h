@@ -127,6 +127,7 @@ public:
     ~TfrmOrders() override;
 
     void Initialize() override;
+    void ConnectionRestored() override;
     TMainData &data() const { return m_data; }
 
     // Filters

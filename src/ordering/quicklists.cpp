@@ -785,6 +785,11 @@ void TfrmQuickLists::Initialize()
     }
 }
 
+void TfrmQuickLists::ConnectionRestored()
+{
+    Query::openClosed({m_data.dbQuickLists, m_data.dbQuickListItems});
+}
+
 void TfrmQuickLists::btnDeleteLinesClick()
 {
     try {

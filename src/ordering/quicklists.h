@@ -232,6 +232,7 @@ public:
     explicit TfrmQuickLists(TMainData &data, QWidget *parent = nullptr);
 
     void Initialize() override;
+    void ConnectionRestored() override;
 
     QLabel *cxLabel1; // "QuickLists"
     QLabel *cxLabel2; // "Content"

@@ -17,6 +17,7 @@
 #include "shell/dialogs.h"
 #include "shell/session.h"
 #include "shell/maindata.h"
+#include "shell/reconnect.h"
 #include "shell/options.h"
 
 #include <QAction>
@@ -413,6 +414,45 @@ void TfrmShoppingCart::Initialize()
         showError(e.message());
     }
     m_initializing = false;
+}
+
+QStringList TfrmShoppingCart::RestoringStatements() const
+{
+    // The quantities the cards show, typed before the loss, go back into the
+    // new session's selection.
+    QHash<QString, qint64> typed;
+    for (int r = 0; r < m_cards->rowCount(); ++r)
+        if (const qint64 q = m_cards->quantity(r); q > 0)
+            typed.insert(m_cards->sku(r), q);
+    if (typed.isEmpty())
+        return {};
+    return {reconnect::quantitiesStatement(*m_data.MyConnection, typed)};
+}
+
+void TfrmShoppingCart::ConnectionRestored()
+{
+    TMainData &d = m_data;
+    // The lists a failed read left closed open again, with the search, the
+    // category and the stock switch as they stand.
+    Query::openClosed({d.dbShoppingCart, d.qryCartValue, d.dbCartSelection, d.dbCategories, d.dbQuickLists,
+                       d.dbQuickListItems});
+    // A tree built while the categories could not be read is built again,
+    // on the category that was chosen.
+    if (CategoryList->topLevelItemCount() <= 1 && !d.dbCategories->isEmpty()) {
+        const QTreeWidgetItem *node = CategoryList->currentItem();
+        const QVariant chosen = node ? node->data(2, Qt::DisplayRole) : QVariant();
+        buildCategoryTree(hidesEmptyStock());
+        for (int i = 1; chosen.toInt() > 0 && i < CategoryList->topLevelItemCount(); ++i) {
+            if (CategoryList->topLevelItem(i)->data(2, Qt::DisplayRole) == chosen) {
+                const QSignalBlocker block(CategoryList);
+                CategoryList->setCurrentItem(CategoryList->topLevelItem(i));
+                m_lastNode = CategoryList->currentItem();
+            }
+        }
+    }
+    fillQuickListSelect();
+    showTotalOfSelection();
+    CartViewDataControllerDataChanged();
 }
 
 void TfrmShoppingCart::buildCategoryTree(bool inStockOnly)

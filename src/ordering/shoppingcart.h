@@ -48,6 +48,8 @@ public:
     void Initialize() override;
     // A quantity typed on the current card and not yet stored is stored first.
     void TabSheetClosing(QObject *sender, bool &allowChange) override;
+    void ConnectionRestored() override;
+    QStringList RestoringStatements() const override;
     // The layout for a screen of this width: below 1200 pixels the compact one.
     void applyScreenWidth(int screenWidth);
     bool isCompact() const { return m_compact; }

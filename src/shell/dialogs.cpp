@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "db/connection.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 MessageHook g_messageHook;
 YesNoHook g_yesNoHook;
+QPointer<kzo::db::Connection> g_watched;
 
 QFont namedFont(const QString &family, int pixels)
 {
@@ -190,8 +192,15 @@ std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text
     return dlg;
 }
 
+void watchConnectionForMessages(kzo::db::Connection *connection)
+{
+    g_watched = connection;
+}
+
 void ShowMessageDialog(QWidget *owner, const QString &text)
 {
+    if (g_watched && g_watched->isLossMessage(text))
+        return;
     if (const MessageHook hook = g_messageHook) {
         hook(text);
         return;

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace kzo::db {
+class Connection;
+}
+
 class QLabel;
 namespace kzo {
 class GradientPanel;
@@ -46,7 +50,12 @@ protected:
 };
 
 // Shows `text` in a themed, modal message box over the owner's window.
+// While the watched connection is lost, the texts of the failures the loss
+// caused are not shown: the main window tells the loss once, in its words.
 void ShowMessageDialog(QWidget *owner, const QString &text);
+// The connection whose loss ShowMessageDialog leaves to the main window
+// (the data module's; null for none).
+void watchConnectionForMessages(kzo::db::Connection *connection);
 // Shows a database error; a lost connection is not shown here, since the
 // main window tells it once for every statement that fails through it.
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error);

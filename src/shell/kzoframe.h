@@ -3,6 +3,7 @@
 #include "platform/themedwidgets.h"
 
 #include <QEvent>
+#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -35,9 +36,19 @@ public:
     // Called once by the main window after the frame is on its tab sheet.
     virtual void Initialize() {}
 
-    // Called after the connection to the server was lost and opened again:
-    // the screen fills its lists again. The base does nothing.
+    // Called after the connection to the server was lost and opened again,
+    // once the data module's open datasets were read again: the screen
+    // fills its own lists again (its own queries, the shared datasets a
+    // failure left closed, lists copied into widgets), keeping the region,
+    // the filters and the focused row, and never what the user is typing.
+    // May throw kzo::db::DbError: the main window tells it with the message
+    // that the connection is back. The base does nothing.
     virtual void ConnectionRestored() {}
+    // Asked after the connection was opened again, before the session is
+    // built anew: the statements that put back the screen's part of the
+    // connection's own state (the quantities typed in the shop), run right
+    // after the userselection table was made again. The base has none.
+    virtual QStringList RestoringStatements() const { return {}; }
 
     // Asked before the tab is closed; the base always allows it.
     virtual void TabSheetClosing(QObject *sender, bool &allowChange);

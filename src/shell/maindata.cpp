@@ -31,6 +31,7 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     MyConnection->setConnectTimeout(30);
     MyConnection->setDatabaseName(QString::fromLatin1(StoredDatabase));
     MyConnection->setUserName(QString::fromLatin1(StoredAccount));
+    watchConnectionForMessages(MyConnection);
     // Errors that no screen can catch (a detail following its master inside
     // a view's handler, a page a grid asks for) are shown once the code that
     // set them off has returned, never by an exception through Qt.

@@ -13,6 +13,7 @@
 #include "shell/editions.h"
 #include "shell/kzoframe.h"
 #include "shell/options.h"
+#include "shell/reconnect.h"
 #include "shell/regiondialog.h"
 #include "shell/regions.h"
 #include "shell/schemacheck.h"
@@ -56,8 +57,7 @@ const char *kTitleProperty = "kzoTabTitle";
 
 const char *kConnectionLost =
     "The connection to the database server was lost.\rThe program connects again at your next action.";
-const char *kConnectionBack =
-    "The connection to the database server is back.\rQuantities typed in the shop were cleared.";
+const char *kConnectionBack = "The connection to the database server is back.";
 const char *kNoConnection = "No connection to the database server";
 constexpr int kReconnectPauseMs = 5000;
 constexpr int kReconnectTimeoutSeconds = 10;
@@ -1193,29 +1193,24 @@ bool TMainForm::Reconnect(bool userAction)
 
 void TMainForm::RestoreSession()
 {
-    QStringList failures;
-    // The connection's own selection table went with the old session.
-    try {
-        data().MYSQLCreateSelection->execute();
-        data().MYSQLFillSelection->execute();
-        data().MySQLZeroSelection->execute();
-    } catch (const DbError &e) {
-        failures << e.message();
-    }
-    // Every open dataset reads its rows again on the new session.
-    for (kzo::db::Query *q : data().findChildren<kzo::db::Query *>()) {
-        if (!q->isOpen())
-            continue;
+    QList<TfrmKZOFrame *> frames;
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (auto *frame = PageControl->widget(i)->findChild<TfrmKZOFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            frames << frame;
+    // The connection's own selection table went with the old session; what
+    // the screens hold of it (the quantities typed in the shop) comes back.
+    QStringList statements;
+    for (const TfrmKZOFrame *frame : frames)
+        statements << frame->RestoringStatements();
+    QStringList failures = reconnect::restoreSession(data(), statements);
+    // The open screens fill their own lists again.
+    for (TfrmKZOFrame *frame : frames) {
         try {
-            q->refresh();
+            frame->ConnectionRestored();
         } catch (const DbError &e) {
             failures << e.message();
         }
     }
-    // The open screens fill their lists again.
-    for (int i = 0; i < PageControl->count(); ++i)
-        if (auto *frame = PageControl->widget(i)->findChild<TfrmKZOFrame *>(QString(), Qt::FindDirectChildrenOnly))
-            frame->ConnectionRestored();
     StatusField->clear();
     QString text = QString::fromLatin1(kConnectionBack);
     if (!failures.isEmpty())

@@ -127,6 +127,57 @@ private Q_SLOTS:
         QCOMPARE(conn().exchanges() - exchanges, qint64(2));
     }
 
+    void readTogetherInOneExchange()
+    {
+        // An open list on its second row, a closed one, a detail of the
+        // first, a list in the middle of an edit, and a failing one.
+        Query items(&conn());
+        items.setSQL(QStringLiteral("SELECT * FROM item ORDER BY name"));
+        items.open();
+        items.setRecNo(1);
+        Query closed(&conn());
+        closed.setSQL(QStringLiteral("SELECT name FROM item WHERE qty >= :least"));
+        closed.setParam(QStringLiteral("least"), 2);
+        closed.setFilterSQL(QStringLiteral("name <> 'c'"));
+        Query detail(&conn());
+        detail.setSQL(QStringLiteral("SELECT id, qty FROM item"));
+        detail.setMaster(&items, QStringLiteral("id"));
+        detail.open();
+        Query editing(&conn());
+        editing.setSQL(QStringLiteral("SELECT * FROM item ORDER BY id"));
+        editing.open();
+        editing.edit();
+        editing.setValue(QStringLiteral("name"), QStringLiteral("typed"));
+        m_shop->run(QStringLiteral("INSERT INTO item (name, qty) VALUES ('ab', 9); UPDATE item SET qty = 20 WHERE id = 2;"));
+
+        conn().tableInfo(QStringLiteral("item")); // made after the connection read the schema
+        const qint64 exchanges = conn().exchanges();
+        Query::readTogether({&items, &closed, &detail, &editing});
+        QCOMPARE(conn().exchanges() - exchanges, qint64(1));
+        QCOMPARE(items.recordCount(), 4);
+        QCOMPARE(items.asString(QStringLiteral("name")), QStringLiteral("b")); // the same row, now third
+        QCOMPARE(closed.recordCount(), 2); // b and ab: its parameter and condition kept
+        QCOMPARE(detail.recordCount(), 1);
+        QCOMPARE(detail.asInt(QStringLiteral("qty")), qint64(20));
+        QVERIFY(editing.isEditing());
+        QCOMPARE(editing.asString(QStringLiteral("name")), QStringLiteral("typed"));
+        QCOMPARE(editing.recordCount(), 3);
+
+        // A failure is thrown after the others were read.
+        Query broken(&conn());
+        broken.setSQL(QStringLiteral("SELECT nosuchcolumn FROM item"));
+        m_shop->run(QStringLiteral("DELETE FROM item WHERE name = 'ab';"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Query::readTogether({&broken, &items}));
+        QCOMPARE(items.recordCount(), 3);
+        // Only the closed ones of a list.
+        items.close();
+        detail.close();
+        const qint64 before = conn().exchanges();
+        Query::openClosed({&items, &closed});
+        QCOMPARE(conn().exchanges() - before, qint64(1));
+        QVERIFY(items.isOpen());
+    }
+
     void writeDropsPrefetchedResults()
     {
         Query items(&conn());

@@ -1,5 +1,6 @@
 // The main window after a log-in: the account set-up (role gates, region
 // selector, blocked accounts), the region change, the tab host and the exit.
+#include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
@@ -8,6 +9,7 @@
 #include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/mainform.h"
+#include "shell/reconnect.h"
 #include "shell/regiondialog.h"
 #include "shell/regions.h"
 
@@ -34,8 +36,10 @@ public:
     }
     void Initialize() override { ++initialized; }
     void ConnectionRestored() override { ++restored; }
+    QStringList RestoringStatements() const override { return statements; }
     int initialized = 0;
     int restored = 0;
+    QStringList statements;
 };
 
 const char *kFixture = R"SQL(
@@ -88,15 +92,7 @@ class TestMainForm : public QObject, public testshell::ShopFixture
     }
 
     // Kills the main connection on the server, as a server restart would.
-    void killMainConnection()
-    {
-        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT CONNECTION_ID()"));
-        QVERIFY(q.next());
-        kzo::db::Connection killer(QStringLiteral("killer"));
-        testdb::connect(killer, m_shop->name());
-        killer.execute(QStringLiteral("KILL ") + q.value(0).toString());
-        QTest::qWait(50);
-    }
+    void killMainConnection() { testshell::killSession(*m_data->MyConnection, m_shop->conn()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -574,6 +570,8 @@ private Q_SLOTS:
         m_data->dbUserSelection->open();
         auto *screen = static_cast<Screen *>(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders")));
         QVERIFY(screen);
+        // What the screen puts back: a quantity typed in the shop.
+        screen->statements = {reconnect::quantitiesStatement(*m_data->MyConnection, {{QStringLiteral("P-2"), 3}})};
         m_messages.clear();
         const int port = m_data->MyConnection->port();
         killMainConnection();
@@ -585,7 +583,13 @@ private Q_SLOTS:
         m_form->TimerKeepAlive->setInterval(5);
         m_form->TimerKeepAlive->start();
         QTest::qWait(60);
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->dbCountry->refresh());
+        // A screen that shows the failure's own text shows nothing of it.
+        try {
+            m_data->dbCountry->refresh();
+            QFAIL("no failure");
+        } catch (const kzo::db::DbError &e) {
+            ShowMessageDialog(m_form.get(), e.message());
+        }
         QCoreApplication::processEvents();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().startsWith(QStringLiteral("The connection to the database server was lost.")),
@@ -593,19 +597,20 @@ private Q_SLOTS:
         QVERIFY(m_plain.isEmpty());
         QVERIFY(!m_form->StatusField->text().isEmpty());
 
-        // The server is back: the next keep-alive reconnects and rebuilds the session.
+        // The server is back: the next keep-alive reconnects and rebuilds the
+        // session, the typed quantity with it.
         m_data->MyConnection->setPort(port);
         QTRY_VERIFY(!m_data->MyConnection->isLost());
         m_form->TimerKeepAlive->stop();
         QTRY_COMPARE(m_messages.size(), 2);
-        QVERIFY2(m_messages.last().startsWith(QStringLiteral("The connection to the database server is back.")),
-                 qPrintable(m_messages.last()));
+        QCOMPARE(m_messages.last(), testshell::kConnectionBackText);
         QCOMPARE(m_form->StatusField->text(), QString());
         QCOMPARE(screen->restored, 1);
-        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*), SUM(quantity) FROM userselection"));
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*), SUM(quantity), MAX(sku) FROM userselection WHERE quantity > 0 OR sku = 'P-1'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
-        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(1).toInt(), 3);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("P-2"));
         QCOMPARE(m_data->dbUserSelection->recordCount(), 2);
         m_data->dbCountry->refresh();
     }
