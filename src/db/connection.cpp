@@ -203,12 +203,42 @@ void Connection::execBatch(const QStringList &batch, QList<StatementResult> &res
 
 void Connection::prefetch(const QStringList &statements)
 {
-    QList<StatementResult> results = execBatch(statements);
-    for (StatementResult &r : results)
-        m_prefetched.insert(r.sql, std::move(r));
+    holdResults(execBatch(statements));
+}
+
+void Connection::holdResults(QList<StatementResult> results)
+{
+    bool held = false;
+    for (StatementResult &r : results) {
+        if (r.isSelect) {
+            m_prefetched.insert(r.sql, std::move(r));
+            held = true;
+        }
+    }
+    if (!held)
+        return;
     // Served within the step that asked for them: what is left when control
     // returns to the event loop is dropped.
     QTimer::singleShot(0, this, [this] { m_prefetched.clear(); });
+}
+
+void Connection::allOrNothingInOneExchange(const QStringList &writes, const Compensation &c, const QStringList &after,
+                                           QList<StatementResult> &results)
+{
+    results.clear();
+    Transaction t(*this, Transaction::Sent{});
+    const QStringList statements = QStringList{t.openingStatement()} + writes + QStringList{t.closingStatement()} + after;
+    const qsizetype closed = writes.size() + 2; // results once the scope is closed
+    try {
+        execBatch(statements, results);
+    } catch (const DbError &e) {
+        if (results.size() < closed)
+            compensate(t, e, c);
+        t.closedBySender();
+        throw;
+    }
+    t.closedBySender();
+    holdResults(results.mid(closed));
 }
 
 bool Connection::takePrefetched(const QString &sql, StatementResult *result)
@@ -640,6 +670,32 @@ Connection::Transaction::~Transaction()
         } catch (...) {
         }
     }
+}
+
+Connection::Transaction::Transaction(Connection &c, Sent) : m_c(c)
+{
+    if (m_c.m_depth > 0)
+        m_savepoint = QStringLiteral("kzo_sp%1").arg(m_c.m_depth);
+    ++m_c.m_depth;
+}
+
+QString Connection::Transaction::openingStatement() const
+{
+    return m_savepoint.isEmpty() ? QStringLiteral("START TRANSACTION") : QStringLiteral("SAVEPOINT ") + m_savepoint;
+}
+
+QString Connection::Transaction::closingStatement() const
+{
+    return m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint;
+}
+
+void Connection::Transaction::closedBySender()
+{
+    m_done = true;
+    if (m_savepoint.isEmpty())
+        m_c.m_depth = 0;
+    else
+        --m_c.m_depth;
 }
 
 void Connection::Transaction::commit()

@@ -218,6 +218,17 @@ public:
         Transaction &operator=(const Transaction &) = delete;
 
     private:
+        friend class Connection;
+        // A scope whose opening and closing statements the caller sends
+        // itself, within one exchange (see allOrNothingInOneExchange).
+        struct Sent
+        {
+        };
+        Transaction(Connection &c, Sent);
+        QString openingStatement() const;
+        QString closingStatement() const;
+        void closedBySender();
+
         Connection &m_c;
         QString m_savepoint; // empty for the outermost scope
         bool m_done = false;
@@ -252,6 +263,19 @@ public:
             compensate(t, e, c);
         }
     }
+
+    // allOrNothing for writes known in advance, in one exchange with the
+    // server: the scope's opening statement (START TRANSACTION, or inside an
+    // open transaction a savepoint), `writes`, its closing one (COMMIT or
+    // the savepoint's release), then `after`, in one batch. The SELECT
+    // results of `after` are held as prefetch holds them. A failure before
+    // the scope closed rolls back and runs the undo where tables without
+    // transactions kept changes (as allOrNothing); a statement of `after`
+    // that fails is thrown as it is, the writes standing. `results` gets
+    // each statement's result as far as the exchange got, in the order
+    // sent, the scope's own two included: the undo may look at them.
+    void allOrNothingInOneExchange(const QStringList &writes, const Compensation &c, const QStringList &after,
+                                   QList<StatementResult> &results);
 
     // Every statement the layer sends passes here first (tests, tracing);
     // a statement sent alone is one exchange with the server.
@@ -303,6 +327,7 @@ private:
     bool m_schemaRead = false;
     void readSchema();
     bool rollbackStatement(const QString &sql);
+    void holdResults(QList<StatementResult> results);
     [[noreturn]] void compensate(Transaction &t, const DbError &e, const Compensation &c);
     StatementObserver m_observer;
     qint64 m_statements = 0;

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using kzo::db::Connection;
 
 namespace cart {
@@ -38,6 +40,26 @@ QString deleteCartSql(const QString &userId)
     return QStringLiteral("DELETE FROM jos_kzo_shoppingcart where user_id = ") + userId;
 }
 
+// The statement readLines sends.
+QString readLinesSql(const Connection &conn, int userId, const QStringList &skus)
+{
+    QStringList quoted;
+    for (const QString &s : skus)
+        quoted.append(conn.quote(s));
+    return QStringLiteral("SELECT sku, description, quantity, item_price, line_price FROM jos_kzo_shoppingcart "
+                          "WHERE user_id = %1")
+               .arg(userId)
+        + (quoted.isEmpty() ? QString() : QStringLiteral(" AND sku IN (%1)").arg(quoted.join(QStringLiteral(", "))));
+}
+
+// Whether the cart table has the (user, SKU) key that makes a second line of a SKU impossible.
+bool keyedByUserAndSku(Connection &conn)
+{
+    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_kzo_shoppingcart"));
+    return table.primaryKey.size() == 2 && table.primaryKey.contains(QStringLiteral("user_id"))
+        && table.primaryKey.contains(QStringLiteral("sku"));
+}
+
 // The cart statements of answer 1 or 4.
 void correct(Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages, int answer)
 {
@@ -68,10 +90,7 @@ bool addToCart(Connection &conn, int userId, const QString &sku, const QString &
     const QString s = conn.quote(sku);
     const QString d = conn.quote(description.left(64));
     const QString added = linePrice(QStringLiteral("(quantity + %1)").arg(n));
-    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_kzo_shoppingcart"));
-    const bool keyed = table.primaryKey.size() == 2 && table.primaryKey.contains(QStringLiteral("user_id"))
-        && table.primaryKey.contains(QStringLiteral("sku"));
-    if (keyed) {
+    if (keyedByUserAndSku(conn)) {
         // line_price first: it reads the stored quantity whichever way the
         // server orders the assignments. One row changed: a new line.
         return conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
@@ -98,18 +117,6 @@ bool addToCart(Connection &conn, int userId, const QString &sku, const QString &
             return true;
     }
     throw kzo::db::DbError(QStringLiteral("The cart line of %1 could not be written; please try again.").arg(sku));
-}
-
-void takeFromCart(Connection &conn, int userId, const QString &sku, qint64 quantity, bool wasNew)
-{
-    const QString where = QStringLiteral(" WHERE user_id = %1 AND sku = ").arg(userId) + conn.quote(sku);
-    if (wasNew)
-        conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart") + where);
-    else
-        conn.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET line_price = %1, quantity = quantity - %2")
-                         .arg(linePrice(QStringLiteral("(quantity - %1)").arg(quantity)))
-                         .arg(quantity)
-                     + where + QStringLiteral(" LIMIT 1"));
 }
 
 void setCartQuantity(Connection &conn, int userId, const QString &sku, qint64 quantity)
@@ -193,14 +200,7 @@ void applyAnswerToCart(Connection &conn, int userId, const QList<stockcheck::Sho
 
 QList<StoredLine> readLines(Connection &conn, int userId, const QStringList &skus)
 {
-    QStringList quoted;
-    for (const QString &s : skus)
-        quoted.append(conn.quote(s));
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, description, quantity, item_price, line_price FROM "
-                                           "jos_kzo_shoppingcart WHERE user_id = %1")
-                                .arg(userId)
-                            + (quoted.isEmpty() ? QString()
-                                                : QStringLiteral(" AND sku IN (%1)").arg(quoted.join(QStringLiteral(", ")))));
+    QSqlQuery q = conn.exec(readLinesSql(conn, userId, skus));
     QList<StoredLine> lines;
     while (q.next())
         lines.append(StoredLine{q.value(0).toString(), q.value(1), q.value(2).toLongLong(), q.value(3), q.value(4)});
@@ -231,6 +231,179 @@ void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
         conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, "
                                     "line_price) VALUES ")
                      + missing.join(QStringLiteral(", ")));
+}
+
+QString cartLockName(int userId)
+{
+    return QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(userId);
+}
+
+Merge::Merge(Connection &conn, int userId, const QList<Addition> &additions)
+    : m_conn(conn), m_user(userId), m_additions(additions), m_keyed(keyedByUserAndSku(conn)),
+      m_keepsEachStatement(!conn.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
+{
+    // In one order whoever carts: two programs carting the same SKUs lock
+    // their lines in the same order, so neither waits for the other in turn.
+    std::stable_sort(m_additions.begin(), m_additions.end(),
+                     [](const Addition &a, const Addition &b) { return a.sku < b.sku; });
+    // Where a second line of a SKU cannot be refused by a key, or a failure
+    // must be taken back by statements, no other program of ours changes the
+    // cart meanwhile.
+    if (!m_keyed || m_keepsEachStatement)
+        m_lockName = cartLockName(userId);
+}
+
+Merge::~Merge()
+{
+    releaseLock();
+}
+
+QString Merge::guard() const
+{
+    // With the key the cart's statements are sound without the lock, so
+    // they are not made to depend on it.
+    return m_keyed || m_lockName.isEmpty() ? QStringLiteral("TRUE")
+                                           : QStringLiteral("IS_USED_LOCK(%1) = CONNECTION_ID()").arg(m_lockName);
+}
+
+QStringList Merge::cartStatements() const
+{
+    const QString user = QString::number(m_user);
+    QStringList rows;  // keyed: VALUES rows; otherwise SELECTs of the new lines
+    QStringList cases; // otherwise: WHEN sku THEN n
+    QStringList skus;
+    for (const Addition &a : m_additions) {
+        const QString n = QString::number(a.quantity);
+        const QString p = decimalLiteral(a.price);
+        const QString sku = m_conn.quote(a.sku);
+        const QString d = m_conn.quote(a.description.left(64));
+        skus.append(sku);
+        if (m_keyed) {
+            rows.append(QStringLiteral("(%1, %2, %3, %4, %5, %4 * %5)").arg(user, sku, d, n, p));
+        } else {
+            cases.append(QStringLiteral("WHEN %1 THEN %2").arg(sku, n));
+            // Each new line compared with a literal, as a single line is.
+            rows.append(QStringLiteral("SELECT %1, %2, %3, %4, %5, %4 * %5 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
+                                       "jos_kzo_shoppingcart WHERE user_id = %1 AND sku = %2) AND %6")
+                            .arg(user, sku, d, n, p, guard()));
+        }
+    }
+    const QString insert = QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
+                                          "item_price, line_price) ");
+    if (m_keyed) {
+        // line_price first: it reads the stored quantity whichever way the
+        // server orders the assignments.
+        return {insert + QStringLiteral("VALUES ") + rows.join(QStringLiteral(", "))
+                + QStringLiteral(" ON DUPLICATE KEY UPDATE line_price = (quantity + VALUES(quantity)) * item_price, "
+                                 "quantity = quantity + VALUES(quantity)")};
+    }
+    // Added to the stored lines first, then the lines still missing made; a
+    // single-table UPDATE assigns from left to right, so line_price reads
+    // the stored quantity.
+    const QString added = QStringLiteral("CASE sku ") + cases.join(QLatin1Char(' ')) + QStringLiteral(" END");
+    return {QStringLiteral("UPDATE jos_kzo_shoppingcart SET line_price = (quantity + %1) * item_price, quantity = "
+                           "quantity + %1 WHERE user_id = %2 AND sku IN (%3) AND %4")
+                .arg(added, user, skus.join(QStringLiteral(", ")), guard()),
+            insert + rows.join(QStringLiteral(" UNION ALL "))};
+}
+
+void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock)
+{
+    // Results are numbered from the scope's opening statement (0).
+    QStringList writes;
+    int lockAt = -1;
+    int snapshotAt = -1;
+    if (!m_lockName.isEmpty()) {
+        lockAt = 1;
+        writes << QStringLiteral("SELECT GET_LOCK(%1, 30)").arg(m_lockName);
+    }
+    if (m_keepsEachStatement && !m_additions.isEmpty()) {
+        QStringList skus;
+        for (const Addition &a : std::as_const(m_additions))
+            skus.append(a.sku);
+        snapshotAt = int(writes.size()) + 1;
+        writes << readLinesSql(m_conn, m_user, skus);
+    }
+    if (!m_additions.isEmpty())
+        writes << cartStatements();
+    writes << more;
+    QStringList after;
+    int releaseAt = -1;
+    if (lockAt >= 0 && !keepLock) {
+        releaseAt = int(writes.size()) + 2;
+        after << QStringLiteral("DO RELEASE_LOCK(%1)").arg(m_lockName);
+    }
+    after << reads;
+
+    QList<kzo::db::StatementResult> results;
+    bool lockTaken = false;
+    const auto note = [&] {
+        lockTaken = lockAt >= 0 && results.size() > lockAt && results.at(lockAt).rows.value(0).value(0).toInt() == 1;
+        m_lockHeld = lockTaken && !(releaseAt >= 0 && results.size() > releaseAt);
+        if (snapshotAt >= 0 && results.size() > snapshotAt && !m_snapshotTaken) {
+            m_snapshotTaken = true;
+            for (const QVariantList &r : std::as_const(results.at(snapshotAt).rows))
+                m_before.append(StoredLine{r.value(0).toString(), r.value(1), r.value(2).toLongLong(), r.value(3),
+                                           r.value(4)});
+        }
+    };
+    Connection::Compensation c;
+    c.tables = {QStringLiteral("jos_kzo_shoppingcart")};
+    c.undo = [&] {
+        note();
+        undo();
+    };
+    c.whatIsLeft = [this] { return whatIsLeft(); };
+    try {
+        m_conn.allOrNothingInOneExchange(writes, c, after, results);
+    } catch (const kzo::db::DbError &) {
+        note();
+        throw;
+    }
+    note();
+    // Without the lock the guarded statements wrote nothing.
+    if (lockAt >= 0 && !lockTaken && !m_keyed)
+        throw kzo::db::DbError(QStringLiteral("The cart is being changed by another program; nothing has been added. "
+                                              "Please try again in a moment."));
+}
+
+void Merge::undo()
+{
+    if (!m_snapshotTaken)
+        return;
+    QStringList gone; // lines the merge made
+    for (const Addition &a : std::as_const(m_additions)) {
+        const bool stored = std::any_of(m_before.cbegin(), m_before.cend(),
+                                        [&](const StoredLine &l) { return l.sku == a.sku; });
+        if (!stored)
+            gone.append(m_conn.quote(a.sku));
+    }
+    if (!gone.isEmpty())
+        m_conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku IN (%2)")
+                           .arg(m_user)
+                           .arg(gone.join(QStringLiteral(", "))));
+    restoreLines(m_conn, m_user, m_before);
+}
+
+QString Merge::whatIsLeft() const
+{
+    QStringList left;
+    for (const Addition &a : m_additions)
+        left.append(QStringLiteral("%1 x %2").arg(a.quantity).arg(a.sku));
+    return QStringLiteral("These may have been added to the cart and may still be in it: ")
+        + left.join(QStringLiteral(", "));
+}
+
+void Merge::releaseLock()
+{
+    if (!m_lockHeld)
+        return;
+    m_lockHeld = false;
+    try {
+        m_conn.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(m_lockName));
+    } catch (const kzo::db::DbError &) {
+        // A broken connection has released it already.
+    }
 }
 
 } // namespace cart

@@ -37,8 +37,15 @@ QString firstPriceSql(const QString &productId);
 // makes a second line of a SKU. Returns whether a new line was made.
 bool addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description,
                qint64 quantity, const QVariant &price);
-// Takes back an addToCart: deletes the line it made, or lowers the line it added to.
-void takeFromCart(kzo::db::Connection &conn, int userId, const QString &sku, qint64 quantity, bool wasNew);
+
+// One line to put into the cart, as addToCart takes it.
+struct Addition
+{
+    QString sku;
+    QString description;
+    qint64 quantity = 0;
+    QVariant price;
+};
 
 // Sets a cart line's quantity and line_price (quantity x item_price).
 void setCartQuantity(kzo::db::Connection &conn, int userId, const QString &sku, qint64 quantity);
@@ -93,5 +100,60 @@ QList<StoredLine> readLines(kzo::db::Connection &conn, int userId, const QString
 // without transactions: inserts those no longer in the cart (one statement)
 // and sets the quantity of those changed.
 void restoreLines(kzo::db::Connection &conn, int userId, const QList<StoredLine> &lines);
+
+// Puts every addition into the user's cart as addToCart puts each (the same
+// rows written: a new line, or quantity + n on the stored line with its
+// item_price kept), in a fixed number of statements whatever the number of
+// lines, sent in one exchange with the server (Connection::
+// allOrNothingInOneExchange). On a cart table without the (user, SKU) key
+// the user's cart is claimed by a named lock (the one a checkout takes), so
+// that two programs carting at once neither make a second line of a SKU
+// nor lose a quantity; without the lock (another program held it too long)
+// nothing is written and the run fails. Where the cart table keeps each
+// statement, a failure puts the lines of these SKUs back as they were.
+//
+//   cart::Merge merge(conn, user, additions);
+//   merge.run({"UPDATE userselection SET quantity = 0 WHERE " + merge.guard()}, reads);
+class Merge
+{
+public:
+    Merge(kzo::db::Connection &conn, int userId, const QList<Addition> &additions);
+    ~Merge(); // releases the lock if still held
+    Merge(const Merge &) = delete;
+    Merge &operator=(const Merge &) = delete;
+
+    // A condition true only while this merge holds the cart (TRUE when it
+    // takes no lock): further writes sent with it add it to their WHERE.
+    QString guard() const;
+    // Sends the cart's statements, then `more` writes in the same
+    // transaction scope (joining an open transaction), then, unless
+    // `keepLock`, the lock's release, then `reads` (held for the layer's
+    // next reads, as Connection::prefetch holds them): one exchange.
+    // Throws kzo::db::DbError.
+    void run(const QStringList &more, const QStringList &reads, bool keepLock = false);
+    // Puts the cart lines of the merge's SKUs back as they were read within
+    // run() (a caller's own undo after a later write failed, where the cart
+    // table keeps each statement). Nothing when run() wrote nothing.
+    void undo();
+    // What may be left in the cart when the undo failed as well.
+    QString whatIsLeft() const;
+
+private:
+    kzo::db::Connection &m_conn;
+    int m_user;
+    QList<Addition> m_additions;
+    bool m_keyed;              // the table has the (user, SKU) key
+    bool m_keepsEachStatement; // the table has no transactions
+    QString m_lockName;        // SQL expression; empty: no lock taken
+    bool m_lockHeld = false;
+    bool m_snapshotTaken = false;
+    QList<StoredLine> m_before; // the lines of the SKUs as read before writing
+    QStringList cartStatements() const;
+    void releaseLock();
+};
+
+// The name of the named lock on a user's cart, as an SQL expression.
+QString cartLockName(int userId);
+
 
 } // namespace cart

@@ -249,49 +249,38 @@ QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines)
 }
 
 int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,
-                   const QList<stockcheck::Shortage> &shortages, int answer, int listId)
+                   const QList<stockcheck::Shortage> &shortages, int answer, int listId, const QStringList &reads)
 {
     Connection &conn = *data.MyConnection;
-    struct Added
-    {
-        QString sku;
-        qint64 quantity;
-        bool wasNew;
-    };
-    QList<Added> added; // for the undo where the cart table keeps each statement
+    QList<cart::Addition> additions;
+    for (const SelectionLine &l : lines) {
+        const qint64 q = stockcheck::quantityAfterAnswer(l.sku, l.quantity, shortages, answer);
+        if (q > 0)
+            additions.append(cart::Addition{l.sku, l.name, q, l.price});
+    }
+    cart::Merge merge(conn, userId, additions);
+    const QStringList zero{QStringLiteral("UPDATE userselection SET quantity = 0 WHERE quantity <> 0 AND ")
+                           + merge.guard()};
+    // A one-time list stays for its one use when nothing was carted.
+    if (listId <= 0 || additions.isEmpty()) {
+        merge.run(zero, reads);
+        return int(additions.size());
+    }
+    // Last: a one-time list is gone only once its lines are in the cart.
     Connection::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists"),
                    QStringLiteral("jos_kzo_quicklists_items")};
-    undo.undo = [&] {
-        while (!added.isEmpty()) {
-            const Added &a = added.last();
-            cart::takeFromCart(conn, userId, a.sku, a.quantity, a.wasNew);
-            added.removeLast();
-        }
-    };
-    undo.whatIsLeft = [&] {
-        QStringList left;
-        for (const Added &a : std::as_const(added))
-            left.append(QStringLiteral("%1 x %2").arg(a.quantity).arg(a.sku));
-        return QStringLiteral("These were added to the cart and are still in it: ") + left.join(QStringLiteral(", "));
-    };
-    return conn.allOrNothing(
+    undo.undo = [&] { merge.undo(); };
+    undo.whatIsLeft = [&] { return merge.whatIsLeft(); };
+    conn.allOrNothing(
         [&] {
-            for (const SelectionLine &l : lines) {
-                const qint64 q = stockcheck::quantityAfterAnswer(l.sku, l.quantity, shortages, answer);
-                if (q <= 0)
-                    continue;
-                const bool made = cart::addToCart(conn, userId, l.sku, l.name, q, l.price);
-                added.append({l.sku, q, made});
-            }
-            data.MySQLZeroSelection->execute();
-            // Last: a one-time list is gone only once its lines are in the cart;
-            // when nothing was carted it stays for its one use.
-            if (listId > 0 && !added.isEmpty())
-                deleteOneTimeQuickList(data, listId);
-            return int(added.size());
+            merge.run(zero, {}, true);
+            deleteOneTimeQuickList(data, listId);
         },
         undo);
+    if (!reads.isEmpty())
+        conn.prefetch(reads);
+    return int(additions.size());
 }
 
 Clamped clampCartQuantity(qint64 wanted)
@@ -306,24 +295,13 @@ Clamped clampCartQuantity(qint64 wanted)
 }
 
 void cartOneCard(TMainData &data, int userId, const QString &sku, const QString &name, qint64 quantity,
-                        const QVariant &price)
+                 const QVariant &price)
 {
     Connection &conn = *data.MyConnection;
-    std::optional<bool> made; // once the cart line is written: whether it is new
-    Connection::Compensation undo;
-    undo.tables = {QStringLiteral("jos_kzo_shoppingcart")};
-    undo.undo = [&] {
-        if (made)
-            cart::takeFromCart(conn, userId, sku, quantity, *made);
-        made.reset();
-    };
-    undo.whatIsLeft = [&] { return QStringLiteral("%1 x %2 is in the cart.").arg(quantity).arg(sku); };
-    conn.allOrNothing(
-        [&] {
-            made = cart::addToCart(conn, userId, sku, name, quantity, price);
-            conn.execute(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku));
-        },
-        undo);
+    cart::Merge merge(conn, userId, {cart::Addition{sku, name, quantity, price}});
+    merge.run({QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku)
+               + QStringLiteral(" AND ") + merge.guard()},
+              {});
 }
 
 } // namespace shop

@@ -127,17 +127,21 @@ QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines);
 // Merges the typed lines into the cart after the stock dialog's answer (0
 // when nothing was short), zeroes the selection and, when at least one line
 // was carted, deletes the chosen quick list if it is a one-time list
-// (listId 0: none). Our rule: all of
-// it in one transaction, so it stands or falls together. Returns the number
-// of lines carted. Throws kzo::db::DbError.
+// (listId 0: none). Our rule: all of it in one transaction, so it stands or
+// falls together. The cart's statements do not grow with the lines
+// (cart::Merge); unless a list is deleted everything is written in one
+// exchange with the server, with `reads` after it (held for the screen's
+// next reads, as Connection::prefetch holds them). Returns the number of
+// lines carted. Throws kzo::db::DbError.
 int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,
-                   const QList<stockcheck::Shortage> &shortages, int answer, int listId);
+                   const QList<stockcheck::Shortage> &shortages, int answer, int listId,
+                   const QStringList &reads = {});
 
 // A cart quantity: below 1 becomes 1 with "Quantity must be one or higher,
 // otherwise delete the item."
 Clamped clampCartQuantity(qint64 wanted);
 // Puts one card's quantity into the cart and zeroes its typed quantity, in
-// one transaction.
+// one transaction sent in one exchange with the server (cart::Merge).
 void cartOneCard(TMainData &data, int userId, const QString &sku, const QString &name, qint64 quantity,
                  const QVariant &price);
 

@@ -864,7 +864,14 @@ void TfrmShoppingCart::AddToShoppingCart()
             if (answer != stockcheck::DeleteShort && answer != stockcheck::LowerToAvailable)
                 return; // the cards with a typed quantity stay in view
         }
-        shop::mergeSelection(m_data, userId(), lines, shortages, answer, listId);
+        // Without a quick list, what the screen shows next is read in the
+        // same exchange as the writes: the cart (whose refresh reads the
+        // total) and the cards as the reset selection side shows them.
+        QStringList reads;
+        if (listId <= 0)
+            reads = {m_data.dbShoppingCart->openingStatement(), m_data.qryCartValue->openingStatement(),
+                     cardsAfterCarting()};
+        shop::mergeSelection(m_data, userId(), lines, shortages, answer, listId, reads);
     } catch (const DbError &e) {
         SelectionView->setUpdatesEnabled(true);
         showError(e.message());
@@ -878,17 +885,19 @@ void TfrmShoppingCart::AddToShoppingCart()
         return;
     }
 
-    // Written: show what the database now holds, read in one exchange (the
-    // cart's total is read by the cart's own refresh).
+    // Written: show what the database now holds, as read with the writes.
+    struct DropHeld
+    {
+        Connection &c;
+        ~DropHeld() { c.dropPrefetched(); }
+    } dropHeld{*m_data.MyConnection};
     try {
-        if (listId > 0)
+        if (listId > 0) {
             leaveListView(); // the region's cards come back with the reset below
-        QStringList reads{m_data.dbShoppingCart->openingStatement(), m_data.qryCartValue->openingStatement(),
-                          m_data.dbCartSelection->openingStatement(hidesEmptyStock() ? shop::InStockCondition
-                                                                                     : QString())};
-        if (listId > 0)
-            reads << m_data.dbQuickLists->openingStatement();
-        const Connection::Prefetched read(*m_data.MyConnection, reads);
+            m_data.MyConnection->prefetch({m_data.dbShoppingCart->openingStatement(),
+                                           m_data.qryCartValue->openingStatement(), cardsAfterCarting(),
+                                           m_data.dbQuickLists->openingStatement()});
+        }
         m_data.dbShoppingCart->refresh();
         if (listId > 0)
             refreshQuickLists(m_data);
@@ -896,6 +905,11 @@ void TfrmShoppingCart::AddToShoppingCart()
     } catch (const DbError &e) {
         showError(e.message());
     }
+}
+
+QString TfrmShoppingCart::cardsAfterCarting() const
+{
+    return m_data.dbCartSelection->openingStatement(hidesEmptyStock() ? shop::InStockCondition : QString());
 }
 
 void TfrmShoppingCart::resetSelectionSide()

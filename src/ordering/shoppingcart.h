@@ -138,6 +138,8 @@ private:
     QVBoxLayout *buildRightColumn();
     void wire();
     void resetSelectionSide();
+    // The text of the card query as resetSelectionSide leaves it.
+    QString cardsAfterCarting() const;
     void showTotalOfSelection();
     // Validates and stores the current card's typed quantity when it was
     // typed since it was last stored.

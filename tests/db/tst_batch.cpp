@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <optional>
+
 using namespace kzo::db;
 
 class TestBatch : public QObject
@@ -276,6 +278,78 @@ private Q_SLOTS:
         QCOMPARE(committedQty(), 1);
         QVERIFY(outer.rollback());
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 1);
+    }
+
+    // Writes as one transaction scope and reads after it, in one exchange:
+    // a failing write takes back every write (by the undo where the table
+    // keeps each statement; only the scope's own inside a transaction of
+    // the caller's), a failing read leaves the writes standing, and the
+    // reads of a run that succeeded are held for the datasets.
+    void writesInOneExchange_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("failing"); // -1: none; 0, 1: a write; 2: the read after
+        QTest::newRow("all written") << "InnoDB" << false << -1;
+        QTest::newRow("second write fails") << "InnoDB" << false << 1;
+        QTest::newRow("the read after fails") << "InnoDB" << false << 2;
+        QTest::newRow("inside a transaction, all written") << "InnoDB" << true << -1;
+        QTest::newRow("inside a transaction, second write fails") << "InnoDB" << true << 1;
+        QTest::newRow("without transactions, second write fails: undone") << "MyISAM" << false << 1;
+    }
+    void writesInOneExchange()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, nested);
+        QFETCH(int, failing);
+        m_shop->run(QStringLiteral("ALTER TABLE item ENGINE = ") + engine);
+        QStringList writes{QStringLiteral("UPDATE item SET qty = 100 WHERE id = 1"),
+                           QStringLiteral("UPDATE item SET qty = 300 WHERE id = 3")};
+        QStringList after{QStringLiteral("SELECT qty FROM item WHERE id = 1")};
+        if (failing >= 0 && failing < 2)
+            writes[failing] = QStringLiteral("UPDATE item SET nosuchcolumn = 1");
+        else if (failing == 2)
+            after[0] = QStringLiteral("SELECT nosuchcolumn FROM item");
+        bool undone = false;
+        Connection::Compensation c;
+        c.tables = {QStringLiteral("item")};
+        c.undo = [&] {
+            undone = true;
+            conn().execute(QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1"));
+        };
+        std::optional<Connection::Transaction> outer;
+        if (nested) {
+            outer.emplace(conn());
+            conn().execute(QStringLiteral("UPDATE item SET qty = 7 WHERE id = 2"));
+        }
+        const qint64 exchanges = conn().exchanges();
+        QList<StatementResult> results;
+        bool threw = false;
+        try {
+            conn().allOrNothingInOneExchange(writes, c, after, results);
+        } catch (const DbError &) {
+            threw = true;
+        }
+        const bool written = failing < 0 || failing == 2;
+        QCOMPARE(threw, failing >= 0);
+        QCOMPARE(undone, engine == QLatin1String("MyISAM") && !written);
+        // One exchange; a failed write adds the rollback (and the undo).
+        QCOMPARE(conn().exchanges() - exchanges, qint64(written ? 1 : undone ? 3 : 2));
+        QCOMPARE(results.size(), failing < 0 ? 5 : failing == 2 ? 4 : 1 + failing);
+        if (failing < 0) {
+            Query q(&conn());
+            q.setSQL(after[0]);
+            const qint64 before = conn().exchanges();
+            q.open();
+            QCOMPARE(conn().exchanges(), before);
+            QCOMPARE(q.asInt(QStringLiteral("qty")), qint64(100));
+        }
+        QCOMPARE(conn().inTransaction(), nested);
+        if (outer)
+            outer->commit();
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), written ? 100 : 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), written ? 300 : 3);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 2")).toInt(), nested ? 7 : 2);
     }
 };
 

@@ -1,9 +1,15 @@
 // The exchanges with the server (round trips) and the statements of the
 // ordering road's actions, counted by the connection, for a small and a large
-// shop: the count must not grow with the categories, cards or quick lists.
-// Each case checks that the action still shows what it showed before.
+// shop: the count must not grow with the categories, cards, quick lists or
+// carted products. Each case checks that the action still shows what it
+// showed before; carting writes the rows that carting one line at a time
+// writes, also with two programs carting at once and on a cart table
+// without transactions where a write fails half-way.
 #include "common/mainfixture.h"
+#include "common/racethreads.h"
 #include "common/testdb.h"
+#include "db/datasetmodel.h"
+#include "ordering/cart.h"
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
 #include "shell/dialogs.h"
@@ -17,6 +23,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <memory>
 
 namespace {
@@ -64,6 +73,50 @@ Sent counted(kzo::db::Connection &c, F &&action)
     return Sent{c.exchanges() - e, c.statementsSent() - s};
 }
 
+// Every column of Anna's cart lines, by SKU.
+QStringList cartRows(kzo::db::Connection &c)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT CONCAT_WS('|', user_id, sku, description, quantity, item_price, "
+                                        "line_price) FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku, quantity"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows;
+}
+
+QString sku(int product)
+{
+    return QStringLiteral("P-%1").arg(product, 3, 10, QLatin1Char('0'));
+}
+
+// The shop screen as the start-up, the log-in and the shop button leave it
+// for Anna in region 1.
+struct ShopScreen
+{
+    explicit ShopScreen(const QString &database)
+    {
+        testdb::connect(*d.MyConnection, database);
+        openUserSelection(d);
+        if (checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")) != LoginResult::Accepted)
+            throw kzo::db::DbError(QStringLiteral("Anna cannot log in"));
+        form = std::make_unique<TMainForm>(&d, QStringList{QStringLiteral("broltoshop")});
+        testshell::useMainForm(*form, QStringLiteral("broltoshop"), 1);
+        form->SetUpAccount();
+        screen = std::make_unique<TfrmShoppingCart>(d, form->session());
+        screen->resize(1280, 764);
+        screen->show();
+        screen->Initialize();
+    }
+    ~ShopScreen()
+    {
+        screen.reset();
+        setMainForm(nullptr);
+    }
+    TMainData d;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TfrmShoppingCart> screen;
+};
+
 } // namespace
 
 class TestRoundTrips : public QObject
@@ -72,6 +125,7 @@ class TestRoundTrips : public QObject
 
     SettingsSandbox m_settings;
     QStringList m_messages;
+    Sent m_addToCart; // what the first row of addToCart sent
 
 private Q_SLOTS:
     void initTestCase()
@@ -164,6 +218,152 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("P-001:2,P-002:2,P-003:2"));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         setMainForm(nullptr);
+    }
+
+    // "Add to cart" for 1 and 30 typed products, a third of them already in
+    // the cart at another price: the typed cards read, then the cart's
+    // writes, the selection's reset and what the screen shows next in one
+    // exchange, the cart total read once; the same exchanges and statements
+    // for both. The rows are those that carting each line on its own writes.
+    void addToCart_data()
+    {
+        QTest::addColumn<int>("products");
+        QTest::newRow("1 product") << 1;
+        QTest::newRow("30 products") << 30;
+    }
+    void addToCart()
+    {
+        QFETCH(int, products);
+        testdb::Shop shop(QStringLiteral("rt"));
+        shop.run(fixture(3, 60, 0));
+        // A second, later price row for every even product: a new line takes the first.
+        shop.run(QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price) SELECT seq, 9.75 FROM "
+                                "seq_1_to_60 WHERE MOD(seq, 2) = 0"));
+        // Products with stock (every fourth has none), each typed i % 4 + 1;
+        // every third already carted, 2 at 1.25 under an older name; one line
+        // of a product not typed.
+        QList<int> typed;
+        for (int i = 1; typed.size() < products; ++i)
+            if (i % 4 != 0)
+                typed << i;
+        QStringList stored{QStringLiteral("(7, 'P-004', 'Product 4', 1, 2.5, 2.5)")};
+        for (int k = 0; k < typed.size(); k += 3)
+            stored << QStringLiteral("(7, '%1', 'Older name', 2, 1.25, 2.5)").arg(sku(typed[k]));
+        const QString cartBefore = QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, "
+                                                  "quantity, item_price, line_price) VALUES ")
+            + stored.join(QStringLiteral(", "));
+        shop.run(cartBefore);
+
+        ShopScreen s(shop.name());
+        kzo::db::Connection &c = *s.d.MyConnection;
+        for (int i : std::as_const(typed))
+            c.execute(QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(i % 4 + 1).arg(sku(i)));
+        QStringList sentSql;
+        c.setStatementObserver([&](const QString &sql) { sentSql << sql; });
+        const Sent sent = counted(c, [&] { s.screen->btnAddtoCartClick(); });
+        c.setStatementObserver({});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QVERIFY2(sent.exchanges <= 2, qPrintable(sentSql.join(QLatin1Char('\n'))));
+        QCOMPARE(sentSql.filter(QStringLiteral("SUM(line_price)")).size(), 1);
+        if (m_addToCart.exchanges > 0) { // the row of fewer products ran first
+            QCOMPARE(sent.exchanges, m_addToCart.exchanges);
+            QCOMPARE(sent.statements, m_addToCart.statements);
+        }
+        m_addToCart = sent;
+
+        // What the screen shows: the cart with its total, the selection at 0.
+        const QStringList rows = cartRows(shop.conn());
+        QCOMPARE(s.screen->cartModel()->rowCount(), rows.size());
+        QCOMPARE(int(s.d.dbShoppingCart->recordCount()), rows.size());
+        const QString total = shop.scalar(QStringLiteral("SELECT SUM(line_price) FROM jos_kzo_shoppingcart "
+                                                         "WHERE user_id = 7")).toString();
+        QCOMPARE(s.d.qryCartValue->value(QStringLiteral("Totaal")).toString(), total);
+        QCOMPARE(s.screen->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QCOMPARE(shop::selectionTotal(s.d), qint64(0));
+
+        // The same cart carted one line at a time.
+        shop.run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart; ") + cartBefore);
+        for (int i : std::as_const(typed))
+            cart::addToCart(c, 7, sku(i), QStringLiteral("Product %1").arg(i), i % 4 + 1, QStringLiteral("2.50000"));
+        QCOMPARE(rows, cartRows(shop.conn()));
+    }
+
+    // Two programs logged in as Anna cart the same products at once, round
+    // after round, each round a product not yet in the cart and one that is:
+    // one line per SKU holding every quantity either carted, whether or not
+    // the cart table has the (user, SKU) key.
+    void twoProgramsCartingAtOnce()
+    {
+        testdb::Shop shop(QStringLiteral("rt"));
+        shop.run(fixture(2, 40, 0));
+        constexpr int rounds = 30;
+        const QString db = shop.name();
+        std::atomic<int> errors{0};
+        std::barrier together(2);
+        auto program = [&](int n) {
+            kzo::db::Connection c(QStringLiteral("program%1").arg(n));
+            try {
+                testdb::connect(c, db);
+            } catch (...) {
+                together.arrive_and_drop();
+                throw;
+            }
+            for (int i = 1; i <= rounds; ++i) {
+                QList<cart::Addition> lines{{sku(i), QStringLiteral("Product"), 1, QStringLiteral("2.5")},
+                                            {sku(40), QStringLiteral("Product 40"), 2, QStringLiteral("2.5")}};
+                if (n == 2)
+                    std::reverse(lines.begin(), lines.end());
+                together.arrive_and_wait();
+                try {
+                    cart::Merge(c, 7, lines).run({}, {});
+                } catch (const kzo::db::DbError &) {
+                    ++errors;
+                }
+            }
+            together.arrive_and_drop();
+        };
+        {
+            testrace::Threads threads;
+            threads.start([&] { program(1); });
+            threads.start([&] { program(2); });
+            QCOMPARE(threads.join(), QStringList());
+        }
+        QCOMPARE(errors.load(), 0);
+        QSqlQuery q = shop.conn().exec(QStringLiteral("SELECT CONCAT_WS(':', sku, quantity, item_price + 0e0, "
+                                                      "line_price + 0e0) FROM jos_kzo_shoppingcart ORDER BY sku"));
+        QStringList lines;
+        while (q.next())
+            lines << q.value(0).toString();
+        QStringList expected;
+        for (int i = 1; i <= rounds; ++i)
+            expected << QStringLiteral("%1:2:2.5:5").arg(sku(i));
+        expected << QStringLiteral("%1:%2:2.5:%3").arg(sku(40)).arg(4 * rounds).arg(10 * rounds);
+        QCOMPARE(lines, expected);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(cart::cartLockName(7))).toInt(), 1);
+    }
+
+    // A new line refused half-way through "Add to cart" (after the stored
+    // line was added to and another new line made): the error is shown, the
+    // cart is as it was, the typed quantities stay, the cart is not left
+    // claimed, also where the cart table keeps each statement.
+    void failedAddToCartLeavesTheCart()
+    {
+        testdb::Shop shop(QStringLiteral("rt"));
+        shop.run(fixture(2, 6, 0));
+        shop.run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'P-001', 'Product 1', 2, 1.25, 2.5)"));
+        shop.addFailingTrigger(QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("INSERT"),
+                               QStringLiteral("NEW.sku = 'P-003'"));
+        const QStringList before = cartRows(shop.conn());
+        ShopScreen s(shop.name());
+        kzo::db::Connection &c = *s.d.MyConnection;
+        c.execute(QStringLiteral("UPDATE userselection SET quantity = 3 WHERE sku IN ('P-001', 'P-002', 'P-003')"));
+        s.screen->btnAddtoCartClick();
+        QCOMPARE(m_messages, QStringList{"refused by trigger"});
+        QCOMPARE(cartRows(shop.conn()), before);
+        QCOMPARE(shop::selectionTotal(s.d), qint64(9));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(cart::cartLockName(7))).toInt(), 1);
+        QCOMPARE(int(s.d.dbShoppingCart->recordCount()), 1);
     }
 
     void heldResultsEndWithTheStep()
