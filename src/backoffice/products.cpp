@@ -151,7 +151,16 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     m_skuRows->setObjectName(QStringLiteral("qrySKURows"));
     m_skuRows->setSQL(products::skuRowsSql());
 
-    // ---- The SKU list and its search
+    buildList();
+    buildCard();
+    buildStatus();
+    buildButtons();
+    arrange();
+}
+
+// The SKU list and its search.
+void TfrmProducts::buildList()
+{
     SearchEdit = new QLineEdit(Panel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setClearButtonEnabled(true); // the field's button: shown while there is text
@@ -182,8 +191,11 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     Next->setAccessibleName(QStringLiteral("Next product"));
     connect(Previous, &QPushButton::clicked, this, &TfrmProducts::PreviousClick);
     connect(Next, &QPushButton::clicked, this, &TfrmProducts::NextClick);
+}
 
-    // ---- The card of the focused SKU
+// The card of the focused SKU.
+void TfrmProducts::buildCard()
+{
     ContentGrid = new PropertyGrid(Panel);
     ContentGrid->setObjectName(QStringLiteral("ContentGrid"));
     ContentGrid->setAccessibleName(QStringLiteral("Product card"));
@@ -250,8 +262,11 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     connect(ImageEnDBView1, &TPictureView::clicked, this, &TfrmProducts::ImageEnDBView1Click);
     cxLabel4 = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Thumbnail"), Panel);
     cxLabel4->setBuddy(ImageEnDBView1);
+}
 
-    // ---- Status per region
+// The status per region.
+void TfrmProducts::buildStatus()
+{
     m_statusModel = new StatusModel(m_data.PublishedTable,
                                     {Column{QStringLiteral("Created"), QStringLiteral("Created"), 95, false, Column::Date},
                                      Column{QStringLiteral("Published"), QStringLiteral("Check"), 75, false, Column::Check},
@@ -285,8 +300,10 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     });
     cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Status per region"), Panel);
     cxLabel1->setBuddy(cxGrid1);
+}
 
-    // ---- Buttons
+void TfrmProducts::buildButtons()
+{
     btnNew = button("btnNew", QStringLiteral("New Product"), Panel);
     btnEdit = button("btnEdit", QStringLiteral("Edit"), Panel);
     btnChangeSKU = button("btnChangeSKU", QStringLiteral("Rename SKU"), Panel);
@@ -304,8 +321,10 @@ TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *pare
     // Every action button waits for Initialize.
     for (kzo::ThemedButton *b : {btnNew, btnEdit, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate, btnUpdateCalc})
         b->hide();
+}
 
-    // ---- Arrangement
+void TfrmProducts::arrange()
+{
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(cxLabel5);
     searchRow->addWidget(SearchEdit, 1);

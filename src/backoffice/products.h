@@ -93,6 +93,11 @@ public:
     enum StatusColumn { ColCreated, ColCheck, ColRegion, ColStock, ColStart, ColOrdered, ColSaldo };
 
 private:
+    void buildList();
+    void buildCard();
+    void buildStatus();
+    void buildButtons();
+    void arrange();
     void ProductViewFocusedRecordChanged();
     void showCard();
     void seasonEdited(int row);
