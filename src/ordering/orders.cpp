@@ -439,6 +439,29 @@ void TfrmOrders::buildOrderList()
     rebuildColumns();
     styleOrderGrid(Orderview);
     Orderview->horizontalHeader()->setStretchLastSection(true);
+    connect(m_data.qryOrders, &kzo::db::Dataset::reset, this, &TfrmOrders::fitTextColumns);
+}
+
+void TfrmOrders::fitTextColumns()
+{
+    // The texts the rows in view hold, up to a limit, so a reference or a
+    // company shows whole; the last column takes what is left.
+    // The first rows stand for the list: measuring thousands costs more
+    // than it shows.
+    const QList<Column> &cols = m_orders->columns();
+    const QFontMetrics cells = Orderview->fontMetrics();
+    const int rows = std::min(m_orders->rowCount(), 200);
+    for (int c = 0; c + 1 < cols.size() && c < m_columnWidths.size(); ++c) {
+        if (cols.at(c).kind != Column::Text)
+            continue;
+        int fitted = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex i = m_orders->index(r, c);
+            const int icon = m_orders->data(i, Qt::DecorationRole).isNull() ? 0 : 22;
+            fitted = std::max(fitted, cells.horizontalAdvance(m_orders->data(i, Qt::DisplayRole).toString()) + icon + 14);
+        }
+        Orderview->setColumnWidth(c, std::max(m_columnWidths.at(c), std::min(fitted, 260)));
+    }
 }
 
 QHBoxLayout *TfrmOrders::buildActions()
@@ -691,6 +714,7 @@ void TfrmOrders::rebuildColumns()
         const QFontMetrics header = Orderview->horizontalHeader()->fontMetrics();
         const QFontMetrics cells = Orderview->fontMetrics();
         const QString sampleDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        m_columnWidths.clear();
         for (int c = 0; c < cols.size(); ++c) {
             int width = std::max(cols.at(c).width, header.horizontalAdvance(cols.at(c).title) + 20);
             if (cols.at(c).kind == Column::DateTime)
@@ -698,8 +722,10 @@ void TfrmOrders::rebuildColumns()
             if (cols.at(c).kind == Column::Money)
                 width = std::max(width, cells.horizontalAdvance(kzo::db::moneyText(QVariant(999999.99))) + 14);
             Orderview->setColumnWidth(c, width);
+            m_columnWidths << width;
         }
         syncViewToDataset();
+        fitTextColumns();
     }
 }
 

@@ -215,6 +215,8 @@ private:
     // Re-reads the list and its details after an action, staying on the order.
     void reloadOrder(int orderId);
     void syncViewToDataset();
+    // Widens the text columns to what the rows in view hold.
+    void fitTextColumns();
     void showError(const QString &message);
 
     TMainData &m_data;
@@ -222,6 +224,7 @@ private:
     OrderGridModel *m_orders;
     OrderGridModel *m_lines;
     bool m_showRef = true;
+    QList<int> m_columnWidths; // each column's width before fitting it to its texts
     bool m_showXml = false;
     bool m_syncing = false;
     QHash<qint64, QString> m_userNames;

@@ -566,6 +566,11 @@ private Q_SLOTS:
 
     void columnsShowTheirCaptionsAndValues()
     {
+        // Texts longer than the columns' design widths.
+        m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET customerref = 'STOCK-2025-000451-B' WHERE order_id = 101; "
+                                   "UPDATE jos_vm_order_user_info SET company = 'Tuincentrum Het Groene Hart Noord', "
+                                   "first_name = 'Alexandrina-Louise', last_name = 'Vandenberghe' WHERE order_id = 101 "
+                                   "AND address_type = 'ST';"));
         TfrmOrders &f = open(7, 1);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -576,8 +581,7 @@ private Q_SLOTS:
         for (int c = 0; c < captions.size(); ++c) {
             QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(captions.at(c)) + 8, qPrintable(captions.at(c)));
             const QString value = shown(captions.at(c));
-            QVERIFY2(h->sectionSize(c) >= cells.horizontalAdvance(value) + 6 || captions.at(c) == QLatin1String("company")
-                         || captions.at(c) == QLatin1String("contact"),
+            QVERIFY2(h->sectionSize(c) >= cells.horizontalAdvance(value) + 6,
                      qPrintable(captions.at(c) + QLatin1String(": ") + value));
         }
     }
