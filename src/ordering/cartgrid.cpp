@@ -50,6 +50,12 @@ TCartQuantityEditor::TCartQuantityEditor(QWidget *parent) : QWidget(parent)
     layout->addWidget(btnPlus);
     layout->addWidget(btnMinus);
     setFocusProxy(field);
+    // The view selects an opened editor's whole text; a field without the
+    // focus shows its quantity plainly rather than highlighted.
+    connect(field, &QLineEdit::selectionChanged, this, [this] {
+        if (!field->hasFocus() && field->hasSelectedText())
+            field->deselect();
+    });
     connect(field, &QLineEdit::editingFinished, this, [this] {
         if (field->isModified()) {
             field->setModified(false);

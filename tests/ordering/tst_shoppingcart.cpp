@@ -723,6 +723,7 @@ private Q_SLOTS:
         TCartQuantityEditor *e = f->CartView->editorAt(0);
         QVERIFY(e);
         QCOMPARE(e->field->text(), QStringLiteral("1"));
+        QVERIFY(!e->field->hasSelectedText()); // shown plainly until the user enters it
         e->btnMinus->click();
         QCOMPARE(m_messages, QStringList{shop::CartQuantityBelowOne});
         QCOMPARE(cart(), QStringList{"A-1:1:1.5:1.5"});
