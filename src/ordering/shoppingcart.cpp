@@ -639,11 +639,11 @@ void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
         ShowProductDetail(this, m_data, QString::number(m_cards->productId(row)));
         break;
     case cards::Quantity:
-        if (TCardQuantityEditor *e = SelectionView->currentEditor()) {
-            if (SelectionView->currentRow() == row && e->text().trimmed() == QLatin1String("0")) {
+        // The field takes what is typed next; a 0 is emptied so that typing replaces it.
+        if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row) {
+            if (e->text().trimmed() == QLatin1String("0"))
                 e->SelectionViewQuantity->clear();
-                e->SelectionViewQuantity->setFocus();
-            }
+            e->SelectionViewQuantity->setFocus(Qt::MouseFocusReason);
         }
         break;
     case cards::Plus:

@@ -907,18 +907,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("part");
         QTest::addColumn<bool>("detail");
         QTest::addColumn<bool>("current"); // the card is current before the click
-        QTest::newRow("picture") << int(cards::Picture) << true << false;
-        QTest::newRow("name") << int(cards::Name) << true << false;
-        QTest::newRow("stock") << int(cards::Stock) << false << false;
-        QTest::newRow("quantity") << int(cards::Quantity) << false << false;
-        QTest::newRow("quantity of the current card") << int(cards::Quantity) << false << true;
+        QTest::addColumn<int>("typed");    // the card's quantity before the click
+        QTest::newRow("picture") << int(cards::Picture) << true << false << 0;
+        QTest::newRow("name") << int(cards::Name) << true << false << 0;
+        QTest::newRow("stock") << int(cards::Stock) << false << false << 0;
+        QTest::newRow("quantity") << int(cards::Quantity) << false << false << 0;
+        QTest::newRow("quantity of the current card") << int(cards::Quantity) << false << true << 0;
+        QTest::newRow("a quantity already typed") << int(cards::Quantity) << false << false << 3;
     }
     void cardClicks()
     {
         QFETCH(int, part);
         QFETCH(bool, detail);
         QFETCH(bool, current);
+        QFETCH(int, typed);
+        type(*m_data, QStringLiteral("E-5"), typed);
         auto f = openShop();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
         QStringList shown;
         setProductDialogRunHook([&shown](QDialog *d) {
             shown << static_cast<TdlgProductDetail *>(d)->lblSKU->text();
@@ -941,8 +947,11 @@ private Q_SLOTS:
         QCOMPARE(shown, detail ? QStringList{"E-5"} : QStringList{});
         QCOMPARE(f->SelectionView->currentRow(), row);
         QVERIFY(f->SelectionView->currentEditor());
-        if (part == cards::Quantity)
-            QCOMPARE(f->SelectionView->currentEditor()->text(), QString());
+        if (part == cards::Quantity) {
+            // A 0 is emptied so that typing replaces it; the field takes what is typed.
+            QCOMPARE(f->SelectionView->currentEditor()->text(), typed ? QString::number(typed) : QString());
+            QTRY_VERIFY(f->SelectionView->currentEditor()->SelectionViewQuantity->hasFocus());
+        }
         QVERIFY(m_messages.isEmpty());
     }
 
