@@ -105,10 +105,11 @@ QString historyInsert(Connection &c, int orderId, const QString &status, const Q
         + QLatin1Char(')');
 }
 
-// Ship and cancel send their statements in one exchange: the first claims
-// the order with a conditional update, the second notes whether it took
-// in a session variable, and every write after it is conditional on that,
-// so an order that someone else changed first gets nothing written.
+// Ship and cancel send their statements in one exchange, with the begin
+// and the commit of their transaction: the first claims the order with a
+// conditional update, the second notes whether it took in a session
+// variable, and every write after it is conditional on that, so an order
+// that someone else changed first gets nothing written.
 const QString claimNoted = QStringLiteral("SET @kzo_claimed = ROW_COUNT()");
 const QString ifClaimed = QStringLiteral("@kzo_claimed = 1");
 
@@ -155,7 +156,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
     };
     c.allOrNothing(
         [&] {
-            c.execBatch({QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
+            c.commitWith({QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
                              + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
                          claimNoted,
                          QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
@@ -166,7 +167,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
                              + id},
                         ran);
         },
-        undo);
+        undo, Connection::Begin::WithNextStatement);
     if (claimTook(ran))
         return Outcome::Done;
     const kzo::db::StatementResult &state = ran.at(State);
@@ -182,8 +183,8 @@ Outcome cancelOrder(Connection &c, int orderId)
     enum { Claim, Noted, Lines, Stock, LineStatus, History };
     QList<kzo::db::StatementResult> ran;
     bool stockTakenBack = false;
-    // The lines whose stock went back, as "product: quantity", and the
-    // quantity per product.
+    // The lines (product, quantity) whose stock went back and was not
+    // taken back yet.
     const auto returned = [&] {
         QList<QPair<qint64, qint64>> lines;
         if (ran.size() > Stock && !stockTakenBack)
@@ -253,7 +254,7 @@ Outcome cancelOrder(Connection &c, int orderId)
         ran.clear();
         stockTakenBack = false;
         try {
-            c.allOrNothing([&] { c.execBatch(statements, ran); }, undo);
+            c.allOrNothing([&] { c.commitWith(statements, ran); }, undo, Connection::Begin::WithNextStatement);
             return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
         } catch (const DbError &e) {
             // Two cancels giving stock back to the same products may lock

@@ -384,12 +384,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("oneLine");
         QTest::addColumn<int>("thirtyLines");
         QTest::addColumn<Outcome>("outcome");
-        QTest::newRow("ship") << "ship" << false << kOneLine << kThirtyLines << Outcome::Done;
-        QTest::newRow("cancel") << "cancel" << false << kOneLine << kThirtyLines << Outcome::Done;
+        QTest::addColumn<int>("most"); // exchanges: the state read first (ship), then one with begin and commit
+        QTest::newRow("ship") << "ship" << false << kOneLine << kThirtyLines << Outcome::Done << 2;
+        QTest::newRow("cancel") << "cancel" << false << kOneLine << kThirtyLines << Outcome::Done << 1;
         QTest::newRow("ship, not taken over yet") << "ship" << false << kNotHandedOver + 10 << kNotHandedOver
-                                                  << Outcome::NotHandedOver;
-        QTest::newRow("ship twice") << "ship" << true << kOneLine << kThirtyLines << Outcome::NotPending;
-        QTest::newRow("cancel twice") << "cancel" << true << kOneLine << kThirtyLines << Outcome::NotPending;
+                                                  << Outcome::NotHandedOver << 2;
+        QTest::newRow("ship twice") << "ship" << true << kOneLine << kThirtyLines << Outcome::NotPending << 2;
+        QTest::newRow("cancel twice") << "cancel" << true << kOneLine << kThirtyLines << Outcome::NotPending << 1;
     }
     void costDoesNotGrowWithTheLines()
     {
@@ -398,6 +399,7 @@ private Q_SLOTS:
         QFETCH(int, oneLine);
         QFETCH(int, thirtyLines);
         QFETCH(Outcome, outcome);
+        QFETCH(int, most);
         struct Cost
         {
             qint64 statements = 0;
@@ -425,7 +427,7 @@ private Q_SLOTS:
             + thirty.sent.join(QStringLiteral("\n  "));
         QVERIFY2(one.exchanges >= 0 && thirty.exchanges >= 0, "the action had another outcome");
         QVERIFY2(one.statements == thirty.statements && one.exchanges == thirty.exchanges, qPrintable(sent));
-        QVERIFY2(thirty.exchanges <= 4, qPrintable(sent));
+        QVERIFY2(thirty.exchanges <= most, qPrintable(sent));
     }
 };
 
