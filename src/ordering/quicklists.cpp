@@ -481,9 +481,10 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
                             Panel);
     cxButton1 = namedButton(QStringLiteral("cxButton1"),
                             QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
-    cxCheckBox1 = new QCheckBox(QStringLiteral("Keep permanent (Otherwise deleted after one time use.)"), Panel);
+    // The caption in two lines: on one it is wider than the dialog.
+    cxCheckBox1 = new QCheckBox(QStringLiteral("Keep permanent\n(Otherwise deleted after one time use.)"), Panel);
     cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
-    cxCheckBox1->setFont(pixelFont(cxCheckBox1->font(), 13)); // the whole caption within the dialog's width
+    cxCheckBox1->setFont(pixelFont(cxCheckBox1->font(), 13));
     cxCheckBox1->setChecked(true);
     cxButton3 = namedButton(QStringLiteral("cxButton3"), QStringLiteral("Back"), Panel);
     for (ThemedButton *b : {cxButton4, cxButton2, cxButton1, cxButton3})

@@ -86,4 +86,19 @@ inline void checkListComesBack(TMainForm &form, TMainData &data, kzo::db::Connec
     QCOMPARE(messages.join(QLatin1Char('|')), kConnectionLostText + QLatin1Char('|') + kConnectionBackText);
 }
 
+// The columns and rows of a data-driven test over screens: each screen's
+// tab and view names, with and without a read that failed while the server
+// was away.
+inline void addScreenRows(const QList<QPair<const char *, const char *>> &screens)
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("failedRead");
+    for (const auto &s : screens) {
+        for (bool failed : {false, true})
+            QTest::addRow("%s %s%s", s.first, s.second, failed ? ", a read failed" : "")
+                << QString::fromLatin1(s.first) << QString::fromLatin1(s.second) << failed;
+    }
+}
+
 } // namespace testshell

@@ -296,6 +296,41 @@ private Q_SLOTS:
         }
     }
 
+    void headerDateFitsItsBoxOnScreen_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("screen") << 96;
+        QTest::newRow("large fonts") << 120;
+        QTest::newRow("printer") << 600;
+    }
+    void headerDateFitsItsBoxOnScreen()
+    {
+        // The preview draws at the screen's resolution, where glyphs are
+        // wider than at the printer's: the date must fit its box there too.
+        QFETCH(int, dpi);
+        OrderDocument d;
+        d.order_id = 1;
+        d.orderdate = QDateTime(QDate(2026, 12, 12), QTime(15, 58));
+        const kzo::Report r = orderConfirmationReport({d});
+        QImage device(8, 8, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(dpi / 0.0254));
+        device.setDotsPerMeterY(qRound(dpi / 0.0254));
+        kzo::ReportContext ctx;
+        ctx.group = 0;
+        ctx.row = 0;
+        const QString date = kzo::formatDateTime(QStringLiteral("dd/mm/yyyy"), d.orderdate); // "12/12/2026"
+        int dates = 0;
+        for (const kzo::ReportElement &e : r.pageHeader.elements) {
+            if (e.kind != kzo::ReportElement::Text || !e.text || e.text(ctx) != date)
+                continue;
+            ++dates;
+            const qreal need = QFontMetricsF(e.font, &device).horizontalAdvance(e.text(ctx));
+            const qreal room = e.rect.width() * device.logicalDpiX() / 25.4;
+            QVERIFY2(need <= room, qPrintable(QStringLiteral("%1 px in %2 px").arg(need).arg(room)));
+        }
+        QCOMPARE(dates, 1);
+    }
+
     void longOrderRunsOverPagesWithItsHeaders()
     {
         OrderDocument d = documentOf(101, true);

@@ -83,19 +83,12 @@ private Q_SLOTS:
 
     void listsComeBack_data()
     {
-        QTest::addColumn<QString>("tab");
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("failedRead"); // a read failed while the server was away
         const QList<QPair<const char *, const char *>> screens{
             {"ShoppingCart", "SelectionView"}, {"ShoppingCart", "CartView"}, {"QuickLists", "QuicklistView"},
             {"Addresses", "GridDBTableView1"}, {"Orders", "Orderview"},      {"Overview", "CartView"},
             {"Customer", "cxGrid1"},
         };
-        for (const auto &s : screens) {
-            for (bool failed : {false, true})
-                QTest::addRow("%s %s%s", s.first, s.second, failed ? ", a read failed" : "")
-                    << QString::fromLatin1(s.first) << QString::fromLatin1(s.second) << failed;
-        }
+        testshell::addScreenRows(screens);
     }
     void listsComeBack()
     {

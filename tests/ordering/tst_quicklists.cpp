@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QAbstractButton>
 #include <QTest>
 
 using kzo::db::Connection;
@@ -112,6 +113,30 @@ private Q_SLOTS:
     }
 
     // ---- Saving the cart
+
+    void saveDialogShowsItsTextsWhole()
+    {
+        // As the dialog runs, themed: every button and the check box as
+        // wide and high as its text needs, inside the dialog.
+        QStringList cut;
+        bool shown = false;
+        setQuickListDialogRunHook([&](QDialog *d) {
+            d->show();
+            shown = QTest::qWaitForWindowExposed(d);
+            for (const QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                const QSize need = b->sizeHint();
+                const QRect inDialog(b->mapTo(d, QPoint(0, 0)), b->size());
+                if (b->width() < need.width() || b->height() < need.height() || !d->rect().contains(inDialog))
+                    cut << QStringLiteral("%1 %2x%3 needs %4x%5").arg(b->text()).arg(b->width()).arg(b->height())
+                               .arg(need.width()).arg(need.height());
+            }
+            static_cast<TdlgMoveToQuickList *>(d)->cxButton3->click();
+            return d->result();
+        });
+        ShowMoveToQuickListDialog(nullptr, *m_data);
+        QVERIFY(shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
 
     void refusedSaveKeepsTheDialogOpen()
     {
