@@ -159,22 +159,29 @@ QList<Line> linesOf(const kzo::db::StatementResult &result)
     return lines;
 }
 
-QList<stockcheck::Request> cartRequests(Connection &conn, int userId, int region)
+QString cartRequestsSql(int userId, int region)
 {
     // The SKU is compared exactly (letter case counts), as a located row would be.
-    const QString sql =
-        QStringLiteral("SELECT c.sku, c.quantity, c.description, "
-                       "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku "
-                       "AND BINARY p.product_sku = c.sku AND p.country_id = %1 AND p.product_publish = 'Y' "
-                       "AND p.active = true ORDER BY p.product_id LIMIT 1) AS available "
-                       "FROM jos_kzo_shoppingcart c WHERE c.user_id = %2 ORDER BY c.sku")
-            .arg(region)
-            .arg(userId);
-    QSqlQuery q = conn.exec(sql);
+    return QStringLiteral("SELECT c.sku, c.quantity, c.description, "
+                          "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku "
+                          "AND BINARY p.product_sku = c.sku AND p.country_id = %1 AND p.product_publish = 'Y' "
+                          "AND p.active = true ORDER BY p.product_id LIMIT 1) AS available "
+                          "FROM jos_kzo_shoppingcart c WHERE c.user_id = %2 ORDER BY c.sku")
+        .arg(region)
+        .arg(userId);
+}
+
+QList<stockcheck::Request> cartRequests(Connection &conn, int userId, int region)
+{
+    const QString sql = cartRequestsSql(userId, region);
+    kzo::db::StatementResult r;
+    if (!conn.takePrefetched(sql, &r))
+        r = conn.execBatch({sql}).first();
     QList<stockcheck::Request> lines;
-    while (q.next())
-        lines.append(stockcheck::Request{q.value(0).toString(), q.value(1).toLongLong(),
-                                         q.value(3).isNull() ? 0 : q.value(3).toLongLong(), q.value(2).toString()});
+    for (const QVariantList &row : std::as_const(r.rows))
+        lines.append(stockcheck::Request{row.value(0).toString(), row.value(1).toLongLong(),
+                                         row.value(3).isNull() ? 0 : row.value(3).toLongLong(),
+                                         row.value(2).toString()});
     return lines;
 }
 

@@ -75,6 +75,8 @@ QList<Line> linesOf(const kzo::db::StatementResult &result);
 // active product row of that region (the first by product_id), 0 when the
 // region has no such row. Throws kzo::db::DbError.
 QList<stockcheck::Request> cartRequests(kzo::db::Connection &conn, int userId, int region);
+// Its statement (served from the connection's prefetched results when held).
+QString cartRequestsSql(int userId, int region);
 
 // Applies answer 1 or 4 to the user's cart lines named in `shortages`:
 // 1 deletes them; 4 sets quantity and line_price (quantity x item_price) to

@@ -5,6 +5,7 @@
 #include "ordering/cart.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
+#include "db/query.h"
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
@@ -29,14 +30,25 @@ InsufficientStockHook g_hook;
 int checkCart(QWidget *owner, TMainData &data, int userId, int region)
 {
     Connection &conn = *data.MyConnection;
+    // The lines against the stock, and the cart and its total as the screens
+    // show them, in one exchange. A correction of the cart drops what is
+    // held: the cart is then read as corrected.
+    QStringList reads{cart::cartRequestsSql(userId, region)};
+    for (kzo::db::Query *q : {data.dbShoppingCart, data.qryCartValue})
+        if (q->isOpen())
+            reads << q->openingStatement();
+    const Connection::Prefetched held(conn, reads);
     const QList<Shortage> shortages = findShortages(cart::cartRequests(conn, userId, region));
     fillOutOfStock(data, shortages);
-    if (shortages.isEmpty())
-        return NoShortage;
-    const int answer = ShowInsufficientStockDialog(owner, data);
-    if (answer != DeleteShort && answer != LowerToAvailable)
-        return Cancel;
-    cart::applyAnswerToCart(conn, userId, shortages, answer); // joins the caller's transaction, if one is open
+    int answer = NoShortage;
+    if (!shortages.isEmpty()) {
+        answer = ShowInsufficientStockDialog(owner, data);
+        if (answer == DeleteShort || answer == LowerToAvailable)
+            cart::applyAnswerToCart(conn, userId, shortages, answer); // joins the caller's transaction, if one is open
+        else
+            answer = Cancel;
+    }
+    data.dbShoppingCart->refresh();
     return answer;
 }
 

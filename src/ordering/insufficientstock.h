@@ -30,8 +30,9 @@ namespace stockcheck {
 
 // The whole cart check: reads the cart against the live stock, and when
 // lines are short fills OutOfStock, shows the dialog and applies answer 1
-// or 4 to the cart (in a transaction of its own unless one is running).
-// Returns the answer, or NoShortage. Throws kzo::db::DbError.
+// or 4 to the cart (in a transaction of its own unless one is running);
+// then re-reads the cart dataset (dbShoppingCart). Returns the answer, or
+// NoShortage. Throws kzo::db::DbError.
 int checkCart(QWidget *owner, TMainData &data, int userId, int region);
 
 } // namespace stockcheck

@@ -936,8 +936,7 @@ void TfrmShoppingCart::CheckShoppingCart()
 {
     int answer = stockcheck::NoShortage;
     try {
-        answer = stockcheck::checkCart(this, m_data, userId(), region());
-        m_data.dbShoppingCart->refresh();
+        answer = stockcheck::checkCart(this, m_data, userId(), region()); // re-reads the cart
     } catch (const DbError &e) {
         showError(e.message());
         refreshAfterFailure();

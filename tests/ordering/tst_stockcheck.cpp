@@ -18,6 +18,7 @@
 
 using stockcheck::Request;
 using stockcheck::Shortage;
+using kzo::db::Connection;
 
 Q_DECLARE_METATYPE(QList<Request>)
 Q_DECLARE_METATYPE(QList<Shortage>)
@@ -194,6 +195,42 @@ private Q_SLOTS:
         QCOMPARE(stockcheck::checkCart(nullptr, *m_data, 7, 1), int(stockcheck::NoShortage));
         QCOMPARE(cart(), (QStringList{"A-1 5 5", "E-5 10 50"}));
         QCOMPARE(m_data->OutOfStock->recordCount(), 0); // the last check's rows: none
+    }
+
+    // "Next" on the shop: the check, the cart and its total read in one
+    // exchange, whatever the number of lines; after a correction the cart
+    // dataset shows the corrected cart.
+    void checkCartExchanges_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::addColumn<int>("rowsShown");
+        QTest::newRow("1 line") << QStringList{cartRow("A-1", 1, 1)} << 0 << qint64(1) << 1;
+        QTest::newRow("2 lines") << QStringList{cartRow("A-1", 1, 1), cartRow("E-5", 2, 5)} << 0 << qint64(1) << 2;
+        // Corrected (the count depends on the engine): the cart read again.
+        QTest::newRow("a short line deleted") << QStringList{cartRow("A-1", 1, 1), cartRow("C-3", 2, 3)}
+                                              << int(stockcheck::DeleteShort) << qint64(-1) << 1;
+    }
+    void checkCartExchanges()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, answer);
+        QFETCH(qint64, exchanges);
+        QFETCH(int, rowsShown);
+        setCart(lines);
+        setInsufficientStockHook([&](TMainData &) { return answer; });
+        TMainData &d = *m_data;
+        for (kzo::db::Query *q : {d.dbShoppingCart, d.qryCartValue}) {
+            q->setParam(QStringLiteral("user"), 7);
+            q->open();
+        }
+        Connection &c = *d.MyConnection;
+        const qint64 before = c.exchanges();
+        QCOMPARE(stockcheck::checkCart(nullptr, d, 7, 1), answer ? answer : int(stockcheck::NoShortage));
+        if (exchanges >= 0)
+            QCOMPARE(c.exchanges() - before, exchanges);
+        QCOMPARE(d.dbShoppingCart->recordCount(), rowsShown);
     }
 
     // A failure while correcting the cart leaves the cart as it was.
