@@ -3,6 +3,7 @@
 // external warehouse, one-time and permanent addresses, the ship-to row of
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
+#include "checkoutscreen.h"
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
@@ -200,31 +201,16 @@ class TestCheckout : public QObject, public testshell::ShopFixture
     // (region 7) built without its start-up.
     void logIn()
     {
-        TMainData &d = *m_data;
-        testshell::openUser(d, QStringLiteral("anna"));
-        d.dbParameters->open();
-        d.dbShoppingCart->setParam(QStringLiteral("user"), 64);
-        d.dbShoppingCart->open();
-        d.qryCartValue->setParam(QStringLiteral("user"), 64);
-        d.qryCartValue->open();
-        d.dbAddress->setParam(QStringLiteral("region"), 7);
-        d.dbAddress->open();
-        QVERIFY(d.dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("st1")));
+        QVERIFY(testcheckout::logIn(*m_data, QStringLiteral("anna"), 64, 7, QStringLiteral("st1")));
         openMainForm(QStringLiteral("broltoshop"), 7);
     }
     // The checkout on its tab after two other tabs, as the shop and the
     // address screen leave them.
     TfrmCheckOut *openCheckout()
     {
-        m_form->TabUnique(QStringLiteral("Orders"), QStringLiteral("Orders"), new TfrmKZOFrame);
-        m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
-        m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
-        TMainForm::registerScreen(QStringLiteral("Overview"),
-                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                      return new TfrmCheckOut(*m_data, session, parent);
-                                  });
-        m_form->show();
-        return qobject_cast<TfrmCheckOut *>(m_form->OpenScreen(QStringLiteral("Overview"), QStringLiteral("Overview")));
+        return testcheckout::openCheckout(*m_form, *m_data,
+                                          {QStringLiteral("Orders"), QStringLiteral("ShoppingCart"),
+                                           QStringLiteral("Addresses")});
     }
 
 private Q_SLOTS:

@@ -4,6 +4,7 @@
 // grouped into fewer exchanges (the expected rows are kept in
 // golden/checkout_rows.<variant>.txt); and the exchanges with the server
 // per order do not grow with the number of lines.
+#include "checkoutscreen.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
 #include "ordering/checkout.h"
@@ -176,26 +177,11 @@ class TestCheckoutRoundTrips : public QObject, public testshell::ShopFixture
     // screen on its tab as the address screen leaves it.
     TfrmCheckOut *openCheckout(const QString &address)
     {
-        TMainData &d = *m_data;
-        testshell::openUser(d, QStringLiteral("anna"));
-        d.dbParameters->open();
-        d.dbShoppingCart->setParam(QStringLiteral("user"), 64);
-        d.dbShoppingCart->open();
-        d.qryCartValue->setParam(QStringLiteral("user"), 64);
-        d.qryCartValue->open();
-        d.dbAddress->setParam(QStringLiteral("region"), address == QLatin1String("wh9") ? -9 : 7);
-        d.dbAddress->open();
-        if (!d.dbAddress->locate(QStringLiteral("user_info_id"), address))
+        if (!testcheckout::logIn(*m_data, QStringLiteral("anna"), 64, address == QLatin1String("wh9") ? -9 : 7, address))
             return nullptr;
         openMainForm(QStringLiteral("broltoshop"), 7);
-        m_form->TabUnique(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"), new TfrmKZOFrame);
-        m_form->TabUnique(QStringLiteral("Addresses"), QStringLiteral("Addresses"), new TfrmKZOFrame);
-        TMainForm::registerScreen(QStringLiteral("Overview"),
-                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                      return new TfrmCheckOut(*m_data, session, parent);
-                                  });
-        m_form->show();
-        return qobject_cast<TfrmCheckOut *>(m_form->OpenScreen(QStringLiteral("Overview"), QStringLiteral("Overview")));
+        return testcheckout::openCheckout(*m_form, *m_data,
+                                          {QStringLiteral("ShoppingCart"), QStringLiteral("Addresses")});
     }
 
 private Q_SLOTS:
