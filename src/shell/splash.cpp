@@ -100,6 +100,45 @@ void TSplashForm::buildWidgets()
     Panel->setObjectName(QStringLiteral("Panel"));
     outer->addWidget(Panel);
 
+    QGridLayout *header = buildHeader();
+
+    Prog = namedLabel(QStringLiteral("Prog"), QStringLiteral("Brolto Shop"), Panel);
+    Prog->setFont(pixelFont(53));
+    Prog->setAlignment(Qt::AlignCenter);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"),
+                     QStringLiteral("A live connection to the database is being established...."), Panel);
+    cxLabel2->setFont(pixelFont(15));
+    cxLabel2->setAlignment(Qt::AlignCenter);
+    cxLabel2->setWordWrap(true);
+
+    buildLoginFields();
+
+    lblContinue = namedLabel(QStringLiteral("lblContinue"), QStringLiteral("0"), Panel);
+    lblContinue->hide();
+
+    auto *panel = new QVBoxLayout(Panel);
+    panel->addLayout(header);
+    panel->addWidget(Prog);
+    panel->addWidget(cxLabel2);
+    panel->addWidget(m_fields, 1);
+    panel->addStretch();
+
+    setTabOrder(UserNameEdit, PasswordEdit);
+    setTabOrder(PasswordEdit, btnLogin);
+    setTabOrder(btnLogin, btnExit);
+    setTabOrder(btnExit, chkUserName);
+    setTabOrder(chkUserName, chkPassword);
+    setTabOrder(chkPassword, chkAutoLogin);
+
+    connect(UserNameEdit, &QLineEdit::returnPressed, PasswordEdit, [this] { PasswordEdit->setFocus(Qt::TabFocusReason); });
+    connect(PasswordEdit, &QLineEdit::returnPressed, btnLogin, [this] { btnLogin->setFocus(Qt::TabFocusReason); });
+    connect(btnLogin, &QPushButton::clicked, this, &TSplashForm::loginClicked);
+    connect(btnExit, &QPushButton::clicked, this, &TSplashForm::cxButton1Click);
+}
+
+// The edition pictures with the screen size beside them.
+QGridLayout *TSplashForm::buildHeader()
+{
     // Pictures: only cxImage1 is visible until the edition picks its own.
     cxImage1 = pictureLabel(QStringLiteral("cxImage1"), QStringLiteral("Brolto"), Panel);
     editionPictures.append(cxImage1);
@@ -139,16 +178,11 @@ void TSplashForm::buildWidgets()
     header->addLayout(pictureRow, 0, 0);
     header->addLayout(screenSize, 0, 1);
     header->setColumnStretch(0, 1);
+    return header;
+}
 
-    Prog = namedLabel(QStringLiteral("Prog"), QStringLiteral("Brolto Shop"), Panel);
-    Prog->setFont(pixelFont(53));
-    Prog->setAlignment(Qt::AlignCenter);
-    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"),
-                     QStringLiteral("A live connection to the database is being established...."), Panel);
-    cxLabel2->setFont(pixelFont(15));
-    cxLabel2->setAlignment(Qt::AlignCenter);
-    cxLabel2->setWordWrap(true);
-
+void TSplashForm::buildLoginFields()
+{
     // Everything below the connection state appears with Grow().
     m_fields = new QWidget(Panel);
     m_fields->setObjectName(QStringLiteral("LoginFields"));
@@ -208,28 +242,6 @@ void TSplashForm::buildWidgets()
     fields->addWidget(chkPassword);
     fields->addWidget(chkAutoLogin);
     fields->addStretch();
-
-    lblContinue = namedLabel(QStringLiteral("lblContinue"), QStringLiteral("0"), Panel);
-    lblContinue->hide();
-
-    auto *panel = new QVBoxLayout(Panel);
-    panel->addLayout(header);
-    panel->addWidget(Prog);
-    panel->addWidget(cxLabel2);
-    panel->addWidget(m_fields, 1);
-    panel->addStretch();
-
-    setTabOrder(UserNameEdit, PasswordEdit);
-    setTabOrder(PasswordEdit, btnLogin);
-    setTabOrder(btnLogin, btnExit);
-    setTabOrder(btnExit, chkUserName);
-    setTabOrder(chkUserName, chkPassword);
-    setTabOrder(chkPassword, chkAutoLogin);
-
-    connect(UserNameEdit, &QLineEdit::returnPressed, PasswordEdit, [this] { PasswordEdit->setFocus(Qt::TabFocusReason); });
-    connect(PasswordEdit, &QLineEdit::returnPressed, btnLogin, [this] { btnLogin->setFocus(Qt::TabFocusReason); });
-    connect(btnLogin, &QPushButton::clicked, this, &TSplashForm::loginClicked);
-    connect(btnExit, &QPushButton::clicked, this, &TSplashForm::cxButton1Click);
 }
 
 void TSplashForm::FormCreate()

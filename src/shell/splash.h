@@ -1,5 +1,7 @@
 #pragma once
 
+class QGridLayout;
+
 #include "platform/themedwidgets.h"
 
 #include <QCheckBox>
@@ -75,6 +77,8 @@ protected:
 private:
     void FormCreate();
     void buildWidgets();
+    QGridLayout *buildHeader();
+    void buildLoginFields();
     void loginClicked();
 
     QString m_edition;
