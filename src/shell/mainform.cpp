@@ -362,45 +362,7 @@ void TMainForm::InitializeApplication()
     // log-in window; an error there ends the program with a message instead
     // of leaving an empty main window.
     try {
-        if (screenSize.width() < 1150) {
-            // The region selector's narrow-screen places are kept by FormResize.
-            m_narrowScreen = true;
-            for (QWidget *b : {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories),
-                               static_cast<QWidget *>(btnExit)})
-                b->move(900, b->y());
-        }
-        const QString argv0 = m_args.isEmpty() ? QString() : m_args.first();
-        setEdition(editions::nameFromPath(argv0));
-        setWindowTitle(editions::windowCaption(edition()));
-
-        // Theme: defaults, edition, DPI, per-user overrides, derived values.
-        kzo::setTheme(editions::buildTheme(edition()));
-        const kzo::TTheme &t = kzo::theme();
-        if (edition() == QLatin1String("qorshop")) {
-            RegionLabel->setText(QStringLiteral("Customer :"));
-            m_regionLabelShift = -20;
-        }
-        FormResize();
-        Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
-        QFont font = this->font();
-        font.setFamily(t.ShopFont);
-        setFont(font);
-        QFont lf = lblProgram->font();
-        lf.setFamily(t.ShopFont);
-        lblProgram->setFont(lf);
-        QPalette lp = lblProgram->palette();
-        lp.setColor(QPalette::WindowText,
-                    kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
-                                           kzo::toQColor(t.ColorGradientStop)));
-        lblProgram->setPalette(lp);
-        statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                                  "stop:0 %1, stop:1 %2); }")
-                                       .arg(kzo::toQColor(t.ColorStatusStart).name(),
-                                            kzo::toQColor(t.ColorStatusStop).name()));
-
-        // Update check, unless the first parameter says NOUPDATE.
-        if (firstParameter().toUpper() != QLatin1String("NOUPDATE"))
-            kzo::runUpdateCheck(editions::updateFeedUrl(edition()));
+        applyEdition(screenSize);
     } catch (const kzo::InstallationError &e) {
         kzo::plainMessage(this, e.message());
         setWindowTitle(QStringLiteral("exit"));
@@ -418,55 +380,7 @@ void TMainForm::InitializeApplication()
 
     kzo::db::Connection &conn = *data().MyConnection;
     try {
-        try {
-            try {
-                if (firstParameter().toUpper() == QLatin1String("WEB"))
-                    splash->HideRememberBoxes();
-                // The values stored with the data module, for an edition without a block.
-                conn.setHost(editions::hostName(editions::HostRole::Main));
-                conn.setPassword(editions::password(QStringLiteral("default")));
-                m_protocolPort = 3306;
-                conn.setPort(editions::realPort(3306));
-                for (const editions::ConnectionBlock &b : editions::connectionBlocks()) {
-                    if (b.edition != edition())
-                        continue;
-                    conn.setHost(editions::hostName(b.host));
-                    conn.setDatabaseName(b.database);
-                    conn.setUserName(b.account);
-                    conn.setPassword(editions::password(b.edition));
-                    m_protocolPort = b.port;
-                    conn.setPort(editions::realPort(b.port));
-                    if (b.connectsInBlock) {
-                        conn.close();
-                        conn.open();
-                    }
-                    if (!b.label.isEmpty())
-                        lblProgram->setText(b.label);
-                }
-                conn.close();
-                conn.open();
-            } catch (const kzo::InstallationError &) {
-                throw;
-            } catch (const std::exception &) {
-                // A refused connection shows nothing here; the fallback follows.
-            }
-            // One fallback attempt: 443 -> 3306 on the same host, otherwise
-            // 3306 -> 443 on the port-443 host.
-            if (!conn.isOpen()) {
-                if (m_protocolPort == 443) {
-                    m_protocolPort = 3306;
-                    conn.setPort(editions::realPort(3306));
-                } else {
-                    m_protocolPort = 443;
-                    conn.setPort(editions::realPort(443));
-                    conn.setHost(editions::port443Host());
-                }
-                conn.open();
-            }
-        } catch (const kzo::InstallationError &) {
-            throw;
-        } catch (const std::exception &) {
-        }
+        connectToShop(*splash);
 
         // A shop database without what the program uses: say what is missing
         // rather than fail later with a server message in mid-start.
@@ -487,28 +401,7 @@ void TMainForm::InitializeApplication()
         TimerKeepAlive->start();
         QCoreApplication::processEvents();
 
-        // A window closed while connecting has left already: its "exit"
-        // stands, with no log-in fields to show and none to wait for.
-        if (splash->continueSignal() != QLatin1String("exit")) {
-            // The selection table of this connection.
-            openUserSelection(data());
-            if (PageControl->count() > 0)
-                PageControl->setCurrentIndex(0);
-
-            splash->Grow();
-            splash->FillFromStoredCredentials();
-
-            // Wait for the log-in window: "Check" or "exit".
-            QEventLoop wait;
-            connect(splash, &TSplashForm::continueChanged, &wait, [&wait](const QString &s) {
-                if (!s.isEmpty())
-                    wait.quit();
-            });
-            if (splash->chkAutoLogin->isChecked())
-                splash->btnLoginClick();
-            if (splash->continueSignal().isEmpty())
-                wait.exec();
-        }
+        waitForLogIn(*splash);
     } catch (const kzo::InstallationError &e) {
         TimerKeepAlive->stop();
         kzo::plainMessage(this, e.message());
@@ -543,6 +436,135 @@ void TMainForm::InitializeApplication()
         kzo::plainMessage(this, e.message());
         setWindowTitle(QStringLiteral("exit"));
     }
+}
+
+// The edition named by the program's name, its theme and the update check;
+// throws when the installation lacks what they need.
+void TMainForm::applyEdition(const QSize &screenSize)
+{
+    if (screenSize.width() < 1150) {
+        // The region selector's narrow-screen places are kept by FormResize.
+        m_narrowScreen = true;
+        for (QWidget *b : {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories),
+                           static_cast<QWidget *>(btnExit)})
+            b->move(900, b->y());
+    }
+    const QString argv0 = m_args.isEmpty() ? QString() : m_args.first();
+    setEdition(editions::nameFromPath(argv0));
+    setWindowTitle(editions::windowCaption(edition()));
+
+    // Theme: defaults, edition, DPI, per-user overrides, derived values.
+    kzo::setTheme(editions::buildTheme(edition()));
+    const kzo::TTheme &t = kzo::theme();
+    if (edition() == QLatin1String("qorshop")) {
+        RegionLabel->setText(QStringLiteral("Customer :"));
+        m_regionLabelShift = -20;
+    }
+    FormResize();
+    Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
+    QFont font = this->font();
+    font.setFamily(t.ShopFont);
+    setFont(font);
+    QFont lf = lblProgram->font();
+    lf.setFamily(t.ShopFont);
+    lblProgram->setFont(lf);
+    QPalette lp = lblProgram->palette();
+    lp.setColor(QPalette::WindowText,
+                kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
+                                       kzo::toQColor(t.ColorGradientStop)));
+    lblProgram->setPalette(lp);
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                              "stop:0 %1, stop:1 %2); }")
+                                   .arg(kzo::toQColor(t.ColorStatusStart).name(),
+                                        kzo::toQColor(t.ColorStatusStop).name()));
+
+    // Update check, unless the first parameter says NOUPDATE.
+    if (firstParameter().toUpper() != QLatin1String("NOUPDATE"))
+        kzo::runUpdateCheck(editions::updateFeedUrl(edition()));
+}
+
+// Opens the connection of the edition's block, with one fallback port; a
+// refused connection leaves it closed.
+void TMainForm::connectToShop(TSplashForm &splash)
+{
+    kzo::db::Connection &conn = *data().MyConnection;
+    try {
+        try {
+            if (firstParameter().toUpper() == QLatin1String("WEB"))
+                splash.HideRememberBoxes();
+            // The values stored with the data module, for an edition without a block.
+            conn.setHost(editions::hostName(editions::HostRole::Main));
+            conn.setPassword(editions::password(QStringLiteral("default")));
+            m_protocolPort = 3306;
+            conn.setPort(editions::realPort(3306));
+            for (const editions::ConnectionBlock &b : editions::connectionBlocks()) {
+                if (b.edition != edition())
+                    continue;
+                conn.setHost(editions::hostName(b.host));
+                conn.setDatabaseName(b.database);
+                conn.setUserName(b.account);
+                conn.setPassword(editions::password(b.edition));
+                m_protocolPort = b.port;
+                conn.setPort(editions::realPort(b.port));
+                if (b.connectsInBlock) {
+                    conn.close();
+                    conn.open();
+                }
+                if (!b.label.isEmpty())
+                    lblProgram->setText(b.label);
+            }
+            conn.close();
+            conn.open();
+        } catch (const kzo::InstallationError &) {
+            throw;
+        } catch (const std::exception &) {
+            // A refused connection shows nothing here; the fallback follows.
+        }
+        // One fallback attempt: 443 -> 3306 on the same host, otherwise
+        // 3306 -> 443 on the port-443 host.
+        if (!conn.isOpen()) {
+            if (m_protocolPort == 443) {
+                m_protocolPort = 3306;
+                conn.setPort(editions::realPort(3306));
+            } else {
+                m_protocolPort = 443;
+                conn.setPort(editions::realPort(443));
+                conn.setHost(editions::port443Host());
+            }
+            conn.open();
+        }
+    } catch (const kzo::InstallationError &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+}
+
+// Sets up the selection table, shows the log-in fields and waits for
+// "Check" or "exit".
+void TMainForm::waitForLogIn(TSplashForm &splash)
+{
+    // A window closed while connecting has left already: its "exit"
+    // stands, with no log-in fields to show and none to wait for.
+    if (splash.continueSignal() == QLatin1String("exit"))
+        return;
+    // The selection table of this connection.
+    openUserSelection(data());
+    if (PageControl->count() > 0)
+        PageControl->setCurrentIndex(0);
+
+    splash.Grow();
+    splash.FillFromStoredCredentials();
+
+    // Wait for the log-in window: "Check" or "exit".
+    QEventLoop wait;
+    connect(&splash, &TSplashForm::continueChanged, &wait, [&wait](const QString &s) {
+        if (!s.isEmpty())
+            wait.quit();
+    });
+    if (splash.chkAutoLogin->isChecked())
+        splash.btnLoginClick();
+    if (splash.continueSignal().isEmpty())
+        wait.exec();
 }
 
 // ---------------------------------------------------------------------------

@@ -177,6 +177,9 @@ private:
     void buildMenu();
     void buildButtons();
     void InitializeApplication();
+    void applyEdition(const QSize &screenSize);
+    void connectToShop(TSplashForm &splash);
+    void waitForLogIn(TSplashForm &splash);
     void TimerKeepAliveTimer();
     void FormActivate();
     void FormResize();
