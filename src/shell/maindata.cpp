@@ -44,7 +44,16 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
         },
         Qt::QueuedConnection);
 
-    // ---- Log-in and shared lists
+    makeSharedLists();
+    makeSelectionAndCart();
+    makeAddressesAndOrders();
+    makeProductsAndCategories();
+    makeAdHocStatements();
+}
+
+// The log-in's statements and the lists every screen shares.
+void TMainData::makeSharedLists()
+{
     qryUsers = query(QStringLiteral("qryUsers"), {});
     qryCommand = query(QStringLiteral("qryCommand"), {QStringLiteral("SELECT MD5(:password) AS RESULTAAT")});
     qryUUID = query(QStringLiteral("qryUUID"), {QStringLiteral("SELECT UUID() AS UUID")});
@@ -54,8 +63,11 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     dbUsers = query(QStringLiteral("dbUsers"), {QStringLiteral("SELECT * FROM jos_users order by username")});
     dbShipCountry = query(QStringLiteral("dbShipCountry"),
                           {QStringLiteral("SELECT country_3_code, country_name from jos_vm_country")});
+}
 
-    // ---- Selection and cart
+// The selection of typed quantities, the cart and the quick lists.
+void TMainData::makeSelectionAndCart()
+{
     MYSQLCreateSelection = command(QStringLiteral("MYSQLCreateSelection"),
                                    {QStringLiteral("CREATE TEMPORARY TABLE userselection"), QStringLiteral(" ("),
                                     QStringLiteral("    sku VARCHAR(64) NOT NULL PRIMARY KEY,"),
@@ -103,21 +115,20 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     OutOfStock->addField(QStringLiteral("Requested"), QMetaType::Int);
     OutOfStock->addField(QStringLiteral("Available"), QMetaType::Int);
     OutOfStock->addField(QStringLiteral("Description"), QMetaType::QString, 64);
-
-    // ---- Quick lists
     dbQuickLists = query(QStringLiteral("dbQuickLists"),
                          {QStringLiteral("SELECT * FROM jos_kzo_quicklists where user_id = :user order by description")});
     dbQuickListItems = query(QStringLiteral("dbQuickListItems"), {QStringLiteral("SELECT * from jos_kzo_quicklists_items")});
     dbQuickListItems->setMaster(dbQuickLists, QStringLiteral("id"));
+}
 
-    // ---- Addresses
+// Addresses and orders.
+void TMainData::makeAddressesAndOrders()
+{
     dbAddress = query(QStringLiteral("dbAddress"),
                       {QStringLiteral("SELECT * from jos_vm_user_info where country_id = :region order by company")});
     dbAddressFrom = query(QStringLiteral("dbAddressFrom"),
                           {QStringLiteral("SELECT *,concat(first_name,' ',last_name) as contact  from jos_vm_user_info "
                                           "where address_type = 'BT' and user_id = :id")});
-
-    // ---- Orders
     dbOrders = query(QStringLiteral("dbOrders"),
                      {QStringLiteral("SELECT order_id, user_id, country_id,user_info_id, customerref from jos_vm_orders "
                                      "where country_id = :region")});
@@ -146,8 +157,11 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     dbOrderAddress = query(QStringLiteral("dbOrderAddress"),
                            {QStringLiteral("SELECT * FROM jos_vm_order_user_info where order_id = :order_id and "
                                            "address_type = 'ST'")});
+}
 
-    // ---- Products and back office
+// Products, the back office and categories.
+void TMainData::makeProductsAndCategories()
+{
     dbFullProduct = query(QStringLiteral("dbFullProduct"),
                           {QStringLiteral("SELECT * FROM jos_vm_product right join jos_vm_product_price on "
                                           "(jos_vm_product.product_id=jos_vm_product_price.product_id) where product_sku = "
@@ -187,8 +201,6 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
     dbReservations->setFetchRows(1);
     dbNaviTransSKU = query(QStringLiteral("dbNaviTransSKU"), {QStringLiteral("select * from jos_kzo_ewsnavitrans")});
     dbProductRequests = query(QStringLiteral("dbProductRequests"), {QStringLiteral("select * from jos_kzo_productrequests")});
-
-    // ---- Categories
     dbCategories = query(QStringLiteral("dbCategories"),
                          {QStringLiteral("SELECT category_name, category_description, list_order, category_id, country_id, "
                                          "category_publish, vendor_id FROM jos_vm_category where country_id = :region order "
@@ -199,8 +211,11 @@ TMainData::TMainData(QObject *parent) : QObject(parent)
                            QStringLiteral("order by product_sku")});
     QryCatRef = query(QStringLiteral("QryCatRef"),
                       {QStringLiteral("SELECT * FROM jos_vm_product_category_xref where product_id = :productid")});
+}
 
-    // ---- Ad-hoc statements and repair
+// Ad-hoc statements, repair, and the keys rows are written by.
+void TMainData::makeAdHocStatements()
+{
     dbQuery = query(QStringLiteral("dbQuery"), {});
     MySQLCMD = command(QStringLiteral("MySQLCMD"), {});
     RepopulateContactScript1 = new Script(MyConnection, this);

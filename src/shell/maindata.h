@@ -93,6 +93,11 @@ public:
     static constexpr const char *StoredAccount = "qorbrolto";
 
 private:
+    void makeSharedLists();
+    void makeSelectionAndCart();
+    void makeAddressesAndOrders();
+    void makeProductsAndCategories();
+    void makeAdHocStatements();
     kzo::db::Query *query(const QString &name, const QStringList &sql);
     kzo::db::Command *command(const QString &name, const QStringList &sql);
 };
