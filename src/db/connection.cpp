@@ -45,7 +45,10 @@ void Connection::open()
     m_committedWith = false;
     db.setHostName(m_host);
     db.setPort(m_port);
-    db.setDatabaseName(m_database);
+    // The schema is chosen by the first statement after connecting (see
+    // readSchema): named here, the driver would spend a round trip of its own
+    // on choosing it.
+    db.setDatabaseName(QString());
     db.setUserName(m_user);
     db.setPassword(m_password);
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0")
@@ -56,7 +59,14 @@ void Connection::open()
     }
     m_lost = false;
     m_lossMessages.clear();
-    readSchema();
+    try {
+        readSchema();
+    } catch (const DbError &) {
+        // A schema that cannot be chosen (unknown, not granted) fails the
+        // connection as the driver would have.
+        db.close();
+        throw;
+    }
 }
 
 bool Connection::isLossMessage(const QString &text) const
@@ -427,11 +437,17 @@ void Connection::readSchema()
 {
     // Every column of every table of the schema with its table's engine, in
     // one statement: the round trip is the cost, not the rows.
-    QSqlQuery q = exec(QStringLiteral(
+    // With the choice of the schema in the same exchange.
+    QString use;
+    if (!m_database.isEmpty())
+        use = QStringLiteral("USE `%1`; ").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
+    QSqlQuery q = exec(use + QStringLiteral(
         "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, c.CHARACTER_SET_NAME, "
         "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
         "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
         "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
+    if (!use.isEmpty())
+        q.nextResult();
     while (q.next()) {
         const QString table = q.value(0).toString();
         TableInfo &info = m_tables[table.toLower()];

@@ -144,6 +144,16 @@ private Q_SLOTS:
         QVERIFY(!m_conn->hasTable(QStringLiteral("absent")));
     }
 
+    // The schema is chosen in the exchange that reads it; one that cannot be
+    // chosen fails the connection, which stays closed.
+    void aSchemaThatCannotBeChosenFailsTheConnection()
+    {
+        QCOMPARE(m_conn->exchanges(), 1);
+        kzo::db::Connection other(QStringLiteral("noschema"));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, testdb::connect(other, m_name + QStringLiteral("_absent")));
+        QVERIFY(!other.isOpen());
+    }
+
     void typedTextIsCheckedAgainstTheColumn_data()
     {
         QTest::addColumn<QString>("column");
