@@ -58,11 +58,7 @@ class TestBackofficeReconnect : public QObject, public testshell::ShopFixture
     // that tab open.
     TfrmKZOFrame *openScreen(const QString &tab)
     {
-        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 7);
-        testshell::createUserSelection(*m_data);
-        testshell::openUser(*m_data, QStringLiteral("quinn"));
-        m_data->dbParameters->open();
-        m_data->dbParameters->locate(QStringLiteral("ID"), 7);
+        TMainForm &form = openLoggedIn(QStringLiteral("quinn"), 7);
         m_data->dbProductRequests->open(); // read by the menu item before the tab opens
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))

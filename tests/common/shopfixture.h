@@ -85,6 +85,18 @@ protected:
         return *m_form;
     }
 
+    // The main window on `region` after `userName`'s log-in: the selection
+    // table made and the region's parameter row current.
+    TMainForm &openLoggedIn(const QString &userName, int region)
+    {
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), region);
+        createUserSelection(*m_data);
+        openUser(*m_data, userName);
+        m_data->dbParameters->open();
+        m_data->dbParameters->locate(QStringLiteral("ID"), region);
+        return form;
+    }
+
     // A session of its own on the data module, on `edition` (region 0),
     // for a screen built without a main window.
     kzo::Session &openSession(const QString &edition = QStringLiteral("broltoshop"))

@@ -4,6 +4,7 @@
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
 #include "checkoutscreen.h"
+#include "checkoutaddresses.h"
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
@@ -44,7 +45,7 @@ namespace {
 // Anna (64) and Bob (65) shop in region 7; region 9 is an external
 // warehouse whose delivery address is "wh9" (country_id -9). P-3 has no
 // price row; region 9 has no row of P-3.
-const char *kFixture = R"SQL(
+const char *kFixtureHead = R"SQL(
 INSERT INTO jos_users (id, username, name, email, password, `function`, opties, country_id)
 VALUES (64, 'anna', 'Anna', 'anna@shop.test', '', 'Shopper', '0100000000', 7),
        (65, 'bob', 'Bob', 'bob@shop.test', '', 'Shopper', '0100000000', 7);
@@ -55,19 +56,8 @@ INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, p
 VALUES (50, 'P-1', 7, 'Pen', 'Y', 10, 1), (51, 'P-2', 7, 'Pad', 'Y', 5, 1), (52, 'P-3', 7, 'Pin', 'Y', 4, 1),
        (60, 'P-1', 9, 'Pen', 'Y', 1, 1), (61, 'P-2', 9, 'Pad', 'N', 0, 1);
 INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (50, 2.5), (51, 1.23456), (60, 2.5), (61, 1.23456);
-INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, company, title, first_name,
-  middle_name, last_name, phone_1, fax, address_1, address_2, city, zip, country, user_email, extra_field_1,
-  extra_field_5, country_id, sendercomment)
-VALUES ('st1', 64, 'ST', 'Main store', 'ACME', 'Mr', 'Jan', 'van', 'Dijk', '010-1', '010-2', 'Street 1', 'Floor 2',
-        'Delft', '2611 AA', 'NLD', 'st@acme.test', 'NL001', 'N', 7, 'With love'),
-       ('once', 64, 'ST', 'Event', 'Fair', '', 'Eva', '', 'Smit', '1', '', 'Hall 3', '', 'Utrecht', '3511', 'NLD',
-        '', '', 'Y', 7, ''),
-       ('nocomp', 64, 'ST', 'Home', '', 'Ms', 'Jan', '', 'Dijk', '2', '', 'Lane 4', '', 'Gouda', '2801', 'NLD', '',
-        '', 'N', 7, ''),
-       ('wh9', 1, 'ST', 'WH', 'Warehouse Nine', '', '', '', '', '3', '', 'Dock 9', '', 'Venlo', '5900', 'NLD', '',
-        '', 'N', -9, ''),
-       ('bt64', 64, 'BT', '-default-', 'Anna BV', 'Mrs', 'Anna', 'de', 'Vries', '020-1', '020-2', 'Main 1', 'Box 5',
-        'Amsterdam', '1011', 'NLD', 'x@y', 'VAT', 'N', 7, '');
+)SQL";
+const char *kFixtureTail = R"SQL(
 INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, line_price)
 VALUES (64, 'P-1', 'Pen (cart)', 3, 2.4, 7.2), (64, 'P-2', 'Pad (cart)', 2, 1, 2);
 )SQL";
@@ -221,7 +211,8 @@ private Q_SLOTS:
     }
     void init()
     {
-        setUpShop(QStringLiteral("co"), QString::fromLatin1(kFixture));
+        setUpShop(QStringLiteral("co"), QString::fromLatin1(kFixtureHead) + QString::fromLatin1(kCheckoutAddresses)
+                                              + QString::fromLatin1(kFixtureTail));
         kzo::setClockForTesting(kNow);
         m_shortagesShown.clear();
         m_stockAnswer = stockcheck::Cancel;

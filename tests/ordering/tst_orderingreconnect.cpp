@@ -57,12 +57,8 @@ class TestOrderingReconnect : public QObject, public testshell::ShopFixture
     // that tab open.
     TfrmKZOFrame *openScreen(const QString &tab)
     {
-        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 7);
-        testshell::createUserSelection(*m_data);
+        TMainForm &form = openLoggedIn(QStringLiteral("anna"), 7);
         m_data->dbUserSelection->open();
-        testshell::openUser(*m_data, QStringLiteral("anna"));
-        m_data->dbParameters->open();
-        m_data->dbParameters->locate(QStringLiteral("ID"), 7);
         m_data->dbQuickLists->setParam(QStringLiteral("user"), 7);
         m_data->dbShoppingCart->setParam(QStringLiteral("user"), 7);
         form.show();
