@@ -25,8 +25,8 @@ QStringList restoreSession(TMainData &data, const QStringList &screenStatements)
     QStringList failures;
     kzo::db::Connection &conn = *data.MyConnection;
     try {
-        QStringList table{data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
-                          data.MySQLZeroSelection->statement()};
+        // The fill writes every quantity as 0.
+        QStringList table{data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement()};
         conn.execBatch(table + screenStatements);
     } catch (const DbError &e) {
         failures << e.message();
