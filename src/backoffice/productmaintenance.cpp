@@ -13,7 +13,6 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 
-#include <functional>
 
 using kzo::db::Connection;
 using kzo::db::Dataset;
@@ -108,16 +107,6 @@ void deleteProductRows(Connection &conn, const QString &productIds)
     conn.execBatch({QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
                     QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
                     QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)});
-}
-
-// After a failed write on tables that keep no transaction (MyISAM): takes
-// away what the write left. Its own failure leaves the first error standing.
-void undoQuietly(Connection &conn, const std::function<void()> &undo)
-{
-    try {
-        undo();
-    } catch (const DbError &) {
-    }
 }
 
 } // namespace
@@ -454,35 +443,48 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     }
 
     int created = 0;
-    try {
-        kzo::db::Connection::Transaction tx(conn);
-        // Written only while the region has no row of the SKU: the check and
-        // the insert are one statement.
-        QSqlQuery insert = conn.exec(
-            QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
-                           "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
-                           "x.country_id = %4)")
-                .arg(columns, values, source, target));
-        if (insert.numRowsAffected() <= 0) {
-            const bool sourceExists =
-                scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source)).toInt() > 0;
-            return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
-        }
-        created = insert.lastInsertId().toInt();
-        const QString id = fmtInt(created, 1);
-        conn.execute(QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                                    "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                    "price_quantity_start, price_quantity_end) SELECT %1, COALESCE((SELECT "
-                                    "p.product_price FROM jos_vm_product_price p WHERE p.product_id = %2 ORDER BY "
-                                    "p.product_price_id LIMIT 1), 0), 'EUR', 0, 0, %3, %3, 5, 0, 0")
-                         .arg(id, source, now));
-        conn.execute(categoryLinks({{categories.value(region), created}}));
-        tx.commit();
-    } catch (const DbError &) {
-        if (created > 0)
-            undoQuietly(conn, [&] { deleteProductRows(conn, QString::number(created)); });
-        throw;
-    }
+    // Tables without transactions keep what a failure left: the new row's
+    // price and links go with it.
+    const Connection::Compensation takeBack{
+        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
+         QStringLiteral("jos_vm_product_category_xref")},
+        [&] {
+            if (created > 0)
+                deleteProductRows(conn, QString::number(created));
+        },
+        [&] { return Text::rowsLeft(QString::number(created)); }};
+    const CreateOutcome outcome = conn.allOrNothing(
+        [&] {
+            // Written only while the region has no row of the SKU: the check and
+            // the insert are one statement.
+            QSqlQuery insert = conn.exec(
+                QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
+                               "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
+                               "x.country_id = %4)")
+                    .arg(columns, values, source, target));
+            if (insert.numRowsAffected() <= 0) {
+                const bool sourceExists =
+                    scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
+                        .toInt()
+                    > 0;
+                return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
+            }
+            created = insert.lastInsertId().toInt();
+            const QString id = fmtInt(created, 1);
+            // The price and the link in one exchange.
+            conn.execBatch(
+                {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                                "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
+                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE((SELECT "
+                                "p.product_price FROM jos_vm_product_price p WHERE p.product_id = %2 ORDER BY "
+                                "p.product_price_id LIMIT 1), 0), 'EUR', 0, 0, %3, %3, 5, 0, 0")
+                     .arg(id, source, now),
+                 categoryLinks({{categories.value(region), created}})});
+            return CreateOutcome::Created;
+        },
+        takeBack);
+    if (outcome != CreateOutcome::Created)
+        return outcome;
     if (newProductId)
         *newProductId = created;
     return CreateOutcome::Created;
@@ -544,6 +546,13 @@ Connection::Compensation cardAsItIs(Connection &conn, const QString &sku, const 
 }
 
 } // namespace
+
+QString Text::rowsLeft(const QString &what)
+{
+    return QStringLiteral("New product rows of %1 may be left half-made (without price or category): check the "
+                          "products of %1 before trying again.")
+        .arg(what);
+}
 
 QString Text::cardLeft(const QString &sku)
 {
@@ -652,49 +661,55 @@ NewProduct createProduct(Connection &conn, const QString &sku, const QList<int> 
     const QString ours =
         QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
             .arg(thumb, s);
-    try {
-        kzo::db::Connection::Transaction tx(conn);
-        conn.execute(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, "
-                                    "vendor_id, product_publish, product_thumb_image, product_full_image, "
-                                    "product_s_desc, product_desc, product_weight, product_length, product_width, "
-                                    "product_height, product_url, product_name, product_unit, ean, "
-                                    "product_weight_uom, product_lwh_uom, product_available_date, product_special, "
-                                    "product_discount_id, ship_code_id, product_packaging, location, attribute, "
-                                    "custom_attribute, active) VALUES ")
-                     + rows.join(QStringLiteral(", ")));
-        QList<QPair<int, int>> links;
-        QStringList prices;
-        QHash<int, int> idOfRegion;
-        {
-            QSqlQuery r = conn.exec(QStringLiteral("SELECT product_id, country_id FROM jos_vm_product WHERE "
-                                                   "product_thumb_image = %1 AND product_sku = %2 ORDER BY product_id")
-                                        .arg(thumb, s));
-            while (r.next())
-                idOfRegion.insert(r.value(1).toInt(), r.value(0).toInt());
-        }
-        for (int region : regions) {
-            const int id = idOfRegion.value(region);
-            if (id <= 0)
-                throw DbError(QStringLiteral("The new product row of region %1 could not be read back.").arg(region));
-            created.productIds.append(id);
-            links.append({categories.value(region), id});
-            prices.append(QStringLiteral("(%1, 0, 'EUR', 0, 0, %2, %2, 5, 0, 0)").arg(fmtInt(id, 1), now));
-        }
-        conn.execute(QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                                    "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                    "price_quantity_start, price_quantity_end) VALUES ")
-                     + prices.join(QStringLiteral(", ")));
-        conn.execute(categoryLinks(links));
-        tx.commit();
-    } catch (const DbError &) {
-        undoQuietly(conn, [&] {
-            conn.execute(QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(ours));
-            conn.execute(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(ours));
-            conn.execute(QStringLiteral("DELETE FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
-                             .arg(thumb, s));
-        });
-        throw;
-    }
+    // Tables without transactions keep what a failure left: every row that
+    // carries this creation's picture name goes, with its prices and links.
+    const Connection::Compensation takeBack{
+        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
+         QStringLiteral("jos_vm_product_category_xref")},
+        [&] {
+            conn.execBatch(
+                {QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(ours),
+                 QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(ours),
+                 QStringLiteral("DELETE FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
+                     .arg(thumb, s)});
+        },
+        [&] { return Text::rowsLeft(sku); }};
+    conn.allOrNothing(
+        [&] {
+            conn.execute(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, "
+                                        "vendor_id, product_publish, product_thumb_image, product_full_image, "
+                                        "product_s_desc, product_desc, product_weight, product_length, product_width, "
+                                        "product_height, product_url, product_name, product_unit, ean, "
+                                        "product_weight_uom, product_lwh_uom, product_available_date, product_special, "
+                                        "product_discount_id, ship_code_id, product_packaging, location, attribute, "
+                                        "custom_attribute, active) VALUES ")
+                         + rows.join(QStringLiteral(", ")));
+            QList<QPair<int, int>> links;
+            QStringList prices;
+            QHash<int, int> idOfRegion;
+            {
+                QSqlQuery r = conn.exec(QStringLiteral("SELECT product_id, country_id FROM jos_vm_product WHERE "
+                                                       "product_thumb_image = %1 AND product_sku = %2 ORDER BY product_id")
+                                            .arg(thumb, s));
+                while (r.next())
+                    idOfRegion.insert(r.value(1).toInt(), r.value(0).toInt());
+            }
+            for (int region : regions) {
+                const int id = idOfRegion.value(region);
+                if (id <= 0)
+                    throw DbError(QStringLiteral("The new product row of region %1 could not be read back.").arg(region));
+                created.productIds.append(id);
+                links.append({categories.value(region), id});
+                prices.append(QStringLiteral("(%1, 0, 'EUR', 0, 0, %2, %2, 5, 0, 0)").arg(fmtInt(id, 1), now));
+            }
+            // The prices and the links in one exchange.
+            conn.execBatch({QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, "
+                                           "product_currency, product_price_vdate, product_price_edate, cdate, mdate, "
+                                           "shopper_group_id, price_quantity_start, price_quantity_end) VALUES ")
+                                + prices.join(QStringLiteral(", ")),
+                            categoryLinks(links)});
+        },
+        takeBack);
     return created;
 }
 

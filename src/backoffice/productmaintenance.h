@@ -47,6 +47,8 @@ QString maximumLength(int characters);
 QString publishQuestion(bool published, bool exists, const QString &regionName);
 // What may be left when a failed card save could not be taken back.
 QString cardLeft(const QString &sku);
+// What may be left when a failed creation could not be taken back.
+QString rowsLeft(const QString &what);
 } // namespace Text
 
 // ---- The account and the list

@@ -123,31 +123,36 @@ void save(TMainData &data, Query &parameters)
 int addCustomer(Connection &c)
 {
     int id = 0;
-    try {
-        Connection::Transaction tx(c);
-        QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')"));
-        id = q.lastInsertId().toInt();
-        if (id <= 0)
-            throw DbError(QStringLiteral("The new region got no id."));
-        c.execute(QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
-                                 "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
-                      .arg(id));
-        c.execute(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')").arg(id));
-        c.execute(QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id));
-        tx.commit();
-    } catch (const DbError &) {
-        // Tables that keep no transaction keep what was written: take it out again.
-        if (id > 0) {
-            try {
-                c.execute(QStringLiteral("DELETE FROM jos_kzo_parameters WHERE ID = %1").arg(id));
-                c.execute(QStringLiteral("DELETE FROM jos_vm_category WHERE country_id = %1").arg(id));
-                c.execute(QStringLiteral("DELETE FROM jos_country WHERE country_id = %1").arg(id));
-            } catch (const DbError &) {
-                // The first failure is the one to report.
-            }
-        }
-        throw;
-    }
+    // Tables without transactions keep what a failure left: the new region's
+    // rows are taken out again by its id.
+    const Connection::Compensation takeBack{
+        {QStringLiteral("jos_country"), QStringLiteral("jos_vm_category"), QStringLiteral("jos_kzo_parameters")},
+        [&] {
+            if (id > 0)
+                c.execBatch({QStringLiteral("DELETE FROM jos_kzo_parameters WHERE ID = %1").arg(id),
+                             QStringLiteral("DELETE FROM jos_vm_category WHERE country_id = %1").arg(id),
+                             QStringLiteral("DELETE FROM jos_country WHERE country_id = %1").arg(id)});
+        },
+        [&] {
+            return QStringLiteral("The new region %1 may be left half-made: check its category, parameters and "
+                                  "number before adding another.")
+                .arg(id);
+        }};
+    c.allOrNothing(
+        [&] {
+            QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')"));
+            id = q.lastInsertId().toInt();
+            if (id <= 0)
+                throw DbError(QStringLiteral("The new region got no id."));
+            // Its category, parameters and number in one exchange.
+            c.execBatch({QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
+                                        "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
+                             .arg(id),
+                         QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')")
+                             .arg(id),
+                         QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id)});
+        },
+        takeBack);
     return id;
 }
 
