@@ -60,17 +60,29 @@ bool keyedByUserAndSku(Connection &conn)
         && table.primaryKey.contains(QStringLiteral("sku"));
 }
 
+// The statement that sets a cart line's quantity and line price.
+QString cartQuantitySql(const Connection &conn, int userId, const QString &sku, qint64 quantity)
+{
+    return QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = %1, line_price = %2 WHERE user_id = %3 AND sku = ")
+               .arg(QString::number(quantity), linePrice(QString::number(quantity)), QString::number(userId))
+        + conn.quote(sku);
+}
+
 // The cart statements of answer 1 or 4.
 void correct(Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages, int answer)
 {
+    // One exchange for all the lines.
+    QStringList statements;
     for (const stockcheck::Shortage &s : shortages) {
         const qint64 left = stockcheck::quantityAfterAnswer(s, answer);
         if (left < 1)
-            conn.execute(QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = ").arg(userId)
-                         + conn.quote(s.sku));
+            statements << QStringLiteral("DELETE FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = ").arg(userId)
+                    + conn.quote(s.sku);
         else
-            setCartQuantity(conn, userId, s.sku, left);
+            statements << cartQuantitySql(conn, userId, s.sku, left);
     }
+    if (!statements.isEmpty())
+        conn.execBatch(statements);
 }
 
 } // namespace
@@ -121,12 +133,7 @@ bool addToCart(Connection &conn, int userId, const QString &sku, const QString &
 
 void setCartQuantity(Connection &conn, int userId, const QString &sku, qint64 quantity)
 {
-    conn.execute(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = %1, line_price = %2 "
-                                "WHERE user_id = %3 AND sku = ")
-                     .arg(quantity)
-                     .arg(linePrice(QString::number(quantity)))
-                     .arg(userId)
-                 + conn.quote(sku));
+    conn.execute(cartQuantitySql(conn, userId, sku, quantity));
 }
 
 QString emptyCartStatement(int userId)

@@ -260,16 +260,19 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
         const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
         const int descCol = cart->fieldIndex(QStringLiteral("description"));
         const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
+        // Every line in one statement; the texts substituted in one pass, so
+        // a marker such as "%1" in a description stays text.
+        QStringList rows;
         for (int r = 0; r < cart->recordCount(); ++r) {
             const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
-            c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) "
-                                  "VALUES (%1, %2, %3, %4, %5)")
-                       .arg(listId)
-                       .arg(r + 1)
-                       .arg(c.literal(Dataset::toText(cart->valueAt(r, skuCol))))
-                       .arg(c.literal(cart->valueAt(r, descCol)))
-                       .arg(quantity));
+            rows << QStringLiteral("(%1, %2, %3, %4, %5)")
+                        .arg(QString::number(listId), QString::number(r + 1),
+                             c.literal(Dataset::toText(cart->valueAt(r, skuCol))), c.literal(cart->valueAt(r, descCol)),
+                             QString::number(quantity));
         }
+        if (!rows.isEmpty())
+            c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
+                   + rows.join(QStringLiteral(", ")));
         if (move)
             cart::emptyCart(c, int(user));
         }, undo);

@@ -207,6 +207,19 @@ private Q_SLOTS:
         QTEST(m_data->dbShoppingCart->recordCount(), "cartLines");
     }
 
+    // A cart line's description with argument markers is stored as it is.
+    void itemDescriptionsStayText()
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET description = 'Beta 50%1 off %5' WHERE user_id = 7 "
+                                   "AND sku = 'B-2'"));
+        m_data->dbShoppingCart->refresh();
+        QCOMPARE(runMoveDialog({QStringLiteral("Markers"), QStringLiteral("cxButton4"), true}), 6);
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT_WS(':', i.line, i.sku, IFNULL(i.description, ''), i.quantity) FROM "
+                                       "jos_kzo_quicklists_items i JOIN jos_kzo_quicklists l ON l.id = i.id WHERE "
+                                       "l.description = 'Markers' ORDER BY i.line")),
+                 (QStringList{"1:A-1:Alpha:2", "2:B-2:Beta 50%1 off %5:5", "3:C-3::1"}));
+    }
+
     void descriptionRules_data()
     {
         QTest::addColumn<QString>("typed");
