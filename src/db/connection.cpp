@@ -392,6 +392,12 @@ ColumnInfo columnFromShow(const QString &name, const QString &type, const QStrin
         c.maxBytes = 65535;
     else if (c.dataType == QLatin1String("mediumtext"))
         c.maxBytes = 16777215;
+    if (c.dataType == QLatin1String("decimal")) {
+        const QString digits = t.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        c.precision = digits.section(QLatin1Char(','), 0, 0).toInt();
+        c.scale = digits.section(QLatin1Char(','), 1, 1).toInt();
+    }
+    c.isUnsigned = t.contains(QLatin1String(" unsigned"));
     return c;
 }
 
@@ -443,7 +449,8 @@ void Connection::readSchema()
         use = QStringLiteral("USE `%1`; ").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
     QSqlQuery q = exec(use + QStringLiteral(
         "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, c.CHARACTER_SET_NAME, "
-        "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
+        "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
+        "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
         "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
         "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
     if (!use.isEmpty())
@@ -463,6 +470,11 @@ void Connection::readSchema()
             c.maxChars = length;
         else if (c.dataType.endsWith(QLatin1String("text")))
             c.maxBytes = length; // the server gives these in bytes
+        if (c.dataType == QLatin1String("decimal")) {
+            c.precision = q.value(9).toInt();
+            c.scale = q.value(10).toInt();
+        }
+        c.isUnsigned = q.value(11).toString().contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
         info.columns.append(c.name);
         info.columnInfo.append(c);
         if (q.value(2).toString() == QLatin1String("PRI"))

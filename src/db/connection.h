@@ -24,6 +24,9 @@ struct ColumnInfo
     qint64 maxChars = -1;         // char/varchar: characters; -1 when not limited that way
     qint64 maxBytes = -1;         // text/blob types: bytes; -1 when not limited that way
     bool nullable = true;
+    int precision = -1;           // decimal: digits in all; -1 when not a decimal column
+    int scale = -1;               // decimal: digits after the point
+    bool isUnsigned = false;      // numbers: no negative values
 };
 
 // What the layer knows of a table it writes to.
@@ -59,6 +62,18 @@ struct StatementResult
 // Why a typed text cannot be stored in a column, or an empty text when it can.
 // `field` is the caption the user knows the input by.
 QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field);
+
+// Whether a typed number may be negative where it is stored.
+enum class Sign { Any, NotNegative };
+// A typed number in the notation of a statement ("-1234.5"), or an empty text
+// when the value is not a number. Texts are read as typed: "12.5", "12,5" and
+// the user's locale ("1.234,5"); numbers are taken as they are.
+QString numberText(const QVariant &value);
+// Why a typed number cannot be stored in the column, or an empty text when it
+// can: not a number, more digits or decimals than the column holds, outside an
+// integer column's range, or negative where `sign` forbids it or the column is
+// unsigned. `field` is the caption the user knows the input by.
+QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QString &field, Sign sign = Sign::Any);
 
 // The one connection to the shop database (MySQL protocol, compressed,
 // 30 s connect time-out, never reconnecting by itself: a silent reconnect
@@ -169,6 +184,12 @@ public:
     QString refusal(const QString &table, const QString &column, const QString &text, const QString &field);
     // Throws DbError with the refusal, if any: call before anything is written.
     void checkText(const QString &table, const QString &column, const QString &text, const QString &field);
+    // The same for a typed number (see numberRefusal); an unknown column
+    // still refuses what is not a number, or negative where `sign` says so.
+    QString numberRefusal(const QString &table, const QString &column, const QVariant &value, const QString &field,
+                          Sign sign = Sign::Any);
+    void checkNumber(const QString &table, const QString &column, const QVariant &value, const QString &field,
+                     Sign sign = Sign::Any);
     // A text to compare with table.column (=, LIKE): its literal, or NULL when
     // the column cannot hold it (no row can match, and the server would
     // refuse the mix of character sets).

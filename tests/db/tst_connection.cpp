@@ -17,6 +17,8 @@ CREATE TABLE plain (id INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(20)) ENGINE=
 CREATE TABLE narrow (name VARCHAR(10) CHARACTER SET utf8mb3 NOT NULL, note TEXT CHARACTER SET utf8mb3 NULL,
                      wide VARCHAR(10) CHARACTER SET utf8mb4 NULL) ENGINE=MyISAM;
 INSERT INTO narrow (name, note, wide) VALUES ('Anna', 'x', 'y'), ('Bert', 'x', 'y');
+CREATE TABLE figures (price DECIMAL(8,2) NULL, stock INT UNSIGNED NULL, flag TINYINT NULL, ratio DOUBLE NULL,
+                      code VARCHAR(10) NULL) ENGINE=MyISAM;
 )SQL";
 
 } // namespace
@@ -180,6 +182,61 @@ private Q_SLOTS:
         }
         QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Client name\"")), qPrintable(why));
         QVERIFY_THROWS_EXCEPTION(DbError, m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("x")));
+    }
+
+    void typedNumbersAreCheckedAgainstTheColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("notNegative");
+        QTest::addColumn<QString>("stored");  // what the column then holds; empty: refused
+        QTest::addColumn<QString>("refusal"); // a part of the message
+        QTest::newRow("decimal as typed") << "price" << QVariant(QStringLiteral(" 12.5 ")) << false << "12.50" << "";
+        QTest::newRow("decimal comma") << "price" << QVariant(QStringLiteral("12,5")) << false << "12.50" << "";
+        QTest::newRow("trailing zeros are no decimals") << "price" << QVariant(QStringLiteral("3.1000")) << false
+                                                        << "3.10" << "";
+        QTest::newRow("a double as it is") << "price" << QVariant(0.1) << false << "0.10" << "";
+        QTest::newRow("largest decimal") << "price" << QVariant(QStringLiteral("999999.99")) << false << "999999.99"
+                                         << "";
+        QTest::newRow("decimal too large") << "price" << QVariant(QStringLiteral("1000000")) << false << ""
+                                           << "between -999999.99 and 999999.99";
+        QTest::newRow("too many decimals") << "price" << QVariant(QStringLiteral("1.005")) << false << ""
+                                           << "at most 2";
+        QTest::newRow("negative price") << "price" << QVariant(QStringLiteral("-1")) << true << "" << "negative";
+        QTest::newRow("not a number") << "price" << QVariant(QStringLiteral("abc")) << false << "" << "\"abc\"";
+        QTest::newRow("empty") << "price" << QVariant(QString()) << false << "" << "needs a number";
+        QTest::newRow("unsigned column") << "stock" << QVariant(QStringLiteral("-3")) << false << "" << "negative";
+        QTest::newRow("integer column, fraction") << "stock" << QVariant(QStringLiteral("2.5")) << false << ""
+                                                  << "whole number";
+        QTest::newRow("unsigned int at its end") << "stock" << QVariant(QStringLiteral("4294967295")) << false
+                                                 << "4294967295" << "";
+        QTest::newRow("unsigned int past its end") << "stock" << QVariant(QStringLiteral("4294967296")) << false
+                                                   << "" << "between 0 and 4294967295";
+        QTest::newRow("tinyint range") << "flag" << QVariant(200) << false << "" << "between -128 and 127";
+        QTest::newRow("double") << "ratio" << QVariant(QStringLiteral("-0.25")) << false << "-0.25" << "";
+        QTest::newRow("number in a text column") << "code" << QVariant(QStringLiteral("1e3")) << false << ""
+                                                 << "must be a number";
+    }
+    void typedNumbersAreCheckedAgainstTheColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, notNegative);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        const Sign sign = notNegative ? Sign::NotNegative : Sign::Any;
+        const QString why = m_conn->numberRefusal(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign);
+        if (stored.isEmpty()) {
+            QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Price\"")), qPrintable(why));
+            QVERIFY_THROWS_EXCEPTION(DbError, m_conn->checkNumber(QStringLiteral("figures"), column, value,
+                                                                  QStringLiteral("Price"), sign));
+            return;
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_conn->execute(QStringLiteral("INSERT INTO figures (%1) VALUES (%2)").arg(column, numberText(value)));
+        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT %1 FROM figures").arg(column));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stored);
     }
 
     void comparingUnstorableTextFindsNothingWithoutAnError()
