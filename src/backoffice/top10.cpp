@@ -97,9 +97,7 @@ void TfrmTop10::Initialize()
     kzo::themeFonts(this, t);
     try {
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
-        const QDateTime now = kzo::localNow();
-        dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(now, 30));
-        dbTop10->setParam(QStringLiteral("end"), kzo::unixLocalNow());
+        setPeriod();
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
     } catch (const DbError &e) {
@@ -119,12 +117,18 @@ void TfrmTop10::ConnectionRestored()
     grid->readAgain({dbTop10}, {QStringLiteral("order_item_sku")});
 }
 
+void TfrmTop10::setPeriod()
+{
+    // The period ends now, at each read: lines shipped since the tab opened count.
+    dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(kzo::localNow(), reports::periodDays(PeriodEdit->currentText())));
+    dbTop10->setParam(QStringLiteral("end"), kzo::unixLocalNow());
+}
+
 void TfrmTop10::applyCondition(const QString &condition)
 {
     try {
-        dbTop10->setFilterSQL(condition);
-        if (!dbTop10->isOpen())
-            dbTop10->open();
+        setPeriod();
+        reports::readWith(dbTop10, condition);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
@@ -144,16 +148,7 @@ void TfrmTop10::OrderEditChange()
 
 void TfrmTop10::PeriodEditChange()
 {
-    try {
-        dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(kzo::localNow(), reports::periodDays(PeriodEdit->currentText())));
-        if (dbTop10->isOpen())
-            dbTop10->refresh();
-        else
-            dbTop10->open();
-    } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
-    }
-    grid->focusFirstRow();
+    applyCondition(dbTop10->filterSQL());
 }
 
 void TfrmTop10::RegionBoxChange()

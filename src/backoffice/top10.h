@@ -47,6 +47,9 @@ public Q_SLOTS:
     void cxDBImage1Click();
 
 private:
+    // The chosen period's bounds, up to the current moment.
+    void setPeriod();
+    // Reads the ranking once with the period up to now and `condition`.
     void applyCondition(const QString &condition);
     QString focusedSku() const;
 

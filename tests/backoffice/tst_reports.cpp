@@ -413,6 +413,45 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    void top10_periodEndsAtEachChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("period") << "period";
+        QTest::newRow("region") << "region";
+    }
+    void top10_periodEndsAtEachChange()
+    {
+        QFETCH(QString, change);
+        TfrmTop10 frame(data(), *m_session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Initialize();
+        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
+        // SKU-B shipped ten minutes after the tab opened.
+        const QDateTime opened = kzo::localNow();
+        kzo::setClockForTesting(opened.addSecs(15 * 60));
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, product_quantity, "
+                                   "product_item_price, order_status, cdate) VALUES (41, 'SKU-B', 'Beta', 2, 1.00, 'S', %1)")
+                        .arg(kzo::unixLocalNow() - 5 * 60));
+        QStringList reads;
+        data().MyConnection->setStatementObserver([&reads](const QString &sql) {
+            if (sql.contains(QLatin1String("jos_vm_order_item")))
+                reads << sql;
+        });
+        QComboBox *box = change == QLatin1String("period") ? frame.PeriodEdit : frame.RegionBox;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down); // "Last 90 days", or "Belgium"
+        data().MyConnection->setStatementObserver({});
+        m_shop->run(QStringLiteral("DELETE FROM jos_vm_order_item WHERE order_item_sku = 'SKU-B' AND cdate > %1")
+                        .arg(reports::unixDay(QDate(2026, 12, 1))));
+        kzo::setClockForTesting(opened);
+        QCOMPARE(reads.size(), 1);
+        if (change == QLatin1String("period"))
+            QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+        QVERIFY2(reads.first().contains(QString::number(kzo::unixLocalNow() + 15 * 60)), qPrintable(reads.first()));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // ---- Product-order detail ----
 
     void productOrderDetail()
