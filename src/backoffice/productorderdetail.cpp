@@ -10,6 +10,7 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -82,7 +83,9 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     skuView->setMinimumWidth(600);
     SKUEdit->setModel(new QStandardItemModel(0, 2, SKUEdit));
     SKUEdit->setView(skuView);
-    SKUEdit->lineEdit()->installEventFilter(this);
+    // The box itself takes the focus (its line edit only hears of it from
+    // the box), so entering it is seen here.
+    SKUEdit->installEventFilter(this);
     lblSkuCaption->setBuddy(SKUEdit);
     lblSKU = kzo::namedLabel(QStringLiteral("lblSKU"), QString(), Panel);
 
@@ -92,6 +95,8 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     auto *lblEnd = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("End Date :"), Panel);
     EndDate = dateEdit(QStringLiteral("EndDate"), Panel);
     lblEnd->setBuddy(EndDate);
+    for (QDateEdit *e : {StartDate, EndDate})
+        e->calendarWidget()->installEventFilter(this);
     cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("This Month"), Panel);
     cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Last Month"), Panel);
     cxButton6 = kzo::namedButton(QStringLiteral("cxButton6"), QStringLiteral("This Year"), Panel);
@@ -236,14 +241,11 @@ void TfrmProductOrderDetail::UpdateFilter()
     const QString sku = SKUEdit->currentText();
     if (sku.isEmpty())
         return;
+    lblSKU->setText(nameOfSku(sku));
     try {
         dbOrderDetail->setParam(QStringLiteral("sku"), sku);
-        dbOrderDetail->setFilterSQL(
-            reports::orderDetailCondition(range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
-        if (dbOrderDetail->isOpen())
-            dbOrderDetail->refresh();
-        else
-            dbOrderDetail->open();
+        reports::readWith(dbOrderDetail,
+                          reports::orderDetailCondition(range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
@@ -259,10 +261,21 @@ void TfrmProductOrderDetail::RegionBoxChange()
 
 bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == SKUEdit->lineEdit() && event->type() == QEvent::FocusIn) {
+    if (watched == SKUEdit && event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             QTimer::singleShot(0, this, &TfrmProductOrderDetail::SKUEditEnter);
+    }
+    auto *calendar = qobject_cast<QCalendarWidget *>(watched);
+    if (calendar && event->type() == QEvent::Show) {
+        const QDateEdit *edit = calendar == StartDate->calendarWidget() ? StartDate : EndDate;
+        if (edit->date() == kNoDate) {
+            // An emptied date opens its calendar at today, not at the editor's minimum.
+            const QDate today = kzo::localNow().date();
+            const QSignalBlocker quiet(calendar);
+            calendar->setSelectedDate(today);
+            calendar->setCurrentPage(today.year(), today.month());
+        }
     }
     return TfrmKZOFrame::eventFilter(watched, event);
 }
@@ -275,9 +288,16 @@ void TfrmProductOrderDetail::SKUEditEnter()
 
 void TfrmProductOrderDetail::SKUEditPropertiesCloseUp()
 {
-    const int i = SKUEdit->findText(SKUEdit->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    lblSKU->setText(i >= 0 ? SKUEdit->model()->index(i, 1).data().toString() : QString());
     UpdateFilter();
+}
+
+QString TfrmProductOrderDetail::nameOfSku(const QString &sku) const
+{
+    // The list's own spelling first; the database compares SKUs without regard to case.
+    int i = SKUEdit->findText(sku, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0)
+        i = SKUEdit->findText(sku, Qt::MatchFixedString);
+    return i >= 0 ? SKUEdit->model()->index(i, 1).data().toString() : QString();
 }
 
 void TfrmProductOrderDetail::cxButton1Click()

@@ -82,6 +82,8 @@ protected:
 private:
     // The SKU box: the active SKUs, the first one chosen.
     void fillSkuList();
+    // The name the SKU list gives a SKU; empty when it lists no such SKU.
+    QString nameOfSku(const QString &sku) const;
     void updateFooter();
     void mailReport(reports::ReportFile kind, kzo::ThemedButton *button);
     reports::ReportLayout layout() const;

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QComboBox>
@@ -453,6 +454,119 @@ private Q_SLOTS:
     }
 
     // ---- Product-order detail ----
+
+    void productOrderDetail_enteringTheSkuBoxOpensItsList_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("click") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void productOrderDetail_enteringTheSkuBoxOpensItsList()
+    {
+        QFETCH(bool, byTab);
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.Initialize();
+        frame.RegionBox->setFocus();
+        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("ABC-9"));
+        if (byTab) {
+            // Shift+Tab from the start date beside it.
+            frame.StartDate->setFocus();
+            QTest::keyClick(frame.StartDate, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), frame.SKUEdit);
+        } else {
+            QTest::mouseClick(frame.SKUEdit->lineEdit(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(frame.SKUEdit->view()->isVisible());
+        QCOMPARE(frame.SKUEdit->lineEdit()->text(), QString());
+        // A choice in the list reads its lines.
+        QTest::keyClick(frame.SKUEdit->view(), Qt::Key_Down);
+        QTest::keyClick(frame.SKUEdit->view(), Qt::Key_Return);
+        QTRY_VERIFY(!frame.SKUEdit->view()->isVisible());
+        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("SKU-A"));
+        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Alpha"));
+    }
+
+    void productOrderDetail_emptiedDatesOpenAtToday()
+    {
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.Initialize();
+        QTest::mouseClick(frame.cxButton5, Qt::LeftButton); // Since start
+        for (QDateEdit *edit : {frame.StartDate, frame.EndDate}) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2)); // its arrow
+            QCalendarWidget *calendar = edit->calendarWidget();
+            QTRY_VERIFY(calendar->isVisible());
+            QCOMPARE(calendar->yearShown(), 2026);
+            QCOMPARE(calendar->monthShown(), 12);
+            QTest::keyClick(calendar, Qt::Key_Escape);
+            QTRY_VERIFY(!calendar->isVisible());
+        }
+        QVERIFY(!frame.range().start.isValid() && !frame.range().end.isValid());
+    }
+
+    void productOrderDetail_nameFollowsTheTypedSku_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("quantities");
+        QTest::newRow("listed") << "SKU-B" << "Beta" << QStringList{"1"};
+        QTest::newRow("other case") << "sku-a" << "Alpha" << QStringList{"6"};
+        QTest::newRow("not listed") << "O'Brien" << "" << QStringList{};
+    }
+    void productOrderDetail_nameFollowsTheTypedSku()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(QStringList, quantities);
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.Initialize();
+        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Gadget ab"));
+        frame.SKUEdit->lineEdit()->clear();
+        QTest::keyClicks(frame.SKUEdit->lineEdit(), typed);
+        QTest::mouseClick(frame.cxButton6, Qt::LeftButton); // This Year
+        QCOMPARE(gridColumn(frame.grid, 2), quantities);
+        QCOMPARE(frame.lblSKU->text(), name);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void productOrderDetail_oneStatementPerChange_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("since start") << "cxButton5";
+        QTest::newRow("this year") << "cxButton6";
+        QTest::newRow("this month again") << "cxButton1";
+        QTest::newRow("region") << "RegionBox";
+        QTest::newRow("sku") << "SKUEdit";
+    }
+    void productOrderDetail_oneStatementPerChange()
+    {
+        QFETCH(QString, action);
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Initialize();
+        QStringList reads;
+        data().MyConnection->setStatementObserver([&reads](const QString &sql) {
+            if (sql.contains(QLatin1String("jos_vm_order_item")))
+                reads << sql;
+        });
+        if (auto *button = frame.findChild<QPushButton *>(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QComboBox *box = frame.findChild<QComboBox *>(action);
+            box->setCurrentIndex(1);
+            emit box->activated(1);
+        }
+        data().MyConnection->setStatementObserver({});
+        QCOMPARE(reads.size(), 1);
+        QVERIFY(m_messages.isEmpty());
+    }
+
 
     void productOrderDetail()
     {
