@@ -745,6 +745,21 @@ void TMainForm::SetUpAccount()
 // ---------------------------------------------------------------------------
 // Region selector
 
+namespace {
+
+// Reads the region list once with `condition` (a refresh when it is the current one).
+void readCountries(kzo::db::Query &countries, const QString &condition)
+{
+    if (countries.isOpen() && condition.trimmed() == countries.filterSQL().trimmed())
+        countries.refresh();
+    else
+        countries.setFilterSQL(condition);
+    if (!countries.isOpen())
+        countries.open();
+}
+
+} // namespace
+
 void TMainForm::RegionSelectedChange()
 {
     const int index = RegionSelected->currentIndex();
@@ -756,13 +771,12 @@ void TMainForm::RegionSelectedChange()
     kzo::db::Query &countries = *data().dbCountry;
     const QString previousFilter = countries.filterSQL();
     try {
-        // Read the region list afresh: a region may have gone since the last look.
-        if (countries.isOpen() && previousFilter.trimmed().isEmpty())
-            countries.refresh();
-        countries.setFilterSQL(QString());
-        if (!countries.isOpen())
-            countries.open();
-        if (!id.isValid() && regions::isPseudo(text)) {
+        // The region list is read once, afresh (a region may have gone since
+        // the last look): whole after a pseudo entry, else narrowed at once
+        // to the chosen region, whose row shows that it still exists.
+        const bool pseudo = !id.isValid() && regions::isPseudo(text);
+        readCountries(countries, id.isValid() ? regions::countryCondition(id.toInt(), 3) : QString());
+        if (pseudo) {
             setRegion(0);
             placeParameters();
             setWindowTitle(regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text,
@@ -771,8 +785,7 @@ void TMainForm::RegionSelectedChange()
             return;
         }
         // Each entry carries its region id, so two regions of one name are told apart.
-        const bool found = id.isValid() ? countries.locate(QStringLiteral("country_id"), id)
-                                        : countries.locate(QStringLiteral("country_name"), text);
+        const bool found = id.isValid() ? countries.recordCount() > 0 : countries.locate(QStringLiteral("country_name"), text);
         if (!found) {
             // The region disappeared since the log-in: keep the previous choice
             // instead of ending the program.
@@ -784,7 +797,8 @@ void TMainForm::RegionSelectedChange()
         }
         setRegion(int(countries.asInt(QStringLiteral("country_id"))));
         setWindowTitle(regions::captionWithRegion(windowTitle(), text, qorshop));
-        countries.setFilterSQL(regions::countryCondition(Region(), 3));
+        if (!id.isValid())
+            countries.setFilterSQL(regions::countryCondition(Region(), 3));
         m_regionIndex = index;
         if (placeParameters() && qorshop)
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);

@@ -200,7 +200,14 @@ private Q_SLOTS:
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 0, QStringLiteral("0"));
         QSignalSpy regionSignals(&m_form->session(), &kzo::Session::regionChanged);
+        // Each choice reads the region list once.
+        QStringList countryReads;
+        m_data->MyConnection->setStatementObserver([&countryReads](const QString &sql) {
+            if (sql.contains(QLatin1String("jos_country")))
+                countryReads << sql;
+        });
         m_form->selectRegionByName(QStringLiteral("Latvia"));
+        QCOMPARE(countryReads.size(), 1);
         QCOMPARE(m_form->Region(), 12);
         // Screens follow the choice through the session they were handed.
         QCOMPARE(m_form->session().region(), 12);
@@ -211,6 +218,9 @@ private Q_SLOTS:
         QCOMPARE(m_data->dbCountry->recordCount(), 1);
         QVERIFY(m_form->windowTitle().endsWith(QStringLiteral("region : Latvia")));
         m_form->selectRegionByName(QStringLiteral("All Regions"));
+        m_form->selectRegionByName(QStringLiteral("All Regions"));
+        m_data->MyConnection->setStatementObserver({});
+        QCOMPARE(countryReads.size(), 3);
         QCOMPARE(m_form->Region(), 0);
         QCOMPARE(m_data->dbCountry->recordCount(), 5);
         QVERIFY(m_form->windowTitle().endsWith(QStringLiteral("region : All Regions")));
