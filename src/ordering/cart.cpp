@@ -247,14 +247,9 @@ void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
                      + missing.join(QStringLiteral(", ")));
 }
 
-QString cartLockName(int userId)
-{
-    return QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(userId);
-}
-
 Merge::Merge(Connection &conn, int userId, const QList<Addition> &additions)
     : m_conn(conn), m_user(userId), m_additions(additions), m_keyed(keyedByUserAndSku(conn)),
-      m_keepsEachStatement(!conn.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
+      m_keepsEachStatement(!conn.transactional({QStringLiteral("jos_kzo_shoppingcart")})), m_lock(conn)
 {
     // In one order whoever carts: two programs carting the same SKUs lock
     // their lines in the same order, so neither waits for the other in turn.
@@ -264,27 +259,21 @@ Merge::Merge(Connection &conn, int userId, const QList<Addition> &additions)
     // must be taken back by statements, no other program of ours changes the
     // cart meanwhile.
     if (!m_keyed || m_keepsEachStatement)
-        m_lockName = cartLockName(userId);
-}
-
-Merge::~Merge()
-{
-    releaseLock();
+        m_lock.add(kzo::db::lockName(QStringLiteral("cart"), QString::number(userId)));
 }
 
 QString Merge::guard() const
 {
     // With the key the cart's statements are sound without the lock, so
     // they are not made to depend on it.
-    return m_keyed || m_lockName.isEmpty() ? QStringLiteral("TRUE")
-                                           : QStringLiteral("IS_USED_LOCK(%1) = CONNECTION_ID()").arg(m_lockName);
+    return m_keyed || m_lock.isEmpty() ? QStringLiteral("TRUE") : m_lock.heldCondition();
 }
 
 QStringList Merge::cartStatements() const
 {
     const QString user = QString::number(m_user);
     QStringList rows;  // keyed: VALUES rows; otherwise SELECTs of the new lines
-    QStringList cases; // otherwise: WHEN sku THEN n
+    QList<kzo::db::WhenThen> cases; // otherwise: each SKU with its added quantity
     QStringList skus;
     for (const Addition &a : m_additions) {
         const QString n = QString::number(a.quantity);
@@ -295,7 +284,7 @@ QStringList Merge::cartStatements() const
         if (m_keyed) {
             rows.append(QStringLiteral("(%1, %2, %3, %4, %5, %4 * %5)").arg(user, sku, d, n, p));
         } else {
-            cases.append(QStringLiteral("WHEN %1 THEN %2").arg(sku, n));
+            cases.append({sku, n});
             // Each new line compared with a literal, as a single line is.
             rows.append(QStringLiteral("SELECT %1, %2, %3, %4, %5, %4 * %5 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
                                        "jos_kzo_shoppingcart WHERE user_id = %1 AND sku = %2) AND %6")
@@ -314,7 +303,7 @@ QStringList Merge::cartStatements() const
     // Added to the stored lines first, then the lines still missing made; a
     // single-table UPDATE assigns from left to right, so line_price reads
     // the stored quantity.
-    const QString added = QStringLiteral("CASE sku ") + cases.join(QLatin1Char(' ')) + QStringLiteral(" END");
+    const QString added = kzo::db::caseOf(QStringLiteral("sku"), cases);
     return {QStringLiteral("UPDATE jos_kzo_shoppingcart SET line_price = (quantity + %1) * item_price, quantity = "
                            "quantity + %1 WHERE user_id = %2 AND sku IN (%3) AND %4")
                 .arg(added, user, skus.join(QStringLiteral(", ")), guard()),
@@ -327,9 +316,9 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
     QStringList writes;
     int lockAt = -1;
     int snapshotAt = -1;
-    if (!m_lockName.isEmpty()) {
+    if (!m_lock.isEmpty()) {
         lockAt = 1;
-        writes << QStringLiteral("SELECT GET_LOCK(%1, 30)").arg(m_lockName);
+        writes << m_lock.takeSql();
     }
     if (m_keepsEachStatement && !m_additions.isEmpty()) {
         QStringList skus;
@@ -345,15 +334,16 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
     int releaseAt = -1;
     if (lockAt >= 0 && !keepLock) {
         releaseAt = int(writes.size()) + 2;
-        after << QStringLiteral("DO RELEASE_LOCK(%1)").arg(m_lockName);
+        after << m_lock.releaseSql();
     }
     after << reads;
 
     QList<kzo::db::StatementResult> results;
     bool lockTaken = false;
     const auto note = [&] {
-        lockTaken = lockAt >= 0 && results.size() > lockAt && results.at(lockAt).rows.value(0).value(0).toInt() == 1;
-        m_lockHeld = lockTaken && !(releaseAt >= 0 && results.size() > releaseAt);
+        lockTaken = lockAt >= 0 && results.size() > lockAt && m_lock.took(results.at(lockAt));
+        if (releaseAt >= 0 && results.size() > releaseAt)
+            m_lock.released();
         if (snapshotAt >= 0 && results.size() > snapshotAt && !m_snapshotTaken) {
             m_snapshotTaken = true;
             for (const QVariantList &r : std::as_const(results.at(snapshotAt).rows))
@@ -406,18 +396,6 @@ QString Merge::whatIsLeft() const
         left.append(QStringLiteral("%1 x %2").arg(a.quantity).arg(a.sku));
     return QStringLiteral("These may have been added to the cart and may still be in it: ")
         + left.join(QStringLiteral(", "));
-}
-
-void Merge::releaseLock()
-{
-    if (!m_lockHeld)
-        return;
-    m_lockHeld = false;
-    try {
-        m_conn.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(m_lockName));
-    } catch (const kzo::db::DbError &) {
-        // A broken connection has released it already.
-    }
 }
 
 } // namespace cart

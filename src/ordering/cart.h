@@ -12,6 +12,7 @@
 //   cart::setCartQuantity(conn, userId, sku, 5);
 //   const auto lines = cart::lockLines(conn, userId);   // inside a transaction
 
+#include "db/statements.h"
 #include "ordering/stockcheck.h"
 
 #include <QList>
@@ -120,7 +121,7 @@ class Merge
 {
 public:
     Merge(kzo::db::Connection &conn, int userId, const QList<Addition> &additions);
-    ~Merge(); // releases the lock if still held
+    // The lock, if still held, is given back when the merge goes.
     Merge(const Merge &) = delete;
     Merge &operator=(const Merge &) = delete;
 
@@ -146,16 +147,11 @@ private:
     QList<Addition> m_additions;
     bool m_keyed;              // the table has the (user, SKU) key
     bool m_keepsEachStatement; // the table has no transactions
-    QString m_lockName;        // SQL expression; empty: no lock taken
-    bool m_lockHeld = false;
+    kzo::db::NamedLocks m_lock; // empty: no lock taken
     bool m_snapshotTaken = false;
     QList<StoredLine> m_before; // the lines of the SKUs as read before writing
     QStringList cartStatements() const;
-    void releaseLock();
 };
-
-// The name of the named lock on a user's cart, as an SQL expression.
-QString cartLockName(int userId);
 
 
 } // namespace cart

@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/widgethelpers.h"
@@ -207,15 +208,12 @@ Outcome cancelOrder(Connection &c, int orderId)
         for (const auto &l : returned())
             perProduct[l.first] += l.second;
         if (!perProduct.isEmpty()) {
-            QStringList cases;
-            QStringList ids;
-            for (auto it = perProduct.cbegin(); it != perProduct.cend(); ++it) {
-                cases << QStringLiteral("WHEN %1 THEN %2").arg(fmtInt(it.key(), 6), fmtInt(it.value(), 6));
-                ids << fmtInt(it.key(), 6);
-            }
-            back << QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - CASE product_id ")
-                    + cases.join(QLatin1Char(' ')) + QStringLiteral(" END WHERE product_id IN (")
-                    + ids.join(QStringLiteral(", ")) + QLatin1Char(')');
+            QList<kzo::db::WhenThen> amounts;
+            for (auto it = perProduct.cbegin(); it != perProduct.cend(); ++it)
+                amounts.append({QString::number(it.key()), fmtInt(it.value(), 6)});
+            back << QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - ")
+                    + kzo::db::caseOf(QStringLiteral("product_id"), amounts) + QStringLiteral(" WHERE product_id IN (")
+                    + kzo::db::idList(perProduct.keys()) + QLatin1Char(')');
         }
         c.execBatch(back);
         stockTakenBack = true;
@@ -250,21 +248,15 @@ Outcome cancelOrder(Connection &c, int orderId)
             + QStringLiteral(" AND ") + ifClaimed,
         historyInsertIfClaimed(c, orderId, QStringLiteral("X"), QStringLiteral("Order cancelled by external warehouse")),
     };
-    for (int attempt = 1;; ++attempt) {
+    // Two cancels giving stock back to the same products may lock them in
+    // opposite orders; the server then ends one of them whole (nothing
+    // written) and it is run again.
+    return kzo::db::runRetryingOnLockConflict(c, [&] {
         ran.clear();
         stockTakenBack = false;
-        try {
-            c.allOrNothing([&] { c.commitWith(statements, ran); }, undo, Connection::Begin::WithNextStatement);
-            return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
-        } catch (const DbError &e) {
-            // Two cancels giving stock back to the same products may lock
-            // them in opposite orders; the server then ends one of them
-            // whole (nothing written) and it is run again. Inside a
-            // caller's transaction the caller's work went with it.
-            if (e.nativeCode() != 1213 || attempt >= 3 || c.inTransaction())
-                throw;
-        }
-    }
+        c.allOrNothing([&] { c.commitWith(statements, ran); }, undo, Connection::Begin::WithNextStatement);
+        return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
+    });
 }
 
 void resendOrder(Connection &c, int orderId)

@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 #include "ordering/cart.h"
 #include "ordering/money.h"
 
@@ -31,11 +32,6 @@ constexpr int MaxAttempts = 5;
 // row locks): nothing was changed, and the next attempt reads the stock anew.
 constexpr int StockChangedCode = -1213;
 
-bool isLockConflict(const DbError &e)
-{
-    return e.nativeCode() == 1213 || e.nativeCode() == 1205 || e.nativeCode() == StockChangedCode;
-}
-
 struct ProductRow
 {
     int id = 0;
@@ -59,66 +55,14 @@ using Row = QHash<QString, QVariant>; // field name in lower case -> value
 // that a second checkout of the same cart waits and then finds it empty,
 // and two orders with one reference cannot both pass. They are taken by
 // the attempt's first exchange and given back by its last.
-class NamedLocks
+QStringList orderLockNames(const OrderRequest &req)
 {
-public:
-    NamedLocks(Connection &c, const OrderRequest &req) : m_c(c)
-    {
-        m_names.append(QStringLiteral("CONCAT('kzo.cart.', MD5(DATABASE()), '.', %1)").arg(req.userId));
-        const QString ref = req.texts.referenceShown ? req.texts.reference.trimmed() : QString();
-        if (!ref.isEmpty())
-            m_names.append(QStringLiteral("CONCAT('kzo.ref.', MD5(DATABASE()), '.', %1)").arg(req.region));
-    }
-    ~NamedLocks() { release(); }
-    NamedLocks(const NamedLocks &) = delete;
-    NamedLocks &operator=(const NamedLocks &) = delete;
-
-    // The statement that takes them, each waiting up to 30 s.
-    QString takeSql()
-    {
-        m_asked = true;
-        QStringList get;
-        for (const QString &n : std::as_const(m_names))
-            get.append(QStringLiteral("GET_LOCK(%1, 30)").arg(n));
-        return QStringLiteral("SELECT ") + get.join(QStringLiteral(", "));
-    }
-    // Throws unless the statement of takeSql got every one of them.
-    void check(const kzo::db::StatementResult &taken)
-    {
-        const QVariantList got = taken.rows.value(0);
-        for (int i = 0; i < m_names.size(); ++i)
-            if (got.value(i).toInt() != 1) {
-                release();
-                throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a "
-                                             "moment. Nothing has been ordered."));
-            }
-    }
-    // The statement that gives them back; released() once it has run.
-    QString releaseSql() const
-    {
-        QStringList rel;
-        for (const QString &n : std::as_const(m_names))
-            rel.append(QStringLiteral("RELEASE_LOCK(%1)").arg(n));
-        return QStringLiteral("DO ") + rel.join(QStringLiteral(", "));
-    }
-    void released() { m_asked = false; }
-
-private:
-    void release()
-    {
-        if (!m_asked)
-            return;
-        m_asked = false;
-        try {
-            m_c.exec(releaseSql());
-        } catch (const DbError &) {
-            // A broken connection has released them already.
-        }
-    }
-    Connection &m_c;
-    QStringList m_names;
-    bool m_asked = false; // the take statement was sent and no release since
-};
+    QStringList names{kzo::db::lockName(QStringLiteral("cart"), QString::number(req.userId))};
+    const QString ref = req.texts.referenceShown ? req.texts.reference.trimmed() : QString();
+    if (!ref.isEmpty())
+        names.append(kzo::db::lockName(QStringLiteral("ref"), QString::number(req.region)));
+    return names;
+}
 
 // What one attempt has read and written so far; the steps below fill it in order.
 struct Attempt
@@ -149,7 +93,7 @@ struct Attempt
     QMap<int, qint64> stockTaken; // product_id -> quantity, once taken
     QList<QPair<QString, qint64>> movedToWarehouse; // SKU, quantity: warehouse stock raised
     bool handedOver = false;
-    NamedLocks *locks = nullptr; // where the tables have no row locks
+    kzo::db::NamedLocks *locks = nullptr; // where the tables have no row locks
 
     QVariant addr(const char *field) const { return address.value(QString::fromLatin1(field)); }
     QVariant bt(const char *field) const { return sender.value(QString::fromLatin1(field)); }
@@ -208,8 +152,11 @@ std::optional<Result> readCartAndAddresses(Attempt &a)
     reads.append(QStringLiteral("select * from jos_vm_user_info where address_type = 'BT' and user_id = ")
                  + fmtInt(a.req.userId, 6));
     const QList<kzo::db::StatementResult> r = c.execBatch(reads);
-    if (a.locks)
-        a.locks->check(r.first());
+    if (a.locks && !a.locks->took(r.first())) {
+        a.locks->release();
+        throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a moment. "
+                                     "Nothing has been ordered."));
+    }
 
     a.lines = cart::linesOf(r.at(lines));
     if (a.lines.isEmpty())
@@ -289,18 +236,15 @@ QMap<int, qint64> stockToTake(const Attempt &a)
 // "case product_id when 12 then      3 ... end" over the quantities.
 QString amountByProduct(const QMap<int, qint64> &quantities, const QString &column)
 {
-    QString amount = QStringLiteral("case ") + column;
+    QList<kzo::db::WhenThen> amounts;
     for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
-        amount += QStringLiteral(" when %1 then ").arg(it.key()) + fmtInt(it.value(), 6);
-    return amount + QStringLiteral(" end");
+        amounts.append({QString::number(it.key()), fmtInt(it.value(), 6)});
+    return kzo::db::caseOf(column, amounts);
 }
 
 QString idList(const QMap<int, qint64> &quantities)
 {
-    QStringList ids;
-    for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
-        ids.append(QString::number(it.key()));
-    return ids.join(QStringLiteral(", "));
+    return kzo::db::idList(quantities.keys());
 }
 
 // Stock: lowered in the region, in one statement for all lines, on the rows
@@ -822,9 +766,9 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
 
     Attempt a(conn, req);
     a.handOverAtOnce = conn.transactional({QStringLiteral("jos_vm_orders")});
-    std::optional<NamedLocks> locks;
+    std::optional<kzo::db::NamedLocks> locks;
     if (!conn.transactional(writtenTables())) {
-        locks.emplace(conn, req);
+        locks.emplace(conn, orderLockNames(req));
         a.locks = &*locks;
     }
     // The transaction opens with the first exchange's reads.
@@ -873,14 +817,9 @@ QString contactCompany(const QString &first, const QString &middle, const QStrin
 
 Result placeOrder(Connection &conn, const OrderRequest &request)
 {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return attemptOrder(conn, request);
-        } catch (const DbError &e) {
-            if (!isLockConflict(e) || attempt >= MaxAttempts)
-                throw;
-        }
-    }
+    return kzo::db::runRetryingOnLockConflict(
+        conn, [&] { return attemptOrder(conn, request); }, MaxAttempts,
+        [](const DbError &e) { return e.nativeCode() == StockChangedCode; });
 }
 
 Result checkOut(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,

@@ -1,5 +1,6 @@
 #include "shell/reconnect.h"
 
+#include "db/statements.h"
 #include "shell/maindata.h"
 
 using kzo::db::DbError;
@@ -9,15 +10,16 @@ namespace reconnect {
 
 QString quantitiesStatement(const kzo::db::Connection &conn, const QHash<QString, qint64> &quantities)
 {
-    QStringList cases;
+    QList<kzo::db::WhenThen> typed;
     QStringList skus;
     for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it) {
         const QString sku = conn.quote(it.key());
-        cases << QStringLiteral(" WHEN ") + sku + QStringLiteral(" THEN ") + QString::number(it.value());
+        typed.append({sku, QString::number(it.value())});
         skus << sku;
     }
-    return QStringLiteral("UPDATE userselection SET quantity = CASE sku") + cases.join(QString())
-        + QStringLiteral(" ELSE quantity END WHERE sku IN (") + skus.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("UPDATE userselection SET quantity = ")
+        + kzo::db::caseOf(QStringLiteral("sku"), typed, QStringLiteral("quantity")) + QStringLiteral(" WHERE sku IN (")
+        + skus.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QStringList restoreSession(TMainData &data, const QStringList &screenStatements)

@@ -9,6 +9,7 @@
 #include "common/racethreads.h"
 #include "common/testdb.h"
 #include "db/datasetmodel.h"
+#include "db/statements.h"
 #include "ordering/cart.h"
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
@@ -339,7 +340,7 @@ private Q_SLOTS:
             expected << QStringLiteral("%1:2:2.5:5").arg(sku(i));
         expected << QStringLiteral("%1:%2:2.5:%3").arg(sku(40)).arg(4 * rounds).arg(10 * rounds);
         QCOMPARE(lines, expected);
-        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(cart::cartLockName(7))).toInt(), 1);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7")))).toInt(), 1);
     }
 
     // A new line refused half-way through "Add to cart" (after the stored
@@ -362,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(cartRows(shop.conn()), before);
         QCOMPARE(shop::selectionTotal(s.d), qint64(9));
         QVERIFY(!c.inTransaction());
-        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(cart::cartLockName(7))).toInt(), 1);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7")))).toInt(), 1);
         QCOMPARE(int(s.d.dbShoppingCart->recordCount()), 1);
     }
 
