@@ -1,6 +1,7 @@
 #include "backoffice/reportactions.h"
 
 #include "backoffice/reportgrid.h"
+#include "db/dberror.h"
 #include "platform/installation.h"
 #include "platform/mail.h"
 #include "platform/plainmessage.h"
@@ -64,6 +65,8 @@ kzo::Report ReportActions::report() const
     options.title = m_title;
     options.columns = l.columns;
     options.rowHeight = l.rowHeight;
+    // The report keeps the pictures it prints; the grid holds those on screen only.
+    const ReportGrid::PicturesOfShownRows pictures(*m_grid);
     kzo::Report rep = kzo::tableReport(*m_grid->view()->model(), options);
     rep.orientation = QPageLayout::Landscape;
     rep.margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
@@ -74,7 +77,13 @@ kzo::Report ReportActions::report() const
 
 void ReportActions::print()
 {
-    const kzo::Report rep = report();
+    kzo::Report rep;
+    try {
+        rep = report();
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(m_owner, e);
+        return;
+    }
     if (g_printHook) {
         g_printHook(rep);
         return;
@@ -149,6 +158,9 @@ QString ReportActions::savePdf(const QString &title, const QString &proposedName
     } catch (const kzo::XlsxError &e) {
         ShowMessageDialog(m_owner, e.message());
         return QString();
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(m_owner, e);
+        return QString();
     }
     return chosen;
 }
@@ -166,6 +178,9 @@ bool ReportActions::mail(ReportFile kind, const ReportMail &mail, const MailRout
         }
     } catch (const kzo::XlsxError &e) {
         ShowMessageDialog(m_owner, e.message());
+        return false;
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(m_owner, e);
         return false;
     }
 

@@ -62,7 +62,8 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
 
-    // The report of the grid's rows as shown (sorted, filtered), with the title.
+    // The report of the grid's rows as shown (sorted, filtered), with the
+    // title. Throws kzo::db::DbError when the pictures cannot be read.
     kzo::Report report() const;
 
     // Print dialog, then prints.
@@ -71,7 +72,8 @@ public:
     QString saveXlsx(const QString &proposedName);
     QString savePdf(const QString &title, const QString &proposedName);
 
-    // Writes the files (no dialog); throw on failure.
+    // Writes the files (no dialog); throw on failure (kzo::XlsxError, and
+    // kzo::db::DbError for the PDF's pictures).
     void writeXlsx(const QString &path, bool shownTexts) const;
     void writePdf(const QString &path) const;
 

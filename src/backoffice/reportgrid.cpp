@@ -2,6 +2,7 @@
 
 #include "backoffice/reportactions.h"
 #include "backoffice/reportlogic.h"
+#include "db/dberror.h"
 #include "db/query.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using kzo::db::Dataset;
@@ -219,6 +221,60 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     showScaled();
 }
 
+// ---- Pictures read apart -------------------------------------------------------
+
+RowPictures::RowPictures(kzo::db::DatasetModel *source, const QString &keyField, Reader reader, QObject *parent)
+    : QIdentityProxyModel(parent), m_source(source), m_keyField(keyField), m_reader(std::move(reader))
+{
+    setSourceModel(source);
+    // Rows read again may have other pictures.
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { m_held.clear(); });
+}
+
+QString RowPictures::keyOf(int sourceRow) const
+{
+    const Dataset *ds = m_source->dataset();
+    if (!ds || sourceRow < 0 || sourceRow >= ds->recordCount())
+        return QString();
+    const int col = ds->fieldIndex(m_keyField);
+    return col >= 0 ? Dataset::toText(ds->valueAt(sourceRow, col)) : QString();
+}
+
+QVariant RowPictures::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && role == Qt::EditRole && index.column() < m_source->columns().size() &&
+        m_source->columns().at(index.column()).kind == kzo::db::Column::Picture) {
+        const QByteArray bytes = m_held.value(keyOf(index.row()));
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+QStringList RowPictures::read(const QList<int> &sourceRows)
+{
+    QStringList keys;
+    QSet<QString> seen;
+    for (int row : sourceRows) {
+        const QString key = keyOf(row);
+        if (!key.isEmpty() && !m_held.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            keys << key;
+        }
+    }
+    if (keys.isEmpty())
+        return keys;
+    const QHash<QString, QByteArray> found = m_reader(keys);
+    for (const QString &key : keys)
+        m_held.insert(key, found.value(key));
+    return keys;
+}
+
+void RowPictures::forget(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        m_held.remove(key);
+}
+
 // ---- Footer ------------------------------------------------------------------
 
 FooterBar::FooterBar(QHeaderView *header, QWidget *parent) : QWidget(parent), m_header(header)
@@ -354,6 +410,83 @@ void ReportGrid::readAgain(const QList<kzo::db::Query *> &queries, const QString
         }
     }
     focusFirstRow();
+}
+
+void ReportGrid::readPicturesApart(const QString &keyField, RowPictures::Reader reader)
+{
+    m_pictures = new RowPictures(m_model, keyField, std::move(reader), this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_picturesFailed = false; });
+    m_proxy->setSourceModel(m_pictures);
+    // The pictures of the rows about to be painted are read before the paint.
+    m_view->viewport()->installEventFilter(this);
+}
+
+QPair<int, int> ReportGrid::rowsOnScreen() const
+{
+    const int first = m_view->rowAt(0);
+    if (first < 0)
+        return {-1, -1};
+    const int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    return {first, last < 0 ? m_proxy->rowCount() - 1 : last};
+}
+
+namespace {
+
+QList<int> datasetRows(const ReportGrid &grid, int first, int last)
+{
+    QList<int> rows;
+    for (int r = first; r >= 0 && r <= last; ++r)
+        rows << grid.datasetRow(r);
+    return rows;
+}
+
+} // namespace
+
+void ReportGrid::readPicturesOnScreen()
+{
+    if (!m_pictures || m_picturesFailed)
+        return;
+    const auto [first, last] = rowsOnScreen();
+    try {
+        m_pictures->read(datasetRows(*this, first, last));
+    } catch (const kzo::db::DbError &e) {
+        // Shown once the paint is over; tried again when the rows are read again.
+        m_picturesFailed = true;
+        QTimer::singleShot(0, this, [this, message = e.message()] {
+            if (Dataset *ds = m_model->dataset())
+                ds->reportError(message);
+        });
+    }
+}
+
+QByteArray ReportGrid::pictureOfRow(int datasetRow)
+{
+    if (!m_pictures || datasetRow < 0)
+        return QByteArray();
+    if (!m_pictures->holds(datasetRow)) {
+        const auto [first, last] = rowsOnScreen();
+        m_pictures->read(datasetRows(*this, first, last) << datasetRow);
+    }
+    return m_pictures->picture(datasetRow);
+}
+
+bool ReportGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_view->viewport())
+        readPicturesOnScreen();
+    return QWidget::eventFilter(watched, event);
+}
+
+ReportGrid::PicturesOfShownRows::PicturesOfShownRows(ReportGrid &grid) : m_pictures(grid.pictures())
+{
+    if (m_pictures)
+        m_read = m_pictures->read(datasetRows(grid, 0, grid.proxy()->rowCount() - 1));
+}
+
+ReportGrid::PicturesOfShownRows::~PicturesOfShownRows()
+{
+    if (m_pictures)
+        m_pictures->forget(m_read);
 }
 
 void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)

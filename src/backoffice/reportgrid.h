@@ -9,7 +9,9 @@
 #include "db/datasetmodel.h"
 
 #include <QCache>
+#include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -99,6 +101,39 @@ private:
     mutable QCache<QString, QImage> m_cache{400};
 };
 
+// The pictures of a grid's picture columns, read apart from the grid's
+// rows: only those of the rows asked for, in one statement each time, held
+// until the rows are read again. A picture column of the source model shows
+// the held picture of its row's key (its bytes in Qt::EditRole).
+class RowPictures : public QIdentityProxyModel
+{
+    Q_OBJECT
+public:
+    // Reads the pictures of the keys in one statement; keys without one are
+    // left out. Throws kzo::db::DbError.
+    using Reader = std::function<QHash<QString, QByteArray>(const QStringList &keys)>;
+    RowPictures(kzo::db::DatasetModel *source, const QString &keyField, Reader reader, QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Reads the pictures of the source rows that are not held yet, in one
+    // statement (none when all are held); returns the keys read.
+    QStringList read(const QList<int> &sourceRows);
+    bool holds(int sourceRow) const { return m_held.contains(keyOf(sourceRow)); }
+    QByteArray picture(int sourceRow) const { return m_held.value(keyOf(sourceRow)); }
+    // Lets go of the pictures of these keys.
+    void forget(const QStringList &keys);
+    int heldCount() const { return int(m_held.size()); }
+
+private:
+    QString keyOf(int sourceRow) const;
+
+    kzo::db::DatasetModel *m_source;
+    QString m_keyField;
+    Reader m_reader;
+    QHash<QString, QByteArray> m_held; // key -> picture; empty: the key has none
+};
+
 // The footer under the grid's columns: one text per column.
 class FooterBar : public QWidget
 {
@@ -162,6 +197,35 @@ public:
     // The value-filter menu of a column (also what the funnel opens).
     void showFilterMenu(int column, const QPoint &globalPos);
 
+    // The picture columns' pictures are read apart from the rows: those of
+    // the rows on screen when they are painted, each time in one statement
+    // for the rows not held yet. `keyField` names a row's picture.
+    void readPicturesApart(const QString &keyField, RowPictures::Reader reader);
+    RowPictures *pictures() const { return m_pictures; }
+    // The grid rows on screen (first and last, -1 when none).
+    QPair<int, int> rowsOnScreen() const;
+    // The picture of a dataset row, read with those of the rows on screen
+    // when not held yet. Throws kzo::db::DbError.
+    QByteArray pictureOfRow(int datasetRow);
+
+    // For the time of a print or an export: the pictures of every shown
+    // row, those not held read in one statement; let go of afterwards.
+    class PicturesOfShownRows
+    {
+    public:
+        explicit PicturesOfShownRows(ReportGrid &grid);
+        ~PicturesOfShownRows();
+        PicturesOfShownRows(const PicturesOfShownRows &) = delete;
+        PicturesOfShownRows &operator=(const PicturesOfShownRows &) = delete;
+
+    private:
+        RowPictures *m_pictures;
+        QStringList m_read;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // The shown rows changed (read, sorted or filtered).
     void rowsChanged();
@@ -169,7 +233,12 @@ Q_SIGNALS:
     void focusedRowChanged(int datasetRow);
 
 private:
+    // Reads the pictures of the rows on screen that are not held yet.
+    void readPicturesOnScreen();
+
     kzo::db::DatasetModel *m_model;
+    RowPictures *m_pictures = nullptr;
+    bool m_picturesFailed = false; // not read again until the rows are
     ValueFilterProxy *m_proxy;
     QTableView *m_view;
     FilterHeader *m_header;

@@ -4,6 +4,7 @@
 #include "db/dataset.h"
 #include "platform/report.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimeZone>
 
@@ -114,13 +115,13 @@ QString joinConditions(const QStringList &pieces)
 QStringList stockListSql()
 {
     // One price row per product row (the first one), so a second price row
-    // never counts the stock twice; the picture read per SKU, so a second
-    // picture row does not either. Every column is grouped or aggregated.
+    // never counts the stock twice. Every column is grouped or aggregated.
+    // The pictures are not read here: the screen reads those of the rows it
+    // shows or prints (picturesOfSkus).
     return {
         QStringLiteral("SELECT product_sku, max(product_name) as name, sum(product_in_stock) as stock, "
-                       "sum(product_in_stock*jos_vm_product_price.product_price) as total, max(product_publish) as pub,"),
-        QStringLiteral("(select picture from jos_kzo_pictures where jos_kzo_pictures.sku = jos_vm_product.product_sku limit 1) "
-                       "as picture from jos_vm_product"),
+                       "sum(product_in_stock*jos_vm_product_price.product_price) as total, max(product_publish) as pub "
+                       "from jos_vm_product"),
         QStringLiteral("join (select product_id, min(product_price_id) as price_id from jos_vm_product_price group by product_id) "
                        "as one_price on (one_price.product_id = jos_vm_product.product_id)"),
         QStringLiteral("join jos_vm_product_price on (jos_vm_product_price.product_price_id = one_price.price_id)"),
@@ -251,9 +252,65 @@ std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QStrin
 
 QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = ") + conn.quote(sku) +
-                            QStringLiteral(" LIMIT 1"));
-    return q.next() ? q.value(0).toByteArray() : QByteArray();
+    return picturesOfSkus(conn, {sku}).value(sku);
+}
+
+namespace {
+
+// How the server's default collations compare SKUs: without regard to
+// letter case or trailing blanks.
+QString looseSku(const QString &sku)
+{
+    QString s = sku.toCaseFolded();
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QHash<QString, QByteArray> picturesOfSkus(kzo::db::Connection &conn, const QStringList &skus)
+{
+    QHash<QString, QByteArray> pictures;
+    QStringList literals;
+    QSet<QString> asked;
+    for (const QString &sku : skus) {
+        // A SKU the column cannot hold has no picture there.
+        if (!conn.fits(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))
+            continue;
+        if (!asked.contains(sku)) {
+            asked.insert(sku);
+            literals << conn.quote(sku);
+        }
+    }
+    if (literals.isEmpty())
+        return pictures;
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, picture FROM jos_kzo_pictures WHERE sku IN (") +
+                            literals.join(QLatin1Char(',')) + QLatin1Char(')'));
+    // The server matched by its collation; the first picture of a SKU counts.
+    // Each picture is held once (the hashes share it).
+    QHash<QString, QByteArray> exact;
+    while (q.next()) {
+        const QString sku = q.value(0).toString();
+        if (!exact.contains(sku))
+            exact.insert(sku, q.value(1).toByteArray());
+    }
+    QHash<QString, QByteArray> loose;
+    for (const QString &sku : skus) {
+        const auto it = exact.constFind(sku);
+        if (it != exact.cend()) {
+            pictures.insert(sku, *it);
+            continue;
+        }
+        if (loose.isEmpty())
+            for (auto e = exact.cbegin(); e != exact.cend(); ++e)
+                if (!loose.contains(looseSku(e.key())))
+                    loose.insert(looseSku(e.key()), e.value());
+        const auto l = loose.constFind(looseSku(sku));
+        if (l != loose.cend())
+            pictures.insert(sku, *l);
+    }
+    return pictures;
 }
 
 QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions)

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,7 +83,7 @@ QString joinConditions(const QStringList &pieces);
 // ---- Stock list --------------------------------------------------------------
 
 // One row per active SKU: product_sku, name, stock, total (stock x the
-// product row's one price, summed), pub, picture. Conditions act on the
+// product row's one price, summed), pub; no picture. Conditions act on the
 // product rows before they are summed.
 QStringList stockListSql();
 
@@ -146,6 +147,10 @@ std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QStrin
 
 // The stored picture of a SKU; empty when it has none.
 QByteArray pictureOfSku(kzo::db::Connection &conn, const QString &sku);
+// The stored pictures of the SKUs, in one statement: each SKU that has one
+// with its picture (the first, when a SKU has several), matched as the
+// server compares SKUs (letter case and trailing blanks do not count).
+QHash<QString, QByteArray> picturesOfSkus(kzo::db::Connection &conn, const QStringList &skus);
 
 // The sender address of report mails: QOROrderEmail of the first region of
 // `regions` whose parameter row has one, else of the lowest-numbered

@@ -53,6 +53,10 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
                                     {QStringLiteral("Value"), QStringLiteral("total"), 96, false, Column::Money}},
                                    true, Panel);
     grid->view()->setObjectName(QStringLiteral("StockView"));
+    // The list comes without pictures: those of the rows shown or printed are read apart.
+    grid->readPicturesApart(QStringLiteral("product_sku"), [conn = data.MyConnection](const QStringList &skus) {
+        return reports::picturesOfSkus(*conn, skus);
+    });
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
 
     auto *side = new QVBoxLayout;
@@ -244,9 +248,12 @@ void TfrmStockList::Timer1Timer()
 
 void TfrmStockList::StockViewFocusedRecordChanged()
 {
-    const int row = grid->focusedDatasetRow();
-    const int col = dbStockList->fieldIndex(QStringLiteral("picture"));
-    cxDBImage1->setPictureData(row >= 0 && col >= 0 ? dbStockList->valueAt(row, col).toByteArray() : QByteArray());
+    try {
+        cxDBImage1->setPictureData(grid->pictureOfRow(grid->focusedDatasetRow()));
+    } catch (const DbError &e) {
+        cxDBImage1->setPictureData({});
+        ShowDbError(this, e);
+    }
 }
 
 void TfrmStockList::cxDBImage1Click()

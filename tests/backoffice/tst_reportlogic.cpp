@@ -170,16 +170,36 @@ private Q_SLOTS:
                                 "(product_sku like 'ab%' or product_name like '%ab%')"));
     }
 
-    void stockList_pictureOnce()
+    void stockList_picturesApart()
     {
-        // Two picture rows of one SKU (no key on the table): one list row, one picture.
+        // The list reads no pictures.
         Query q(&conn());
         q.setSQL(stockListSql());
         q.setFilterSQL(QStringLiteral("product_sku = 'SKU-A'"));
         q.open();
         QCOMPARE(q.recordCount(), 1);
-        QVERIFY(q.asBytes(QStringLiteral("picture")).startsWith(QByteArray::fromHex("FFD8FF")));
+        QVERIFY(!q.hasField(QStringLiteral("picture")));
         QCOMPARE(q.asInt(QStringLiteral("stock")), qint64(15));
+
+        // The pictures of several SKUs in one statement: one each (SKU-A has
+        // two rows, no key on the table), matched as the server compares
+        // SKUs; a SKU without one is left out; a quote is only text.
+        QStringList sent;
+        conn().setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const QHash<QString, QByteArray> pictures = picturesOfSkus(
+            conn(), {QStringLiteral("SKU-A"), QStringLiteral("sku-a "), QStringLiteral("SKU-B"), QStringLiteral("x' or '1'='1"),
+                     QStringLiteral("SKU-A")});
+        QCOMPARE(sent.size(), 1);
+        QStringList keys = pictures.keys();
+        keys.sort();
+        QCOMPARE(keys, QStringList({"SKU-A", "sku-a "}));
+        QVERIFY(pictures.value(QStringLiteral("SKU-A")).startsWith(QByteArray::fromHex("FFD8FF")));
+        QCOMPARE(pictures.value(QStringLiteral("sku-a ")), pictures.value(QStringLiteral("SKU-A")));
+        // Nothing asked, nothing sent.
+        sent.clear();
+        QVERIFY(picturesOfSkus(conn(), {}).isEmpty());
+        QVERIFY(sent.isEmpty());
+        conn().setStatementObserver({});
     }
 
     void lookups()

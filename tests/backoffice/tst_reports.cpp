@@ -31,6 +31,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -39,9 +41,9 @@
 
 namespace {
 
-QString jpegHex(QColor color)
+QString jpegHex(QColor color, QSize size = QSize(400, 300))
 {
-    QImage img(400, 300, QImage::Format_RGB32);
+    QImage img(size, QImage::Format_RGB32);
     img.fill(color);
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -236,6 +238,91 @@ private Q_SLOTS:
         QCOMPARE(m_details, QStringList({"1"})); // SKU-A's row in its lowest region
         frame.RowHeightEdit->setValue(60);
         QCOMPARE(frame.grid->view()->verticalHeader()->defaultSectionSize(), 60);
+    }
+
+    void stockList_picturesOfRowsOnScreen()
+    {
+        // 60 SKUs, each with a picture of its own colour, more than the screen shows.
+        QStringList products, prices, pictures;
+        for (int i = 0; i < 60; ++i) {
+            const QString sku = QStringLiteral("PIC-%1").arg(i, 2, 10, QLatin1Char('0'));
+            products << QStringLiteral("(%1, '%2', 9, 'Pictured', 'Y', 1, 1)").arg(100 + i).arg(sku);
+            prices << QStringLiteral("(%1, 1.00)").arg(100 + i);
+            pictures << QStringLiteral("('%1', X'%2')").arg(sku, jpegHex(QColor::fromHsv(i * 6, 255, 255), QSize(40, 30)));
+        }
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, "
+                                   "product_in_stock, active) VALUES %1; INSERT INTO jos_vm_product_price (product_id, product_price) "
+                                   "VALUES %2; INSERT INTO jos_kzo_pictures (sku, picture) VALUES %3")
+                        .arg(products.join(','), prices.join(','), pictures.join(',')));
+        const auto removed = qScopeGuard([this] {
+            m_shop->run(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id >= 100; "
+                                       "DELETE FROM jos_vm_product WHERE product_id >= 100; "
+                                       "DELETE FROM jos_kzo_pictures WHERE sku LIKE 'PIC-%'"));
+        });
+        QStringList sent;
+        data().MyConnection->setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const auto unobserved = qScopeGuard([this] { data().MyConnection->setStatementObserver({}); });
+        // The SKUs each picture statement asked for.
+        const auto pictureReads = [&sent] {
+            QList<QStringList> reads;
+            static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+            for (const QString &sql : sent) {
+                if (!sql.startsWith(QLatin1String("SELECT sku, picture FROM jos_kzo_pictures")))
+                    continue;
+                QStringList skus;
+                for (auto it = quoted.globalMatch(sql); it.hasNext();)
+                    skus << it.next().captured(1);
+                reads << skus;
+            }
+            return reads;
+        };
+        const auto skusOnScreen = [](reports::ReportGrid *grid) {
+            QStringList skus;
+            const auto [first, last] = grid->rowsOnScreen();
+            for (int r = first; r >= 0 && r <= last; ++r)
+                skus << grid->proxy()->index(r, 0).data().toString();
+            return skus;
+        };
+
+        TfrmStockList frame(data(), *m_session);
+        frame.resize(1000, 600);
+        frame.show();
+        frame.Initialize();
+        QTest::keyClicks(frame.SearchEdit, QStringLiteral("PIC-"));
+        sent.clear();
+        frame.Timer1Timer();
+        frame.grab();
+        QCOMPARE(frame.grid->proxy()->rowCount(), 60);
+        // The list without pictures, then one statement for the rows on screen only.
+        QVERIFY(!sent.first().contains(QLatin1String("picture")));
+        QList<QStringList> reads = pictureReads();
+        QCOMPARE(reads.size(), 1);
+        QStringList shown = skusOnScreen(frame.grid);
+        QVERIFY2(shown.size() > 3 && shown.size() < 30, qPrintable(shown.join(' ')));
+        QCOMPARE(reads.first(), shown);
+        QVERIFY(frame.cxDBImage1->hasPicture());
+        // Painting again reads nothing; a scroll reads the rows that came into view, once.
+        frame.grab();
+        QCOMPARE(pictureReads().size(), 1);
+        frame.grid->view()->scrollToBottom();
+        frame.grab();
+        frame.grab();
+        reads = pictureReads();
+        QCOMPARE(reads.size(), 2);
+        QCOMPARE(reads.last(), skusOnScreen(frame.grid));
+        QVERIFY(frame.grid->pictures()->heldCount() < 60);
+
+        // The PDF prints every row's picture: those not held read in one statement.
+        m_saveTo = m_dir.filePath(QStringLiteral("pictures.pdf"));
+        sent.clear();
+        frame.cxButton3Click();
+        reads = pictureReads();
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().size() + shown.size() + skusOnScreen(frame.grid).size(), 60);
+        QCOMPARE(filecheck::pdfImages(m_saveTo).size(), 60);
+        // Afterwards the grid holds the pictures on screen only.
+        QCOMPARE(frame.grid->pictures()->heldCount(), shown.size() + skusOnScreen(frame.grid).size());
+        QVERIFY(m_messages.isEmpty());
     }
 
     void stockList_viewerAndWeb()

@@ -31,7 +31,7 @@ using namespace kzo::db;
 
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
 bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
-void benchStockList(TMainData &data, int runs);             // stocklist_bench.cpp
+bool benchStockList(TMainData &data, int runs);             // stocklist_bench.cpp
 void benchProducts(TMainData &data, int runs);              // products_bench.cpp
 
 // Resident memory of this process in KiB, defined with the shop section.
@@ -392,7 +392,7 @@ int main(int argc, char **argv)
             if (wanted(5))
                 missed = !benchShop(data, region, runs) || missed;
             if (wanted(7))
-                benchStockList(data, runs);
+                missed = !benchStockList(data, runs) || missed;
             if (wanted(8))
                 benchProducts(data, runs);
 

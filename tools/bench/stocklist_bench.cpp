@@ -1,7 +1,8 @@
 // The stock list over the whole bench shop (every SKU summed over its
-// regions): time to the first painted rows against the bare query in the
-// same run, and the peak memory while it is written to xlsx and to PDF with
-// its pictures.
+// regions): time to the first painted rows (the list, and the pictures of
+// the rows on screen) against the bare list statement that returns the same
+// rows, in the same run; the bytes each sends; and the peak memory while
+// the list is written to xlsx and to PDF with its pictures.
 
 #include "backoffice/reportactions.h"
 #include "backoffice/reportgrid.h"
@@ -117,8 +118,71 @@ Export measureExport(F write, const QString &path)
 
 } // namespace
 
-void benchStockList(TMainData &data, int runs)
+namespace {
+
+// Bytes the server has sent on this connection so far, less those of this
+// question itself.
+qint64 bytesSent(Connection &conn)
 {
+    static qint64 ownCost = -1;
+    const auto read = [&conn] {
+        QSqlQuery q = conn.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Bytes_sent'"));
+        return q.next() ? q.value(1).toLongLong() : 0;
+    };
+    if (ownCost < 0) {
+        const qint64 a = read();
+        ownCost = read() - a;
+    }
+    return read() - ownCost;
+}
+
+struct ScreenOpen
+{
+    double ms = 0;
+    qint64 heldRows = 0;
+    int rowsOnScreen = 0;
+    int pictureStatements = 0;
+    int picturesRead = 0;
+    qint64 bytes = 0;
+    QString listStatement;
+};
+
+// The screen opened and painted once, as the main window opens it.
+ScreenOpen openScreen(TMainData &data, kzo::Session &session)
+{
+    Connection &conn = *data.MyConnection;
+    ScreenOpen o;
+    const qint64 bytesBefore = bytesSent(conn);
+    conn.setStatementObserver([&o](const QString &sql) {
+        if (sql.startsWith(QLatin1String("SELECT sku, picture FROM jos_kzo_pictures")))
+            ++o.pictureStatements;
+    });
+    QElapsedTimer t;
+    t.start();
+    {
+        TfrmStockList frame(data, session);
+        frame.resize(1280, 764);
+        frame.show();
+        frame.Initialize();
+        frame.grab();
+        o.ms = msOf(t);
+        conn.setStatementObserver({});
+        o.heldRows = frame.dbStockList->recordCount();
+        const auto [first, last] = frame.grid->rowsOnScreen();
+        o.rowsOnScreen = first < 0 ? 0 : last - first + 1;
+        o.picturesRead = frame.grid->pictures()->heldCount();
+        o.listStatement = frame.dbStockList->lastStatement();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    o.bytes = bytesSent(conn) - bytesBefore;
+    return o;
+}
+
+} // namespace
+
+bool benchStockList(TMainData &data, int runs)
+{
+    constexpr double Target = 1.30;
     Connection &conn = *data.MyConnection;
     say("7. stock list: all SKUs of every region (home region 0), first painted rows, exports");
     conn.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
@@ -127,30 +191,44 @@ void benchStockList(TMainData &data, int runs)
     data.qryUsers->open();
     kzo::Session session(data);
 
-    std::vector<double> bare, screen, ratio;
-    qint64 rows = 0;
+    // The bare statement is the one the screen sends for its first rows.
+    const QString listSql = openScreen(data, session).listStatement;
+    // The same rows with every row's picture, as the list was read before.
+    const QString withPictures = QStringLiteral("SELECT list.*, (select picture from jos_kzo_pictures where "
+                                                "jos_kzo_pictures.sku = list.product_sku limit 1) as picture FROM (") +
+                                 listSql + QStringLiteral(") as list");
+
+    std::vector<double> bare, screen, ratio, pictured;
+    qint64 rows = 0, picturedRows = 0;
+    ScreenOpen last;
     for (int run = 0; run < runs; ++run) {
-        kzo::db::Query probe(&conn);
-        probe.setSQL(reports::stockListSql());
-        probe.setFilterSQL(QStringLiteral("product_publish = 'Y'"));
-        const double b = bareMs(conn, probe.statement(), &rows);
-        QElapsedTimer t;
-        t.start();
-        {
-            TfrmStockList frame(data, session);
-            frame.resize(1280, 764);
-            frame.show();
-            frame.Initialize();
-            frame.grab();
-            screen.push_back(msOf(t));
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double b = bareMs(conn, listSql, &rows);
+        last = openScreen(data, session);
         bare.push_back(b);
-        ratio.push_back(screen.back() / b);
+        screen.push_back(last.ms);
+        ratio.push_back(last.ms / b);
+        pictured.push_back(bareMs(conn, withPictures, &picturedRows));
     }
-    say("   %lld rows; bare query %.1f ms, screen to first painted rows %.1f ms (medians); ratio of medians %.2f, "
-        "median of the runs' ratios %.2f",
-        rows, medianOf(bare), medianOf(screen), medianOf(screen) / medianOf(bare), medianOf(ratio));
+    const qint64 bareBytesBefore = bytesSent(conn);
+    bareMs(conn, listSql, &rows);
+    const qint64 bareBytes = bytesSent(conn) - bareBytesBefore;
+    const qint64 picturedBytesBefore = bytesSent(conn);
+    bareMs(conn, withPictures, &picturedRows);
+    const qint64 picturedBytes = bytesSent(conn) - picturedBytesBefore;
+
+    const double r = medianOf(screen) / medianOf(bare);
+    say("   the screen holds %lld rows, %d of them on screen; %d pictures read in %d statement(s)", last.heldRows,
+        last.rowsOnScreen, last.picturesRead, last.pictureStatements);
+    say("   bare list statement (the same %lld rows): %.1f ms, %lld KiB sent by the server", rows, medianOf(bare),
+        bareBytes / 1024);
+    say("   screen to first painted rows: %.1f ms, %lld KiB sent (list, pictures on screen, statuses)", medianOf(screen),
+        last.bytes / 1024);
+    say("   ratio of medians %.2f, median of the runs' ratios %.2f (target <= %.2f): %s", r, medianOf(ratio), Target,
+        r <= Target ? "met" : "MISSED");
+    say("   for comparison, the same rows with every row's picture: %.1f ms, %lld KiB sent", medianOf(pictured),
+        picturedBytes / 1024);
+    if (last.listStatement != listSql)
+        say("   NOTE: the screen's statement differs from the bare one");
 
     QTemporaryDir dir;
     auto exports = [&](const char *label) {
@@ -189,4 +267,5 @@ void benchStockList(TMainData &data, int runs)
     exports("large pictures");
     conn.exec(QStringLiteral("DELETE FROM jos_kzo_pictures"));
     conn.exec(QStringLiteral("INSERT INTO jos_kzo_pictures SELECT * FROM bench_pictures_saved"));
+    return r <= Target;
 }
