@@ -39,40 +39,27 @@ QString chooseFile(QWidget *owner)
                                         QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
-// The edit dialog's lines: name, caption, column, kind, hint.
-struct Line
+PropertyGrid::Kind kindOf(products::FieldKind kind)
 {
-    const char *name;
-    const char *caption;
-    const char *column;
-    PropertyGrid::Kind kind;
-    const char *hint;
-};
-
-const Line EditLines[] = {
-    {"GridProductName", "Product Name", "product_name", PropertyGrid::Text, nullptr},
-    {"GridPrice", "Price", nullptr, PropertyGrid::Decimal, nullptr},
-    {"GridHSCode", "HS Code", "hs_code", PropertyGrid::Text, nullptr},
-    {"GridLength", "Length", "product_length", PropertyGrid::Decimal, nullptr},
-    {"GridWidth", "Width", "product_width", PropertyGrid::Decimal, nullptr},
-    {"GridHeight", "Height", "product_height", PropertyGrid::Decimal, nullptr},
-    {"GridLWHUOM", "LxWxH UOM", "product_lwh_uom", PropertyGrid::Text, nullptr},
-    {"GridWeight", "Weight", "product_weight", PropertyGrid::Decimal, nullptr},
-    {"GridWeightUOM", "Weight UOM", "product_weight_uom", PropertyGrid::Text, nullptr},
-    {"GridUnit", "Product Unit", "product_unit", PropertyGrid::Text, "Pieces, STK, Box"},
-    {"GridEanCode", "EAN Code", "ean", PropertyGrid::Text, "Barcode"},
-    {"GridMinimumStock", "Minimum stock", "minimum_stock", PropertyGrid::Integer, nullptr},
-    {"GridLocation", "Location", "location", PropertyGrid::Text, nullptr},
-};
-
-QString freeFieldLine(bool admin, int n)
-{
-    return (admin ? QStringLiteral("GridAdminVeld%1") : QStringLiteral("GridExtraVeld%1")).arg(n);
+    switch (kind) {
+    case products::FieldKind::Decimal:
+        return PropertyGrid::Decimal;
+    case products::FieldKind::Integer:
+        return PropertyGrid::Integer;
+    case products::FieldKind::Text:
+        break;
+    }
+    return PropertyGrid::Text;
 }
 
-QString freeFieldColumn(bool admin, int n)
+// The card's fields the dialog edits in its grid (the short description has its memo).
+QList<products::CardField> gridFields()
 {
-    return (admin ? QStringLiteral("adminveld%1") : QStringLiteral("vrijveld%1")).arg(n);
+    QList<products::CardField> fields;
+    for (const products::CardField &f : products::cardFields())
+        if (!f.editLine.isEmpty())
+            fields << f;
+    return fields;
 }
 
 } // namespace
@@ -121,26 +108,12 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     Grid->setHeaderWidth(248);
     Grid->setEnterMovesOn(true);
     Grid->setAccessibleName(QStringLiteral("Product card"));
-    Grid->addRow({.name = QStringLiteral("GridSKU"), .caption = QStringLiteral("Product SKU"),
-                  .field = QStringLiteral("product_sku"), .editable = false,
-                  .hint = QStringLiteral("Product SKU's can NOT be edited")});
-    for (const Line &l : EditLines) {
-        PropertyGrid::Field f;
-        f.name = QString::fromLatin1(l.name);
-        f.caption = QString::fromLatin1(l.caption);
-        f.field = l.column ? QString::fromLatin1(l.column) : QStringLiteral("product_price");
-        f.kind = l.kind;
-        f.decimals = f.name == QLatin1String("GridPrice") ? 3 : 4;
-        if (l.hint)
-            f.hint = QString::fromLatin1(l.hint);
-        Grid->addRow(f);
+    for (const products::CardField &f : gridFields()) {
+        Grid->addRow({.name = f.editLine, .caption = f.caption, .field = f.column, .kind = kindOf(f.kind),
+                      .editable = f.editable, .hint = f.editHint, .decimals = f.decimals});
+        if (products::isFreeField(f) || products::isAdminField(f))
+            Grid->setLineVisible(f.editLine, false);
     }
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            Grid->addRow({.name = freeFieldLine(admin, n), .caption = freeFieldColumn(admin, n),
-                          .field = freeFieldColumn(admin, n)});
-            Grid->setLineVisible(freeFieldLine(admin, n), false);
-        }
 
     cxMemo1 = new QPlainTextEdit(Panel);
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
@@ -189,45 +162,52 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
 
 void TdlgProductEdit::load(bool preferActive)
 {
-    kzo::db::Connection &conn = *m_data.MyConnection;
     captionFreeFields(m_data, Grid, QStringLiteral("GridExtraVeld"), QStringLiteral("GridAdminVeld"));
-
-    kzo::db::Query rows(&conn);
-    rows.setSQL(products::skuRowsSql());
-    rows.setParam(QStringLiteral("sku"), m_sku);
-    rows.open();
-    if (!rows.locate(QStringLiteral("active"), preferActive ? 1 : 0))
-        rows.first();
-    const auto value = [&rows](const QString &column) {
-        return rows.isEmpty() ? QVariant() : rows.value(column);
-    };
-    Grid->setValue(QStringLiteral("GridSKU"), rows.isEmpty() ? QVariant(m_sku) : value(QStringLiteral("product_sku")));
-    for (const Line &l : EditLines)
-        Grid->setValue(QString::fromLatin1(l.name),
-                       value(l.column ? QString::fromLatin1(l.column) : QStringLiteral("product_price")));
-    // The free fields show and keep empty text for NULL.
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            const QVariant v = value(freeFieldColumn(admin, n));
-            Grid->setValue(freeFieldLine(admin, n), v.isNull() ? QVariant(QString(QLatin1String(""))) : v);
-        }
-    cxMemo1->setPlainText(kzo::db::Dataset::toText(value(QStringLiteral("product_s_desc"))));
-    ImageEnDBView1->setPictureData(products::readPicture(conn, m_sku));
+    m_read = products::readCard(*m_data.MyConnection, m_sku);
+    const int row = m_read.shownRow(preferActive);
+    const QVariantHash none;
+    const QVariantHash &shown = row >= 0 ? m_read.products.at(row) : none;
+    // The price of the shown row's first price row.
+    QVariant price;
+    for (const QVariantHash &p : m_read.prices)
+        if (row >= 0 && price.isNull()
+            && kzo::db::Dataset::toInt(p.value(QStringLiteral("product_id")))
+                == kzo::db::Dataset::toInt(shown.value(QStringLiteral("product_id"))))
+            price = p.value(products::PriceColumn);
+    for (const products::CardField &f : gridFields()) {
+        QVariant v = f.column == products::PriceColumn ? price : shown.value(f.column);
+        if (f.column == QLatin1String("product_sku") && row < 0)
+            v = m_sku;
+        // The free fields show and keep empty text for NULL.
+        if ((products::isFreeField(f) || products::isAdminField(f)) && v.isNull())
+            v = QString(QLatin1String(""));
+        Grid->setValue(f.editLine, v);
+    }
+    cxMemo1->setPlainText(kzo::db::Dataset::toText(shown.value(QStringLiteral("product_s_desc"))));
+    ImageEnDBView1->setPictureData(m_read.picture);
+    m_shown = values();
 }
 
-QVariantHash TdlgProductEdit::card() const
+QVariantHash TdlgProductEdit::values() const
 {
-    QVariantHash card;
-    for (const Line &l : EditLines)
-        if (l.column)
-            card.insert(QString::fromLatin1(l.column), Grid->value(QString::fromLatin1(l.name)));
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            const QVariant v = Grid->value(freeFieldLine(admin, n));
-            card.insert(freeFieldColumn(admin, n), v.isNull() ? QVariant(QString(QLatin1String(""))) : v);
-        }
-    card.insert(QStringLiteral("product_s_desc"), cxMemo1->toPlainText());
-    return card;
+    QVariantHash values;
+    for (const products::CardField &f : gridFields())
+        if (f.editable)
+            values.insert(f.column, Grid->value(f.editLine));
+    values.insert(QStringLiteral("product_s_desc"), cxMemo1->toPlainText());
+    return values;
+}
+
+QVariantHash TdlgProductEdit::changes() const
+{
+    QVariantHash changed;
+    const QVariantHash now = values();
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const QVariant was = m_shown.value(it.key());
+        if (was.isNull() != it.value().isNull() || was.toString() != it.value().toString())
+            changed.insert(it.key(), it.value());
+    }
+    return changed;
 }
 
 QString TdlgProductEdit::price() const
@@ -235,25 +215,27 @@ QString TdlgProductEdit::price() const
     return Grid->value(QStringLiteral("GridPrice")).toString();
 }
 
+QHash<QString, QString> TdlgProductEdit::captions() const
+{
+    QHash<QString, QString> captions;
+    for (const products::CardField &f : gridFields())
+        captions.insert(f.column, Grid->caption(f.editLine).trimmed());
+    captions.insert(QStringLiteral("product_s_desc"), cxLabel2->text());
+    return captions;
+}
+
 QString TdlgProductEdit::textRefusal() const
 {
-    if (cxMemo1->toPlainText().size() > 255)
-        return QStringLiteral("The short description is longer than 255 characters.");
-    // Each typed text against its column (length, characters the shop's
+    // Each changed text against its column (length, characters the shop's
     // character set lacks), named by the caption the user sees.
     kzo::db::Connection &c = *m_data.MyConnection;
     const QString table = QStringLiteral("jos_vm_product");
-    QList<QPair<QString, QString>> fields; // column, caption
-    for (const Line &l : EditLines)
-        if (l.column && l.kind == PropertyGrid::Text)
-            fields.append({QString::fromLatin1(l.column), Grid->caption(QString::fromLatin1(l.name))});
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n)
-            fields.append({freeFieldColumn(admin, n), Grid->caption(freeFieldLine(admin, n))});
-    fields.append({QStringLiteral("product_s_desc"), QStringLiteral("Short description")});
-    const QVariantHash values = card();
-    for (const auto &[column, caption] : fields) {
-        const QString why = c.refusal(table, column, values.value(column).toString(), caption.trimmed());
+    const QVariantHash changed = changes();
+    const QHash<QString, QString> named = captions();
+    for (const products::CardField &f : products::cardFields()) {
+        if (f.kind != products::FieldKind::Text || !changed.contains(f.column))
+            continue;
+        const QString why = c.refusal(table, f.column, changed.value(f.column).toString(), named.value(f.column));
         if (!why.isEmpty())
             return why;
     }
@@ -267,7 +249,16 @@ void TdlgProductEdit::btnSaveClick()
         return;
     }
     try {
-        products::saveCard(*m_data.MyConnection, m_sku, card(), price());
+        products::saveCard(*m_data.MyConnection, m_read, changes(), price(), captions());
+    } catch (const products::ChangedMeanwhile &e) {
+        ShowMessageDialog(this, e.message());
+        // What the rows hold now is what a next save compares with; the typing stays.
+        try {
+            m_read = products::readCard(*m_data.MyConnection, m_sku);
+        } catch (const DbError &again) {
+            ShowMessageDialog(this, again.message());
+        }
+        return;
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
         return;

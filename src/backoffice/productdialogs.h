@@ -50,9 +50,13 @@ public:
     // Fills the card from the SKU's rows (the first one of `preferActive`'s
     // state) and the captions of the free fields from the parameter row.
     void load(bool preferActive = true);
-    // The card's values by column of jos_vm_product.
-    QVariantHash card() const;
+    // The dialog's values by column of jos_vm_product (PriceColumn: the price).
+    QVariantHash values() const;
+    // Those the user changed since the dialog was filled.
+    QVariantHash changes() const;
     QString price() const;
+    // The caption of each field as the dialog shows it, by column.
+    QHash<QString, QString> captions() const;
 
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;             // heading
@@ -78,6 +82,8 @@ private:
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;
+    products::CardRows m_read;   // the SKU's rows as read: what a save compares with
+    QVariantHash m_shown;        // the values as the dialog was filled
 };
 
 // The picture file a user picks for "Load picture"; empty when cancelled.

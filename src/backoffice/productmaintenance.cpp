@@ -9,6 +9,7 @@
 #include "shell/maindata.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTimeZone>
@@ -413,12 +414,20 @@ QString categoryLinks(const QList<QPair<int, int>> &categoryAndProduct)
         + values.join(QLatin1Char(','));
 }
 
-const char *const CopiedColumns[] = {
-    "product_thumb_image", "product_full_image", "product_s_desc", "product_desc", "product_weight",
-    "product_length", "product_width", "product_height", "product_name", "product_unit", "product_packaging",
-    "ean", "product_weight_uom", "product_lwh_uom", "vrijveld1", "vrijveld2", "vrijveld3", "vrijveld4",
-    "vrijveld5", "vrijveld6", "vrijveld7", "vrijveld8", "adminveld1", "adminveld2", "adminveld3", "adminveld4",
-    "adminveld5", "hs_code"};
+// What a creation in a further region copies besides the card's fields.
+const char *const CopiedBesideCard[] = {"product_thumb_image", "product_full_image", "product_desc",
+                                        "product_packaging"};
+
+QStringList copiedColumns()
+{
+    QStringList columns;
+    for (const char *c : CopiedBesideCard)
+        columns << QLatin1String(c);
+    for (const CardField &f : cardFields())
+        if (f.copied)
+            columns << f.column;
+    return columns;
+}
 
 } // namespace
 
@@ -437,9 +446,9 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     QString values = QStringLiteral("s.product_sku, %1, %2, %2, 0, 1, 'Y', '', 0, 'N', 0, 0, '', '', "
                                     "IF(s.location IS NULL OR s.location = '', '-', s.location)")
                          .arg(target, now);
-    for (const char *c : CopiedColumns) {
-        columns += QStringLiteral(", ") + QLatin1String(c);
-        values += QStringLiteral(", s.") + QLatin1String(c);
+    for (const QString &c : copiedColumns()) {
+        columns += QStringLiteral(", ") + c;
+        values += QStringLiteral(", s.") + c;
     }
 
     int created = 0;
@@ -490,60 +499,329 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     return CreateOutcome::Created;
 }
 
-// ---- The product edit dialog
+// ---- The product card
 
-const QStringList &cardColumns()
+const QList<CardField> &cardFields()
 {
-    static const QStringList columns = {
-        QStringLiteral("product_name"), QStringLiteral("product_length"), QStringLiteral("product_width"),
-        QStringLiteral("product_lwh_uom"), QStringLiteral("product_weight"), QStringLiteral("product_height"),
-        QStringLiteral("product_weight_uom"), QStringLiteral("product_unit"), QStringLiteral("ean"),
-        QStringLiteral("location"), QStringLiteral("product_s_desc"), QStringLiteral("vrijveld1"),
-        QStringLiteral("vrijveld2"), QStringLiteral("vrijveld3"), QStringLiteral("vrijveld4"),
-        QStringLiteral("vrijveld5"), QStringLiteral("vrijveld6"), QStringLiteral("vrijveld7"),
-        QStringLiteral("vrijveld8"), QStringLiteral("adminveld1"), QStringLiteral("adminveld2"),
-        QStringLiteral("adminveld3"), QStringLiteral("adminveld4"), QStringLiteral("adminveld5"),
-        QStringLiteral("hs_code"), QStringLiteral("minimum_stock")};
-    return columns;
+    static const QList<CardField> fields = [] {
+        using K = FieldKind;
+        QList<CardField> f = {
+            {.column = QStringLiteral("product_sku"), .caption = QStringLiteral("Product SKU"),
+             .editLine = QStringLiteral("GridSKU"), .cardLine = QStringLiteral("ContentSKU"), .editable = false,
+             .copied = false, .editHint = QStringLiteral("Product SKU's can NOT be edited")},
+            // The card shows the column's name as this line's caption.
+            {.column = QStringLiteral("product_name"), .caption = QStringLiteral("Product Name"),
+             .editLine = QStringLiteral("GridProductName"), .cardLine = QStringLiteral("ContentName")},
+            {.column = PriceColumn, .caption = QStringLiteral("Price"), .editLine = QStringLiteral("GridPrice"),
+             .cardLine = QStringLiteral("ContentPrice"), .kind = K::Decimal, .decimals = 3, .copied = false},
+            {.column = QStringLiteral("hs_code"), .caption = QStringLiteral("HS Code"),
+             .editLine = QStringLiteral("GridHSCode"), .cardLine = QStringLiteral("ContentHSCode")},
+            {.column = QStringLiteral("product_length"), .caption = QStringLiteral("Length"),
+             .editLine = QStringLiteral("GridLength"), .cardLine = QStringLiteral("ContentLength"), .kind = K::Decimal},
+            {.column = QStringLiteral("product_width"), .caption = QStringLiteral("Width"),
+             .editLine = QStringLiteral("GridWidth"), .cardLine = QStringLiteral("ContentWidth"), .kind = K::Decimal},
+            {.column = QStringLiteral("product_height"), .caption = QStringLiteral("Height"),
+             .editLine = QStringLiteral("GridHeight"), .cardLine = QStringLiteral("ContentHeight"), .kind = K::Decimal},
+            {.column = QStringLiteral("product_lwh_uom"), .caption = QStringLiteral("LxWxH UOM"),
+             .editLine = QStringLiteral("GridLWHUOM"), .cardLine = QStringLiteral("ContentLWHUOM"),
+             .cardHint = QStringLiteral("Example : Inches, Centimeters")},
+            {.column = QStringLiteral("product_weight"), .caption = QStringLiteral("Weight"),
+             .editLine = QStringLiteral("GridWeight"), .cardLine = QStringLiteral("ContentWeight"), .kind = K::Decimal},
+            {.column = QStringLiteral("product_weight_uom"), .caption = QStringLiteral("Weight UOM"),
+             .editLine = QStringLiteral("GridWeightUOM"), .cardLine = QStringLiteral("ContentWeightUOM"),
+             .cardHint = QStringLiteral("Example : Pounds, Kilos")},
+            {.column = QStringLiteral("product_unit"), .caption = QStringLiteral("Product Unit"),
+             .editLine = QStringLiteral("GridUnit"), .cardLine = QStringLiteral("ContentUnit"),
+             .editHint = QStringLiteral("Pieces, STK, Box"), .cardHint = QStringLiteral("Example : Piece, STK, Box")},
+            {.column = QStringLiteral("ean"), .caption = QStringLiteral("EAN Code"), .editLine = QStringLiteral("GridEanCode"),
+             .cardLine = QStringLiteral("ContentEAN"), .editHint = QStringLiteral("Barcode"),
+             .cardHint = QStringLiteral("Barcode")},
+            {.column = QStringLiteral("minimum_stock"), .caption = QStringLiteral("Minimum stock"),
+             .editLine = QStringLiteral("GridMinimumStock"), .cardLine = QStringLiteral("ContentMinimumStock"),
+             .kind = K::Integer, .copied = false, .cardAtEnd = true},
+            // A creation in a further region copies the location its own way ("-" for empty).
+            {.column = QStringLiteral("location"), .caption = QStringLiteral("Location"),
+             .editLine = QStringLiteral("GridLocation"), .copied = false},
+        };
+        for (bool admin : {false, true})
+            for (int n = 1; n <= (admin ? 5 : 8); ++n) {
+                const QString column = (admin ? QStringLiteral("adminveld%1") : QStringLiteral("vrijveld%1")).arg(n);
+                f.append({.column = column, .caption = column,
+                          .editLine = (admin ? QStringLiteral("GridAdminVeld%1") : QStringLiteral("GridExtraVeld%1")).arg(n),
+                          .cardLine = (admin ? QStringLiteral("ContentAdminVeld%1") : QStringLiteral("ContentVrijVeld%1")).arg(n)});
+            }
+        // Edited in the dialog's memo, shown in the card's memo.
+        f.append({.column = QStringLiteral("product_s_desc"), .caption = QStringLiteral("Short Description")});
+        return f;
+    }();
+    return fields;
+}
+
+const CardField *cardField(const QString &column)
+{
+    for (const CardField &f : cardFields())
+        if (f.column.compare(column, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+bool isFreeField(const CardField &field)
+{
+    return field.column.startsWith(QLatin1String("vrijveld"));
+}
+
+bool isAdminField(const CardField &field)
+{
+    return field.column.startsWith(QLatin1String("adminveld"));
+}
+
+int freeFieldNumber(const CardField &field)
+{
+    return isFreeField(field) ? field.column.mid(8).toInt() : isAdminField(field) ? field.column.mid(9).toInt() : 0;
+}
+
+int CardRows::shownRow(bool active) const
+{
+    for (int r = 0; r < products.size(); ++r)
+        if ((Dataset::toInt(products.at(r).value(QStringLiteral("active"))) != 0) == active)
+            return r;
+    return products.isEmpty() ? -1 : 0;
+}
+
+CardRows readCard(Connection &conn, const QString &sku)
+{
+    CardRows read;
+    read.sku = sku;
+    QStringList columns;
+    for (const CardField &f : cardFields())
+        if (f.column != PriceColumn)
+            columns << QStringLiteral("p.") + f.column;
+    const QString ofSku = QStringLiteral(" WHERE p.product_sku = ")
+        + conn.quoteFor(QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
+    const QList<kzo::db::StatementResult> r = conn.execBatch(
+        {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p").arg(columns.join(QStringLiteral(", ")))
+             + ofSku + QStringLiteral(" ORDER BY p.country_id, p.product_id"),
+         QStringLiteral("SELECT pp.product_price_id, pp.product_id, pp.product_price FROM jos_vm_product_price pp JOIN "
+                        "jos_vm_product p ON p.product_id = pp.product_id")
+             + ofSku + QStringLiteral(" ORDER BY pp.product_id, pp.product_price_id"),
+         QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1")
+             .arg(conn.quoteFor(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))});
+    const auto rowsOf = [](const kzo::db::StatementResult &result) {
+        QList<QVariantHash> rows;
+        for (int row = 0; row < result.rows.size(); ++row) {
+            QVariantHash values;
+            for (int c = 0; c < result.record.count(); ++c)
+                values.insert(result.record.fieldName(c).toLower(), result.rows.at(row).at(c));
+            rows.append(values);
+        }
+        return rows;
+    };
+    read.products = rowsOf(r.at(0));
+    read.prices = rowsOf(r.at(1));
+    if (!r.at(2).rows.isEmpty())
+        read.picture = r.at(2).rows.first().first().toByteArray();
+    return read;
 }
 
 namespace {
 
-// How to put back the card and price rows of `sku` as they are now, for the
-// columns in `columns`. Tables without transactions keep what a failed write
-// did: for them the rows are read first (one more exchange) and written back
-// row by row in one exchange; a rollback does it for the others.
-Connection::Compensation cardAsItIs(Connection &conn, const QString &sku, const QStringList &columns)
+// The condition that `column` of `table` holds `value`: byte for byte where
+// it holds text (the collation would take "abc" for "ABC").
+QString holds(Connection &conn, const QString &table, const QString &column, const QVariant &value)
 {
-    Connection::Compensation back;
-    back.tables = {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")};
-    back.whatIsLeft = [sku] { return Text::cardLeft(sku); };
-    if (conn.transactional(back.tables))
-        return back;
-    const QString ofSku = QStringLiteral(" WHERE p.product_sku = ") + conn.quote(sku);
-    const QList<kzo::db::StatementResult> now = conn.execBatch(
-        {QStringLiteral("SELECT p.product_id%1 FROM jos_vm_product p").arg(columns.isEmpty() ? QString() : QStringLiteral(", p.") + columns.join(QStringLiteral(", p."))) + ofSku,
-         QStringLiteral("SELECT pp.product_price_id, pp.product_price FROM jos_vm_product_price pp JOIN jos_vm_product "
-                        "p ON p.product_id = pp.product_id")
-             + ofSku});
-    QStringList undo;
-    if (!columns.isEmpty())
-        for (const QVariantList &row : now.at(0).rows) {
-            QStringList sets;
-            for (int i = 0; i < columns.size(); ++i)
-                sets << columns.at(i) + QStringLiteral(" = ") + conn.literal(row.at(i + 1));
-            undo << QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_id = %2")
-                        .arg(sets.join(QStringLiteral(", ")), QString::number(row.at(0).toLongLong()));
-        }
-    for (const QVariantList &row : now.at(1).rows)
-        undo << QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE product_price_id = %2")
-                    .arg(conn.literal(row.at(1)), QString::number(row.at(0).toLongLong()));
-    back.undo = [&conn, undo] {
-        if (!undo.isEmpty())
-            conn.execBatch(undo);
-    };
-    return back;
+    const kzo::db::ColumnInfo *info = conn.tableInfo(table).column(column);
+    const QString literal = conn.literal(value);
+    if (info && !info->charset.isEmpty() && !value.isNull())
+        return QStringLiteral("BINARY %1 = BINARY %2").arg(column, literal);
+    return QStringLiteral("%1 <=> %2").arg(column, literal);
 }
+
+QString idsOf(const QList<QVariantHash> &rows, const QString &key)
+{
+    QStringList ids;
+    for (const QVariantHash &row : rows)
+        ids << QString::number(Dataset::toInt(row.value(key)));
+    return ids.join(QLatin1Char(','));
+}
+
+QString shown(const QVariant &value)
+{
+    return value.isNull() ? QString() : Dataset::toText(value);
+}
+
+// One card save: its statements, the checks of what they left and how to
+// take them back where the tables keep what a failure left.
+class CardSave
+{
+public:
+    CardSave(Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
+             const QHash<QString, QString> &captions)
+        : m_conn(conn), m_read(read), m_captions(captions), m_changed(changed),
+          m_now(QString::number(kzo::unixLocalNow()))
+    {
+        for (const CardField &f : cardFields())
+            if (f.editable && f.column != PriceColumn && changed.contains(f.column))
+                m_columns << f.column;
+        m_priceChanged = changed.contains(PriceColumn);
+        m_price = m_priceChanged ? changed.value(PriceColumn) : price;
+        if (m_priceChanged && shown(m_price).trimmed().isEmpty())
+            m_price = QStringLiteral("0");
+        for (const QVariantHash &product : read.products) {
+            bool priced = false;
+            for (const QVariantHash &p : read.prices)
+                priced = priced || Dataset::toInt(p.value(QStringLiteral("product_id"))) == Dataset::toInt(product.value(QStringLiteral("product_id")));
+            if (!priced)
+                m_unpriced << product;
+        }
+        if (shown(m_price).trimmed().isEmpty())
+            m_unpriced.clear(); // no price to give them
+    }
+
+    QStringList writes() const
+    {
+        QStringList w;
+        if (!m_columns.isEmpty())
+            w << productUpdate();
+        if (m_priceChanged && !m_read.prices.isEmpty())
+            w << priceUpdate();
+        if (!m_unpriced.isEmpty())
+            w << QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                                "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
+                                "price_quantity_start, price_quantity_end) SELECT p.product_id, %1, 'EUR', 0, 0, %2, %2, "
+                                "5, 0, 0 FROM jos_vm_product p WHERE p.product_id IN (%3) AND NOT EXISTS (SELECT 1 FROM "
+                                "jos_vm_product_price x WHERE x.product_id = p.product_id)")
+                     .arg(m_conn.literal(m_price), m_now, idsOf(m_unpriced, QStringLiteral("product_id")));
+        return w;
+    }
+
+    // What the rows hold after the writes: the changed columns, whether each
+    // holds the typed value, and the price rows of the product rows.
+    QStringList checks() const
+    {
+        QString columns;
+        for (const QString &c : m_columns)
+            columns += QStringLiteral(", %1, %2").arg(c, holds(m_conn, Product, c, typed(c)));
+        return {QStringLiteral("SELECT product_id%1 FROM jos_vm_product WHERE product_id IN (%2)")
+                    .arg(columns, idsOf(m_read.products, QStringLiteral("product_id"))),
+                QStringLiteral("SELECT pp.product_id, pp.product_price_id, pp.product_price, %1 FROM jos_vm_product_price "
+                               "pp WHERE pp.product_id IN (%2)")
+                    .arg(holds(m_conn, Price, QStringLiteral("product_price"), m_price.isNull() ? QVariant(0) : m_price),
+                         idsOf(m_read.products, QStringLiteral("product_id")))};
+    }
+
+    // Throws ChangedMeanwhile (or a DbError) when the writes did not leave what was typed.
+    void verify(const kzo::db::StatementResult &products, const kzo::db::StatementResult &prices) const
+    {
+        if (products.rows.isEmpty())
+            throw DbError(Text::goneMeanwhile(m_read.sku));
+        for (const QVariantList &row : products.rows)
+            for (int i = 0; i < m_columns.size(); ++i)
+                if (Dataset::toInt(row.at(2 + 2 * i)) != 1)
+                    throw ChangedMeanwhile(Text::changedMeanwhile(caption(m_columns.at(i)), row.at(1 + 2 * i)));
+        QSet<qint64> readPriceRows;
+        for (const QVariantHash &p : m_read.prices)
+            readPriceRows.insert(Dataset::toInt(p.value(QStringLiteral("product_price_id"))));
+        QSet<qint64> pricedNow;
+        for (const QVariantList &row : prices.rows) {
+            pricedNow.insert(Dataset::toInt(row.at(0)));
+            if (m_priceChanged && readPriceRows.contains(Dataset::toInt(row.at(1))) && Dataset::toInt(row.at(3)) != 1)
+                throw ChangedMeanwhile(Text::changedMeanwhile(caption(PriceColumn), row.at(2)));
+        }
+        QSet<qint64> present;
+        for (const QVariantList &row : products.rows)
+            present.insert(Dataset::toInt(row.at(0)));
+        for (const QVariantHash &p : m_unpriced) {
+            const qint64 id = Dataset::toInt(p.value(QStringLiteral("product_id")));
+            if (present.contains(id) && !pricedNow.contains(id))
+                throw DbError(Text::cardLeft(m_read.sku));
+        }
+    }
+
+    // Puts back what was read, where a row holds what this save wrote.
+    QStringList undo() const
+    {
+        QStringList u;
+        for (const QVariantHash &row : m_read.products) {
+            if (m_columns.isEmpty())
+                break;
+            QStringList sets, ours;
+            for (const QString &c : m_columns) {
+                sets << c + QStringLiteral(" = ") + m_conn.literal(row.value(c));
+                ours << holds(m_conn, Product, c, typed(c));
+            }
+            u << QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_id = %2 AND %3")
+                     .arg(sets.join(QStringLiteral(", ")), QString::number(Dataset::toInt(row.value(QStringLiteral("product_id")))),
+                          ours.join(QStringLiteral(" AND ")));
+        }
+        if (m_priceChanged)
+            for (const QVariantHash &p : m_read.prices)
+                u << QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE product_price_id = %2 AND "
+                                    "product_id = %3 AND %4")
+                         .arg(m_conn.literal(p.value(QStringLiteral("product_price"))),
+                              QString::number(Dataset::toInt(p.value(QStringLiteral("product_price_id")))),
+                              QString::number(Dataset::toInt(p.value(QStringLiteral("product_id")))),
+                              holds(m_conn, Price, QStringLiteral("product_price"), m_price));
+        if (!m_unpriced.isEmpty())
+            u << QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1) AND cdate = %2 AND "
+                                "shopper_group_id = 5 AND %3")
+                     .arg(idsOf(m_unpriced, QStringLiteral("product_id")), m_now,
+                          holds(m_conn, Price, QStringLiteral("product_price"), m_price));
+        return u;
+    }
+
+private:
+    inline static const QString Product = QStringLiteral("jos_vm_product");
+    inline static const QString Price = QStringLiteral("jos_vm_product_price");
+
+    QVariant typed(const QString &column) const { return m_changed.value(column); }
+    QString caption(const QString &column) const
+    {
+        if (m_captions.contains(column))
+            return m_captions.value(column);
+        const CardField *f = cardField(column);
+        return f ? f->caption : column;
+    }
+
+    // The changed columns into every product row that still holds what was read.
+    QString productUpdate() const
+    {
+        QStringList sets;
+        for (const QString &c : m_columns)
+            sets << c + QStringLiteral(" = ") + m_conn.literal(typed(c));
+        QStringList rows;
+        for (const QVariantHash &row : m_read.products) {
+            QStringList same{QStringLiteral("product_id = ") + QString::number(Dataset::toInt(row.value(QStringLiteral("product_id"))))};
+            for (const QString &c : m_columns)
+                same << holds(m_conn, Product, c, row.value(c));
+            rows << QLatin1Char('(') + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        return QStringLiteral("UPDATE jos_vm_product SET %1 WHERE %2")
+            .arg(sets.join(QStringLiteral(", ")), rows.join(QStringLiteral(" OR ")));
+    }
+
+    // The price into every price row that still holds what was read.
+    QString priceUpdate() const
+    {
+        QStringList rows;
+        for (const QVariantHash &p : m_read.prices)
+            rows << QStringLiteral("(product_price_id = %1 AND product_id = %2 AND %3)")
+                        .arg(QString::number(Dataset::toInt(p.value(QStringLiteral("product_price_id")))),
+                             QString::number(Dataset::toInt(p.value(QStringLiteral("product_id")))),
+                             holds(m_conn, Price, QStringLiteral("product_price"), p.value(QStringLiteral("product_price"))));
+        return QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE %2")
+            .arg(m_conn.literal(m_price), rows.join(QStringLiteral(" OR ")));
+    }
+
+    Connection &m_conn;
+    const CardRows &m_read;
+    const QHash<QString, QString> &m_captions;
+    const QVariantHash m_changed;
+    const QString m_now;
+    QStringList m_columns;
+    bool m_priceChanged = false;
+    QVariant m_price;
+    QList<QVariantHash> m_unpriced;
+};
 
 } // namespace
 
@@ -561,26 +839,43 @@ QString Text::cardLeft(const QString &sku)
         .arg(sku);
 }
 
-void saveCard(Connection &conn, const QString &sku, const QVariantHash &card, const QString &price)
+QString Text::changedMeanwhile(const QString &caption, const QVariant &now)
 {
-    QStringList columns;
-    QStringList sets;
-    for (const QString &column : cardColumns())
-        if (card.contains(column)) {
-            columns << column;
-            sets << column + QStringLiteral(" = ") + conn.literal(card.value(column));
-        }
-    QStringList writes;
-    if (!sets.isEmpty())
-        writes << QStringLiteral("UPDATE jos_vm_product SET ") + sets.join(QStringLiteral(", "))
-                + QStringLiteral(" WHERE product_sku = ") + conn.quote(sku);
-    writes << QStringLiteral("UPDATE jos_vm_product_price left join jos_vm_product on "
-                             "(jos_vm_product.product_id=jos_vm_product_price.product_id) SET product_price = %1 "
-                             "WHERE product_sku = %2")
-                  .arg(conn.quote(price.trimmed().isEmpty() ? QStringLiteral("0") : price.trimmed()), conn.quote(sku));
-    // Both in one exchange with the server.
-    conn.allOrNothing([&] { conn.execBatch(writes); }, cardAsItIs(conn, sku, columns));
+    return QStringLiteral("\"%1\" was changed by someone else since this product was opened; it now holds \"%2\". "
+                          "Nothing has been saved: check your typing and save again to replace it.")
+        .arg(caption, shown(now));
 }
+
+QString Text::goneMeanwhile(const QString &sku)
+{
+    return QStringLiteral("The product %1 was removed by someone else since it was opened; nothing has been saved.")
+        .arg(sku);
+}
+
+void saveCard(Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
+              const QHash<QString, QString> &captions)
+{
+    if (read.products.isEmpty())
+        throw DbError(Text::goneMeanwhile(read.sku));
+    CardSave save(conn, read, changed, price, captions);
+    const QStringList writes = save.writes();
+    if (writes.isEmpty())
+        return; // nothing changed, nothing missing
+    const Connection::Compensation takeBack{
+        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
+        [&] { conn.execBatch(save.undo()); },
+        [&] { return Text::cardLeft(read.sku); }};
+    // The writes with their checks in one exchange (the transaction opens in
+    // it), the commit in a second.
+    conn.allOrNothing(
+        [&] {
+            const QList<kzo::db::StatementResult> r = conn.execBatch(writes + save.checks());
+            save.verify(r.at(r.size() - 2), r.last());
+        },
+        takeBack, Connection::Begin::WithNextStatement);
+}
+
+// ---- Pictures
 
 QByteArray pictureForStorage(const QImage &image)
 {

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "db/dberror.h"
+
 class TMainData;
 namespace kzo::db {
 class Connection;
@@ -47,6 +49,10 @@ QString maximumLength(int characters);
 QString publishQuestion(bool published, bool exists, const QString &regionName);
 // What may be left when a failed card save could not be taken back.
 QString cardLeft(const QString &sku);
+// A save refused because another program changed a field the user changed too.
+QString changedMeanwhile(const QString &caption, const QVariant &now);
+// A save of an SKU whose rows another program removed meanwhile.
+QString goneMeanwhile(const QString &sku);
 // What may be left when a failed creation could not be taken back.
 QString rowsLeft(const QString &what);
 } // namespace Text
@@ -147,13 +153,69 @@ CreateOutcome createInRegion(kzo::db::Connection &conn, int sourceProductId, int
 // The first category (lowest list_order) of each region; regions without any are left out.
 QHash<int, int> firstCategories(kzo::db::Connection &conn, const QList<int> &regions);
 
-// ---- The product edit dialog
+// ---- The product card
 
-// The card's columns of jos_vm_product that "Save" writes, in order.
-const QStringList &cardColumns();
-// Writes the card (column -> value, NULL allowed) into every row of the SKU
-// and the price (a decimal text) into every price row of those rows. One transaction.
-void saveCard(kzo::db::Connection &conn, const QString &sku, const QVariantHash &card, const QString &price);
+enum class FieldKind { Text, Decimal, Integer };
+
+// One field of the product card. The one list of them (cardFields) is what
+// the edit dialog shows and edits, what its save writes, what the product
+// screen's card shows and what a creation in a further region copies.
+struct CardField
+{
+    QString column;           // of jos_vm_product; PriceColumn: of the price rows
+    QString caption;          // as the user knows it (free fields: named by the parameters)
+    QString editLine = {};    // the edit dialog's line; empty: edited elsewhere (the memo) or not there
+    QString cardLine = {};    // the product screen card's line; empty: shown elsewhere or not there
+    FieldKind kind = FieldKind::Text;
+    int decimals = 4;
+    bool editable = true;     // false: shown only (the SKU)
+    bool copied = true;       // a creation in a further region copies it
+    bool cardAtEnd = false;   // the card shows it below the free fields
+    QString editHint = {};
+    QString cardHint = {};
+};
+inline const QString PriceColumn = QStringLiteral("product_price");
+const QList<CardField> &cardFields();
+// The field of a column; nullptr when the card has none.
+const CardField *cardField(const QString &column);
+// The free fields (vrijveld1-8) and admin fields (adminveld1-5), by number.
+bool isFreeField(const CardField &field);
+int freeFieldNumber(const CardField &field);
+bool isAdminField(const CardField &field);
+
+// The SKU's rows as the edit dialog read them: what a save compares with.
+struct CardRows
+{
+    QString sku;
+    // Each product row of the SKU: product_id, active and every card column.
+    QList<QVariantHash> products;
+    // Each price row of those: product_price_id, product_id, product_price.
+    QList<QVariantHash> prices;
+    QByteArray picture;
+    // The row the dialog shows: the first one of `active`'s state, else the first.
+    int shownRow(bool active) const;
+};
+// Reads the SKU's rows, price rows and picture in one exchange.
+CardRows readCard(kzo::db::Connection &conn, const QString &sku);
+
+// A save refused because another program changed a field meanwhile.
+class ChangedMeanwhile : public kzo::db::DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// Saves the fields the user changed (column -> typed value; PriceColumn for
+// the price) into every row of `read`, where each still holds what was read;
+// a row of `read` without a price row gets one with `price` (the price the
+// dialog shows, when it has one), as a new product's price row. When another
+// program changed one of those fields meanwhile nothing is kept and
+// ChangedMeanwhile names the field (by `captions`, column -> caption) and what it
+// holds now. Two exchanges: the writes with their check, then the commit.
+void saveCard(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
+              const QHash<QString, QString> &captions = {});
+
+// ---- Pictures
 
 // A picture as stored: scaled down to fit 200 x 200 (proportions kept), JPEG of quality 80.
 QByteArray pictureForStorage(const QImage &image);

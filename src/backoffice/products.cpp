@@ -136,10 +136,6 @@ kzo::ThemedButton *button(const char *name, const QString &text, QWidget *parent
     return b;
 }
 
-QString freeFieldLine(bool admin, int n)
-{
-    return (admin ? QStringLiteral("ContentAdminVeld%1") : QStringLiteral("ContentVrijVeld%1")).arg(n);
-}
 
 } // namespace
 
@@ -201,52 +197,51 @@ void TfrmProducts::buildCard()
     ContentGrid->setAccessibleName(QStringLiteral("Product card"));
     ContentGrid->setHeaderWidth(160);
     ContentGrid->addCategory(QStringLiteral("ContentCategory"), QStringLiteral("Product details"));
-    ContentGrid->addRow({.name = QStringLiteral("ContentSKU"), .caption = QStringLiteral("Product SKU"), .field = Sku});
-    ContentGrid->addRow({.name = QStringLiteral("ContentName"), .field = QStringLiteral("product_name")});
-    ContentGrid->addRow({.name = QStringLiteral("ContentPrice"), .caption = QStringLiteral("Price"),
-                         .field = QStringLiteral("product_price"), .kind = PropertyGrid::Decimal, .decimals = 3,
-                         .format = euro});
-    ContentGrid->addRow({.name = QStringLiteral("ContentHSCode"), .caption = QStringLiteral("HS Code"),
-                         .field = QStringLiteral("hs_code")});
-    ContentGrid->addRow(QStringLiteral("ContentLWH"), QStringLiteral("LxWxH"),
-                        {{.name = QStringLiteral("ContentLength"), .caption = QStringLiteral("Length"),
-                          .field = QStringLiteral("product_length"), .kind = PropertyGrid::Decimal, .format = measure},
-                         {.name = QStringLiteral("ContentWidth"), .caption = QStringLiteral("Width"),
-                          .field = QStringLiteral("product_width"), .kind = PropertyGrid::Decimal, .format = measure},
-                         {.name = QStringLiteral("ContentHeight"), .caption = QStringLiteral("Height"),
-                          .field = QStringLiteral("product_height"), .kind = PropertyGrid::Decimal, .format = measure}});
-    ContentGrid->addRow({.name = QStringLiteral("ContentLWHUOM"), .caption = QStringLiteral("LxWxH UOM"),
-                         .field = QStringLiteral("product_lwh_uom"), .hint = QStringLiteral("Example : Inches, Centimeters")});
-    ContentGrid->addRow({.name = QStringLiteral("ContentWeight"), .caption = QStringLiteral("Weight"),
-                         .field = QStringLiteral("product_weight"), .kind = PropertyGrid::Decimal, .format = measure});
-    ContentGrid->addRow({.name = QStringLiteral("ContentWeightUOM"), .caption = QStringLiteral("Weight UOM"),
-                         .field = QStringLiteral("product_weight_uom"), .hint = QStringLiteral("Example : Pounds, Kilos")});
-    ContentGrid->addRow({.name = QStringLiteral("ContentUnit"), .caption = QStringLiteral("Product Unit"),
-                         .field = QStringLiteral("product_unit"), .hint = QStringLiteral("Example : Piece, STK, Box")});
-    ContentGrid->addRow({.name = QStringLiteral("ContentEAN"), .caption = QStringLiteral("EAN Code"),
-                         .field = QStringLiteral("ean"), .hint = QStringLiteral("Barcode")});
-    for (bool admin : {false, true})
-        for (int n = 1; n <= (admin ? 5 : 8); ++n) {
-            const QString column = (admin ? QStringLiteral("AdminVeld%1") : QStringLiteral("Vrijveld%1")).arg(n);
-            ContentGrid->addRow({.name = freeFieldLine(admin, n), .caption = column, .field = column});
-            ContentGrid->setLineVisible(freeFieldLine(admin, n), false);
+    // The card's fields as the one list gives them: the three measures side
+    // by side on one line, the fields marked so below the free fields.
+    QList<products::CardField> fields;
+    for (const products::CardField &f : products::cardFields())
+        if (!f.cardLine.isEmpty() && !f.cardAtEnd)
+            fields << f;
+    for (const products::CardField &f : products::cardFields())
+        if (!f.cardLine.isEmpty() && f.cardAtEnd)
+            fields << f;
+    const auto line = [](const products::CardField &f) {
+        PropertyGrid::Field line{.name = f.cardLine, .caption = f.caption, .field = f.column, .hint = f.cardHint};
+        if (f.column == QLatin1String("product_name"))
+            line.caption.clear(); // the field's name shows
+        if (f.column == products::PriceColumn) {
+            line.kind = PropertyGrid::Decimal;
+            line.decimals = f.decimals;
+            line.format = euro;
+        } else if (f.kind == products::FieldKind::Decimal) {
+            line.kind = PropertyGrid::Decimal;
+            line.format = measure;
+        } else if (f.kind == products::FieldKind::Integer) {
+            line.kind = PropertyGrid::Integer;
         }
-    ContentGrid->addRow({.name = QStringLiteral("ContentMinimumStock"), .caption = QStringLiteral("Minimum stock"),
-                         .field = QStringLiteral("minimum_stock"), .kind = PropertyGrid::Integer});
-    ContentGrid->setReadOnly(true);
-    {
-        QList<Column> columns;
-        // The card shows one row of the SKU's rows; every column by its own name.
-        for (const char *c : {"product_sku", "product_name", "product_price", "hs_code", "product_length",
-                              "product_width", "product_height", "product_lwh_uom", "product_weight",
-                              "product_weight_uom", "product_unit", "ean", "vrijveld1", "vrijveld2", "vrijveld3",
-                              "vrijveld4", "vrijveld5", "vrijveld6", "vrijveld7", "vrijveld8", "adminveld1",
-                              "adminveld2", "adminveld3", "adminveld4", "adminveld5", "minimum_stock"})
-            columns.append(Column{QString::fromLatin1(c), QString::fromLatin1(c)});
-        auto *cardModel = new kzo::db::DatasetModel(m_skuRows, columns, this);
-        ContentGrid->setSource(cardModel, -1, [cardModel](const QString &field) { return cardModel->columnOfField(field); });
+        return line;
+    };
+    QList<Column> columns;
+    for (int i = 0; i < fields.size(); ++i) {
+        const products::CardField &f = fields.at(i);
+        columns.append(Column{f.column, f.column});
+        if (f.column == QLatin1String("product_length") && i + 2 < fields.size()) {
+            ContentGrid->addRow(QStringLiteral("ContentLWH"), QStringLiteral("LxWxH"),
+                                {line(f), line(fields.at(i + 1)), line(fields.at(i + 2))});
+            columns.append(Column{fields.at(i + 1).column, fields.at(i + 1).column});
+            columns.append(Column{fields.at(i + 2).column, fields.at(i + 2).column});
+            i += 2;
+            continue;
+        }
+        ContentGrid->addRow(line(f));
+        if (products::isFreeField(f) || products::isAdminField(f))
+            ContentGrid->setLineVisible(f.cardLine, false);
     }
-
+    ContentGrid->setReadOnly(true);
+    // The card shows one row of the SKU's rows; every column by its own name.
+    auto *cardModel = new kzo::db::DatasetModel(m_skuRows, columns, this);
+    ContentGrid->setSource(cardModel, -1, [cardModel](const QString &field) { return cardModel->columnOfField(field); });
     cxDBMemo1 = new QPlainTextEdit(Panel);
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     cxDBMemo1->setReadOnly(true);

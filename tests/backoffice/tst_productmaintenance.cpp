@@ -429,49 +429,142 @@ private Q_SLOTS:
 
     // ---- Card, price and picture
 
-    void saveCardWritesEveryRowAndPrice()
+    // Every field the dialog edits reaches every row of the SKU, active or
+    // not, in two exchanges; the stock, publication and other SKUs stay.
+    void saveCardWritesEveryEditableField()
     {
-        QVariantHash card;
-        for (const QString &c : products::cardColumns())
-            card.insert(c, QStringLiteral("v"));
-        card.insert(QStringLiteral("product_name"), QStringLiteral("Alpha \"shirt\" l'été"));
-        card.insert(QStringLiteral("product_length"), QStringLiteral("12.5"));
-        card.insert(QStringLiteral("product_width"), QVariant());
-        card.insert(QStringLiteral("product_weight"), QStringLiteral("1"));
-        card.insert(QStringLiteral("product_height"), QStringLiteral("3"));
-        card.insert(QStringLiteral("minimum_stock"), 4);
-        card.insert(QStringLiteral("vrijveld2"), QString(""));
         m_shop->run(QStringLiteral("UPDATE jos_vm_product SET active = 0 WHERE product_id = 101"));
-        watchStatements();
-        products::saveCard(conn(), QStringLiteral("A-1"), card, QStringLiteral("7.125"));
-        // Begin, card, price, commit; tables without transactions first read
-        // the rows to put back after a failure (two statements).
-        QCOMPARE(m_statements.size(), testdb::shopLike() ? 6 : 4);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT CONCAT_WS('|', product_name, product_length, "
-                                       "IFNULL(product_width, 'NULL'), minimum_stock, vrijveld2, product_s_desc)) "
-                                       "FROM jos_vm_product WHERE product_sku = 'A-1'"))
-                     .toInt(),
-                 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT_WS('|', product_name, product_length, IFNULL(product_width, 'NULL'), "
-                                       "minimum_stock, vrijveld2, product_publish, product_in_stock) FROM "
-                                       "jos_vm_product WHERE product_id = 101"))
+        const products::CardRows read = products::readCard(conn(), QStringLiteral("A-1"));
+        QCOMPARE(read.products.size(), 2);
+        QCOMPARE(read.prices.size(), 3);
+        QVariantHash typed;
+        int n = 0;
+        for (const products::CardField &f : products::cardFields()) {
+            if (!f.editable)
+                continue;
+            ++n;
+            if (f.column == products::PriceColumn)
+                typed.insert(f.column, QStringLiteral("7.25"));
+            else if (f.kind == products::FieldKind::Decimal)
+                typed.insert(f.column, QStringLiteral("%1.25").arg(n));
+            else if (f.kind == products::FieldKind::Integer)
+                typed.insert(f.column, qlonglong(n));
+            else
+                typed.insert(f.column, QStringLiteral("v%1 l'été").arg(n));
+        }
+        typed.insert(QStringLiteral("product_width"), QVariant()); // emptied: NULL
+        const qint64 exchanges = conn().exchanges();
+        products::saveCard(conn(), read, typed, QStringLiteral("7.25"));
+        QCOMPARE(conn().exchanges() - exchanges, 2);
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            const QString table = it.key() == products::PriceColumn
+                ? QStringLiteral("jos_vm_product_price pp JOIN jos_vm_product p USING (product_id)")
+                : QStringLiteral("jos_vm_product p");
+            QVERIFY2(count(table, QStringLiteral("p.product_sku = 'A-1' AND NOT (%1 <=> %2)")
+                                      .arg(it.key(), conn().literal(it.value())))
+                         == 0,
+                     qPrintable(it.key()));
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', product_publish, product_in_stock, active) "
+                                       "ORDER BY product_id) FROM jos_vm_product WHERE product_sku = 'A-1'"))
                      .toString(),
-                 QStringLiteral("Alpha \"shirt\" l'été|12.5000|NULL|4||N|4"));
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(product_price ORDER BY product_price_id) FROM "
-                                       "jos_vm_product_price"))
+                 QStringLiteral("Y|7|1,N|4|0"));
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(product_name, product_price) FROM jos_vm_product JOIN "
+                                       "jos_vm_product_price USING (product_id) WHERE product_id = 103"))
                      .toString(),
-                 testdb::byVariant("7.12500,7.12500,7.12500,3.00000", "7.13,7.13,7.13,3.00"));
-        QCOMPARE(scalar(QStringLiteral("SELECT product_name FROM jos_vm_product WHERE product_id = 103")).toString(),
-                 QStringLiteral("O'Brien mug"));
+                 testdb::byVariant("O'Brien mug3.00000", "O'Brien mug3.00"));
+    }
+
+    // A row of the SKU without a price row gets one, as a new product's, in
+    // the same save; whether the price was typed anew or is the one shown.
+    void saveCardPricesRowsWithoutPrice_data()
+    {
+        QTest::addColumn<bool>("priceTyped");
+        QTest::newRow("price typed") << true;
+        QTest::newRow("name typed, price as shown") << false;
+    }
+    void saveCardPricesRowsWithoutPrice()
+    {
+        QFETCH(bool, priceTyped);
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name) "
+                                   "VALUES (104, 'A-1', 3, 'Alpha shirt')"));
+        const products::CardRows read = products::readCard(conn(), QStringLiteral("A-1"));
+        const QVariantHash typed = priceTyped ? QVariantHash{{products::PriceColumn, QStringLiteral("8.5")}}
+                                              : QVariantHash{{QStringLiteral("product_name"), QStringLiteral("Alpha")}};
+        products::saveCard(conn(), read, typed, priceTyped ? QStringLiteral("8.5") : QStringLiteral("12.5"));
+        const QString price = priceTyped ? QStringLiteral("8.5") : QStringLiteral("12.5");
+        QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id = 104")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT_WS('|', product_price = %1, product_currency, "
+                                       "product_price_vdate, product_price_edate, cdate = %2, mdate = %2, "
+                                       "shopper_group_id, price_quantity_start, price_quantity_end) FROM "
+                                       "jos_vm_product_price WHERE product_id = 104")
+                            .arg(price)
+                            .arg(kzo::unixLocalNow()))
+                     .toString(),
+                 QStringLiteral("1|EUR|0|0|1|1|5|0|0"));
+        QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id IN (100, 101) AND "
+                                                                              "product_price = %1").arg(price)),
+                 priceTyped ? 3 : 2);
+    }
+
+    // Two programs on one SKU: a save writes only the fields typed in it,
+    // and only where they still hold what it read. Where another program
+    // changed one of them meanwhile nothing of the save stays and the
+    // refusal names the field and what it holds now.
+    void saveCardWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<QString>("other");  // what the other program does after the dialog read the rows
+        QTest::addColumn<QString>("column"); // what this save changes (besides the name when it is not the name)
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        QTest::newRow("another field") << "UPDATE jos_vm_product SET location = 'By-A' WHERE product_id = 101"
+                                       << "product_name" << "Name-by-B" << "";
+        QTest::newRow("the same field in one region")
+            << "UPDATE jos_vm_product SET product_name = 'Name-by-A' WHERE product_id = 101" << "product_name"
+            << "Name-by-B" << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("Name-by-A"));
+        QTest::newRow("only the letter case")
+            << "UPDATE jos_vm_product SET product_name = 'ALPHA SHIRT' WHERE product_id = 100" << "product_name"
+            << "Name-by-B" << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("ALPHA SHIRT"));
+        QTest::newRow("the price") << "UPDATE jos_vm_product_price SET product_price = 20 WHERE product_price_id = 3"
+                                   << "product_price" << "5"
+                                   << products::Text::changedMeanwhile(QStringLiteral("Price"),
+                                                                       testdb::byVariant("20.00000", "20.00"));
+        QTest::newRow("the rows removed") << "DELETE FROM jos_vm_product WHERE product_sku = 'A-1'" << "product_name"
+                                          << "Name-by-B" << products::Text::goneMeanwhile(QStringLiteral("A-1"));
+    }
+    void saveCardWhileAnotherProgramWrites()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        const products::CardRows read = products::readCard(conn(), QStringLiteral("A-1"));
+        m_shop->run(other); // the fixture's own connection: another program
+        const QString before = productTables();
+        QVariantHash typed{{column, value}, {QStringLiteral("ean"), QStringLiteral("999")}};
+        try {
+            products::saveCard(conn(), read, typed, QStringLiteral("12.5"));
+            QVERIFY2(refusal.isEmpty(), "saved");
+        } catch (const kzo::db::DbError &e) {
+            QCOMPARE(e.message(), refusal);
+            QCOMPARE(productTables(), before); // nothing of the save stays
+            return;
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', product_name, ean, location) ORDER BY "
+                                       "product_id) FROM jos_vm_product WHERE product_sku = 'A-1'"))
+                     .toString(),
+                 QStringLiteral("Name-by-B|999|,Name-by-B|999|By-A"));
     }
 
     void saveCardRolledBack()
     {
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"), QStringLiteral("1"));
         const QString before = productTables();
+        const products::CardRows read = products::readCard(conn(), QStringLiteral("A-1"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
-                                 products::saveCard(conn(), QStringLiteral("A-1"),
-                                                    {{QStringLiteral("product_name"), QStringLiteral("New")}},
+                                 products::saveCard(conn(), read,
+                                                    {{QStringLiteral("product_name"), QStringLiteral("New")},
+                                                     {products::PriceColumn, QStringLiteral("1")}},
                                                     QStringLiteral("1")));
         QCOMPARE(productTables(), before);
     }

@@ -431,6 +431,42 @@ private Q_SLOTS:
         QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentName")), QStringLiteral("Alpha tee"));
     }
 
+    // Another program saves while the dialog is open: the dialog writes
+    // only what was typed in it; a field both changed is named with what it
+    // holds now, the dialog stays open with the typing, and a second Save
+    // replaces it knowingly.
+    void editWhileAnotherProgramWrites()
+    {
+        open(QStringLiteral("admin"));
+        QList<int> results;
+        QString typedAfterRefusal;
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
+            auto *edit = qobject_cast<TdlgProductEdit *>(d);
+            edit->show();
+            m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_name = 'Name-by-A', location = 'By-A' WHERE "
+                                       "product_id = 101"));
+            auto *name = qobject_cast<QLineEdit *>(edit->Grid->editor(QStringLiteral("GridProductName")));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Name-by-B"));
+            QTest::mouseClick(edit->btnSave, Qt::LeftButton);
+            results << edit->result();
+            typedAfterRefusal = edit->Grid->value(QStringLiteral("GridProductName")).toString();
+            QTest::mouseClick(edit->btnSave, Qt::LeftButton);
+            results << edit->result();
+            return edit->result();
+        });
+        m_screen->btnEditClick();
+        QCOMPARE(results, (QList<int>{0, 1}));
+        QCOMPARE(m_messages, QStringList{products::Text::changedMeanwhile(QStringLiteral("Product Name"),
+                                                                          QStringLiteral("Name-by-A"))});
+        QCOMPARE(typedAfterRefusal, QStringLiteral("Name-by-B"));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', product_name, location) ORDER BY product_id) "
+                                       "FROM jos_vm_product WHERE product_sku = 'A-1'"))
+                     .toString(),
+                 QStringLiteral("Name-by-B|L1,Name-by-B|By-A"));
+    }
+
     void editRefusesTextTheColumnCannotHold_data()
     {
         QTest::addColumn<QString>("line");
