@@ -292,14 +292,14 @@ QHash<int, int> saldoToReceive(Connection &conn, const QList<int> &productIds)
     return saldo;
 }
 
-void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows, bool withSaldo)
+void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
 {
     const QDate today = kzo::localNow().date();
     auto sku = [&](int row, const char *field) { return skuRows.valueAt(row, skuRows.fieldIndex(QLatin1String(field))); };
 
     // The quantities to receive of the rows whose season has started, asked for together.
     QHash<int, int> saldo;
-    if (withSaldo) {
+    {
         QList<int> ids;
         for (int r = 0; r < status.recordCount(); ++r) {
             const int row = rowOfRegion(skuRows, int(Dataset::toInt(status.valueAt(r, status.fieldIndex(QStringLiteral("CountryID"))))));
@@ -327,32 +327,23 @@ void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows, bool
                 const QVariant ordered = sku(row, "ordered");
                 status.setValue(QStringLiteral("startseason"), start.toDate());
                 status.setValue(QStringLiteral("Ordered"), ordered.isNull() ? QVariant() : QVariant(int(Dataset::toInt(ordered))));
-                if (!withSaldo)
-                    status.setValue(QStringLiteral("SaldoToReceive"), 0);
-                else if (start.toDate() > today)
+                if (start.toDate() > today)
                     status.setValue(QStringLiteral("SaldoToReceive"), status.value(QStringLiteral("Ordered")));
                 else
                     status.setValue(QStringLiteral("SaldoToReceive"), saldo.value(productId));
             } else {
                 status.setValue(QStringLiteral("startseason"), QVariant());
-                if (withSaldo) {
-                    status.setValue(QStringLiteral("Ordered"), QVariant());
-                    status.setValue(QStringLiteral("SaldoToReceive"), QVariant());
-                }
+                status.setValue(QStringLiteral("Ordered"), QVariant());
+                status.setValue(QStringLiteral("SaldoToReceive"), QVariant());
             }
         } else {
             status.setValue(QStringLiteral("Check"), false);
             status.setValue(QStringLiteral("Stock"), 0);
             status.setValue(QStringLiteral("Created"), QVariant());
-            if (withSaldo) {
-                status.setValue(QStringLiteral("startseason"), QVariant());
-                status.setValue(QStringLiteral("Ordered"), QVariant());
-                status.setValue(QStringLiteral("ProductID"), QVariant());
-                status.setValue(QStringLiteral("SaldoToReceive"), QVariant());
-            } else {
-                status.setValue(QStringLiteral("NoLongerUsed"), false);
-                status.setValue(QStringLiteral("ProductID"), QVariant());
-            }
+            status.setValue(QStringLiteral("startseason"), QVariant());
+            status.setValue(QStringLiteral("Ordered"), QVariant());
+            status.setValue(QStringLiteral("ProductID"), QVariant());
+            status.setValue(QStringLiteral("SaldoToReceive"), QVariant());
         }
         status.post();
     }

@@ -122,12 +122,10 @@ QStringList skuRowsSql();
 
 // One status row per region, as the screen opens (the table emptied first).
 void fillStatus(kzo::db::MemTable &status, const QList<Region> &regions);
-// Rewrites every status row from the SKU's rows. With saldo (a new focus,
-// "Recalculate") the product ids and the quantities still to receive are
-// read again; without (after a click or the reservation editor) the
-// quantity reads 0 where a season start is set.
-void loadStatus(kzo::db::Connection &conn, kzo::db::MemTable &status, const kzo::db::Dataset &skuRows,
-                bool withSaldo);
+// Rewrites every status row from the SKU's rows, with the quantities still
+// to receive as QuerySaldoToReceive gives them where the season has started
+// (the quantity ordered where it has not).
+void loadStatus(kzo::db::Connection &conn, kzo::db::MemTable &status, const kzo::db::Dataset &skuRows);
 // QuerySaldoToReceive for each product row, all in one round trip.
 QHash<int, int> saldoToReceive(kzo::db::Connection &conn, const QList<int> &productIds);
 // The first row of the SKU in a region; -1 when it has none.

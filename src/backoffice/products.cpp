@@ -518,14 +518,14 @@ void TfrmProducts::UpdateSaldo()
     else
         pictures->open();
     if (m_data.PublishedTable->isOpen())
-        products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows, true);
+        products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows);
     showCard();
 }
 
 void TfrmProducts::PublishedRefresh()
 {
     m_skuRows->refresh();
-    products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows, false);
+    products::loadStatus(*m_data.MyConnection, *m_data.PublishedTable, *m_skuRows);
     showCard();
 }
 
@@ -617,6 +617,8 @@ void TfrmProducts::seasonEdited(int row)
     try {
         products::storeSeason(m_data, int(status.asInt(QStringLiteral("CountryID"))), m_sku,
                               status.asDate(QStringLiteral("startseason")), status.value(QStringLiteral("Ordered")));
+        // The quantity still to receive follows the stored figures.
+        PublishedRefresh();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }

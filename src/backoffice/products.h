@@ -85,7 +85,8 @@ public Q_SLOTS:
     void GridViewCellClick(int row, int column);
     // The focused SKU's rows, picture and status with the quantities to receive.
     void UpdateSaldo();
-    // The status again from the SKU's rows, without the quantities to receive.
+    // The status again from the SKU's rows, with the quantities to receive
+    // (after a click in "Published", the reservation editor, a season edit).
     void PublishedRefresh();
 
 public:

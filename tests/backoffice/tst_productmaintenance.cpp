@@ -91,7 +91,7 @@ class TestProductMaintenance : public QObject, public testshell::ShopFixture
         return all;
     }
     // The status rows after loading A-1 (or `sku`), by region id.
-    void loadStatusOf(const QString &sku, bool withSaldo, kzo::db::Query &rows)
+    void loadStatusOf(const QString &sku, kzo::db::Query &rows)
     {
         rows.setSQL(products::skuRowsSql());
         rows.setParam(QStringLiteral("sku"), sku);
@@ -99,7 +99,7 @@ class TestProductMaintenance : public QObject, public testshell::ShopFixture
             rows.refresh();
         else
             rows.open();
-        products::loadStatus(conn(), *m_data->PublishedTable, rows, withSaldo);
+        products::loadStatus(conn(), *m_data->PublishedTable, rows);
     }
     QVariant status(int region, const QString &field)
     {
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(m_data->PublishedTable->recordCount(), 3);
         kzo::db::Query rows(&conn());
         watchStatements();
-        loadStatusOf(QStringLiteral("A-1"), true, rows);
+        loadStatusOf(QStringLiteral("A-1"), rows);
         // The SKU's rows and one round trip for the season that has started.
         QCOMPARE(m_statements.size(), 2);
         QCOMPARE(m_statements.last().count(QStringLiteral("CALL QuerySaldoToReceive")), 1);
@@ -310,13 +310,15 @@ private Q_SLOTS:
         QCOMPARE(status(3, "Stock").toInt(), 0);
         QVERIFY(status(3, "Created").isNull());
 
-        // Without the quantities to receive: 0 where a season start is set.
-        loadStatusOf(QStringLiteral("A-1"), false, rows);
-        QCOMPARE(status(1, "SaldoToReceive").toInt(), 0);
+        // Read again, the quantity to receive follows what arrived meanwhile.
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
+                                   "VALUES ('A-1', 1, 8, 1600000000)"));
+        loadStatusOf(QStringLiteral("A-1"), rows);
+        QCOMPARE(status(1, "SaldoToReceive").toInt(), 30);
         QCOMPARE(status(1, "Ordered").toInt(), 50);
 
         // Another SKU without a season empties the figures; an inactive row counts as a row.
-        loadStatusOf(QStringLiteral("B-2"), true, rows);
+        loadStatusOf(QStringLiteral("B-2"), rows);
         QVERIFY(status(1, "startseason").isNull());
         QVERIFY(status(1, "Ordered").isNull());
         QVERIFY(status(1, "SaldoToReceive").isNull());

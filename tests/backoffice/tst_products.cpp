@@ -260,6 +260,45 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // "Saldo to Receive" shows what the procedure computes, read again after
+    // a click in "Published" (answered "No" as well), after the reservation
+    // editor and after a season edit.
+    void saldoFollowsEveryChange()
+    {
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 50 WHERE product_id "
+                                   "= 100; INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
+                                   "VALUES ('A-1', 1, 12, 1600000000)"));
+        open(QStringLiteral("admin"));
+        const auto saldo = [this] { // Netherlands, the third line by name
+            return m_screen->cxGrid1->model()->index(2, TfrmProducts::ColSaldo).data().toString();
+        };
+        const auto arrive = [this](int quantity) {
+            m_shop->run(QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
+                                       "VALUES ('A-1', 1, %1, 1600000000)")
+                            .arg(quantity));
+        };
+        QCOMPARE(saldo(), QStringLiteral("38"));
+        m_answer = false;
+        m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColCheck);
+        QCOMPARE(saldo(), QStringLiteral("38"));
+        arrive(8);
+        m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColCheck);
+        QCOMPARE(saldo(), QStringLiteral("30"));
+        arrive(5);
+        backoffice::setDialogRunHook([](QDialog *) { return 2; }); // the reservation editor, closed
+        m_screen->btnReservationsClick();
+        QCOMPARE(saldo(), QStringLiteral("25"));
+        m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColStart); // season editing on
+        QTableView *grid = m_screen->cxGrid1;
+        const QModelIndex ordered = grid->model()->index(2, TfrmProducts::ColOrdered);
+        QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), ordered);
+        static_cast<QLineEdit *>(editor)->setText(QStringLiteral("60"));
+        grid->itemDelegate()->setModelData(editor, grid->model(), ordered);
+        delete editor;
+        QCOMPARE(saldo(), QStringLiteral("35"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void deactivateAndActivate()
     {
         open(QStringLiteral("admin"));
