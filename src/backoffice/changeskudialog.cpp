@@ -39,7 +39,6 @@ TdlgChangeSKU::TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, 
     cxDBLabel1->setWordWrap(true);
     SKUEdit = new QLineEdit(Panel);
     SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
-    SKUEdit->setMaxLength(renamesku::SkuLength);
     RegionEdit = new QComboBox(Panel);
     RegionEdit->setObjectName(QStringLiteral("RegionEdit"));
     RegionEdit->setMinimumWidth(220);

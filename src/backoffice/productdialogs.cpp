@@ -153,11 +153,9 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     layout->addLayout(left, 1);
     layout->addLayout(right);
 
-    if (m_created) {
-        cxButton2->hide();
-    } else {
+    // "Cancel" abandons a new SKU as Escape does (reject).
+    if (!m_created)
         cxLabel1->setText(QStringLiteral("Edit Current selected Product"));
-    }
 }
 
 void TdlgProductEdit::load(bool preferActive)
@@ -224,18 +222,28 @@ QHash<QString, QString> TdlgProductEdit::captions() const
     return captions;
 }
 
-QString TdlgProductEdit::textRefusal() const
+QString TdlgProductEdit::refusal() const
 {
-    // Each changed text against its column (length, characters the shop's
-    // character set lacks), named by the caption the user sees.
-    kzo::db::Connection &c = *m_data.MyConnection;
-    const QString table = QStringLiteral("jos_vm_product");
-    const QVariantHash changed = changes();
     const QHash<QString, QString> named = captions();
+    if (Grid->value(QStringLiteral("GridProductName")).toString().trimmed().isEmpty())
+        return products::Text::nameEmpty(named.value(QStringLiteral("product_name")));
+    // Each changed value against its column (a text's length and characters,
+    // a number's digits, decimals and range), named by the caption the user
+    // sees; the price cannot be negative.
+    kzo::db::Connection &c = *m_data.MyConnection;
+    const QVariantHash changed = changes();
     for (const products::CardField &f : products::cardFields()) {
-        if (f.kind != products::FieldKind::Text || !changed.contains(f.column))
+        if (!changed.contains(f.column))
             continue;
-        const QString why = c.refusal(table, f.column, changed.value(f.column).toString(), named.value(f.column));
+        const QVariant v = changed.value(f.column);
+        const bool price = f.column == products::PriceColumn;
+        QString why;
+        if (f.kind == products::FieldKind::Text)
+            why = c.refusal(QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column));
+        else if (!v.isNull())
+            why = c.numberRefusal(price ? QStringLiteral("jos_vm_product_price") : QStringLiteral("jos_vm_product"),
+                                  f.column, v, named.value(f.column),
+                                  price ? kzo::db::Sign::NotNegative : kzo::db::Sign::Any);
         if (!why.isEmpty())
             return why;
     }
@@ -244,7 +252,7 @@ QString TdlgProductEdit::textRefusal() const
 
 void TdlgProductEdit::btnSaveClick()
 {
-    if (const QString why = textRefusal(); !why.isEmpty()) {
+    if (const QString why = refusal(); !why.isEmpty()) {
         ShowMessageDialog(this, why);
         return;
     }

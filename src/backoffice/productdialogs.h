@@ -77,8 +77,8 @@ public:
     void reject() override;
 
 private:
-    // Why a typed text cannot be stored as it stands, or an empty text.
-    QString textRefusal() const;
+    // Why the typed values cannot be stored as they stand, or an empty text.
+    QString refusal() const;
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;

@@ -31,9 +31,16 @@ QString noCategory(const QString &regionName)
         + QStringLiteral(" has no category yet; the product cannot be created there.");
 }
 
-QString maximumLength(int characters)
+QString nameEmpty(const QString &caption)
 {
-    return QStringLiteral("maximum length = %1").arg(characters);
+    return QStringLiteral("\"%1\" cannot be empty. Please type the product's name; nothing has been saved.").arg(caption);
+}
+
+QString notADate(const QString &caption, const QString &typed)
+{
+    return QStringLiteral("\"%1\" must be a date such as 01-03-2026; \"%2\" is not one. Please correct it; nothing "
+                          "has been saved.")
+        .arg(caption, typed);
 }
 
 QString publishQuestion(bool published, bool exists, const QString &regionName)
@@ -375,6 +382,15 @@ void storeSeason(TMainData &data, int region, const QString &sku, const QDate &s
     sp->setParam(QStringLiteral("pStartSeason"), start.isValid() ? QVariant(start) : QVariant());
     sp->setParam(QStringLiteral("pOrdered"), ordered.isNull() ? QVariant() : QVariant(Dataset::toInt(ordered)));
     sp->execute();
+}
+
+QDate seasonDate(const QString &typed)
+{
+    QDate d;
+    for (const char *format : {"dd-MM-yyyy", "yyyy-MM-dd", "d-M-yyyy", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy"})
+        if (!d.isValid())
+            d = QDate::fromString(typed.trimmed(), QString::fromLatin1(format));
+    return d;
 }
 
 QHash<int, int> firstCategories(Connection &conn, const QList<int> &regions)
@@ -910,8 +926,14 @@ QString newSkuProblem(Connection &conn, const QString &sku)
 {
     if (sku.size() < 3)
         return Text::MinimumLength;
-    if (sku.size() > 64)
-        return Text::maximumLength(64);
+    // The columns the new SKU goes into, as typed.
+    for (const QString &table : {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_pictures")}) {
+        const QString why = conn.refusal(table, table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku")
+                                                                                          : QStringLiteral("sku"),
+                                         sku, QStringLiteral("Product SKU"));
+        if (!why.isEmpty())
+            return why;
+    }
     const QVariant found =
         scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(conn.quote(sku)));
     return found.toInt() > 0 ? Text::SkuExists : QString();

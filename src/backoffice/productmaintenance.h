@@ -43,8 +43,6 @@ inline const QString NoRegionTicked = QStringLiteral("Please tick at least one r
 inline const QString PictureUnreadable = QStringLiteral("The file could not be read as a picture.");
 // "The region <name> has no category yet; the product cannot be created there."
 QString noCategory(const QString &regionName);
-// "maximum length = <n>"
-QString maximumLength(int characters);
 // The status grid's question for a click in "Published".
 QString publishQuestion(bool published, bool exists, const QString &regionName);
 // What may be left when a failed card save could not be taken back.
@@ -53,6 +51,10 @@ QString cardLeft(const QString &sku);
 QString changedMeanwhile(const QString &caption, const QVariant &now);
 // A save of an SKU whose rows another program removed meanwhile.
 QString goneMeanwhile(const QString &sku);
+// A product name left empty.
+QString nameEmpty(const QString &caption);
+// A typed season date that is no date.
+QString notADate(const QString &caption, const QString &typed);
 // What may be left when a failed creation could not be taken back.
 QString rowsLeft(const QString &what);
 } // namespace Text
@@ -137,6 +139,9 @@ int rowOfRegion(const kzo::db::Dataset &skuRows, int region);
 void setActive(TMainData &data, const QString &sku, bool active);
 // Publishes or hides one product row.
 void setPublished(kzo::db::Connection &conn, int productId, bool published);
+// A season date as typed (dd-mm-yyyy, yyyy-mm-dd, dd.mm.yyyy, dd/mm/yyyy);
+// an invalid date when it is none.
+QDate seasonDate(const QString &typed);
 // Stores the season start and quantity ordered (NULL for empty) of the SKU in a region.
 void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered);
 
@@ -227,7 +232,8 @@ void storePicture(kzo::db::Connection &conn, const QString &sku, const QByteArra
 // ---- The new product dialog
 
 // Why a typed SKU (trimmed) cannot be created, or empty text: its length,
-// or a product row of any region and state with an SKU the database holds equal.
+// a character or length the columns it goes into cannot hold, or a product
+// row of any region and state with an SKU the database holds equal.
 QString newSkuProblem(kzo::db::Connection &conn, const QString &sku);
 
 struct NewProduct

@@ -67,9 +67,12 @@ public:
 class SeasonDelegate : public QStyledItemDelegate
 {
 public:
-    // `edited` gets the row of the sorted grid's source (PublishedTable).
-    SeasonDelegate(QSortFilterProxyModel *sorted, std::function<void(int)> edited, QObject *parent)
-        : QStyledItemDelegate(parent), m_sorted(sorted), m_edited(std::move(edited))
+    // `value` turns a typed text of a column into the value to store, or
+    // tells the user why it cannot be stored (false); `edited` gets the row
+    // of the sorted grid's source (PublishedTable).
+    using Value = std::function<bool(int column, const QString &typed, QVariant *value)>;
+    SeasonDelegate(QSortFilterProxyModel *sorted, Value value, std::function<void(int)> edited, QObject *parent)
+        : QStyledItemDelegate(parent), m_sorted(sorted), m_value(std::move(value)), m_edited(std::move(edited))
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -90,19 +93,8 @@ public:
         if (text == index.data(Qt::DisplayRole).toString())
             return;
         QVariant value;
-        if (!text.isEmpty()) {
-            if (index.column() == TfrmProducts::ColStart) {
-                QDate d;
-                for (const char *format : {"dd-MM-yyyy", "yyyy-MM-dd", "d-M-yyyy", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy"})
-                    if (!d.isValid())
-                        d = QDate::fromString(text, QString::fromLatin1(format));
-                if (!d.isValid())
-                    return; // no date: the value stays
-                value = d;
-            } else {
-                value = text.toInt();
-            }
-        }
+        if (!m_value(index.column(), text, &value))
+            return; // refused: the value stays
         // The row first: storing the value may sort the rows anew.
         const int row = m_sorted->mapToSource(index).row();
         if (model->setData(index, value, Qt::EditRole))
@@ -111,6 +103,7 @@ public:
 
 private:
     QSortFilterProxyModel *m_sorted;
+    Value m_value;
     std::function<void(int)> m_edited;
 };
 
@@ -289,7 +282,9 @@ void TfrmProducts::buildStatus()
         cxGrid1->setColumnWidth(c, m_statusModel->columns().at(c).width);
     for (int c : {ColStart, ColOrdered, ColSaldo})
         cxGrid1->setColumnHidden(c, true);
-    cxGrid1->setItemDelegate(new SeasonDelegate(m_statusSort, [this](int row) { seasonEdited(row); }, cxGrid1));
+    cxGrid1->setItemDelegate(new SeasonDelegate(
+        m_statusSort, [this](int column, const QString &typed, QVariant *value) { return seasonValue(column, typed, value); },
+        [this](int row) { seasonEdited(row); }, cxGrid1));
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
     });
@@ -606,6 +601,30 @@ void TfrmProducts::GridViewCellClick(int row, int column)
         cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                  | QAbstractItemView::EditKeyPressed);
     }
+}
+
+bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value)
+{
+    *value = QVariant();
+    if (typed.isEmpty())
+        return true; // none
+    if (column == ColStart) {
+        const QDate date = products::seasonDate(typed);
+        if (!date.isValid())
+            ShowMessageDialog(this, products::Text::notADate(QStringLiteral("Start"), typed));
+        else
+            *value = date;
+        return date.isValid();
+    }
+    try {
+        m_data.MyConnection->checkNumber(QStringLiteral("jos_vm_product"), QStringLiteral("ordered"), typed,
+                                         QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message());
+        return false;
+    }
+    *value = typed.toInt();
+    return true;
 }
 
 void TfrmProducts::seasonEdited(int row)

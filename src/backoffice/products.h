@@ -101,6 +101,8 @@ private:
     void arrange();
     void ProductViewFocusedRecordChanged();
     void showCard();
+    // The value of a typed "Start" or "Ordered"; false after telling why it cannot be stored.
+    bool seasonValue(int column, const QString &typed, QVariant *value);
     void seasonEdited(int row);
     // Moves the list to a SKU (a refresh first); whether found.
     bool moveListTo(const QString &sku);

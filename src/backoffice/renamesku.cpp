@@ -22,12 +22,6 @@ QString Text::notFound(const QString &sku)
 
 namespace {
 
-qint64 count(Connection &c, const QString &sql)
-{
-    QSqlQuery q = c.exec(sql);
-    return q.next() ? q.value(0).toLongLong() : 0;
-}
-
 // `column` holds exactly `text`: the server's comparison (which may ignore
 // letter case and uses the index) and a byte-wise one.
 QString exactly(const Connection &c, const QString &column, const QString &text)
@@ -72,9 +66,22 @@ Result rename(Connection &c, const Request &request)
         return refused(Outcome::Same, Text::Same);
     if (!request.allRegions && request.region <= 0)
         return refused(Outcome::NoRegion, Text::ChooseRegion);
+    // Every column the new SKU goes into holds it as typed (length, characters).
+    QList<QPair<QString, QString>> columns{{QStringLiteral("jos_vm_product"), QStringLiteral("product_sku")},
+                                           {QStringLiteral("jos_vm_order_item"), QStringLiteral("order_item_sku")},
+                                           {QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku")}};
+    if (request.allRegions)
+        columns += {{QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("sku")},
+                    {QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("sku")},
+                    {QStringLiteral("jos_kzo_ewsnavitrans"), QStringLiteral("product_sku")}};
+    for (const auto &[table, column] : columns)
+        if (const QString why = c.refusal(table, column, sku, NewSkuCaption); !why.isEmpty())
+            return refused(Outcome::Refused, why);
     const QString region = QString::number(request.region);
     const QString inRegion = request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + region;
     const QString newSku = c.quote(sku);
+    const QString conversions = QStringLiteral("jos_kzo_ewsnavitrans");
+    const bool convert = request.allRegions && c.hasTable(conversions);
 
     // What the rename depends on, in one round trip: the new SKU in use where
     // it would go; the pictures of both; rows that carry the new SKU already
@@ -86,7 +93,11 @@ Result rename(Connection &c, const Request &request)
                        "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6)")
             .arg(otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku), inRegion,
                  otherThan(c, QStringLiteral("sku"), sku, request.oldSku), exactly(c, QStringLiteral("sku"), request.oldSku),
-                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku)));
+                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku))
+            + (convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
+                                        "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
+                             .arg(newSku, c.quote(request.oldSku), exactly(c, QStringLiteral("product_sku"), sku))
+                       : QString()));
     q.next();
     if (q.value(0).toLongLong() > 0)
         return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
@@ -94,6 +105,11 @@ Result rename(Connection &c, const Request &request)
     const bool oldHasPicture = q.value(2).toLongLong() > 0;
     const bool linesFree = q.value(3).toLongLong() == 0;
     const bool listsFree = q.value(4).toLongLong() == 0;
+    // The conversion rows that map the shop's SKU to the warehouse's go with
+    // it, so that orders of the renamed product keep their warehouse SKU;
+    // unless the new SKU has a conversion of its own, which then holds.
+    const bool conversionOfItsOwn = convert && q.value(5).toLongLong() > 0;
+    const bool conversionsFree = convert && q.value(6).toLongLong() == 0;
 
     // A statement renaming `column` of `table` from one SKU to the other.
     const auto renaming = [&](const QString &table, const QString &column, const QString &from, const QString &to,
@@ -136,6 +152,12 @@ Result rename(Connection &c, const Request &request)
             steps.append({renaming(table, QStringLiteral("sku"), request.oldSku, sku, {}),
                           listsFree ? renaming(table, QStringLiteral("sku"), sku, request.oldSku, {}) : QString()});
 
+    if (convert && !conversionOfItsOwn)
+        steps.append({QStringLiteral("UPDATE jos_kzo_ewsnavitrans SET product_sku = %1 WHERE product_sku = %2")
+                          .arg(newSku, c.quote(request.oldSku)),
+                      conversionsFree ? renaming(conversions, QStringLiteral("product_sku"), sku, request.oldSku, {})
+                                      : QString()});
+
     Result result;
     result.newSku = sku;
     result.pictureKept = oldHasPicture && newHasPicture;
@@ -152,7 +174,7 @@ Result rename(Connection &c, const Request &request)
     }
     const Connection::Compensation takeBack{
         {productTable, QStringLiteral("jos_vm_order_item"), pictures, QStringLiteral("jos_kzo_shoppingcart"),
-         QStringLiteral("jos_kzo_quicklists_items")},
+         QStringLiteral("jos_kzo_quicklists_items"), conversions},
         [&] { c.execBatch(undo); },
         [&] { return Text::partlyRenamed(request.oldSku, sku); }};
     return c.allOrNothing(

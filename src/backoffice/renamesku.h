@@ -24,8 +24,8 @@ QString notFound(const QString &sku);
 QString partlyRenamed(const QString &oldSku, const QString &newSku);
 } // namespace Text
 
-// jos_vm_product.product_sku
-constexpr int SkuLength = 64;
+// The caption the user knows the new SKU by.
+inline const QString NewSkuCaption = QStringLiteral("New SKU");
 
 struct Request
 {
@@ -40,6 +40,7 @@ enum class Outcome {
     Empty,        // nothing but blanks typed
     Same,         // the trimmed text equals the old SKU (letter case counts)
     NoRegion,     // one region wanted but none chosen
+    Refused,      // a column the new SKU goes into cannot hold it
     Exists,       // the new SKU is in use where it would go
     NotFound,     // no product row of the old SKU where it would be renamed
 };
@@ -53,7 +54,8 @@ struct Result
 };
 
 // Renames in one transaction. In all regions: the product rows, the order
-// lines, the picture, the cart and the quick-list lines. In one region: that
+// lines, the picture, the cart and the quick-list lines, and the SKU
+// conversion rows of the old SKU unless the new one has its own. In one region: that
 // region's product rows and order lines; the picture is copied, since the
 // other regions keep the old SKU. A new SKU that differs from the old one
 // only in letter case is allowed.

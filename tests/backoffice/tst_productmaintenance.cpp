@@ -621,7 +621,15 @@ private Q_SLOTS:
         QTest::newRow("exists in other letters") << "a-1" << products::Text::SkuExists;
         QTest::newRow("exists only inactive") << "B-2" << products::Text::SkuExists;
         QTest::newRow("a quote") << "O'B" << "";
-        QTest::newRow("too long") << QString(65, QLatin1Char('x')) << products::Text::maximumLength(64);
+        QTest::newRow("too long") << QString(300, QLatin1Char('x'))
+                                  << QStringLiteral("\"Product SKU\" is 300 characters long; the shop database stores at "
+                                                    "most 64. Please shorten it; nothing has been saved.");
+        QTest::newRow("an emoji") << QString::fromUtf8("CUP-\xF0\x9F\x8D\xB5")
+                                  << (testdb::shopLike()
+                                          ? QStringLiteral("\"Product SKU\" contains a character that the shop database "
+                                                           "cannot store (such as an emoji). Please remove it; nothing has "
+                                                           "been saved.")
+                                          : QString());
     }
     void newSkuProblem()
     {

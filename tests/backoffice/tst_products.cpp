@@ -258,6 +258,17 @@ private Q_SLOTS:
         QVERIFY(scalar(QStringLiteral("SELECT startseason FROM jos_vm_product WHERE product_id = 101")).isNull());
         edit(0, TfrmProducts::ColOrdered, QStringLiteral("5")); // a region without a row: still stored, nothing there
         QVERIFY(m_messages.isEmpty());
+        // What cannot be stored is refused with a message, nothing written.
+        edit(1, TfrmProducts::ColStart, QStringLiteral("01-03-2026"));
+        edit(1, TfrmProducts::ColOrdered, QStringLiteral("75"));
+        edit(1, TfrmProducts::ColStart, QStringLiteral("31-02-2026"));
+        edit(1, TfrmProducts::ColOrdered, QStringLiteral("-4"));
+        QCOMPARE(m_messages, (QStringList{products::Text::notADate(QStringLiteral("Start"), QStringLiteral("31-02-2026")),
+                                          QStringLiteral("\"Ordered\" cannot be negative. Please correct it; nothing has "
+                                                         "been saved.")}));
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
+                     .toString(),
+                 QStringLiteral("2026-03-01/75"));
     }
 
     // "Saldo to Receive" shows what the procedure computes, read again after
@@ -339,7 +350,7 @@ private Q_SLOTS:
             }
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
             seen << QStringLiteral("edit");
-            [&] { QVERIFY(edit && edit->cxButton2->isHidden()); }();
+            [&] { QVERIFY(edit && !edit->cxButton2->isHidden()); }();
             [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("New product")); }();
             [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridSKU")), QStringLiteral("NEW-9")); }();
             edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
@@ -360,8 +371,15 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    void newProductAbandoned_data()
+    {
+        QTest::addColumn<bool>("byCancel");
+        QTest::newRow("Cancel") << true;
+        QTest::newRow("Escape") << false;
+    }
     void newProductAbandoned()
     {
+        QFETCH(bool, byCancel);
         open(QStringLiteral("admin"));
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
@@ -369,7 +387,12 @@ private Q_SLOTS:
                 dlg->cxButton1Click();
                 return dlg->result();
             }
-            d->reject(); // Escape
+            // Abandoned by its "Cancel", or by Escape.
+            d->show();
+            if (byCancel)
+                QTest::mouseClick(static_cast<TdlgProductEdit *>(d)->cxButton2, Qt::LeftButton);
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
             return d->result();
         });
         m_screen->btnNewClick();
@@ -515,6 +538,12 @@ private Q_SLOTS:
         QTest::newRow("name too long") << "GridProductName" << QString(65, QLatin1Char('n')) << "Product Name";
         QTest::newRow("emoji in the location")
             << "GridLocation" << QString::fromUtf8("Shelf \xF0\x9F\x93\xA6") << (testdb::shopLike() ? "Location" : "");
+        QTest::newRow("empty name") << "GridProductName" << " " << "Product Name";
+        QTest::newRow("negative price") << "GridPrice" << "-1.5" << "Price";
+        QTest::newRow("more decimals than the price column holds")
+            << "GridPrice" << "2.125" << (testdb::shopLike() ? "Price" : "");
+        QTest::newRow("a weight beyond the column") << "GridWeight" << "12345678901.5" << "Weight";
+        QTest::newRow("a minimum stock beyond the column") << "GridMinimumStock" << "99999999999" << "Minimum stock";
     }
     void editRefusesTextTheColumnCannotHold()
     {
@@ -522,6 +551,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, named);
         open(QStringLiteral("admin"));
+        // Refused before anything is written, also where the server would cut or change it unseen.
+        m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
         const QString before = scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_name, location, "
                                                      "vrijveld3)) FROM jos_vm_product WHERE product_sku = 'A-1'"))
                                    .toString();
@@ -546,6 +577,11 @@ private Q_SLOTS:
                                        "jos_vm_product WHERE product_sku = 'A-1'"))
                      .toString(),
                  before);
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_weight, minimum_stock, product_price)) "
+                                       "FROM jos_vm_product JOIN jos_vm_product_price USING (product_id) WHERE "
+                                       "product_sku = 'A-1'"))
+                     .toString(),
+                 testdb::byVariant("0.0000:0:1234.50000,0.0000:0:1234.50000", "0.0000:0:1234.50,0.0000:0:1234.50"));
     }
 
     void loadPicture()

@@ -25,7 +25,8 @@ namespace {
 
 // A-1 in regions 1, 2 and 3 (ids 11, 12, 13), Z-9 in region 2 (22). Orders 1
 // (region 1) and 2 (region 2) each have an A-1 line, order 2 also a Z-9 line.
-// Pictures of A-1 and Z-9; Anna's cart and quick list hold A-1.
+// Pictures of A-1 and Z-9; Anna's cart and quick list hold A-1; both SKUs
+// have a warehouse SKU in the conversion table.
 const char *kFixture = R"SQL(
 INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Austria'), (2, 'Belgium'), (3, 'Chile'), (4, 'Denmark');
 INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_s_desc) VALUES
@@ -38,6 +39,7 @@ INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', 'pa'), ('Z-9', 'pz');
 INSERT INTO jos_kzo_shoppingcart (user_id, sku, quantity) VALUES (7, 'A-1', 2);
 INSERT INTO jos_kzo_quicklists (id, user_id, description) VALUES (1, 7, 'Weekly');
 INSERT INTO jos_kzo_quicklists_items (id, line, sku) VALUES (1, 1, 'A-1');
+INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'NA-1'), ('Z-9', 'NZ-9');
 )SQL";
 
 } // namespace
@@ -55,7 +57,9 @@ class TestRenameSku : public QObject, BackofficeFixture
                                       "order_item_id")),
                 joined(QStringLiteral("SELECT CONCAT(sku, ':', picture) FROM jos_kzo_pictures ORDER BY BINARY sku")),
                 joined(QStringLiteral("SELECT sku FROM jos_kzo_shoppingcart")),
-                joined(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items"))};
+                joined(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items")),
+                joined(QStringLiteral("SELECT CONCAT(product_sku, ':', navitrans_sku) FROM jos_kzo_ewsnavitrans ORDER "
+                                      "BY navitrans_sku"))};
     }
 
 private Q_SLOTS:
@@ -69,27 +73,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("region");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("pictureKept");
-        QTest::addColumn<QStringList>("after"); // products, order lines, pictures, cart, quick list
+        QTest::addColumn<QStringList>("after"); // products, order lines, pictures, cart, quick list, conversions
 
         using O = renamesku::Outcome;
-        const QStringList before{"11:A-1 12:A-1 13:A-1 22:Z-9", "1:A-1 2:A-1 3:Z-9", "A-1:pa Z-9:pz", "A-1", "A-1"};
+        const QStringList before{"11:A-1 12:A-1 13:A-1 22:Z-9", "1:A-1 2:A-1 3:Z-9", "A-1:pa Z-9:pz", "A-1", "A-1",
+                                 "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("all regions") << " N-1 " << true << 0 << int(O::Renamed) << false
                                      << QStringList{"11:N-1 12:N-1 13:N-1 22:Z-9", "1:N-1 2:N-1 3:Z-9", "N-1:pa Z-9:pz",
-                                                    "N-1", "N-1"};
+                                                    "N-1", "N-1", "N-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("one region") << "N-1" << false << 2 << int(O::Renamed) << false
                                     << QStringList{"11:A-1 12:N-1 13:A-1 22:Z-9", "1:A-1 2:N-1 3:Z-9",
-                                                   "A-1:pa N-1:pa Z-9:pz", "A-1", "A-1"};
+                                                   "A-1:pa N-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("in use only in another region") << "Z-9" << false << 1 << int(O::Renamed) << true
                                                        << QStringList{"11:Z-9 12:A-1 13:A-1 22:Z-9", "1:Z-9 2:A-1 3:Z-9",
-                                                                      "A-1:pa Z-9:pz", "A-1", "A-1"};
+                                                                      "A-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("in use in all regions") << "Z-9" << true << 0 << int(O::Exists) << false << before;
         QTest::newRow("in use in that region") << "Z-9" << false << 2 << int(O::Exists) << false << before;
         QTest::newRow("letter case only") << "a-1" << true << 0 << int(O::Renamed) << false
                                           << QStringList{"11:a-1 12:a-1 13:a-1 22:Z-9", "1:a-1 2:a-1 3:Z-9",
-                                                         "Z-9:pz a-1:pa", "a-1", "a-1"};
+                                                         "Z-9:pz a-1:pa", "a-1", "a-1", "a-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("letter case only, one region") << "a-1" << false << 3 << int(O::Renamed) << false
                                                       << QStringList{"11:A-1 12:A-1 13:a-1 22:Z-9", "1:A-1 2:A-1 3:Z-9",
-                                                                     "A-1:pa Z-9:pz", "A-1", "A-1"};
+                                                                     "A-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("a quote") << "O'Neil%1%2'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed) << false
                                  << QStringList{"11:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 12:O'Neil%1%2'; DELETE FROM "
                                                 "jos_vm_product; -- 13:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 22:Z-9",
@@ -97,7 +102,13 @@ private Q_SLOTS:
                                                 "jos_vm_product; -- 3:Z-9",
                                                 "O'Neil%1%2'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
                                                 "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
-                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --"};
+                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
+                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --:NA-1 Z-9:NZ-9"};
+        // A conversion table row of the new SKU holds; the old SKU's stays as it was.
+        QTest::newRow("the new SKU has a conversion of its own")
+            << "N-7" << true << 0 << int(O::Renamed) << false
+            << QStringList{"11:N-7 12:N-7 13:N-7 22:Z-9", "1:N-7 2:N-7 3:Z-9", "N-7:pa Z-9:pz", "N-7", "N-7",
+                           "A-1:NA-1 n-7:NN-7 Z-9:NZ-9"};
         QTest::newRow("same after trimming") << "  A-1 " << true << 0 << int(O::Same) << false << before;
         QTest::newRow("empty") << "  " << true << 0 << int(O::Empty) << false << before;
         QTest::newRow("no region chosen") << "N-1" << false << 0 << int(O::NoRegion) << false << before;
@@ -109,6 +120,8 @@ private Q_SLOTS:
         QFETCH(bool, allRegions);
         QFETCH(int, region);
         QFETCH(int, outcome);
+        if (QByteArray(QTest::currentDataTag()) == "the new SKU has a conversion of its own")
+            m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('n-7', 'NN-7')"));
         const renamesku::Result r = renamesku::rename(conn(), {QStringLiteral("A-1"), typed, allRegions, region});
         QCOMPARE(int(r.outcome), outcome);
         QTEST(r.pictureKept, "pictureKept");
@@ -120,6 +133,48 @@ private Q_SLOTS:
             QVERIFY(!r.message.isEmpty());
     }
 
+    // A new SKU a column cannot hold is refused in the user's words before
+    // anything is written, whatever the server's mode: not cut to 64
+    // characters, no collation error for an emoji on a utf8mb3 shop.
+    void refusedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QString>("refusal"); // empty: renamed
+        const QString tooLong = QStringLiteral("\"New SKU\" is 300 characters long; the shop database stores at most 64. "
+                                               "Please shorten it; nothing has been saved.");
+        const QString emoji = testdb::shopLike()
+            ? QStringLiteral("\"New SKU\" contains a character that the shop database cannot store (such as an emoji). "
+                             "Please remove it; nothing has been saved.")
+            : QString();
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('n')) << true << true << tooLong;
+        QTest::newRow("300 characters, one region, server not strict")
+            << QString(300, QLatin1Char('n')) << false << false << tooLong;
+        QTest::newRow("an emoji") << QString::fromUtf8("A-\xF0\x9F\x8D\xB5") << true << true << emoji;
+        QTest::newRow("an emoji, server not strict") << QString::fromUtf8("A-\xF0\x9F\x8D\xB5") << true << false << emoji;
+    }
+    void refusedBeforeAnythingIsWritten()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, allRegions);
+        QFETCH(bool, strict);
+        QFETCH(QString, refusal);
+        if (!strict)
+            conn().execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        const QStringList before = state();
+        const renamesku::Result r = renamesku::rename(conn(), {QStringLiteral("A-1"), typed, allRegions, 2});
+        if (refusal.isEmpty()) {
+            QCOMPARE(int(r.outcome), int(renamesku::Outcome::Renamed));
+            QCOMPARE(column(QStringLiteral("SELECT product_sku FROM jos_vm_product WHERE product_id = 12")),
+                     QStringList{typed});
+            return;
+        }
+        QCOMPARE(int(r.outcome), int(renamesku::Outcome::Refused));
+        QCOMPARE(r.message, refusal);
+        QCOMPARE(state(), before);
+    }
+
     void failureRenamesNothing_data()
     {
         QTest::addColumn<bool>("myisam");
@@ -127,6 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing"); // the table whose update fails
         QTest::newRow("last write") << false << true << "jos_kzo_quicklists_items";
         QTest::newRow("last write, MyISAM") << true << true << "jos_kzo_quicklists_items";
+        QTest::newRow("conversion rows, MyISAM") << true << true << "jos_kzo_ewsnavitrans";
         QTest::newRow("order lines, MyISAM") << true << true << "jos_vm_order_item";
         QTest::newRow("picture copy, one region, MyISAM") << true << false << "jos_kzo_pictures";
     }
@@ -137,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QString, failing);
         if (myisam)
             for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures",
-                                  "jos_kzo_shoppingcart", "jos_kzo_quicklists_items"})
+                                  "jos_kzo_shoppingcart", "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
                 m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
         m_shop->addFailingTrigger(failing, failing == QLatin1String("jos_kzo_pictures") ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
                                   QStringLiteral("1"));
@@ -152,7 +208,7 @@ private Q_SLOTS:
     void failedUndoIsNamed()
     {
         for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
-                              "jos_kzo_quicklists_items"})
+                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
             m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"), QStringLiteral("1"));
         m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse_back BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
