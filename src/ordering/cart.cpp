@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "shell/productrules.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -87,12 +88,6 @@ void correct(Connection &conn, int userId, const QList<stockcheck::Shortage> &sh
 
 } // namespace
 
-QString firstPriceSql(const QString &productId)
-{
-    return QStringLiteral("(select pp.product_price from jos_vm_product_price pp where pp.product_id = ") + productId
-        + QStringLiteral(" order by pp.product_price_id limit 1)");
-}
-
 bool addToCart(Connection &conn, int userId, const QString &sku, const QString &description, qint64 quantity,
                const QVariant &price)
 {
@@ -169,12 +164,10 @@ QList<Line> linesOf(const kzo::db::StatementResult &result)
 QString cartRequestsSql(int userId, int region)
 {
     // The SKU is compared exactly (letter case counts), as a located row would be.
-    return QStringLiteral("SELECT c.sku, c.quantity, c.description, "
-                          "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku "
-                          "AND BINARY p.product_sku = c.sku AND p.country_id = %1 AND p.product_publish = 'Y' "
-                          "AND p.active = true ORDER BY p.product_id LIMIT 1) AS available "
-                          "FROM jos_kzo_shoppingcart c WHERE c.user_id = %2 ORDER BY c.sku")
-        .arg(region)
+    return QStringLiteral("SELECT c.sku, c.quantity, c.description, (SELECT p.product_in_stock FROM jos_vm_product p "
+                          "WHERE p.product_id = %1) AS available FROM jos_kzo_shoppingcart c WHERE c.user_id = %2 "
+                          "ORDER BY c.sku")
+        .arg(productrules::stockRowSql(QStringLiteral("c.sku"), QString::number(region)))
         .arg(userId);
 }
 

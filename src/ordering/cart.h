@@ -5,8 +5,8 @@
 // datasets (dbShoppingCart, qryCartValue) read the same rows. Two rules are
 // kept here and nowhere else:
 // - line_price is quantity x item_price, whoever writes the quantity;
-// - the price of a product row is its first price row (lowest
-//   product_price_id).
+// - the price of a cart line is that of its product row's first price row
+//   (shell/productrules).
 //
 //   cart::addToCart(conn, userId, sku, description, 3, price);
 //   cart::setCartQuantity(conn, userId, sku, 5);
@@ -25,10 +25,6 @@ struct StatementResult;
 }
 
 namespace cart {
-
-// The price of the product row named by the SQL expression `productId`, as
-// a sub-select: its first price row.
-QString firstPriceSql(const QString &productId);
 
 // Puts a quantity of a SKU into the user's cart in one statement: a new line
 // (item_price = the price, 0 without one) or, our rule, `quantity = quantity

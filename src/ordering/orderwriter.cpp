@@ -6,6 +6,7 @@
 #include "db/statements.h"
 #include "ordering/cart.h"
 #include "ordering/money.h"
+#include "shell/productrules.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,7 +39,6 @@ struct ProductRow
     QString sku;
     int region = 0;
     qint64 stock = 0;
-    bool sellable = false; // published and active
 };
 
 // A line's product row and price, when the region has them.
@@ -177,8 +177,8 @@ std::optional<Result> readCartAndAddresses(Attempt &a)
 // The product rows of the cart's SKUs in the region (and the warehouse
 // region), locked in product_id order, and the current prices of the
 // region's rows (the first price row of each), in one exchange. Per line
-// the region's published, active row of exactly that SKU with the lowest
-// product_id: the row the stock is taken from and the line names.
+// the row that holds the SKU's stock (shell/productrules): the row the stock
+// is taken from and the line names.
 void readProducts(Attempt &a)
 {
     QStringList skus;
@@ -193,18 +193,22 @@ void readProducts(Attempt &a)
                         "ORDER BY product_id FOR UPDATE")
              .arg(regions, skuList),
          QStringLiteral("SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.country_id = %2 AND p.product_sku IN (%3)")
-             .arg(cart::firstPriceSql(QStringLiteral("p.product_id")))
+             .arg(productrules::firstPriceSql(QStringLiteral("p.product_id")))
              .arg(a.req.region)
              .arg(skuList)});
+    QList<productrules::ProductRowFacts> facts;
+    QHash<int, ProductRow> byId;
     for (const QVariantList &row : r.at(0).rows) {
         const ProductRow p{row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt(),
-                           row.value(3).toLongLong(),
-                           row.value(4).toString() == QLatin1String("Y") && row.value(5).toInt() != 0};
-        if (p.region == a.req.region && p.sellable && !a.rowOfSku.contains(p.sku))
-            a.rowOfSku.insert(p.sku, p);
+                           row.value(3).toLongLong()};
+        facts.append({p.id, p.sku, p.region, row.value(4).toString(), row.value(5).toInt() != 0});
+        byId.insert(p.id, p);
         if (a.warehouse && p.region == a.warehouse)
             a.warehouseRows.append(p);
     }
+    const QHash<QString, productrules::ProductRowFacts> chosen = productrules::stockRows(facts, a.req.region);
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        a.rowOfSku.insert(it.key(), byId.value(it->id));
     for (const QVariantList &row : r.at(1).rows)
         a.priceOf.insert(row.value(0).toInt(), row.value(1));
 }
@@ -273,16 +277,17 @@ QList<QPair<QString, qint64>> warehouseLines(const Attempt &a)
     return moved;
 }
 
-// "case product_sku when 'A' then      3 ... end" and the SKU list of the lines.
-QPair<QString, QString> amountBySku(Connection &conn, const QList<QPair<QString, qint64>> &lines)
+// "case <column> when 'A' then      3 ... end" and the SKU list of the lines.
+QPair<QString, QString> amountBySku(Connection &conn, const QList<QPair<QString, qint64>> &lines,
+                                    const QString &column = QStringLiteral("product_sku"))
 {
-    QString amount = QStringLiteral("case product_sku");
+    QList<kzo::db::WhenThen> amounts;
     QStringList skus;
     for (const auto &l : lines) {
-        amount += QStringLiteral(" when ") + conn.quote(l.first) + QStringLiteral(" then ") + fmtInt(l.second, 6);
+        amounts.append({conn.quote(l.first), fmtInt(l.second, 6)});
         skus.append(l.first);
     }
-    return {amount + QStringLiteral(" end"), sqlList(conn, skus)};
+    return {kzo::db::caseOf(column, amounts), sqlList(conn, skus)};
 }
 
 // For an external warehouse each line's SKU must have exactly one row in
@@ -310,8 +315,7 @@ std::optional<Result> warehouseMismatch(const Attempt &a)
 // each SKU still has exactly its one row there (all rows or none).
 QString stockToWarehouseSql(Attempt &a, const QList<QPair<QString, qint64>> &moved)
 {
-    auto [amount, skus] = amountBySku(a.conn, moved);
-    amount.replace(QLatin1String("case product_sku"), QLatin1String("case p.product_sku"));
+    const auto [amount, skus] = amountBySku(a.conn, moved, QStringLiteral("p.product_sku"));
     return QStringLiteral("update jos_vm_product p join (select count(*) as n, count(distinct product_sku) as skus "
                           "from jos_vm_product where product_sku in (%1) and country_id = %2) one on one.n = %3 and "
                           "one.skus = %3 set p.product_in_stock = p.product_in_stock + %4 where p.product_sku in (%1) "

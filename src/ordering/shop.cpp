@@ -7,6 +7,7 @@
 #include "ordering/cart.h"
 #include "ordering/quicklists.h"
 #include "shell/maindata.h"
+#include "shell/productrules.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -39,7 +40,7 @@ QStringList cardColumnsAndJoins()
     return {
         QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
                        "userselection.quantity, (jos_kzo_pictures.sku is not null) as has_picture, ")
-            + cart::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price"),
+            + productrules::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price"),
         QStringLiteral("from jos_vm_product"),
         QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku) "),
         QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
