@@ -25,13 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using kzo::db::Column;
 using kzo::db::DbError;
 using reports::RegionItem;
 
 namespace {
-
-enum GridColumn { ColOrder, ColDate, ColQuantity, ColName, ColCompany, ColCity, ColCountry };
 
 // The date editors' "no date": their minimum, shown blank.
 const QDate kNoDate(1900, 1, 1);
@@ -58,15 +55,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     dbSkuList = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbSkuList"), reports::skuListSql());
     auto *title = reports::titleLabel(QStringLiteral("cxLabel1"), QStringLiteral("Product Order Detail Report"), Panel);
 
-    grid = new reports::ReportGrid(dbOrderDetail,
-                                   {{QStringLiteral("QRO Order nr."), QStringLiteral("order_id"), 87},
-                                    {QStringLiteral("Order date"), QStringLiteral("date"), 90, false, Column::Date},
-                                    {QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 77, false, Column::Integer},
-                                    {QStringLiteral("Shopped by"), QStringLiteral("name"), 202},
-                                    {QStringLiteral("Destination"), QStringLiteral("company"), 253},
-                                    {QStringLiteral("Destination City"), QStringLiteral("city"), 156},
-                                    {QStringLiteral("Country"), QStringLiteral("country"), 65}},
-                                   true, Panel);
+    grid = new reports::ReportGrid(dbOrderDetail, reports::orderDetailColumns(), true, Panel);
     grid->view()->setObjectName(QStringLiteral("ProductView"));
 
     // SKU box: the SKU list with descriptions in its drop-down.
@@ -162,7 +151,6 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     connect(cxButton9, &QPushButton::clicked, this, &TfrmProductOrderDetail::cxButton9Click);
     connect(btnEmail, &QPushButton::clicked, this, &TfrmProductOrderDetail::btnEmailClick);
     connect(btnEmail2, &QPushButton::clicked, this, &TfrmProductOrderDetail::btnEmail2Click);
-    connect(grid, &reports::ReportGrid::rowsChanged, this, &TfrmProductOrderDetail::updateFooter);
 }
 
 void TfrmProductOrderDetail::Initialize()
@@ -249,7 +237,7 @@ void TfrmProductOrderDetail::UpdateFilter()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    updateFooter();
+    grid->updateFooters();
 }
 
 void TfrmProductOrderDetail::RegionBoxChange()
@@ -330,39 +318,11 @@ void TfrmProductOrderDetail::cxButton5Click()
     UpdateFilter();
 }
 
-void TfrmProductOrderDetail::updateFooter()
-{
-    qint64 total = 0;
-    const int col = dbOrderDetail->fieldIndex(QStringLiteral("product_quantity"));
-    for (int r = 0; r < grid->proxy()->rowCount(); ++r) {
-        const int row = grid->datasetRow(r);
-        if (row >= 0 && col >= 0)
-            total += kzo::db::Dataset::toInt(dbOrderDetail->valueAt(row, col));
-    }
-    grid->footer()->setText(ColQuantity, QStringLiteral("Total Quantity : ") + QLocale().toString(total));
-}
-
 reports::ReportLayout TfrmProductOrderDetail::layout() const
 {
     reports::ReportLayout l;
     l.caption = QStringLiteral("Product Order Detail Report");
-    using reports::printColumn;
-    l.columns = {printColumn(ColOrder, 25, Qt::AlignRight),
-                 printColumn(ColDate, 25, Qt::AlignRight),
-                 printColumn(ColQuantity, 35, Qt::AlignHCenter, grid->footer()->text(ColQuantity)),
-                 printColumn(ColName, 55),
-                 printColumn(ColCompany, 60),
-                 printColumn(ColCity, 40),
-                 printColumn(ColCountry, 20)};
     l.sheetName = QStringLiteral("OrderDetail");
-    l.sheetColumns = {ColOrder, ColDate, ColQuantity, ColName, ColCompany, ColCity, ColCountry};
-    l.sheetFormats = {{QStringLiteral("QRO Order nr."), kzo::XlsxKind::Integer},
-                      {QStringLiteral("Order date"), kzo::XlsxKind::Date},
-                      {QStringLiteral("Quantity"), kzo::XlsxKind::Integer},
-                      {QStringLiteral("Shopped by"), kzo::XlsxKind::Text},
-                      {QStringLiteral("Destination"), kzo::XlsxKind::Text},
-                      {QStringLiteral("Destination City"), kzo::XlsxKind::Text},
-                      {QStringLiteral("Country"), kzo::XlsxKind::Text}};
     return l;
 }
 

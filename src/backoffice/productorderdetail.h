@@ -84,7 +84,6 @@ private:
     void fillSkuList();
     // The name the SKU list gives a SKU; empty when it lists no such SKU.
     QString nameOfSku(const QString &sku) const;
-    void updateFooter();
     void mailReport(reports::ReportFile kind, kzo::ThemedButton *button);
     reports::ReportLayout layout() const;
 

@@ -63,8 +63,18 @@ kzo::Report ReportActions::report() const
     const ReportLayout l = m_layout();
     kzo::TableReportOptions options;
     options.title = m_title;
-    options.columns = l.columns;
     options.rowHeight = l.rowHeight;
+    const ReportColumns &columns = m_grid->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const ReportColumn &c = columns[i];
+        kzo::TableReportColumn printed;
+        printed.modelColumn = i;
+        printed.width = c.isPicture() ? qMax(c.printWidth, l.rowHeight * 1.4) : c.printWidth;
+        printed.alignment = c.printAlignment;
+        printed.picture = c.isPicture();
+        printed.footer = m_grid->footer() ? m_grid->footer()->text(i) : QString();
+        options.columns << printed;
+    }
     // The report keeps the pictures it prints; the grid holds those on screen only.
     const ReportGrid::PicturesOfShownRows pictures(*m_grid);
     kzo::Report rep = kzo::tableReport(*m_grid->view()->model(), options);
@@ -101,14 +111,15 @@ void ReportActions::print()
 void ReportActions::writeXlsx(const QString &path, bool shownTexts) const
 {
     const ReportLayout l = m_layout();
-    QList<kzo::XlsxColumn> columns = l.sheetFormats;
+    QList<kzo::XlsxColumn> columns = sheetColumns(m_grid->columns());
     QList<kzo::XlsxKind> kinds;
     for (kzo::XlsxColumn &c : columns) {
         if (shownTexts)
             c.kind = kzo::XlsxKind::Text;
         kinds << c.kind;
     }
-    kzo::writeXlsx(path, l.sheetName, columns, kzo::modelRows(*m_grid->view()->model(), l.sheetColumns, kinds));
+    kzo::writeXlsx(path, l.sheetName, columns,
+                   kzo::modelRows(*m_grid->view()->model(), sheetColumnNumbers(m_grid->columns()), kinds));
 }
 
 void ReportActions::writePdf(const QString &path) const

@@ -17,30 +17,14 @@ namespace reports {
 
 class ReportGrid;
 
-// How a screen's grid is printed and written.
+// How a screen's grid is printed and written; the columns are the grid's.
 struct ReportLayout
 {
-    QString caption;                         // the document's name (print job, PDF) while no title is set
-    QString creator;                         // the PDF's creator
-    QList<kzo::TableReportColumn> columns;   // grid (proxy) columns and their print widths
-    qreal rowHeight = 6;                     // millimetres
+    QString caption;    // the document's name (print job, PDF) while no title is set
+    QString creator;    // the PDF's creator
+    qreal rowHeight = 6; // millimetres
     QString sheetName;
-    QList<int> sheetColumns;                 // grid columns written to the spreadsheet
-    QList<kzo::XlsxColumn> sheetFormats;     // their titles and kinds
 };
-
-// A printed column of the grid.
-inline kzo::TableReportColumn printColumn(int column, qreal width, Qt::Alignment alignment = Qt::AlignLeft,
-                                          const QString &footer = {}, bool picture = false)
-{
-    kzo::TableReportColumn c;
-    c.modelColumn = column;
-    c.width = width;
-    c.alignment = alignment;
-    c.footer = footer;
-    c.picture = picture;
-    return c;
-}
 
 // Who a mail goes to and how.
 struct MailRoute

@@ -321,10 +321,10 @@ void FooterBar::paintEvent(QPaintEvent *)
 
 // ---- Grid --------------------------------------------------------------------
 
-ReportGrid::ReportGrid(Dataset *dataset, const QList<kzo::db::Column> &columns, bool footer, QWidget *parent)
-    : QWidget(parent)
+ReportGrid::ReportGrid(Dataset *dataset, const ReportColumns &columns, bool footer, QWidget *parent)
+    : QWidget(parent), m_columns(columns)
 {
-    m_model = new kzo::db::DatasetModel(dataset, columns, this);
+    m_model = new kzo::db::DatasetModel(dataset, gridColumns(columns), this);
     m_proxy = new ValueFilterProxy(this);
     m_proxy->setSourceModel(m_model);
     m_view = new QTableView(this);
@@ -341,8 +341,8 @@ ReportGrid::ReportGrid(Dataset *dataset, const QList<kzo::db::Column> &columns, 
     m_view->setAlternatingRowColors(true);
     m_view->verticalHeader()->hide();
     for (int c = 0; c < columns.size(); ++c) {
-        m_view->setColumnWidth(c, columns[c].width);
-        if (columns[c].kind == kzo::db::Column::Picture)
+        m_view->setColumnWidth(c, columns[c].gridWidth);
+        if (columns[c].isPicture())
             m_view->setItemDelegateForColumn(c, new PictureDelegate(m_view));
     }
     m_header->setStretchLastSection(false);
@@ -362,6 +362,7 @@ ReportGrid::ReportGrid(Dataset *dataset, const QList<kzo::db::Column> &columns, 
         for (int c = 0; c < m_model->columnCount(); ++c)
             if (auto *d = qobject_cast<PictureDelegate *>(m_view->itemDelegateForColumn(c)))
                 d->clearCache();
+        updateFooters();
         Q_EMIT rowsChanged();
     };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, changed);
@@ -370,6 +371,26 @@ ReportGrid::ReportGrid(Dataset *dataset, const QList<kzo::db::Column> &columns, 
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { Q_EMIT focusedRowChanged(current.isValid() ? datasetRow(current.row()) : -1); });
+}
+
+void ReportGrid::updateFooters()
+{
+    if (!m_footer)
+        return;
+    const Dataset *ds = m_model->dataset();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const ReportFooter &footer = m_columns[c].footer;
+        if (footer.kind == ReportFooter::None)
+            continue;
+        double value = m_proxy->rowCount();
+        if (footer.kind == ReportFooter::Sum) {
+            value = 0;
+            const int field = ds ? ds->fieldIndex(m_columns[c].field) : -1;
+            for (int r = 0; field >= 0 && r < m_proxy->rowCount(); ++r)
+                value += Dataset::toFloat(ds->valueAt(datasetRow(r), field));
+        }
+        m_footer->setText(c, footerText(footer, value));
+    }
 }
 
 int ReportGrid::datasetRow(int gridRow) const
@@ -412,8 +433,12 @@ void ReportGrid::readAgain(const QList<kzo::db::Query *> &queries, const QString
     focusFirstRow();
 }
 
-void ReportGrid::readPicturesApart(const QString &keyField, RowPictures::Reader reader)
+void ReportGrid::readPicturesApart(RowPictures::Reader reader)
 {
+    QString keyField;
+    for (const ReportColumn &c : m_columns)
+        if (c.isPicture())
+            keyField = c.pictureOf;
     m_pictures = new RowPictures(m_model, keyField, std::move(reader), this);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_picturesFailed = false; });
     m_proxy->setSourceModel(m_pictures);

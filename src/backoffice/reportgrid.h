@@ -6,6 +6,7 @@
 // header under the mouse, with a footer row under the columns and pictures
 // drawn from their stored bytes.
 
+#include "backoffice/reportcolumns.h"
 #include "db/datasetmodel.h"
 
 #include <QCache>
@@ -173,12 +174,19 @@ private:
     QImage m_image;
 };
 
-// The grid with its model, proxy and footer.
+// The grid with its model, proxy and footer, its columns as the report
+// describes them.
 class ReportGrid : public QWidget
 {
     Q_OBJECT
 public:
-    ReportGrid(kzo::db::Dataset *dataset, const QList<kzo::db::Column> &columns, bool footer, QWidget *parent = nullptr);
+    ReportGrid(kzo::db::Dataset *dataset, const ReportColumns &columns, bool footer, QWidget *parent = nullptr);
+
+    const ReportColumns &columns() const { return m_columns; }
+    // The number of the column showing `field`; -1 when none does.
+    int columnOf(const QString &field) const { return columnOfField(m_columns, field); }
+    // The footer's counts and sums over the shown rows (also done whenever they change).
+    void updateFooters();
 
     QTableView *view() const { return m_view; }
     kzo::db::DatasetModel *model() const { return m_model; }
@@ -197,10 +205,10 @@ public:
     // The value-filter menu of a column (also what the funnel opens).
     void showFilterMenu(int column, const QPoint &globalPos);
 
-    // The picture columns' pictures are read apart from the rows: those of
-    // the rows on screen when they are painted, each time in one statement
-    // for the rows not held yet. `keyField` names a row's picture.
-    void readPicturesApart(const QString &keyField, RowPictures::Reader reader);
+    // The picture column's pictures are read apart from the rows (by the
+    // field the column names): those of the rows on screen when they are
+    // painted, each time in one statement for the rows not held yet.
+    void readPicturesApart(RowPictures::Reader reader);
     RowPictures *pictures() const { return m_pictures; }
     // The grid rows on screen (first and last, -1 when none).
     QPair<int, int> rowsOnScreen() const;
@@ -236,6 +244,7 @@ private:
     // Reads the pictures of the rows on screen that are not held yet.
     void readPicturesOnScreen();
 
+    ReportColumns m_columns;
     kzo::db::DatasetModel *m_model;
     RowPictures *m_pictures = nullptr;
     bool m_picturesFailed = false; // not read again until the rows are

@@ -1,5 +1,6 @@
 #include "backoffice/reportlogic.h"
 
+#include "backoffice/reportcolumns.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "platform/report.h"
@@ -119,9 +120,8 @@ QStringList stockListSql()
     // The pictures are not read here: the screen reads those of the rows it
     // shows or prints (picturesOfSkus).
     return {
-        QStringLiteral("SELECT product_sku, max(product_name) as name, sum(product_in_stock) as stock, "
-                       "sum(product_in_stock*jos_vm_product_price.product_price) as total, max(product_publish) as pub "
-                       "from jos_vm_product"),
+        QStringLiteral("SELECT ") + selectList(stockListColumns(), {QStringLiteral("max(product_publish) as pub")}) +
+            QStringLiteral(" from jos_vm_product"),
         QStringLiteral("join (select product_id, min(product_price_id) as price_id from jos_vm_product_price group by product_id) "
                        "as one_price on (one_price.product_id = jos_vm_product.product_id)"),
         QStringLiteral("join jos_vm_product_price on (jos_vm_product_price.product_price_id = one_price.price_id)"),
@@ -155,8 +155,7 @@ QString stockValueText(double value)
 QStringList top10Sql()
 {
     return {
-        QStringLiteral("select order_item_sku, count(jos_vm_order_item.order_id) as orders, max(order_item_name) as name, "
-                       "sum(product_quantity) as quantity, sum(product_item_price*product_quantity) as total from jos_vm_order_item"),
+        QStringLiteral("select ") + selectList(top10Columns()) + QStringLiteral(" from jos_vm_order_item"),
         QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
         QStringLiteral("where jos_vm_order_item.order_status in ('S','s') and jos_vm_order_item.cdate between :begin and :end"),
         QString(),
@@ -188,15 +187,15 @@ int periodDays(const QString &item)
 std::optional<RankingSort> rankingSort(const QString &item)
 {
     if (item == QLatin1String("Quantity sold"))
-        return RankingSort{3, true};
+        return RankingSort{QStringLiteral("quantity"), true};
     if (item == QLatin1String("Number of Orders"))
-        return RankingSort{2, true};
+        return RankingSort{QStringLiteral("orders"), true};
     if (item == QLatin1String("Value sold"))
-        return RankingSort{4, true};
+        return RankingSort{QStringLiteral("total"), true};
     if (item == QLatin1String("Product Name"))
-        return RankingSort{1, false};
+        return RankingSort{QStringLiteral("name"), false};
     if (item == QLatin1String("SKU"))
-        return RankingSort{0, false};
+        return RankingSort{QStringLiteral("order_item_sku"), false};
     return std::nullopt;
 }
 
@@ -204,12 +203,10 @@ std::optional<RankingSort> rankingSort(const QString &item)
 
 QStringList orderDetailSql()
 {
-    // The line's time as stored (local wall clock counted as UTC), without
-    // the server's time zone; lines of deleted accounts stay listed.
+    // Lines of deleted accounts stay listed.
     return {
-        QStringLiteral("SELECT jos_vm_order_item.order_id, order_item_sku, product_quantity, "
-                       "date_add('1970-01-01 00:00:00', interval jos_vm_order_item.cdate second) as date, "
-                       "jos_users.name, company, city, country from jos_vm_order_item "),
+        QStringLiteral("SELECT ") + selectList(orderDetailColumns(), {QStringLiteral("order_item_sku")}) +
+            QStringLiteral(" from jos_vm_order_item "),
         QString(),
         QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
         QStringLiteral("left join jos_users on (jos_vm_orders.user_id = jos_users.id)"),

@@ -111,7 +111,7 @@ int periodDays(const QString &item);
 
 struct RankingSort
 {
-    int column = 3;
+    QString field = QStringLiteral("quantity"); // the column sorted by
     bool descending = true;
 };
 // The sort of an "Order products by" item; none for an unknown text.

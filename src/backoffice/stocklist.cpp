@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using kzo::db::Column;
 using kzo::db::DbError;
 using reports::RegionItem;
 
@@ -34,8 +33,6 @@ const QString kExclude = QStringLiteral("Exclude Unpublished");
 const QString kHide = QStringLiteral("Hide Out-of-Stock");
 const QString kShow = QStringLiteral("Show Out-of-Stock");
 
-enum GridColumn { ColSku, ColPicture, ColName, ColStock, ColValue };
-
 } // namespace
 
 TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *parent)
@@ -45,16 +42,10 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     dbStockList = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbStockList"), reports::stockListSql());
     auto *title = reports::titleLabel(QStringLiteral("cxLabel11"), QStringLiteral("Stock List"), Panel);
 
-    grid = new reports::ReportGrid(dbStockList,
-                                   {{QStringLiteral("SKU"), QStringLiteral("product_sku"), 194},
-                                    {QStringLiteral("Picture"), QStringLiteral("picture"), 44, false, Column::Picture},
-                                    {QStringLiteral("Product Name"), QStringLiteral("name"), 407},
-                                    {QStringLiteral("Stock"), QStringLiteral("stock"), 80, false, Column::Integer},
-                                    {QStringLiteral("Value"), QStringLiteral("total"), 96, false, Column::Money}},
-                                   true, Panel);
+    grid = new reports::ReportGrid(dbStockList, reports::stockListColumns(), true, Panel);
     grid->view()->setObjectName(QStringLiteral("StockView"));
     // The list comes without pictures: those of the rows shown or printed are read apart.
-    grid->readPicturesApart(QStringLiteral("product_sku"), [conn = data.MyConnection](const QStringList &skus) {
+    grid->readPicturesApart([conn = data.MyConnection](const QStringList &skus) {
         return reports::picturesOfSkus(*conn, skus);
     });
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
@@ -133,7 +124,6 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmStockList::SearchEditPropertiesChange);
     connect(Timer1, &QTimer::timeout, this, &TfrmStockList::Timer1Timer);
     connect(grid, &reports::ReportGrid::focusedRowChanged, this, &TfrmStockList::StockViewFocusedRecordChanged);
-    connect(grid, &reports::ReportGrid::rowsChanged, this, &TfrmStockList::updateFooter);
     connect(cxDBImage1, &reports::PictureBox::clicked, this, &TfrmStockList::cxDBImage1Click);
     connect(RowHeightEdit, &QSpinBox::valueChanged, this, &TfrmStockList::RowHeightEditClick);
     connect(cxButton1, &QPushButton::clicked, this, &TfrmStockList::cxButton1Click);
@@ -170,7 +160,7 @@ void TfrmStockList::Initialize()
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    updateFooter();
+    grid->updateFooters();
     grid->focusFirstRow();
 }
 
@@ -198,7 +188,7 @@ void TfrmStockList::applyCondition(const QString &condition)
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
-    updateFooter();
+    grid->updateFooters();
     grid->focusFirstRow();
     StockViewFocusedRecordChanged();
 }
@@ -276,41 +266,13 @@ void TfrmStockList::RowHeightEditClick()
     grid->view()->verticalHeader()->setDefaultSectionSize(RowHeightEdit->value());
 }
 
-void TfrmStockList::updateFooter()
-{
-    if (!grid->footer())
-        return;
-    double total = 0;
-    auto *proxy = grid->proxy();
-    const int col = dbStockList->fieldIndex(QStringLiteral("total"));
-    for (int r = 0; r < proxy->rowCount(); ++r) {
-        const int row = grid->datasetRow(r);
-        if (row >= 0 && col >= 0)
-            total += kzo::db::Dataset::toFloat(dbStockList->valueAt(row, col));
-    }
-    grid->footer()->setText(ColSku, QStringLiteral("# of products %1").arg(proxy->rowCount()));
-    grid->footer()->setText(ColValue, QStringLiteral("Total Value ") + reports::stockValueText(total));
-}
-
 reports::ReportLayout TfrmStockList::layout() const
 {
     reports::ReportLayout l;
     l.caption = QStringLiteral("Brolto Stock Report");
     l.creator = QStringLiteral("QORL");
-    const qreal rowMm = qMax(6.0, RowHeightEdit->value() * 25.4 / 96.0 * 0.6);
-    l.rowHeight = rowMm;
-    using reports::printColumn;
-    l.columns = {printColumn(ColSku, 50, Qt::AlignLeft, grid->footer()->text(ColSku)),
-                 printColumn(ColPicture, qMax(14.0, rowMm * 1.4), Qt::AlignLeft, {}, true),
-                 printColumn(ColName, 120),
-                 printColumn(ColStock, 25, Qt::AlignRight),
-                 printColumn(ColValue, 55, Qt::AlignRight, grid->footer()->text(ColValue))};
+    l.rowHeight = qMax(6.0, RowHeightEdit->value() * 25.4 / 96.0 * 0.6);
     l.sheetName = QStringLiteral("StockReport");
-    l.sheetColumns = {ColSku, ColName, ColStock, ColValue};
-    l.sheetFormats = {{QStringLiteral("SKU"), kzo::XlsxKind::Text},
-                      {QStringLiteral("Product Name"), kzo::XlsxKind::Text},
-                      {QStringLiteral("Stock"), kzo::XlsxKind::Integer},
-                      {QStringLiteral("Value"), kzo::XlsxKind::Money}};
     return l;
 }
 

@@ -80,7 +80,6 @@ private:
     // `withoutSearch`) the search text.
     void rebuild(bool withSearch);
     void applyCondition(const QString &condition);
-    void updateFooter();
     void mailReport(reports::ReportFile kind, kzo::ThemedButton *button);
     reports::ReportLayout layout() const;
 

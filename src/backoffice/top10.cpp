@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using kzo::db::Column;
 using kzo::db::DbError;
 using reports::RegionItem;
 
@@ -27,13 +26,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZO
     dbTop10 = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbTop10"), reports::top10Sql());
     auto *title = reports::titleLabel(QStringLiteral("cxLabel3"), QStringLiteral("Product ranking report"), Panel);
 
-    grid = new reports::ReportGrid(dbTop10,
-                                   {{QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 205},
-                                    {QStringLiteral("Product Name"), QStringLiteral("name"), 302},
-                                    {QStringLiteral("# of orders"), QStringLiteral("orders"), 72, false, Column::Integer},
-                                    {QStringLiteral("quantity"), QStringLiteral("quantity"), 80, false, Column::Integer},
-                                    {QStringLiteral("Value"), QStringLiteral("total"), 80, false, Column::Money}},
-                                   false, Panel);
+    grid = new reports::ReportGrid(dbTop10, reports::top10Columns(), false, Panel);
     grid->view()->setObjectName(QStringLiteral("Top10View"));
 
     auto *form = new QGridLayout;
@@ -142,7 +135,7 @@ void TfrmTop10::OrderEditChange()
     const auto sort = reports::rankingSort(OrderEdit->currentText());
     if (!sort)
         return;
-    grid->view()->sortByColumn(sort->column, sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    grid->view()->sortByColumn(grid->columnOf(sort->field), sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     grid->focusFirstRow();
 }
 

@@ -258,9 +258,9 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, produc
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.asInt(QStringLiteral("quantity")), qint64(3));
 
-        QCOMPARE(rankingSort(QStringLiteral("SKU"))->column, 0);
+        QCOMPARE(rankingSort(QStringLiteral("SKU"))->field, QStringLiteral("order_item_sku"));
         QVERIFY(!rankingSort(QStringLiteral("SKU"))->descending);
-        QCOMPARE(rankingSort(QStringLiteral("Value sold"))->column, 4);
+        QCOMPARE(rankingSort(QStringLiteral("Value sold"))->field, QStringLiteral("total"));
         QVERIFY(rankingSort(QStringLiteral("Value sold"))->descending);
         QVERIFY(!rankingSort(QString()));
         QCOMPARE(periodDays(QStringLiteral("Last 90 days")), 90);

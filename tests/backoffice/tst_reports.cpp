@@ -5,6 +5,7 @@
 
 #include "backoffice/productorderdetail.h"
 #include "backoffice/reportactions.h"
+#include "backoffice/reportcolumns.h"
 #include "backoffice/reportgrid.h"
 #include "backoffice/reportlogic.h"
 #include "backoffice/stocklist.h"
@@ -14,6 +15,7 @@
 #include "common/smtpreceiver.h"
 #include "common/testdb.h"
 #include "db/clock.h"
+#include "db/query.h"
 #include "platform/plainmessage.h"
 #include "platform/savefile.h"
 #include "shell/dialogs.h"
@@ -472,6 +474,86 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QCOMPARE(filecheck::xlsxSheet(file).value("rows").toArray().size(), 4);
         QFile::remove(file);
+    }
+
+    // ---- Columns ----
+
+    void columnsFromOneDescription_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("stock list") << "stock list";
+        QTest::newRow("product ranking") << "ranking";
+        QTest::newRow("product-order detail") << "order detail";
+    }
+    void columnsFromOneDescription()
+    {
+        // Grid, query, print (and PDF) and sheet all show the report's described columns.
+        QFETCH(QString, screen);
+        std::unique_ptr<TfrmKZOFrame> frame;
+        reports::ReportGrid *grid = nullptr;
+        reports::ReportActions *actions = nullptr;
+        kzo::db::Query *query = nullptr;
+        reports::ReportColumns described;
+        if (screen == QLatin1String("stock list")) {
+            auto *f = new TfrmStockList(data(), *m_session);
+            frame.reset(f);
+            f->Initialize();
+            grid = f->grid, actions = f->actions, query = f->dbStockList;
+            described = reports::stockListColumns();
+        } else if (screen == QLatin1String("ranking")) {
+            auto *f = new TfrmTop10(data(), *m_session);
+            frame.reset(f);
+            f->Initialize();
+            grid = f->grid, query = f->dbTop10;
+            described = reports::top10Columns();
+        } else {
+            auto *f = new TfrmProductOrderDetail(data(), *m_session);
+            frame.reset(f);
+            f->Initialize();
+            f->cxButton5Click(); // since start: rows to print
+            grid = f->grid, actions = f->actions, query = f->dbOrderDetail;
+            described = reports::orderDetailColumns();
+        }
+        QVERIFY(grid->proxy()->rowCount() > 0);
+        QStringList captions, sheetCaptions, footers;
+        for (int c = 0; c < described.size(); ++c) {
+            const reports::ReportColumn &d = described[c];
+            captions << d.caption;
+            if (!d.isPicture())
+                sheetCaptions << d.caption;
+            QCOMPARE(grid->view()->model()->headerData(c, Qt::Horizontal).toString(), d.caption);
+            QCOMPARE(grid->view()->columnWidth(c), d.gridWidth);
+            // Read by the query, except pictures, which are read apart.
+            QCOMPARE(query->fieldIndex(d.field) >= 0, !d.isPicture());
+            if (d.footer.kind != reports::ReportFooter::None) {
+                QVERIFY(!grid->footer()->text(c).isEmpty());
+                footers << grid->footer()->text(c);
+            }
+        }
+        QCOMPARE(grid->view()->model()->columnCount(), described.size());
+        if (!actions)
+            return;
+
+        // Printed: the same captions in the same order, the grid's footers under them.
+        const kzo::Report printed = actions->report();
+        QStringList printedCaptions, printedFooters;
+        for (const kzo::ReportElement &e : printed.groupHeader.elements)
+            if (e.kind == kzo::ReportElement::Text)
+                printedCaptions << e.text(kzo::ReportContext());
+        for (const kzo::ReportElement &e : printed.groupFooter.elements)
+            if (e.kind == kzo::ReportElement::Text)
+                printedFooters << e.text(kzo::ReportContext());
+        QCOMPARE(printedCaptions, captions);
+        QCOMPARE(printedFooters, footers);
+
+        // The sheet: the same captions, pictures left out.
+        const QString path = m_dir.filePath(QStringLiteral("columns.xlsx"));
+        actions->writeXlsx(path, false);
+        QStringList titles;
+        for (const QJsonValue &cell : filecheck::xlsxSheet(path).value("rows").toArray().first().toArray())
+            titles << cell.toObject().value("value").toString();
+        QCOMPARE(titles, sheetCaptions);
+        QVERIFY(m_messages.isEmpty());
     }
 
     // ---- Ranking ----
