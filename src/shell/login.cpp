@@ -18,6 +18,12 @@ QString passwordSalt(const QString &stored)
     return stored.mid(stored.indexOf(QLatin1Char(':')) + 1, kMaxSaltLength);
 }
 
+QString passwordText(const QString &password, const QString &salt)
+{
+    const QByteArray digest = QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1(digest) + QLatin1Char(':') + salt;
+}
+
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password)
 {
     // The typed name is a bound parameter, never part of the SQL text. The
@@ -38,13 +44,9 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     const QString stored = users.asString(QStringLiteral("password"));
     if (stored.isEmpty())
         return LoginResult::WrongPassword;
-    const QString salt = passwordSalt(stored);
-    // The digest the server's MD5() gives for the text on our (UTF-8)
-    // connection, computed here: no second round trip before the main window.
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString expected = digest + QLatin1Char(':') + salt;
-    return expected == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
+    // The password exactly as typed, blanks included: the password dialog
+    // refuses blanks at its ends, so what was set is what is typed here.
+    return passwordText(password, passwordSalt(stored)) == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
 }
 
 StoredCredentials readStoredCredentials(kzo::UserSettings &settings)

@@ -14,6 +14,11 @@ class UserSettings;
 // The salt of a stored password ("<md5>:<salt>"): the characters after the
 // first ":", at most 32; without ":" the first 32 characters of the text.
 QString passwordSalt(const QString &stored);
+// The stored form of a password with a salt: the MD5 of the password (as
+// UTF-8, as the server digests text on our connection) followed by the salt,
+// in lower-case hex, then ":" and the salt. Computed here, so no statement
+// ever carries a typed password.
+QString passwordText(const QString &password, const QString &salt);
 
 enum class LoginResult {
     Accepted,

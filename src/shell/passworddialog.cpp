@@ -4,6 +4,7 @@
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
+#include "shell/login.h"
 #include "shell/maindata.h"
 
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 
 using kzo::GradientPanel;
@@ -30,10 +32,21 @@ bool hasCurrentRow(const kzo::db::Query *users)
 
 } // namespace
 
-QString storedPassword(TMainData &data, const QString &password)
+QString passwordRefusal(const QString &typed)
 {
-    const QString salt = data.NewUUID().remove(QLatin1Char('-')).left(16);
-    return data.MD5(password + salt) + QLatin1Char(':') + salt;
+    if (typed.size() < MinPasswordLength)
+        return QStringLiteral("Password should be at least 6 characters");
+    if (typed.front().isSpace() || typed.back().isSpace())
+        return QStringLiteral("The password begins or ends with a blank. Please remove it: at log-in the password is "
+                              "taken exactly as typed.");
+    return {};
+}
+
+QString storedPassword(const QString &password)
+{
+    const quint64 random = QRandomGenerator::system()->generate64();
+    const QString salt = QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
+    return passwordText(password, salt);
 }
 
 TdlgPassword::TdlgPassword(TMainData &data, QWidget *owner)
@@ -121,14 +134,15 @@ void TdlgPassword::cxButton1Click()
     if (!hasCurrentRow(users))
         return;
 
-    const QString password = cxTextEdit1->text().trimmed();
-    if (password.size() < MinPasswordLength) {
-        ShowMessageDialog(this, QStringLiteral("Password should be at least 6 characters"));
+    const QString password = cxTextEdit1->text();
+    const QString why = passwordRefusal(password);
+    if (!why.isEmpty()) {
+        ShowMessageDialog(this, why);
         return;
     }
 
     try {
-        const QString stored = storedPassword(m_data, password);
+        const QString stored = storedPassword(password);
         users->edit();
         users->setValue(QStringLiteral("password"), stored);
         users->post();

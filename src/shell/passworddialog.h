@@ -11,13 +11,17 @@ class GradientPanel;
 class ThemedButton;
 } // namespace kzo
 
-// Shortest password the dialog accepts, blanks at the ends not counted.
+// Shortest password the dialog accepts.
 constexpr int MinPasswordLength = 6;
 
-// The stored form of a password: the server's MD5 of the password followed
-// by a fresh salt (16 hex digits of a server UUID), then ":" and the salt.
-// Throws kzo::db::DbError when the server cannot be asked.
-QString storedPassword(TMainData &data, const QString &password);
+// Why a typed password cannot be set, or an empty text when it can: too
+// short, or blanks at its start or end (the log-in takes the password
+// exactly as typed, so they are refused rather than dropped unseen).
+QString passwordRefusal(const QString &typed);
+
+// The stored form of a password with a fresh salt of 16 random hex digits
+// (passwordText of the log-in); a new salt every time.
+QString storedPassword(const QString &password);
 
 // Sets a new password for the account on which dbUsers stands. Save is
 // available only while dbUsers has a current row.
@@ -37,8 +41,8 @@ public:
     kzo::ThemedButton *cxButton2; // "Cancel"
 
 public Q_SLOTS:
-    // Stores the typed password (trimmed) and closes with result 1; a too
-    // short password or a database error is shown and the dialog stays.
+    // Stores the typed password and closes with result 1; a refused
+    // password or a database error is shown and the dialog stays.
     void cxButton1Click();
 
 private:

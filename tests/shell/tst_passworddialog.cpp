@@ -1,9 +1,11 @@
 // The password dialog against the real server: the stored format, the
-// length rule, trimming, a fresh salt per save, Save without an account and
+// length rule, blanks at the ends refused, the digest made in the program
+// and agreeing with the server's and the log-in's, a fresh salt per save, Save without an account and
 // a failing save.
 #include "common/testdb.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
+#include "shell/login.h"
 #include "shell/maindata.h"
 #include "shell/passworddialog.h"
 
@@ -87,27 +89,38 @@ bool TestPasswordDialog::serverAccepts(int id, const QString &password)
 void TestPasswordDialog::save_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::addColumn<QString>("refusal"); // empty: stored as typed
 
-    QTest::newRow("five characters") << "12345" << "";
-    QTest::newRow("six characters") << "123456" << "123456";
-    QTest::newRow("blanks trimmed") << "  secret \t" << "secret";
-    QTest::newRow("short once trimmed") << "   abcd   " << "";
-    QTest::newRow("blank inside kept") << "my pass" << "my pass";
+    const QString tooShort = QStringLiteral("Password should be at least 6 characters");
+    const QString blanks = QStringLiteral("The password begins or ends with a blank. Please remove it: at log-in the "
+                                          "password is taken exactly as typed.");
+    QTest::newRow("five characters") << "12345" << tooShort;
+    QTest::newRow("six characters") << "123456" << "";
+    QTest::newRow("trailing blank") << "secret99 " << blanks;
+    QTest::newRow("leading tab") << "\tsecret99" << blanks;
+    QTest::newRow("short with blanks") << "  abc" << tooShort;
+    QTest::newRow("blank inside kept") << "my pass" << "";
+    QTest::newRow("backslash and quote") << "a\\b'c\"d" << "";
+    QTest::newRow("accents") << QString::fromUtf8("g\xC3\xA9h\xC3\xA9im!") << "";
 }
 
 void TestPasswordDialog::save()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, stored);
+    QFETCH(QString, refusal);
 
+    QStringList sent;
+    m_data->MyConnection->setStatementObserver([&sent](const QString &sql) { sent << sql; });
     auto dlg = createPasswordDialog(nullptr, *m_data);
     dlg->cxTextEdit1->setText(typed);
     dlg->cxButton1->click();
+    m_data->MyConnection->setStatementObserver({});
 
-    if (stored.isEmpty()) {
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Password should be at least 6 characters")});
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_messages, QStringList{refusal});
         QCOMPARE(dlg->result(), 0); // stays open
+        QCOMPARE(dlg->cxTextEdit1->text(), typed);
+        QVERIFY(sent.isEmpty());
         QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
         return;
     }
@@ -115,11 +128,17 @@ void TestPasswordDialog::save()
     QCOMPARE(dlg->result(), 1);
     const QString text = storedOf(1);
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{16}$")).match(text).hasMatch(), qPrintable(text));
-    QVERIFY(serverAccepts(1, stored));
-    if (stored != typed)
-        QVERIFY(!serverAccepts(1, typed));
+    // The server's own MD5 agrees with the digest, and the log-in takes
+    // exactly what was typed.
+    QVERIFY(serverAccepts(1, typed));
+    QCOMPARE(checkLogin(*m_data, QStringLiteral("anna"), typed), LoginResult::Accepted);
+    QCOMPARE(checkLogin(*m_data, QStringLiteral("anna"), typed + QLatin1Char(' ')), LoginResult::WrongPassword);
     QCOMPARE(m_data->dbUsers->asString(QStringLiteral("password")), text);
     QCOMPARE(storedOf(2), QStringLiteral("bert:salt")); // only the current account
+    // The digest is made here: no statement carries the typed password.
+    QVERIFY(!sent.isEmpty());
+    for (const QString &sql : sent)
+        QVERIFY2(!sql.contains(typed) && !sql.contains(m_data->MyConnection->quote(typed)), qPrintable(sql));
 }
 
 void TestPasswordDialog::everySaveMakesANewSalt()
