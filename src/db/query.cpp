@@ -493,11 +493,15 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
             return false;
         return t.hasColumn(f.name);
     };
+    QList<int> written;
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (modified.value(c) && writable(c))
+            written.append(c);
+    if (m_typedEdits)
+        checkTypedValues(t, row, written);
     QStringList cols;
     QStringList vals;
-    for (int c = 0; c < m_fields.size(); ++c) {
-        if (!modified.value(c) || !writable(c))
-            continue;
+    for (int c : written) {
         cols.append(QLatin1Char('`') + m_fields[c].name + QLatin1Char('`'));
         vals.append(m_conn->literal(row.at(c)));
     }
@@ -513,9 +517,13 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
             sets.append(cols[i] + QStringLiteral(" = ") + vals[i]);
         sql = QStringLiteral("UPDATE `%1` SET %2 WHERE %3").arg(t.name, sets.join(QStringLiteral(", ")),
                                                                  keyCondition(oldRow));
+        if (m_typedEdits)
+            sql += QStringLiteral(" AND ") + unchangedCondition(t, oldRow, written);
     }
     QSqlQuery q = m_conn->exec(sql);
     m_writtenHere = true;
+    if (m_typedEdits && !inserting && q.numRowsAffected() == 0)
+        settleUnchangedUpdate(t, oldRow, row, written);
     if (inserting)
         m_lastInsertId = q.lastInsertId();
     if (inserting && !t.autoIncrement.isEmpty()) {

@@ -7,6 +7,25 @@
 
 namespace kzo::db {
 
+// A typed edit of a stored row that was not written because another program
+// changed one of its columns after the row was read. message() names the
+// column's caption and what it holds now.
+class WriteConflict : public DbError
+{
+public:
+    WriteConflict(const QString &message, const QString &field, const QVariant &current)
+        : DbError(message), m_field(field), m_current(current)
+    {
+    }
+    // The column that changed (empty when the row is gone) and its value now.
+    QString field() const { return m_field; }
+    QVariant current() const { return m_current; }
+
+private:
+    QString m_field;
+    QVariant m_current;
+};
+
 // A dataset over a SELECT text with named parameters (":region"), an added
 // condition (FilterSQL), editing of the first table of its FROM clause by
 // that table's primary key, reading in pages, and master/detail links.
@@ -55,6 +74,19 @@ public:
     // The key rows are written by where the table may have no primary key
     // (a shop's tables need not have the keys of our own schema).
     void setKeyFields(const QStringList &columns) { m_keyFields = columns; }
+    // Rows a user types into. With this set, before a row is written each
+    // changed text and number is checked against its column, whatever the
+    // server's mode, and refused in the user's words (a typed number is
+    // stored as the number it reads as); and an edit of a stored row writes
+    // only where each changed column still holds what was read. Where
+    // another program changed one meanwhile, nothing is written and
+    // WriteConflict names it with what it holds now; the row then holds the
+    // server's value for it and the edit stays, so saving again stores it.
+    // `captions`: the caption the user knows a field by (others go by name).
+    void setTypedEdits(const QHash<QString, QString> &captions);
+    bool typedEdits() const { return m_typedEdits; }
+    // The caption of a field in messages.
+    QString captionOf(const QString &field) const;
     // The auto-increment value the last posted new row got, also where the
     // dataset does not read that column.
     QVariant lastInsertId() const { return m_lastInsertId; }
@@ -109,6 +141,12 @@ private:
     // The columns a row is written by: the declared key, else the table's primary key.
     QStringList keyColumns() const;
     QStringList linkValuesKey() const;
+    // Typed edits: the checks (a typed number becomes a number in `row`),
+    // the condition that the changed columns hold what was read, and the
+    // look at the row when an update changed nothing.
+    void checkTypedValues(const TableInfo &t, Row &row, const QList<int> &columns) const;
+    QString unchangedCondition(const TableInfo &t, const Row &oldRow, const QList<int> &columns) const;
+    void settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns);
 
     Connection *m_conn;
     QStringList m_sql;
@@ -123,6 +161,8 @@ private:
     QString m_updatingTable;
     QStringList m_keyFields;
     QVariant m_lastInsertId;
+    bool m_typedEdits = false;
+    QHash<QString, QString> m_captions; // lower-case field -> caption
 
     QPointer<Dataset> m_master;
     QStringList m_masterFields;
