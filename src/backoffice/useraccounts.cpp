@@ -29,6 +29,20 @@ bool administers(const QString &role)
     return role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management");
 }
 
+bool guardedAccount(const QString &role)
+{
+    return administers(role) || role == QLatin1String("QOR Employee");
+}
+
+QString accountChangeRefusal(const QString &loggedInRole, const QString &accountRole)
+{
+    if (administers(loggedInRole) || !guardedAccount(accountRole))
+        return {};
+    return QStringLiteral("Only a Shop Administrator or QOR Management can change the log-in name, e-mail or password "
+                          "of a %1 account. Nothing has been changed.")
+        .arg(accountRole);
+}
+
 QString userTypeFor(const QString &role, const QString &current)
 {
     static const QHash<QString, QString> groups = {
@@ -43,13 +57,23 @@ QString userTypeFor(const QString &role, const QString &current)
     return groups.value(role, current);
 }
 
+QString regionsStatement()
+{
+    return QStringLiteral("SELECT country_id, country_name, country_nummer FROM jos_country "
+                          "ORDER BY country_nummer, country_id");
+}
+
 QList<Region> allRegions(Connection &c)
 {
-    QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, country_name, country_nummer FROM jos_country "
-                                        "ORDER BY country_nummer, country_id"));
+    const QString sql = regionsStatement();
+    kzo::db::StatementResult held;
+    if (!c.takePrefetched(sql, &held))
+        held = c.execBatch({sql}).value(0);
     QList<Region> list;
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    for (int r = 0; r < held.rows.size(); ++r)
+        list.append({held.value(r, QStringLiteral("country_id")).toInt(),
+                     held.value(r, QStringLiteral("country_name")).toString(),
+                     held.value(r, QStringLiteral("country_nummer")).toInt()});
     return list;
 }
 
@@ -103,9 +127,12 @@ void writeLists(Dataset &users, const QList<Tick> &ticks)
 {
     const QString more = listAfter(storedList(users.value(QStringLiteral("more_country"))), ticks, true);
     const QString view = listAfter(storedList(users.value(QStringLiteral("view_country"))), ticks, false);
+    // Only a list that changes is written (and checked against what was read).
     users.edit();
-    users.setValue(QStringLiteral("more_country"), more);
-    users.setValue(QStringLiteral("view_country"), view);
+    if (more != Dataset::toText(users.value(QStringLiteral("more_country"))) || users.isNull(QStringLiteral("more_country")))
+        users.setValue(QStringLiteral("more_country"), more);
+    if (view != Dataset::toText(users.value(QStringLiteral("view_country"))) || users.isNull(QStringLiteral("view_country")))
+        users.setValue(QStringLiteral("view_country"), view);
     users.post();
 }
 
@@ -142,6 +169,51 @@ QString searchCondition(const Connection &c, const QString &typed)
     return QStringLiteral("name like %1 OR username like %2 OR email like %3")
         .arg(c.quoteLikeFor(users, QStringLiteral("name"), s), c.quoteLikeFor(users, QStringLiteral("username"), s),
              c.quoteLikeFor(users, QStringLiteral("email"), s));
+}
+
+QHash<QString, QString> userCaptions(bool qorshop)
+{
+    const QString regions = qorshop ? QStringLiteral("Additional Customers") : QStringLiteral("Additional Regions");
+    return {
+        {QStringLiteral("username"), QStringLiteral("Login name")},
+        {QStringLiteral("name"), QStringLiteral("Full Name")},
+        {QStringLiteral("block"), QStringLiteral("Status")},
+        {QStringLiteral("country_id"), qorshop ? QStringLiteral("Customer") : QStringLiteral("Default Region")},
+        {QStringLiteral("function"), QStringLiteral("Function")},
+        {QStringLiteral("more_country"), regions + QStringLiteral(" (Shop)")},
+        {QStringLiteral("view_country"), regions + QStringLiteral(" (View Only)")},
+        {QStringLiteral("password"), QStringLiteral("Password")},
+    };
+}
+
+const QList<QPair<QString, QString>> &senderAddressRows()
+{
+    static const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("Company"), QStringLiteral("company")},   {QStringLiteral("Title"), QStringLiteral("title")},
+        {QStringLiteral("Last name"), QStringLiteral("last_name")}, {QStringLiteral("First name"), QStringLiteral("first_name")},
+        {QStringLiteral("Middle name"), QStringLiteral("middle_name")}, {QStringLiteral("phone_1"), QStringLiteral("phone_1")},
+        {QStringLiteral("phone_2"), QStringLiteral("phone_2")},   {QStringLiteral("fax"), QStringLiteral("fax")},
+        {QStringLiteral("address_1"), QStringLiteral("address_1")}, {QStringLiteral("address_2"), QStringLiteral("address_2")},
+        {QStringLiteral("City"), QStringLiteral("city")},         {QStringLiteral("Country"), QStringLiteral("country")},
+        {QStringLiteral("zip"), QStringLiteral("zip")},           {QStringLiteral("user_email"), QStringLiteral("user_email")},
+    };
+    return rows;
+}
+
+QString userNameRefusal(Connection &c, int id, const QString &name)
+{
+    // The log-in reads the accounts the column's collation matches and takes
+    // the one whose name is exactly the typed one: two accounts with exactly
+    // one name would leave one of them unable to log in.
+    QSqlQuery q = c.exec(QStringLiteral("SELECT username FROM jos_users WHERE username = %1 AND id <> %2")
+                             .arg(c.quoteFor(QStringLiteral("jos_users"), QStringLiteral("username"), name))
+                             .arg(id));
+    while (q.next())
+        if (q.value(0).toString() == name)
+            return QStringLiteral("The log-in name \"%1\" is already used by another account. Please choose another; "
+                                  "nothing has been saved.")
+                .arg(name);
+    return {};
 }
 
 QString freeUserName(Connection &c, const QString &base)
@@ -196,14 +268,21 @@ int addUser(TMainData &data, int region)
 void showSenderAddress(TMainData &data, int userId)
 {
     Connection &c = *data.MyConnection;
-    if (userId > 0)
-        c.execute(QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
-                             "user_email) SELECT REPLACE(UUID(), '-', ''), id, 'BT', '-default-', email FROM jos_users "
-                             "WHERE id = %1 AND NOT EXISTS (SELECT 1 FROM jos_vm_user_info WHERE user_id = %1 AND "
-                             "address_type = 'BT')")
-                  .arg(userId));
     Query &from = *data.dbAddressFrom;
     from.setParam(QStringLiteral("id"), userId > 0 ? QVariant(userId) : QVariant());
+    if (userId > 0) {
+        // The one statement either writes the whole row or nothing: there is
+        // nothing to take back.
+        const Connection::Compensation nothingToUndo{{QStringLiteral("jos_vm_user_info")}, [] {}, [] { return QString(); }};
+        QList<kzo::db::StatementResult> results;
+        c.allOrNothingInOneExchange(
+            {QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
+                            "user_email) SELECT REPLACE(UUID(), '-', ''), id, 'BT', '-default-', email FROM jos_users "
+                            "WHERE id = %1 AND NOT EXISTS (SELECT 1 FROM jos_vm_user_info WHERE user_id = %1 AND "
+                            "address_type = 'BT')")
+                 .arg(userId)},
+            nothingToUndo, {from.openingStatement()}, results);
+    }
     from.isOpen() ? from.refresh() : from.open();
 }
 

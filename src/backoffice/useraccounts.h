@@ -7,7 +7,9 @@
 // Every function that touches the database throws kzo::db::DbError with the
 // server's message.
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +27,13 @@ namespace useraccounts {
 const QStringList &roles();
 // Whether the role may block, add, change roles and home regions.
 bool administers(const QString &role);
+// Whether an account of this role is one that only "Shop Administrator" and
+// "QOR Management" may rename, re-address or give a password:
+// "Shop Administrator", "QOR Management" and "QOR Employee".
+bool guardedAccount(const QString &role);
+// Why the logged-in role may not change the log-in name, e-mail or password
+// of an account of `accountRole`, or an empty text when it may.
+QString accountChangeRefusal(const QString &loggedInRole, const QString &accountRole);
 // The shop group (usertype) a role implies; `current` for "Limited Shopper"
 // and for a text that is no role.
 QString userTypeFor(const QString &role, const QString &current);
@@ -36,8 +45,11 @@ struct Region
     QString name;
     int number = 0; // country_nummer
 };
-// Every region of the shop, by country_nummer (one statement of its own:
-// the shared region list may be narrowed to the selected region).
+// Every region of the shop, by country_nummer (a statement of its own:
+// the shared region list may be narrowed to the selected region). The
+// statement's result is taken from the connection's held reads where
+// regionsStatement() was read ahead with others.
+QString regionsStatement();
 QList<Region> allRegions(kzo::db::Connection &c);
 
 // A stored comma list as the screen reads it: NULL counts as "0" (none).
@@ -74,6 +86,17 @@ void setRole(kzo::db::Dataset &users, const QString &role);
 // % text %, every text through the quoting helper; empty for a blank text.
 QString searchCondition(const kzo::db::Connection &c, const QString &typed);
 
+// The captions the users screen shows jos_users' columns by (refusals and
+// conflicts name them).
+QHash<QString, QString> userCaptions(bool qorshop);
+// The sender address grid's rows: caption and jos_vm_user_info column.
+const QList<QPair<QString, QString>> &senderAddressRows();
+
+// Why account `id` cannot be given the log-in name `name`, or an empty text
+// when it can: another account has it, compared exactly as the log-in
+// compares names (letter case and blanks count).
+QString userNameRefusal(kzo::db::Connection &c, int id, const QString &name);
+
 // The first of "Loginname", "Loginname2", "Loginname3", ... that no account
 // has (compared exactly, letter case included, as the log-in compares).
 QString freeUserName(kzo::db::Connection &c, const QString &base);
@@ -85,7 +108,8 @@ int addUser(TMainData &data, int region);
 
 // Makes the user's sender ('BT') address when it has none ("-default-", the
 // user's e-mail, a fresh id), in one statement that writes nothing when one
-// exists; then reads dbAddressFrom for the user (for 0: no address).
+// exists, and reads dbAddressFrom for the user, in one exchange (for 0: no
+// address, and nothing sent).
 void showSenderAddress(TMainData &data, int userId);
 
 } // namespace useraccounts

@@ -29,6 +29,7 @@ using kzo::db::DatasetModel;
 using kzo::db::DbError;
 using kzo::db::MemTable;
 using kzo::db::Query;
+using kzo::db::Row;
 namespace ua = useraccounts;
 
 // ---------------------------------------------------------------------------
@@ -73,7 +74,12 @@ public:
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (!index.isValid() || role != Qt::EditRole || columns().at(index.column()).field != QLatin1String("function"))
+        if (!index.isValid() || role != Qt::EditRole)
+            return DatasetModel::setData(index, value, role);
+        const QString field = columns().at(index.column()).field;
+        if (field == QLatin1String("username") || field == QLatin1String("name") || field == QLatin1String("email"))
+            return setTyped(index, field, value);
+        if (field != QLatin1String("function"))
             return DatasetModel::setData(index, value, role);
         if (!(flags(index) & Qt::ItemIsEditable))
             return false;
@@ -91,6 +97,46 @@ public:
     }
 
 private:
+    // A typed name or e-mail: refused where the logged-in role may not
+    // change the account or another account has the log-in name; a refused
+    // or conflicting value comes back in its cell to be corrected.
+    bool setTyped(const QModelIndex &index, const QString &field, const QVariant &value)
+    {
+        Dataset *users = dataset();
+        if (index.row() < 0 || index.row() >= users->recordCount())
+            return false;
+        const Row &row = users->rowAt(index.row());
+        if (Dataset::toText(DatasetModel::data(index, Qt::EditRole)) == value.toString())
+            return true;
+        if (field != QLatin1String("name")) {
+            const QString why = ua::accountChangeRefusal(
+                m_screen->m_session.userRole(), Dataset::toText(row.at(users->fieldIndex(QStringLiteral("function")))));
+            if (!why.isEmpty()) {
+                m_screen->showError(why);
+                return false;
+            }
+        }
+        if (field == QLatin1String("username")) {
+            QString why;
+            try {
+                why = ua::userNameRefusal(*m_screen->m_data.MyConnection,
+                                          int(Dataset::toInt(row.at(users->fieldIndex(QStringLiteral("id"))))),
+                                          value.toString());
+            } catch (const DbError &e) {
+                why = e.message();
+            }
+            if (!why.isEmpty()) {
+                m_screen->showError(why);
+                m_screen->keepTyping(m_screen->UserGrid, index, value.toString());
+                return false;
+            }
+        }
+        if (DatasetModel::setData(index, value, Qt::EditRole))
+            return true;
+        m_screen->keepTyping(m_screen->UserGrid, index, value.toString());
+        return false;
+    }
+
     QString regionName(int id) const
     {
         const bool qorshop = m_screen->m_session.edition() == QLatin1String("qorshop");
@@ -130,6 +176,28 @@ private:
 };
 
 
+// The sender address: a refused or conflicting value comes back in its cell.
+class SenderAddressModel : public kzo::RecordModel
+{
+public:
+    SenderAddressModel(TfrmUsers *screen, Dataset *address, const QList<kzo::RecordField> &rows)
+        : kzo::RecordModel(address, rows, true, screen), m_screen(screen)
+    {
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (kzo::RecordModel::setData(index, value, role))
+            return true;
+        if (role == Qt::EditRole)
+            m_screen->keepTyping(m_screen->AddressGrid, index, value.toString());
+        return false;
+    }
+
+private:
+    TfrmUsers *m_screen;
+};
+
 // ---------------------------------------------------------------------------
 // The screen
 
@@ -149,6 +217,14 @@ TfrmUsers::TfrmUsers(TMainData &data, kzo::Session &session, QWidget *parent)
     RegionData->addField(QStringLiteral("RegionName"), QMetaType::QString, 30);
     RegionData->addField(QStringLiteral("Edit"), QMetaType::Bool);
     RegionData->addField(QStringLiteral("View"), QMetaType::Bool);
+
+    // What is typed here is checked before it is written, and written only
+    // where nobody changed it meanwhile.
+    m_data.dbUsers->setTypedEdits(ua::userCaptions(m_session.edition() == QLatin1String("qorshop")));
+    QHash<QString, QString> addressCaptions;
+    for (const auto &[caption, field] : ua::senderAddressRows())
+        addressCaptions.insert(field, caption);
+    m_data.dbAddressFrom->setTypedEdits(addressCaptions);
 
     buildSearch();
     buildUserGrid();
@@ -219,7 +295,8 @@ void TfrmUsers::buildUserGrid()
     followDataset(UserGrid, m_data.dbUsers);
     // A new account is shown once it is posted (it has its id then).
     const auto followUser = [this] {
-        if (!m_data.dbUsers->isEditing() && currentUserId() != m_shownUser)
+        // Not while the list is being read again (closed for a moment).
+        if (m_data.dbUsers->isOpen() && !m_data.dbUsers->isEditing() && currentUserId() != m_shownUser)
             UpdateExtraCountries();
     };
     connect(m_data.dbUsers, &Dataset::currentChanged, this, followUser);
@@ -236,13 +313,9 @@ void TfrmUsers::buildSideGrids()
     AddressGrid->setObjectName(QStringLiteral("AddressGrid"));
     AddressGrid->setAccessibleName(QStringLiteral("Shipped from information"));
     QList<kzo::RecordField> addressRows;
-    for (const auto &[caption, field] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"Company", "company"}, {"Title", "title"}, {"Last name", "last_name"}, {"First name", "first_name"},
-             {"Middle name", "middle_name"}, {"phone_1", "phone_1"}, {"phone_2", "phone_2"}, {"fax", "fax"},
-             {"address_1", "address_1"}, {"address_2", "address_2"}, {"City", "city"}, {"Country", "country"},
-             {"zip", "zip"}, {"user_email", "user_email"}})
-        addressRows.append({QString::fromLatin1(caption), QString::fromLatin1(field), kzo::RecordField::Text, {}, 0, {}});
-    auto *addressModel = new kzo::RecordModel(m_data.dbAddressFrom, addressRows, true, AddressGrid);
+    for (const auto &[caption, field] : ua::senderAddressRows())
+        addressRows.append({caption, field, kzo::RecordField::Text, {}, 0, {}});
+    auto *addressModel = new SenderAddressModel(this, m_data.dbAddressFrom, addressRows);
     connect(addressModel, &kzo::RecordModel::writeFailed, this, &TfrmUsers::showError);
     AddressGrid->setModel(addressModel);
     AddressGrid->horizontalHeader()->setVisible(false);
@@ -323,10 +396,16 @@ void TfrmUsers::layOut()
 void TfrmUsers::Initialize()
 {
     try {
-        fillRegionLists();
+        // The regions and all accounts in one exchange; the focused
+        // account's sender address in the next.
         Query &users = *m_data.dbUsers;
+        const kzo::db::Connection::Prefetched held(*m_data.MyConnection,
+                                                   {ua::regionsStatement(), users.openingStatement(QString())});
+        fillRegionLists();
+        const bool reopens = users.isOpen() && !users.filterSQL().trimmed().isEmpty();
         users.setFilterSQL(QString());
-        users.isOpen() ? users.refresh() : users.open();
+        if (!reopens)
+            users.isOpen() ? users.refresh() : users.open();
     } catch (const DbError &e) {
         showError(e.message());
     }
@@ -340,8 +419,9 @@ void TfrmUsers::Initialize()
     }
     applyTheme();
     SlowSearchTimer->start();
-    m_shownUser = -1;
-    UpdateExtraCountries();
+    // The account shown, unless reading the list showed it already.
+    if (m_shownUser != currentUserId())
+        UpdateExtraCountries();
 }
 
 void TfrmUsers::ConnectionRestored()
@@ -421,9 +501,12 @@ void TfrmUsers::UpdateExtraCountries()
     const bool hasUser = id >= 0;
     btnPassword->setEnabled(hasUser);
     btnBlock->setEnabled(hasUser);
+    btnRegion->setEnabled(hasUser && ua::administers(m_session.userRole()));
+    btnUserType->setEnabled(hasUser);
     RegionGrid->setEnabled(hasUser);
     AddressGrid->setEnabled(hasUser);
     if (!hasUser) {
+        btnBlock->setText(QStringLiteral("Block User (de-activate)"));
         // Nothing of the previous account stays on show.
         showTicks(ua::ticksFor(m_regions, QStringLiteral("0"), QStringLiteral("0")));
         try {
@@ -460,6 +543,9 @@ void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
     ua::setTick(ticks[row], shopColumn, ticked);
     try {
         ua::writeLists(users, ticks);
+    } catch (const kzo::db::WriteConflict &e) {
+        users.cancel();
+        showError(e.field().isEmpty() ? e.message() : listConflictMessage(e));
     } catch (const DbError &e) {
         if (users.isEditing())
             users.cancel();
@@ -469,6 +555,40 @@ void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
     showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
                            users.value(QStringLiteral("view_country"))));
     RegionData->setRecNo(row);
+}
+
+QString TfrmUsers::listConflictMessage(const kzo::db::WriteConflict &conflict) const
+{
+    // The regions by name, as the ticks show them.
+    QStringList names;
+    for (const QString &part : ua::storedList(conflict.current()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int id = part.trimmed().toInt();
+        QString name = part.trimmed();
+        for (const ua::Region &r : m_regions)
+            if (r.id == id)
+                name = r.name;
+        if (name != QLatin1String("0"))
+            names << name;
+    }
+    return QStringLiteral("Someone else changed \"%1\" of this account meanwhile: it now holds %2. Nothing has been "
+                          "saved; the ticks show what is stored now.")
+        .arg(m_data.dbUsers->captionOf(conflict.field()),
+             names.isEmpty() ? QStringLiteral("no region") : names.join(QStringLiteral(", ")));
+}
+
+void TfrmUsers::keepTyping(QTableView *view, const QModelIndex &index, const QString &typed)
+{
+    // Once the message is closed the cell opens again with what was typed.
+    const QPersistentModelIndex cell(index);
+    QTimer::singleShot(0, view, [view, cell, typed] {
+        if (!cell.isValid() || !view->isEnabled())
+            return;
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        for (QLineEdit *editor : view->findChildren<QLineEdit *>())
+            if (editor->isVisibleTo(view))
+                editor->setText(typed);
+    });
 }
 
 void TfrmUsers::SearchEditChange()
@@ -490,6 +610,12 @@ void TfrmUsers::btnPasswordClick()
 {
     if (currentUserId() < 0)
         return;
+    const QString why =
+        ua::accountChangeRefusal(m_session.userRole(), m_data.dbUsers->asString(QStringLiteral("function")));
+    if (!why.isEmpty()) {
+        showError(why);
+        return;
+    }
     ShowChangePassword(this, m_data);
 }
 
@@ -499,13 +625,14 @@ void TfrmUsers::btnBlockClick()
         return;
     try {
         ua::toggleBlock(*m_data.dbUsers);
-        btnBlock->setText(m_data.dbUsers->asString(QStringLiteral("block")) != QLatin1String("0")
-                              ? QStringLiteral("De-Block User (activate)")
-                              : QStringLiteral("Block User (de-activate)"));
     } catch (const DbError &e) {
         m_data.dbUsers->cancel();
         showError(e.message());
     }
+    // What the account holds now, also after a refusal.
+    btnBlock->setText(m_data.dbUsers->asString(QStringLiteral("block")).trimmed() != QLatin1String("0")
+                          ? QStringLiteral("De-Block User (activate)")
+                          : QStringLiteral("Block User (de-activate)"));
 }
 
 void TfrmUsers::btnAddClick()

@@ -10,6 +10,7 @@
 #include <QList>
 
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -20,6 +21,7 @@ class Session;
 namespace kzo::db {
 class DatasetModel;
 class MemTable;
+class WriteConflict;
 } // namespace kzo::db
 
 class TfrmUsers : public TfrmKZOFrame
@@ -68,6 +70,7 @@ public Q_SLOTS:
 private:
     friend class UsersGridModel;
     friend class RegionTickModel;
+    friend class SenderAddressModel;
     void buildSearch();
     void buildUserGrid();
     void buildSideGrids();
@@ -79,6 +82,10 @@ private:
     void regionTicked(int row, bool shopColumn, bool ticked);
     void showTicks(const QList<useraccounts::Tick> &ticks);
     void showError(const QString &message);
+    // A refused cell edit: the cell opens again with what was typed.
+    void keepTyping(QTableView *view, const QModelIndex &index, const QString &typed);
+    // A conflict on a region list, the regions named.
+    QString listConflictMessage(const kzo::db::WriteConflict &conflict) const;
     int currentUserId() const;
     // Opens the cell editor of a column that only its button makes editable.
     void editColumn(const QString &field, bool &editable);
@@ -90,5 +97,5 @@ private:
     kzo::db::DatasetModel *m_regionModel = nullptr;
     bool m_roleEditable = false;
     bool m_regionEditable = false;
-    int m_shownUser = -1;
+    int m_shownUser = -2; // the account the side grids show; -1 none, -2 not shown yet
 };

@@ -1,6 +1,7 @@
 #include "shell/passworddialog.h"
 
 #include "db/dberror.h"
+#include "db/query.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -146,6 +147,11 @@ void TdlgPassword::cxButton1Click()
         users->edit();
         users->setValue(QStringLiteral("password"), stored);
         users->post();
+    } catch (const kzo::db::WriteConflict &) {
+        users->cancel();
+        ShowMessageDialog(this, QStringLiteral("Someone else changed the password of this account meanwhile. Nothing "
+                                               "has been saved; Save again to set yours."));
+        return;
     } catch (const std::exception &e) {
         // The account keeps its old password; the user may try again or cancel.
         if (users->isEditing())

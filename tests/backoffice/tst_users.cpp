@@ -1,6 +1,8 @@
 // User administration against a small shop: the role table, the region
 // comma lists, blocking, new accounts, the sender address, the search, the
-// role gates and a new account that logs in with its password and regions.
+// role gates, unique log-in names, typed text checked before it is written,
+// two programs editing one account, and a new account that logs in with its
+// password and regions.
 #include "backoffice/screens.h"
 #include "backoffice/useraccounts.h"
 #include "backoffice/users.h"
@@ -18,6 +20,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace ua = useraccounts;
 
@@ -48,6 +52,8 @@ INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_
 class TestUsers : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
+
+    enum Action { TickDenmark, RenameFull, Block, SenderCompany };
 
     std::unique_ptr<TfrmUsers> m_screen;
 
@@ -85,6 +91,23 @@ class TestUsers : public QObject, public testshell::ShopFixture
                 return;
             }
         QFAIL("no such region row");
+    }
+    // Types `typed` into the focused account's cell of `field` and commits
+    // it, as Enter does; whether the grid took it.
+    bool typeInto(const QString &field, const QString &typed)
+    {
+        auto *model = m_screen->UserGrid->model();
+        const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
+        return model->setData(model->index(m_data->dbUsers->recNo(), dm->columnOfField(field)), typed);
+    }
+    // The text of the cell editor open in `view`, if any.
+    QString openEditorText(QTableView *view)
+    {
+        QCoreApplication::processEvents();
+        for (QLineEdit *e : view->findChildren<QLineEdit *>())
+            if (e->isVisibleTo(view))
+                return e->text();
+        return QStringLiteral("<no editor>");
     }
     // Answers the next password dialog with `password` and Save.
     void answerPasswordDialog(const QString &password)
@@ -275,7 +298,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         openScreen(QStringLiteral("admin"));
-        QVERIFY(focusUser(QStringLiteral("anna"))); // shops in Belgium
+        QVERIFY(focusUser(QStringLiteral("bert"))); // blocked
+        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
         m_screen->SearchEdit->setText(typed);
         QVERIFY(m_screen->SlowSearchTimer->isActive());
         m_screen->SlowSearchTimerTimer();
@@ -288,6 +312,17 @@ private Q_SLOTS:
             QCOMPARE(m_screen->AddressGrid->model()->rowCount(), 0);
             QVERIFY(ticks("Edit").isEmpty() && ticks("View").isEmpty());
             QVERIFY(!m_screen->btnBlock->isEnabled());
+            // The buttons follow the empty selection, not the last account.
+            QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("Block User (de-activate)"));
+            QVERIFY(!m_screen->btnRegion->isEnabled());
+            QVERIFY(!m_screen->btnUserType->isEnabled());
+            QVERIFY(!m_screen->btnPassword->isEnabled());
+        } else {
+            QVERIFY(m_screen->btnRegion->isEnabled());
+            QVERIFY(m_screen->btnUserType->isEnabled());
+            QCOMPARE(m_screen->btnBlock->text(), m_data->dbUsers->asString(QStringLiteral("block")) == QLatin1String("0")
+                                                     ? QStringLiteral("Block User (de-activate)")
+                                                     : QStringLiteral("De-Block User (activate)"));
         }
         // Closing the tab gives the shared list all accounts back.
         bool allow = false;
@@ -367,6 +402,275 @@ private Q_SLOTS:
         m_answer = false;
         m_screen->btnAdd->click();
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 6);
+    }
+
+    // A log-in name another account has exactly is refused before anything
+    // is written; names the log-in tells apart are taken.
+    void renameKeepsLogInNamesUnique_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("another account's name") << "anna" << true;
+        QTest::newRow("with a quote, free") << "o'brien" << false;
+        QTest::newRow("other letter case") << "Anna" << false;
+        QTest::newRow("trailing blank") << "anna " << false;
+        QTest::newRow("own name") << "bert" << false;
+    }
+    void renameKeepsLogInNamesUnique()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("bert")));
+        const bool took = typeInto(QStringLiteral("username"), typed);
+        QCOMPARE(took, !taken);
+        if (taken) {
+            QCOMPARE(m_messages, QStringList{QStringLiteral("The log-in name \"%1\" is already used by another account. "
+                                                            "Please choose another; nothing has been saved.")
+                                                 .arg(typed)});
+            m_messages.clear();
+            QCOMPARE(text(QStringLiteral("SELECT username FROM jos_users WHERE id = 3")), QStringLiteral("bert"));
+            // The typed name comes back in its cell, to be corrected.
+            QCOMPARE(openEditorText(m_screen->UserGrid), typed);
+            return;
+        }
+        QCOMPARE(text(QStringLiteral("SELECT username FROM jos_users WHERE id = 3")), typed);
+        // Both accounts still log in: the log-in finds each by its exact name.
+        m_shop->run(QStringLiteral("UPDATE jos_users SET password = '%1' WHERE id IN (2, 3)")
+                        .arg(passwordText(QStringLiteral("secret1"), QStringLiteral("0123456789abcdef"))));
+        QCOMPARE(checkLogin(*m_data, typed, QStringLiteral("secret1")), LoginResult::Accepted);
+        QCOMPARE(m_data->qryUsers->asInt(QStringLiteral("id")), 3);
+        QCOMPARE(checkLogin(*m_data, QStringLiteral("anna"), QStringLiteral("secret1")), LoginResult::Accepted);
+        QCOMPARE(m_data->qryUsers->asInt(QStringLiteral("id")), 2);
+    }
+
+    // Typed text is checked against its column before anything is written,
+    // whatever the server's mode, and the refusal names the caption.
+    void typedTextCheckedFirst_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("log-in name too long") << "username" << QString(151, QLatin1Char('x'))
+                                              << "\"Login name\" is 151 characters long; the shop database stores at most "
+                                                 "150. Please shorten it; nothing has been saved.";
+        QTest::newRow("e-mail too long") << "email" << QString(101, QLatin1Char('e'))
+                                         << "\"email\" is 101 characters long; the shop database stores at most 100. "
+                                            "Please shorten it; nothing has been saved.";
+        QTest::newRow("sender company too long") << "company" << QString(65, QLatin1Char('c'))
+                                                 << "\"Company\" is 65 characters long; the shop database stores at most "
+                                                    "64. Please shorten it; nothing has been saved.";
+        if (testdb::shopLike())
+            QTest::newRow("emoji in a full name")
+                << "name" << QString::fromUtf8("Anna \xF0\x9F\x98\x80")
+                << "\"Full Name\" contains a character that the shop database cannot store (such as an emoji). Please "
+                   "remove it; nothing has been saved.";
+    }
+    void typedTextCheckedFirst()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        // A server that would cut or replace without a word.
+        m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        const QString before = text(QStringLiteral("SELECT CONCAT_WS('|', u.username, u.name, u.email, a.company) FROM "
+                                                   "jos_users u JOIN jos_vm_user_info a ON a.user_id = u.id AND "
+                                                   "a.address_type = 'BT' WHERE u.id = 2"));
+        QTableView *view = m_screen->UserGrid;
+        if (field == QLatin1String("company")) {
+            view = m_screen->AddressGrid;
+            QVERIFY(!view->model()->setData(view->model()->index(0, 0), typed));
+        } else {
+            QVERIFY(!typeInto(field, typed));
+        }
+        QCOMPARE(m_messages, QStringList{refusal});
+        m_messages.clear();
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', u.username, u.name, u.email, a.company) FROM jos_users u "
+                                     "JOIN jos_vm_user_info a ON a.user_id = u.id AND a.address_type = 'BT' WHERE "
+                                     "u.id = 2")),
+                 before);
+        QCOMPARE(openEditorText(view), typed);
+    }
+
+    // Two programs on one account: a save writes only what this screen
+    // changed, and only where it still holds what the screen read.
+    void staleEditsNeverOverwrite_data()
+    {
+        QTest::addColumn<QString>("otherWrites");  // what another program stores meanwhile
+        QTest::addColumn<int>("action");           // what this screen then does to anna
+        QTest::addColumn<QString>("refusal");      // empty: written beside the other's change
+        QTest::addColumn<QString>("storedSql");
+        QTest::addColumn<QString>("stored");
+        const QString lists = QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
+        QTest::newRow("tick over another tick")
+            << "more_country = '2,1'" << int(TickDenmark)
+            << "Someone else changed \"Additional Regions (Shop)\" of this account meanwhile: it now holds Belgium, "
+               "Austria. Nothing has been saved; the ticks show what is stored now."
+            << lists << "2,1|3,9";
+        QTest::newRow("tick beside a changed name") << "name = 'Anna B'" << int(TickDenmark) << "" << lists << "2,4|9,3";
+        QTest::newRow("name over another name")
+            << "name = 'Anna B'" << int(RenameFull)
+            << "Someone else changed \"Full Name\" meanwhile: it now holds \"Anna B\". Nothing has been saved; save "
+               "again to store your input over it."
+            << "SELECT name FROM jos_users WHERE id = 2" << "Anna B";
+        QTest::newRow("letter case counts")
+            << "name = 'anna o''brien'" << int(RenameFull)
+            << "Someone else changed \"Full Name\" meanwhile: it now holds \"anna o'brien\". Nothing has been saved; "
+               "save again to store your input over it."
+            << "SELECT name FROM jos_users WHERE id = 2" << "anna o'brien";
+        QTest::newRow("name beside a changed e-mail")
+            << "email = 'new@example.com'" << int(RenameFull) << ""
+            << "SELECT CONCAT(name, '|', email) FROM jos_users WHERE id = 2" << "Anna Typed|new@example.com";
+        QTest::newRow("block over a block")
+            << "block = 1" << int(Block)
+            << "Someone else changed \"Status\" meanwhile: it now holds \"1\". Nothing has been saved; save again to "
+               "store your input over it."
+            << "SELECT block FROM jos_users WHERE id = 2" << "1";
+        QTest::newRow("sender company over another")
+            << "" << int(SenderCompany)
+            << "Someone else changed \"Company\" meanwhile: it now holds \"Other Co\". Nothing has been saved; save "
+               "again to store your input over it."
+            << "SELECT company FROM jos_vm_user_info WHERE user_id = 2" << "Other Co";
+    }
+    void staleEditsNeverOverwrite()
+    {
+        QFETCH(QString, otherWrites);
+        QFETCH(int, action);
+        QFETCH(QString, refusal);
+        QFETCH(QString, storedSql);
+        QFETCH(QString, stored);
+        openScreen(QStringLiteral("admin"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        // The other program: a connection of its own.
+        kzo::db::Connection &other = m_shop->conn();
+        if (otherWrites.isEmpty())
+            other.execute(QStringLiteral("UPDATE jos_vm_user_info SET company = 'Other Co' WHERE user_id = 2"));
+        else
+            other.execute(QStringLiteral("UPDATE jos_users SET %1 WHERE id = 2").arg(otherWrites));
+        switch (Action(action)) {
+        case TickDenmark:
+            tick(QStringLiteral("Denmark"), true);
+            break;
+        case RenameFull:
+            QCOMPARE(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")), refusal.isEmpty());
+            break;
+        case Block:
+            m_screen->btnBlock->click();
+            break;
+        case SenderCompany: {
+            QAbstractItemModel *m = m_screen->AddressGrid->model();
+            QCOMPARE(m->setData(m->index(0, 0), QStringLiteral("Typed Co")), refusal.isEmpty());
+            break;
+        }
+        }
+        QCOMPARE(m_messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        m_messages.clear();
+        QCOMPARE(text(storedSql), stored);
+        if (refusal.isEmpty())
+            return;
+        // The screen shows what is stored now; the typing comes back in its cell.
+        if (action == TickDenmark) {
+            QCOMPARE(ticks("Edit"), (QStringList{"Austria", "Belgium"}));
+            tick(QStringLiteral("Denmark"), true); // again, now on what is stored
+            QCOMPARE(text(storedSql), QStringLiteral("1,2,4|9,3"));
+        } else if (action == RenameFull) {
+            QCOMPARE(openEditorText(m_screen->UserGrid), QStringLiteral("Anna Typed"));
+            QVERIFY(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")));
+            QCOMPARE(text(storedSql), QStringLiteral("Anna Typed"));
+        } else if (action == SenderCompany) {
+            QCOMPARE(openEditorText(m_screen->AddressGrid), QStringLiteral("Typed Co"));
+        } else if (action == Block) {
+            QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+        }
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Roles below "Shop Administrator" and "QOR Management" cannot take over
+    // the accounts that run the shop.
+    void guardedAccounts_data()
+    {
+        QTest::addColumn<QString>("loggedIn");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("field"); // username, email, name or password
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Manager renames the administrator") << "carl" << "admin" << "username" << true;
+        QTest::newRow("Manager re-addresses the administrator") << "carl" << "admin" << "email" << true;
+        QTest::newRow("Manager sets the administrator's password") << "carl" << "admin" << "password" << true;
+        QTest::newRow("Manager renames a QOR Employee") << "carl" << "bert" << "username" << true;
+        QTest::newRow("Manager changes the administrator's full name") << "carl" << "admin" << "name" << false;
+        QTest::newRow("Manager renames a shopper") << "carl" << "anna" << "username" << false;
+        QTest::newRow("Manager sets a shopper's password") << "carl" << "anna" << "password" << false;
+        QTest::newRow("administrator renames a QOR Employee") << "admin" << "bert" << "username" << false;
+        QTest::newRow("administrator sets a QOR Employee's password") << "admin" << "bert" << "password" << false;
+    }
+    void guardedAccounts()
+    {
+        QFETCH(QString, loggedIn);
+        QFETCH(QString, account);
+        QFETCH(QString, field);
+        QFETCH(bool, refused);
+        m_shop->run(QStringLiteral("UPDATE jos_users SET `function` = 'QOR Employee' WHERE id = 3"));
+        openScreen(loggedIn);
+        QVERIFY(focusUser(account));
+        const QString id = QString::number(m_data->dbUsers->asInt(QStringLiteral("id")));
+        const QString row = QStringLiteral("SELECT CONCAT_WS('|', username, email, name, password) FROM jos_users WHERE id = ") + id;
+        const QString before = text(row);
+        if (field == QLatin1String("password")) {
+            if (!refused)
+                answerPasswordDialog(QStringLiteral("secret1"));
+            m_screen->btnPassword->click();
+        } else {
+            QCOMPARE(typeInto(field, QStringLiteral("taken.over")), !refused);
+        }
+        if (refused) {
+            QCOMPARE(m_messages, QStringList{QStringLiteral("Only a Shop Administrator or QOR Management can change the "
+                                                            "log-in name, e-mail or password of a %1 account. Nothing "
+                                                            "has been changed.")
+                                                 .arg(m_data->dbUsers->asString(QStringLiteral("function")))});
+            m_messages.clear();
+            QCOMPARE(text(row), before);
+        } else {
+            QVERIFY(text(row) != before);
+        }
+    }
+
+    // Exchanges with the server per action, which must not grow back: the
+    // screen opens in two (regions and accounts; the sender address made
+    // and read), an account's save in at most two.
+    void exchangesPerAction()
+    {
+        testshell::openUser(*m_data, QStringLiteral("admin"));
+        m_session->setRegion(2);
+        m_data->dbUsers->open();
+        m_data->dbUsers->setFilterSQL(QStringLiteral("username = 'anna'")); // as a search left it
+        kzo::db::Connection &c = *m_data->MyConnection;
+        m_screen = std::make_unique<TfrmUsers>(*m_data, *m_session);
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql.left(120); });
+        const auto exchanges = [&c, &sent](const std::function<void()> &action) {
+            sent.clear();
+            const qint64 before = c.exchanges();
+            action();
+            if (c.exchanges() - before > 2)
+                qWarning().noquote() << sent.join(QStringLiteral("\n"));
+            return c.exchanges() - before;
+        };
+        QCOMPARE(exchanges([this] { m_screen->Initialize(); }), 2);
+        QCOMPARE(m_data->dbUsers->recordCount(), 4);
+        QCOMPARE(m_screen->RegionData->recordCount(), 4);
+        QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Admin Co"));
+        QCOMPARE(exchanges([this] { QVERIFY(focusUser(QStringLiteral("carl"))); }), 1); // address made and read
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")), 1);
+        QCOMPARE(exchanges([this] { QVERIFY(typeInto(QStringLiteral("username"), QStringLiteral("carl2"))); }), 2);
+        QCOMPARE(exchanges([this] { QVERIFY(typeInto(QStringLiteral("email"), QStringLiteral("c@example.com"))); }), 1);
+        QCOMPARE(exchanges([this] { tick(QStringLiteral("Denmark"), true); }), 1);
+        answerPasswordDialog(QStringLiteral("secret1"));
+        QCOMPARE(exchanges([this] { m_screen->btnPassword->click(); }), 1);
+        c.setStatementObserver({});
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', username, email, more_country) FROM jos_users WHERE id = 4")),
+                 QStringLiteral("carl2|c@example.com|4"));
     }
 
     void freeUserNameComparesExactly()
