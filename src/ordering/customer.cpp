@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -38,6 +39,17 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     Regions->setObjectName(QStringLiteral("Regions"));
     Parameters = new Query(data.MyConnection, this);
     Parameters->setObjectName(QStringLiteral("Parameters"));
+    // What is typed here is checked before it is written, and written only
+    // where nobody changed it meanwhile.
+    QHash<QString, QString> captions;
+    for (const kzo::RecordField &f : cd::parameterRows())
+        captions.insert(f.field, f.caption);
+    Parameters->setTypedEdits(captions);
+    Regions->setTypedEdits({});
+    connect(Parameters, &kzo::db::Dataset::rowChanged, this, [this] {
+        if (Parameters->isEditing())
+            ++m_edits;
+    });
 
     lblHeading = kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
     lblHeading->setFont(kzo::pixelFont(lblHeading->font(), 19, true));
@@ -162,9 +174,22 @@ void TfrmCustomer::ConnectionRestored()
 
 void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
 {
+    if (m_returning)
+        return;
     const int region = Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;
     if (region == m_shownRegion && Parameters->isOpen())
         return;
+    // A pending edit is stored first. When it is refused, it stays on screen
+    // on its own region's row, and the highlight goes back to that region:
+    // the grid never shows one region's row beside another highlighted one.
+    const bool toldAlready = m_refusedEdits == m_edits;
+    m_refusedEdits = -1;
+    if (Parameters->isEditing() && (toldAlready || !saveParameters())) {
+        m_returning = true;
+        Regions->locate(QStringLiteral("country_id"), m_shownRegion);
+        m_returning = false;
+        return;
+    }
     try {
         cd::showRegion(m_data, *Parameters, region);
         m_shownRegion = region;
@@ -187,7 +212,10 @@ bool TfrmCustomer::saveParameters()
 
 void TfrmCustomer::CustomerDetailsExit()
 {
-    saveParameters();
+    // Leaving the grid for the region list tells of a refused edit once:
+    // the move to another region that follows does not tell it again.
+    if (!saveParameters())
+        m_refusedEdits = m_edits;
 }
 
 void TfrmCustomer::loadPicture(const QModelIndex &index)
@@ -196,14 +224,24 @@ void TfrmCustomer::loadPicture(const QModelIndex &index)
         return;
     const QString path = QFileDialog::getOpenFileName(this, cd::parameterRows().at(index.row()).caption, QString(),
                                                       QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        loadPictureFile(index, path);
+}
+
+bool TfrmCustomer::loadPictureFile(const QModelIndex &index, const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageDialog(this, file.errorString());
-        return;
+        return false;
     }
-    CustomerDetails->model()->setData(index, file.readAll());
+    const QByteArray bytes = file.readAll();
+    // Only a picture: the main window and the order documents show it.
+    if (QImage::fromData(bytes).isNull()) {
+        ShowMessageDialog(this, cd::PictureUnreadable);
+        return false;
+    }
+    return CustomerDetails->model()->setData(index, bytes);
 }
 
 void TfrmCustomer::btnAddCustomerClick()

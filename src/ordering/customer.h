@@ -8,6 +8,7 @@
 #include "shell/kzoframe.h"
 
 class QLabel;
+class QModelIndex;
 class QTableView;
 class TMainData;
 namespace kzo {
@@ -43,6 +44,9 @@ public:
 
 public Q_SLOTS:
     void cxGrid1DBTableView1FocusedRecordChanged();
+    // Puts the picture of a file into a picture row; a file that is no
+    // picture is refused with a message.
+    bool loadPictureFile(const QModelIndex &index, const QString &path);
     void CustomerDetailsExit();
     void btnAddCustomerClick();
 
@@ -57,4 +61,7 @@ private:
     kzo::Session &m_session;
     kzo::db::DatasetModel *m_regionModel = nullptr;
     int m_shownRegion = -1;
+    bool m_returning = false; // the highlight goes back to the shown region
+    int m_edits = 0;          // values typed into the parameter row
+    int m_refusedEdits = -1;  // m_edits when a save was last refused
 };

@@ -27,6 +27,7 @@ const QList<kzo::RecordField> &parameterRows();
 
 inline const QString AddQuestion = QStringLiteral("Are you sure you want to create a new Customer ?");
 inline const QString CustomerAdded = QStringLiteral("Nieuwe Klant is aangemaakt");
+inline const QString PictureUnreadable = QStringLiteral("The file could not be read as a picture.");
 
 // The region list of the screen: the regions the main window's region list
 // holds (its condition copied), by navitrans_region descending.

@@ -1,7 +1,8 @@
 // The customer details screen against a small shop: parameter edits stored
 // when the grid is left or the tab closes, the shared parameter row left on
 // the selected region, a region without a parameter row, the region grid,
-// and "Add Customer" as one transaction.
+// "Add Customer" as one transaction, refused values kept on their own
+// region's row, typed numbers, two programs editing one row, and pictures.
 #include "common/shopfixture.h"
 #include "db/query.h"
 #include "ordering/customer.h"
@@ -12,7 +13,10 @@
 #include "shell/recordmodel.h"
 #include "shell/session.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace cd = customerdetails;
@@ -53,6 +57,11 @@ class TestCustomer : public QObject, public testshell::ShopFixture
     }
     bool focusRegion(int id) { return m_screen->Regions->locate(QStringLiteral("country_id"), id); }
     QString stored(const QString &sql) { return scalar(sql).toString(); }
+    // An expression over a parameter row as stored.
+    QString stored_(const QString &expression, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM jos_kzo_parameters WHERE ID = %2").arg(expression).arg(id)).toString();
+    }
 
 private Q_SLOTS:
     void init()
@@ -134,6 +143,180 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("refused by trigger")));
         QCOMPARE(detail(QStringLiteral("ReportNaam")).data().toString(), QStringLiteral("Brolto"));
+    }
+
+    // A refused save keeps its value on screen beside the message, on the
+    // row of the region it belongs to, which stays highlighted; once put
+    // right it goes to that row, and later edits to the next region's.
+    void refusedSaveStaysOnItsRegion_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QString>("stored"); // what `fixed` is stored as
+        QTest::newRow("klantNaam too long") << "klantNaam" << QString(33, QLatin1Char('k'))
+                                            << "\"klantNaam\" is 33 characters long; the shop database stores at most "
+                                               "32. Please shorten it; nothing has been saved."
+                                            << "Brolto Nederland" << "Brolto Nederland";
+        QTest::newRow("IdNr not a number") << "IdNr" << "abc"
+                                           << "" // the layer's own wording, checked for the caption
+                                           << "12,5" << "12.5";
+        if (testdb::shopLike())
+            QTest::newRow("emoji in a report line")
+                << "ReportLine1" << QString::fromUtf8("Line \xF0\x9F\x98\x80")
+                << "\"ReportLine1\" contains a character that the shop database cannot store (such as an emoji). "
+                   "Please remove it; nothing has been saved."
+                << "Line one" << "Line one";
+    }
+    void refusedSaveStaysOnItsRegion()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, fixed);
+        QFETCH(QString, stored);
+        // A server that would cut or replace without a word.
+        m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        openScreen(QStringLiteral("broltoshop"), 1);
+        const QString before = stored_(field, 1);
+        QVERIFY(details()->setData(detail(field), typed));
+        // The user picks Belgium in the region grid.
+        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        m_screen->cxGrid1->setCurrentIndex(regions->index(2, 1));
+        QCOMPARE(m_messages.size(), 1);
+        if (refusal.isEmpty())
+            QVERIFY2(m_messages.first().contains(QStringLiteral("\"IdNr\"")), qPrintable(m_messages.first()));
+        else
+            QCOMPARE(m_messages.first(), refusal);
+        m_messages.clear();
+        QCOMPARE(stored_(field, 1), before);
+        // Netherlands stays highlighted, its row shown with the typed value.
+        QCOMPARE(m_screen->Regions->asInt(QStringLiteral("country_id")), 1);
+        QCOMPARE(m_screen->cxGrid1->currentIndex().row(), 0);
+        QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("1"));
+        QCOMPARE(detail(field).data().toString(), typed);
+        // Put right, it is stored on Netherlands' row on the way to Belgium.
+        QVERIFY(details()->setData(detail(field), fixed));
+        m_screen->cxGrid1->setCurrentIndex(regions->index(2, 1));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(stored_(field, 1), stored);
+        QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("2"));
+        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine2")), QStringLiteral("BE 2")));
+        m_screen->CustomerDetailsExit();
+        QCOMPARE(stored_(QStringLiteral("ReportLine2"), 2), QStringLiteral("BE 2"));
+        QVERIFY(stored_(QStringLiteral("ReportLine2"), 1).isEmpty());
+    }
+
+    // Numbers typed into the grids are stored as the numbers they read as,
+    // or refused by their caption; an emptied number is no number.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "refused": nothing stored
+        QTest::newRow("decimal comma") << "12,5" << "12.5";
+        QTest::newRow("decimal point") << " 7.25 " << "7.25";
+        QTest::newRow("emptied") << "" << "NULL";
+        QTest::newRow("words") << "twelve" << "refused";
+        QTest::newRow("statement text") << "1; DROP TABLE jos_users" << "refused";
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_parameters SET IdNr = 3 WHERE ID = 1"));
+        openScreen(QStringLiteral("broltoshop"), 1);
+        QVERIFY(details()->setData(detail(QStringLiteral("IdNr")), typed));
+        m_screen->CustomerDetailsExit();
+        const QString now = stored_(QStringLiteral("IFNULL(IdNr, 'NULL')"), 1);
+        if (stored == QLatin1String("refused")) {
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().contains(QStringLiteral("\"IdNr\"")), qPrintable(m_messages.first()));
+            QCOMPARE(now, QStringLiteral("3"));
+            QCOMPARE(detail(QStringLiteral("IdNr")).data().toString(), typed);
+            m_messages.clear();
+        } else {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QCOMPARE(now, stored);
+        }
+        // The region grid's numbers likewise.
+        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        QVERIFY(!regions->setData(regions->index(0, 2), QStringLiteral("x1")));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("\"country_nummer\"")), qPrintable(m_messages.first()));
+        m_messages.clear();
+        QCOMPARE(scalar(QStringLiteral("SELECT country_nummer FROM jos_country WHERE country_id = 1")).toInt(), 1);
+    }
+
+    // Two programs on one parameter row: a save writes only the values this
+    // screen changed, and only where they still hold what it read.
+    void staleEditsNeverOverwrite()
+    {
+        openScreen(QStringLiteral("broltoshop"), 1);
+        kzo::db::Connection &other = m_shop->conn();
+        // Another value changed meanwhile: this save is written beside it.
+        other.execute(QStringLiteral("UPDATE jos_kzo_parameters SET ReportLine2 = 'Other 2' WHERE ID = 1"));
+        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Mine 1")));
+        m_screen->CustomerDetailsExit();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine2)"), 1), QStringLiteral("Mine 1|Other 2"));
+        // The same value changed meanwhile: nothing of this save is written.
+        other.execute(QStringLiteral("UPDATE jos_kzo_parameters SET ReportLine1 = 'Other 1' WHERE ID = 1"));
+        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Mine again")));
+        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine3")), QStringLiteral("Mine 3")));
+        m_screen->CustomerDetailsExit();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed \"ReportLine1\" meanwhile: it now holds "
+                                                        "\"Other 1\". Nothing has been saved; save again to store "
+                                                        "your input over it.")});
+        m_messages.clear();
+        QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', IFNULL(ReportLine3, '-'))"), 1),
+                 QStringLiteral("Other 1|-"));
+        // The typing stays; saved again, it is stored over what was seen.
+        QCOMPARE(detail(QStringLiteral("ReportLine1")).data().toString(), QStringLiteral("Mine again"));
+        m_screen->CustomerDetailsExit();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine3)"), 1), QStringLiteral("Mine again|Mine 3"));
+        // A region name in the region grid likewise.
+        other.execute(QStringLiteral("UPDATE jos_country SET country_name = 'Holland' WHERE country_id = 1"));
+        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        QVERIFY(!regions->setData(regions->index(0, 1), QStringLiteral("Nederland")));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed \"country_name\" meanwhile: it now holds "
+                                                        "\"Holland\". Nothing has been saved; save again to store "
+                                                        "your input over it.")});
+        m_messages.clear();
+        QCOMPARE(scalar(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 1")).toString(),
+                 QStringLiteral("Holland"));
+    }
+
+    // The logo and button pictures take only files that are pictures.
+    void picturesOnly()
+    {
+        openScreen(QStringLiteral("broltoshop"), 1);
+        QTemporaryDir dir;
+        const QString textFile = dir.filePath(QStringLiteral("logo.jpg"));
+        QFile f(textFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no picture at all\n");
+        f.close();
+        const QModelIndex logo = detail(QStringLiteral("Logo"));
+        QVERIFY(!m_screen->loadPictureFile(logo, textFile));
+        QCOMPARE(m_messages, QStringList{cd::PictureUnreadable});
+        m_messages.clear();
+        QVERIFY(!m_screen->Parameters->isEditing());
+
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString pngFile = dir.filePath(QStringLiteral("button.png"));
+        QVERIFY(image.save(pngFile));
+        QVERIFY(m_screen->loadPictureFile(detail(QStringLiteral("HotShopButton")), pngFile));
+        m_screen->CustomerDetailsExit();
+        QVERIFY(m_messages.isEmpty());
+        QFile png(pngFile);
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QCOMPARE(scalar(QStringLiteral("SELECT HotShopButton FROM jos_kzo_parameters WHERE ID = 1")).toByteArray(),
+                 png.readAll());
+        QVERIFY(scalar(QStringLiteral("SELECT Logo IS NULL FROM jos_kzo_parameters WHERE ID = 1")).toBool());
     }
 
     void regionWithoutParameterRow()
