@@ -5,6 +5,7 @@
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/plainmessage.h"
+#include "platform/propertygrid.h"
 #include "platform/report.h"
 #include "platform/themedwidgets.h"
 #include "platform/updatecheck.h"
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using kzo::db::DbError;
@@ -90,6 +92,11 @@ bool TMainForm::hasScreen(const QString &tabName)
     return screenRegistry().contains(tabName);
 }
 
+QStringList TMainForm::registeredScreens()
+{
+    return screenRegistry().keys();
+}
+
 void TMainForm::setProductOptionChooser(ProductOptionChooser chooser)
 {
     g_productOptionChooser = std::move(chooser);
@@ -111,12 +118,16 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     Panel = new kzo::GradientPanel(this);
     Panel->setObjectName(QStringLiteral("Panel"));
     setCentralWidget(Panel);
+    // The button screen: everything the tab host covers while a tab is open.
+    // It is hidden then, so nothing behind a screen takes the focus or a key.
+    ButtonScreen = new QWidget(Panel);
+    ButtonScreen->setObjectName(QStringLiteral("ButtonScreen"));
 
-    Programma = new QLabel(Panel);
+    Programma = new QLabel(ButtonScreen);
     Programma->setObjectName(QStringLiteral("Programma"));
     Programma->hide();
 
-    lblProgram = new QLabel(QStringLiteral("Brolto Shop"), Panel);
+    lblProgram = new QLabel(QStringLiteral("Brolto Shop"), ButtonScreen);
     lblProgram->setObjectName(QStringLiteral("lblProgram"));
     QFont f = lblProgram->font();
     f.setPixelSize(32);
@@ -125,9 +136,9 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     lblProgram->move(20, 10);
     lblProgram->resize(600, 50);
 
-    RegionLabel = new QLabel(QStringLiteral("Region :"), Panel);
+    RegionLabel = new QLabel(QStringLiteral("Region :"), ButtonScreen);
     RegionLabel->setObjectName(QStringLiteral("RegionLabel"));
-    RegionSelected = new QComboBox(Panel);
+    RegionSelected = new QComboBox(ButtonScreen);
     RegionSelected->setObjectName(QStringLiteral("RegionSelected"));
     RegionSelected->setMaxVisibleItems(20);
     RegionSelected->setMinimumWidth(220);
@@ -135,7 +146,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     RegionLabel->setBuddy(RegionSelected);
     connect(RegionSelected, &QComboBox::activated, this, [this] { RegionSelectedChange(); });
 
-    btnExitExtra = new kzo::ThemedButton(QStringLiteral("Exit"), Panel);
+    btnExitExtra = new kzo::ThemedButton(QStringLiteral("Exit"), ButtonScreen);
     btnExitExtra->setObjectName(QStringLiteral("btnExitExtra"));
     btnExitExtra->hide();
     connect(btnExitExtra, &QPushButton::clicked, this, [this] { Exit1->trigger(); });
@@ -220,7 +231,7 @@ void TMainForm::buildButtons()
         {&btnPrinterSetup, "btnPrinterSetup", "Printer Setup", 97},
     };
     for (const Def &d : defs) {
-        auto *b = new kzo::BitmapButton(Panel);
+        auto *b = new kzo::BitmapButton(ButtonScreen);
         b->setObjectName(QString::fromLatin1(d.name));
         const QString caption = QString::fromLatin1(d.caption);
         b->setNormalPicture(defaultPicture(caption, d.size, false));
@@ -899,8 +910,7 @@ QString TMainForm::tabTitle(int index) const
 
 void TMainForm::TabUnique(const QString &title, const QString &tabName, TfrmKZOFrame *frame)
 {
-    PageControl->show();
-    PageControl->raise();
+    showTabHost(true);
     auto *sheet = new QWidget;
     sheet->setObjectName(tabName);
     sheet->setProperty(kTitleProperty, title);
@@ -972,7 +982,7 @@ void TMainForm::Fk5Execute()
     sheet->hide();
     sheet->deleteLater();
     if (PageControl->count() == 0) {
-        PageControl->hide();
+        showTabHost(false);
         return;
     }
     for (int i = 0; i < PageControl->count(); ++i)
@@ -1258,6 +1268,13 @@ void TMainForm::RestoreSession()
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
+        // Tab leaves a table for the next control, in every window; the
+        // arrow keys move between its cells. A property grid keeps its own
+        // round of its lines.
+        if (auto *table = qobject_cast<QTableView *>(watched); table && !qobject_cast<kzo::PropertyGrid *>(table))
+            table->setTabKeyNavigation(false);
+        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         // A key press that no widget takes passes up to its parents: count it once.
@@ -1354,6 +1371,17 @@ void TMainForm::FormResize()
         RegionLabel->move(RegionSelected->x() - RegionLabel->width() - 8 + m_regionLabelShift, 18);
         btnExitExtra->move(RegionSelected->x(), 50);
     }
+    ButtonScreen->setGeometry(Panel->rect());
     if (PageControl)
         PageControl->setGeometry(Panel->rect());
+}
+
+void TMainForm::showTabHost(bool shown)
+{
+    // One of the two at a time: the tab host over the panel, or the button
+    // screen with the region selector.
+    ButtonScreen->setVisible(!shown);
+    PageControl->setVisible(shown);
+    if (shown)
+        PageControl->raise();
 }

@@ -73,6 +73,8 @@ public:
     // Screens join the main window by tab name ("ShoppingCart", "Orders", ...).
     static void registerScreen(const QString &tabName, ScreenFactory factory);
     static bool hasScreen(const QString &tabName);
+    // The tab names of every registered screen.
+    static QStringList registeredScreens();
     // Activates the tab of that name; false when none is open.
     bool ExistTab(const QString &tabName);
     // Adds the frame as a new last tab, numbered, and activates it.
@@ -126,6 +128,7 @@ public:
     QTimer *TimerKeepAlive;
     QTabWidget *PageControl;
     kzo::GradientPanel *Panel;
+    QWidget *ButtonScreen; // the buttons and the region selector, hidden while a tab is open
     QMenuBar *MainMenu;
     QLabel *StatusCapsLock;
     QLabel *StatusInsert;
@@ -183,6 +186,8 @@ private:
     void TimerKeepAliveTimer();
     void FormActivate();
     void FormResize();
+    // Shows the tab host (a tab is open) or the button screen (none is).
+    void showTabHost(bool shown);
     void functionKey(int n);
     void Createnew1Click();
     void Addresses2Click();

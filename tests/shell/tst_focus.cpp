@@ -1,0 +1,341 @@
+// The keyboard on every screen: Tab runs through the controls that the user
+// sees on the current screen and nothing else; what the tab host covers, a
+// hidden widget or another screen never takes the focus (and so never a key).
+#include "backoffice/categorydialogs.h"
+#include "backoffice/changeskudialog.h"
+#include "backoffice/dialogrun.h"
+#include "backoffice/productdialogs.h"
+#include "backoffice/reservationedit.h"
+#include "backoffice/screens.h"
+#include "common/shopfixture.h"
+#include "ordering/addressdialogs.h"
+#include "ordering/insufficientstock.h"
+#include "ordering/orderactions.h"
+#include "ordering/productdialogs.h"
+#include "ordering/quicklists.h"
+#include "ordering/screens.h"
+#include "shell/dialogs.h"
+#include "platform/bitmapbutton.h"
+#include "shell/kzoframe.h"
+#include "shell/options.h"
+#include "shell/passworddialog.h"
+#include "shell/regiondialog.h"
+#include "shell/settingssandbox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Quinn (5), QOR Management of region 7, with two cart lines, a quick list,
+// two addresses, orders with lines, categories, products with prices, a SKU
+// conversion and a product request: every screen has something to show.
+const char *kFixture = R"SQL(
+INSERT INTO jos_users (id, username, name, password, `function`, usertype, opties, country_id, more_country, view_country)
+VALUES (5, 'quinn', 'Quinn', '', 'QOR Management', 'Registered', '0100000000', 7, '0', '0');
+INSERT INTO jos_country (country_id, country_name) VALUES (7, 'Netherlands'), (8, 'Belgium');
+INSERT INTO jos_vm_country (country_name, country_3_code, country_2_code) VALUES ('The Netherlands', 'NLD', 'NL');
+INSERT INTO jos_kzo_parameters (ID, ToonCustomerRef) VALUES (7, 'J'), (8, 'J');
+INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active)
+VALUES (10, 'A-1', 7, 'Alpha', 'Y', 5, 1), (11, 'B-2', 7, 'Beta', 'Y', 3, 1), (12, 'C-3', 7, 'Gamma', 'Y', 8, 1);
+INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (10, 1), (11, 2), (12, 3);
+INSERT INTO jos_vm_category (category_id, category_name, country_id, list_order) VALUES (1, 'Fruit', 7, 1), (2, 'Sale', 7, 2);
+INSERT INTO jos_vm_product_category_xref (category_id, product_id) VALUES (1, 10), (1, 11), (2, 12);
+INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, line_price)
+VALUES (5, 'A-1', 'Alpha', 1, 1, 1), (5, 'B-2', 'Beta', 2, 2, 4);
+INSERT INTO jos_kzo_quicklists (id, user_id, description, permanent) VALUES (1, 5, 'Keep', 'Y');
+INSERT INTO jos_kzo_quicklists_items (id, sku, quantity) VALUES (1, 'A-1', 2);
+INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, company, first_name, last_name, city, zip,
+  country, country_id)
+VALUES ('a1', 5, 'ST', 'Acme', 'Jan', 'Dijk', 'Delft', '2611', 'NLD', 7),
+       ('a2', 5, 'ST', 'Best', 'Eva', 'Smit', 'Gouda', '2801', 'NLD', 7);
+INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, cdate, customerref, customer_note)
+VALUES (101, 5, 7, 'P', 1700000000, '', ''), (102, 5, 7, 'S', 1700000100, '', '');
+INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, company, city, country)
+VALUES (101, 5, 'ST', 'Acme', 'Delft', 'NLD'), (102, 5, 'ST', 'Best', 'Gouda', 'NLD');
+INSERT INTO jos_vm_order_item (order_id, product_id, order_item_sku, order_item_name, product_quantity,
+  product_item_price, product_final_price, order_status, cdate)
+VALUES (101, 10, 'A-1', 'Alpha', 2, 1, 2, 'P', 1700000000), (102, 11, 'B-2', 'Beta', 1, 2, 2, 'S', 1700000100);
+INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'NA-1');
+INSERT INTO jos_kzo_productrequests (product_sku, product_name, request_user, request_status)
+VALUES ('N-1', 'New one', 'quinn', 'Requested');
+)SQL";
+
+// A widget's name for a failure message: its object name and class, and
+// the names of the parents that have one.
+QString describe(const QWidget *w)
+{
+    QStringList path;
+    for (const QObject *o = w; o; o = o->parent())
+        if (!o->objectName().isEmpty())
+            path.prepend(o->objectName());
+    return QStringLiteral("%1 (%2)").arg(path.join(QLatin1Char('/')), QString::fromLatin1(w->metaObject()->className()));
+}
+
+// Why the user could not see the focused widget `w`, or an empty text: it
+// must be visible, on screen in its window and not lie under another widget.
+QString unseenReason(const QWidget *w)
+{
+    if (!w->isVisible())
+        return QStringLiteral("hidden");
+    if (w->visibleRegion().isEmpty())
+        return QStringLiteral("outside its parents");
+    const QWidget *window = w->window();
+    const QWidget *at = window->childAt(w->mapTo(window, w->rect().center()));
+    if (at != w && !w->isAncestorOf(at))
+        return QStringLiteral("covered by ") + (at ? describe(at) : QStringLiteral("nothing"));
+    return {};
+}
+
+} // namespace
+
+class TestFocus : public QObject, public testshell::ShopFixture
+{
+    Q_OBJECT
+
+    SettingsSandbox m_settings;
+
+    // The main window after Quinn's log-in on region 7, shown and active.
+    TMainForm *openWindow()
+    {
+        TMainForm &form = openLoggedIn(QStringLiteral("quinn"), 7);
+        m_data->dbUserSelection->open();
+        m_data->dbQuickLists->setParam(QStringLiteral("user"), 5);
+        m_data->dbShoppingCart->setParam(QStringLiteral("user"), 5);
+        m_data->dbProductRequests->open();
+        recordQuestions();
+        form.resize(1600, 1000);
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            return nullptr;
+        return &form;
+    }
+
+    // Presses Tab from `start` until the focus is back there; the widgets
+    // that took the focus on the way, in order. A date field takes Tab to
+    // move between its parts first: it is pressed on while the focus stays,
+    // a few times. Fails the test when the focus never comes back.
+    QList<QWidget *> tabRound(QWidget *start)
+    {
+        start->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> reached;
+        int stayed = 0;
+        for (int presses = 0; presses < 500 && stayed < 10; ++presses) {
+            QWidget *from = QApplication::focusWidget();
+            if (!from)
+                break;
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget *to = QApplication::focusWidget();
+            if (to == start)
+                return reached;
+            if (to && !reached.contains(to))
+                reached << to;
+            stayed = to == from ? stayed + 1 : 0;
+        }
+        QStringList names;
+        for (const QWidget *w : reached)
+            names << describe(w);
+        QWidget *last = QApplication::focusWidget();
+        qWarning("the focus never came back; it went to:\n%s\nand stays in %s", qPrintable(names.join(QLatin1Char('\n'))),
+                 last ? qPrintable(describe(last)) : "nothing");
+        QTest::qFail("the focus never came back to where it started", __FILE__, __LINE__);
+        return reached;
+    }
+
+    // The faults of a Tab round from `start` in `scope`: a widget reached
+    // outside it (the tab strip of the tab host excepted), hidden or covered.
+    QStringList tabFaults(QWidget *start, const QWidget *scope, const QWidget *tabStrip)
+    {
+        QStringList faults;
+        if (const QString why = unseenReason(start); !why.isEmpty())
+            faults << describe(start) + QStringLiteral(": ") + why;
+        const QList<QWidget *> reached = tabRound(start);
+        for (const QWidget *w : reached) {
+            if (!scope->isAncestorOf(w) && w != tabStrip)
+                faults << describe(w) + QStringLiteral(": not on the screen");
+            else if (const QString why = unseenReason(w); !why.isEmpty())
+                faults << describe(w) + QStringLiteral(": ") + why;
+        }
+        return faults;
+    }
+
+    // A dialog shown over the main window: where Tab goes from its first control.
+    void checkDialog(QDialog *dialog)
+    {
+        QVERIFY(dialog);
+        dialog->show();
+        // The main window's own activation may still be on its way.
+        for (int i = 0; i < 50 && QApplication::activeWindow() != dialog; ++i) {
+            dialog->activateWindow();
+            QTest::qWait(20);
+        }
+        QCOMPARE(QApplication::activeWindow(), dialog);
+        QWidget *start = QApplication::focusWidget();
+        if (!start || !dialog->isAncestorOf(start)) {
+            start = nullptr;
+            for (QWidget *w = dialog->nextInFocusChain(); w != dialog && !start; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                    start = w;
+        }
+        QVERIFY2(start, "nothing in the dialog takes the focus");
+        const QStringList faults = tabFaults(start, dialog, nullptr);
+        dialog->reject();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The dialogs by name: the screen to open first (empty: none) and how to
+    // open the dialog over it, as the program opens it but without running
+    // it modally; each hands the dialog to checkDialog.
+    struct DialogCase
+    {
+        QString screen;
+        std::function<void()> open;
+    };
+    QMap<QString, DialogCase> dialogCases()
+    {
+        // Read when a case runs: the main window and data module of that test.
+        const auto form = [this] { return m_form.get(); };
+        const auto data = [this]() -> TMainData & { return *m_data; };
+        const auto run = [this](auto dialog) { checkDialog(dialog.get()); };
+        // The back office's dialogs run through their hook.
+        const auto hooked = [this](const std::function<void()> &show) {
+            bool shown = false;
+            backoffice::setDialogRunHook([this, &shown](QDialog *dialog) {
+                shown = true;
+                checkDialog(dialog);
+                return int(QDialog::Rejected);
+            });
+            show();
+            backoffice::setDialogRunHook({});
+            QVERIFY2(shown, "the dialog did not open");
+        };
+        return {
+            {QStringLiteral("message"), {{}, [=] { run(createMessageDialog(form(), QStringLiteral("Contacts are repopulated"))); }}},
+            {QStringLiteral("question"),
+             {{}, [=] { run(createYesNoDialog(form(), QStringLiteral("Are you sure you want to delete this Quicklist ?"), true)); }}},
+            {QStringLiteral("options"),
+             {{}, [=] { run(std::make_unique<TdlgOptions>(data(), QStringLiteral("broltoshop"), form())); }}},
+            {QStringLiteral("region"),
+             {{}, [=] { run(createRegionDialog(form(), {{QStringLiteral("Netherlands"), 7}, {QStringLiteral("Belgium"), 8}})); }}},
+            {QStringLiteral("password"), {QStringLiteral("Users"), [=] { run(createPasswordDialog(form(), data())); }}},
+            {QStringLiteral("product detail"),
+             {QStringLiteral("ShoppingCart"), [=] { run(createProductDetail(form(), data(), QStringLiteral("10"))); }}},
+            {QStringLiteral("large picture"),
+             {QStringLiteral("ShoppingCart"), [=] { run(createLargePicture(form(), data(), QStringLiteral("A-1"))); }}},
+            {QStringLiteral("product options"), {{}, [=] { run(createProductOptions(form())); }}},
+            {QStringLiteral("move to quick list"),
+             {QStringLiteral("ShoppingCart"), [=] { run(createMoveToQuickListDialog(form(), data())); }}},
+            {QStringLiteral("quick list description"),
+             {QStringLiteral("QuickLists"), [=] { run(createEditQuickListDescription(form(), QStringLiteral("Keep"))); }}},
+            {QStringLiteral("insufficient stock"),
+             {QStringLiteral("ShoppingCart"), [=] { run(createInsufficientStockDialog(form(), data())); }}},
+            {QStringLiteral("shipping confirmation"), {QStringLiteral("Orders"), [=] { run(createShippingConfirmation(form())); }}},
+            {QStringLiteral("order detail"), {QStringLiteral("Orders"), [=] {
+                 // The order as the detail routine reads it before it shows the dialog.
+                 data().tblOrders->setFilterSQL(QStringLiteral("order_id = 101"));
+                 data().tblOrders->open();
+                 data().dbOrderStatus->open();
+                 run(createOrderDetails(form(), data()));
+             }}},
+            {QStringLiteral("new address"),
+             {QStringLiteral("Addresses"), [=] { run(createNewAddressDialog(form(), data(), 7, true)); }}},
+            {QStringLiteral("edit address"),
+             {QStringLiteral("Addresses"), [=] { run(createNewAddressDialog(form(), data(), 7, false)); }}},
+            {QStringLiteral("external warehouse"),
+             {QStringLiteral("Addresses"), [=] { run(createExternalWarehouseDialog(form(), data(), 7)); }}},
+            {QStringLiteral("product edit"),
+             {QStringLiteral("Products"), [=] { run(createProductEdit(form(), data(), QStringLiteral("A-1"))); }}},
+            {QStringLiteral("new product"),
+             {QStringLiteral("Products"), [=] { run(createNewProduct(form(), data(), {{7, QStringLiteral("Netherlands")}})); }}},
+            {QStringLiteral("rename category"), {QStringLiteral("Categories"), [=] {
+                 hooked([&] { EditCategory(form(), *data().MyConnection, form()->session(), 7, QStringLiteral("Fruit")); });
+             }}},
+            {QStringLiteral("add or delete category"), {QStringLiteral("Categories"), [=] {
+                 hooked([&] { AddRemoveCategory(form(), *data().MyConnection, form()->session(), 7, 1, QStringLiteral("Fruit")); });
+             }}},
+            {QStringLiteral("rename SKU"), {QStringLiteral("Products"), [=] {
+                 hooked([&] { RenameSKU(form(), data(), form()->session(), QStringLiteral("A-1")); });
+             }}},
+            {QStringLiteral("reservations"), {QStringLiteral("Products"), [=] {
+                 hooked([&] { EditReservations(form(), data(), form()->session(), QStringLiteral("A-1")); });
+             }}},
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isActive());
+        registerOrderingScreens();
+        registerBackofficeScreens();
+    }
+    void init() { setUpShop(QStringLiteral("foc"), QString::fromLatin1(kFixture)); }
+    void cleanup() { tearDownShop(); }
+
+    // Every screen the main window can open, and the button screen that it
+    // shows while no tab is open.
+    void tabStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("no tab open") << QString();
+        const QStringList screens = TMainForm::registeredScreens();
+        QVERIFY(screens.size() >= 14);
+        for (const QString &tab : screens)
+            QTest::newRow(qPrintable(tab)) << tab;
+    }
+    void tabStaysOnTheScreen()
+    {
+        QFETCH(QString, tab);
+        TMainForm *form = openWindow();
+        QVERIFY(form);
+        QWidget *screen = form->ButtonScreen;
+        QWidget *start = form->btnShop;
+        if (!tab.isEmpty()) {
+            if (tab == QLatin1String("Overview")) {
+                // The checkout comes after an address was chosen.
+                QVERIFY(form->OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses")));
+                m_data->dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("a2"));
+            }
+            TfrmKZOFrame *frame = form->OpenScreen(tab, tab);
+            QVERIFY(frame);
+            QCOMPARE(form->activeFrame(), frame);
+            screen = frame;
+            start = frame->btnSluiten;
+        }
+        QTest::qWait(50);
+        const QStringList faults = tabFaults(start, screen, tab.isEmpty() ? nullptr : form->PageControl->tabBar());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Every dialog, over the screen it opens from.
+    void tabStaysInTheDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const QString &name : dialogCases().keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void tabStaysInTheDialog()
+    {
+        QFETCH(QString, dialog);
+        TMainForm *form = openWindow();
+        QVERIFY(form);
+        const DialogCase c = dialogCases().value(dialog);
+        if (!c.screen.isEmpty())
+            QVERIFY(form->OpenScreen(c.screen, c.screen));
+        try {
+            c.open();
+        } catch (const kzo::db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_MAIN(TestFocus)
+#include "tst_focus.moc"
