@@ -274,6 +274,7 @@ void TfrmShoppingCart::wire()
     connect(SelectionView, &TCardView::quantityLeft, this,
             [this](int row, const QString &text) { SelectionViewQuantityPropertiesValidate(row, text); });
     connect(m_cards, &TCardModel::pictureFetchFailed, this, &TfrmShoppingCart::showError);
+    connect(m_data.dbCartSelection, &Dataset::aboutToReset, this, [this] { m_shownBeforeReset = quantitiesOnCards(); });
 
     // The cart shows its current row, the one "Clear Item" deletes.
     followDataset(CartView, m_data.dbShoppingCart);
@@ -419,11 +420,15 @@ void TfrmShoppingCart::Initialize()
 QStringList TfrmShoppingCart::RestoringStatements() const
 {
     // The quantities the cards show, typed before the loss, go back into the
-    // new session's selection.
-    QHash<QString, qint64> typed;
-    for (int r = 0; r < m_cards->rowCount(); ++r)
-        if (const qint64 q = m_cards->quantity(r); q > 0)
-            typed.insert(m_cards->sku(r), q);
+    // new session's selection (those they showed before a failed read took
+    // them), and those typed while the server was away.
+    QHash<QString, qint64> typed = m_data.dbCartSelection->isOpen() ? quantitiesOnCards() : m_shownBeforeReset;
+    for (auto it = m_unsaved.constBegin(); it != m_unsaved.constEnd(); ++it) {
+        if (it.value() > 0)
+            typed.insert(it.key(), it.value());
+        else
+            typed.remove(it.key());
+    }
     if (typed.isEmpty())
         return {};
     return {reconnect::quantitiesStatement(*m_data.MyConnection, typed)};
@@ -431,6 +436,7 @@ QStringList TfrmShoppingCart::RestoringStatements() const
 
 void TfrmShoppingCart::ConnectionRestored()
 {
+    m_unsaved.clear(); // in the new session's selection now
     TMainData &d = m_data;
     // The lists a failed read left closed open again, with the search, the
     // category and the stock switch as they stand.
@@ -672,9 +678,33 @@ qint64 TfrmShoppingCart::SelectionViewQuantityPropertiesValidate(int row, const 
             e->setText(QString::number(c.value));
         showTotalOfSelection();
     } catch (const DbError &e) {
-        showError(e.message());
+        if (!keepUntilReconnected(row, c.value))
+            showError(e.message());
     }
     return c.value;
+}
+
+QHash<QString, qint64> TfrmShoppingCart::quantitiesOnCards() const
+{
+    QHash<QString, qint64> typed;
+    for (int r = 0; r < m_cards->rowCount(); ++r)
+        if (const qint64 q = m_cards->quantity(r); q > 0)
+            typed.insert(m_cards->sku(r), q);
+    return typed;
+}
+
+bool TfrmShoppingCart::keepUntilReconnected(int row, qint64 quantity)
+{
+    if (!m_data.MyConnection->isLost())
+        return false;
+    // The server is away: the card keeps what was typed, and it goes into
+    // the new session's selection when the connection is back.
+    const QString sku = m_cards->sku(row);
+    m_unsaved.insert(sku, quantity);
+    m_cards->setQuantity(sku, quantity);
+    if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row)
+        e->setText(QString::number(quantity));
+    return true;
 }
 
 void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int button)
@@ -721,8 +751,12 @@ void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int b
             editor->setText(QString::number(a));
         showTotalOfSelection();
     } catch (const DbError &e) {
-        showError(e.message());
-        refreshAfterFailure();
+        // "+" and "-" while the server is away count like a typed quantity;
+        // a card that could not go into the cart keeps its quantity.
+        if (button == 2 || !keepUntilReconnected(row, a)) {
+            showError(e.message());
+            refreshAfterFailure();
+        }
     }
 }
 

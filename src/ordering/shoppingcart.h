@@ -15,6 +15,7 @@
 #include "shell/session.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -151,6 +152,11 @@ private:
     void leaveListView();
     bool askQuantitiesLost();
     void refreshAfterFailure();
+    // When the connection is lost: keeps the card's quantity for the new
+    // session (the card shows it) and answers true; false otherwise.
+    bool keepUntilReconnected(int row, qint64 quantity);
+    // The quantity of every card showing one above 0, by SKU.
+    QHash<QString, qint64> quantitiesOnCards() const;
     int region() const;
     void showError(const QString &message);
 
@@ -162,5 +168,7 @@ private:
     bool m_fillingQuickLists = false;
     bool m_initializing = false; // the cart total is read with everything else
     int m_listId = 0; // the quick list whose cards are shown; 0 outside the list view
+    QHash<QString, qint64> m_unsaved; // typed by SKU while the connection was lost
+    QHash<QString, qint64> m_shownBeforeReset; // the cards' quantities before they were last read
     QTreeWidgetItem *m_lastNode = nullptr;
 };

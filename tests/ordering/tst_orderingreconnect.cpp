@@ -72,6 +72,17 @@ class TestOrderingReconnect : public QObject, public testshell::ShopFixture
         return form.OpenScreen(tab, tab);
     }
 
+    // The program session's typed quantities, "SKU quantity" by SKU.
+    QStringList typedInSelection()
+    {
+        QStringList typed;
+        QSqlQuery q = m_data->MyConnection->exec(
+            QStringLiteral("SELECT sku, quantity FROM userselection WHERE quantity <> 0 ORDER BY sku"));
+        while (q.next())
+            typed << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        return typed;
+    }
+
 private Q_SLOTS:
     void initTestCase() { registerOrderingScreens(); }
     void init() { setUpShop(QStringLiteral("orc"), QString::fromLatin1(kFixture)); }
@@ -111,21 +122,68 @@ private Q_SLOTS:
         shop->SelectionViewQuantityPropertiesValidate(1, QStringLiteral("2"));
         QCOMPARE(shop->selectedQuantityText(), QStringLiteral("2"));
         testshell::killSession(*m_data->MyConnection, m_shop->conn());
-        // The next typed quantity finds the server gone.
+        // The next typed quantity finds the server gone: the card keeps it.
         shop->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("1"));
         QVERIFY(m_data->MyConnection->isLost());
+        QCOMPARE(shop->cardModel()->quantity(0), qint64(1));
         QTest::mouseClick(m_form->Panel, Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
         QCOMPARE(shop->SearchEdit->text(), QStringLiteral("ta"));
         QCOMPARE(shop->cardModel()->rowCount(), 2);
         QCOMPARE(shop->cardModel()->quantity(1), qint64(2));
-        QCOMPARE(shop->cardModel()->quantity(0), qint64(0)); // never stored
-        QCOMPARE(shop->selectedQuantityText(), QStringLiteral("2"));
-        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT sku, quantity FROM userselection WHERE quantity <> 0"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("D-4"));
-        QCOMPARE(q.value(1).toInt(), 2);
-        QVERIFY(!q.next());
+        QCOMPARE(shop->cardModel()->quantity(0), qint64(1)); // written with the new session
+        QCOMPARE(shop->selectedQuantityText(), QStringLiteral("3"));
+        QCOMPARE(typedInSelection(), (QStringList{QStringLiteral("B-2 1"), QStringLiteral("D-4 2")}));
+        QTRY_VERIFY(m_messages.size() >= 2);
+        QCOMPARE(m_messages, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
+    }
+
+    // Quantities typed before and while the server was away, the "Add to
+    // Cart" click that connects again carts them all; also when a read that
+    // failed meanwhile took the cards off the screen.
+    void addToCartAfterTheLossCartsEveryTypedQuantity_data()
+    {
+        QTest::addColumn<QString>("whileAway");
+        QTest::addColumn<bool>("failedRead");
+        QTest::addColumn<QStringList>("cart");
+        const QStringList typedBoth{QStringLiteral("A-1 1"), QStringLiteral("B-2 3"), QStringLiteral("D-4 2")};
+        QTest::newRow("typed") << QStringLiteral("typed") << false << typedBoth;
+        QTest::newRow("typed, a read failed") << QStringLiteral("typed") << true << typedBoth;
+        QTest::newRow("plus") << QStringLiteral("plus") << false << typedBoth;
+        QTest::newRow("nothing, a read failed") << QString() << true
+                                                << QStringList{QStringLiteral("A-1 1"), QStringLiteral("B-2 2"),
+                                                               QStringLiteral("D-4 2")};
+    }
+    void addToCartAfterTheLossCartsEveryTypedQuantity()
+    {
+        QFETCH(QString, whileAway);
+        QFETCH(bool, failedRead);
+        QFETCH(QStringList, cart);
+        auto *shop = qobject_cast<TfrmShoppingCart *>(openScreen(QStringLiteral("ShoppingCart")));
+        QVERIFY(shop);
+        QCOMPARE(shop->cardModel()->sku(1), QStringLiteral("B-2"));
+        QCOMPARE(shop->cardModel()->sku(3), QStringLiteral("D-4"));
+        shop->SelectionViewQuantityPropertiesValidate(3, QStringLiteral("2"));
+        testshell::killSession(*m_data->MyConnection, m_shop->conn());
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->MYSQLKeepAlive->execute());
+        if (whileAway == QLatin1String("typed"))
+            shop->SelectionViewQuantityPropertiesValidate(1, QStringLiteral("1"));
+        else if (whileAway == QLatin1String("plus"))
+            shop->SelectionViewQuantityPropertiesButtonClick(1, 0);
+        if (!whileAway.isEmpty())
+            QCOMPARE(shop->cardModel()->quantity(1), qint64(1));
+        if (failedRead) {
+            testshell::failRead(*m_data->dbCartSelection);
+            QCOMPARE(shop->cardModel()->rowCount(), 0);
+        }
+
+        QTest::mouseClick(shop->btnAddtoCart, Qt::LeftButton);
+        QVERIFY(!m_data->MyConnection->isLost());
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT(sku, ' ', quantity) FROM jos_kzo_shoppingcart WHERE user_id = 7 "
+                                       "ORDER BY sku")),
+                 cart);
+        QCOMPARE(typedInSelection(), QStringList());
+        QCOMPARE(shop->selectedQuantityText(), QStringLiteral("0"));
         QTRY_VERIFY(m_messages.size() >= 2);
         QCOMPARE(m_messages, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
     }
