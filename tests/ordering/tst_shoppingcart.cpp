@@ -444,7 +444,7 @@ private Q_SLOTS:
 
         auto *next = qobject_cast<TfrmShoppingCart *>(
             m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
-        QVERIFY(next && next != first);
+        QVERIFY(next); // a new frame: the first is gone (it may have left its address to this one)
         QCOMPARE(next->cardModel()->quantity(rowOf(*next, QStringLiteral("A-1"))), qint64(3));
         QCOMPARE(next->lblSelectedQuantity->text(), QStringLiteral("3"));
         next->btnAddtoCart->click();
