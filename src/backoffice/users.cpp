@@ -127,13 +127,13 @@ private:
             }
             if (!why.isEmpty()) {
                 m_screen->showError(why);
-                m_screen->keepTyping(m_screen->UserGrid, index, value.toString());
+                reopenWithTyped(m_screen->UserGrid, index, value.toString());
                 return false;
             }
         }
         if (DatasetModel::setData(index, value, Qt::EditRole))
             return true;
-        m_screen->keepTyping(m_screen->UserGrid, index, value.toString());
+        reopenWithTyped(m_screen->UserGrid, index, value.toString());
         return false;
     }
 
@@ -190,7 +190,7 @@ public:
         if (kzo::RecordModel::setData(index, value, role))
             return true;
         if (role == Qt::EditRole)
-            m_screen->keepTyping(m_screen->AddressGrid, index, value.toString());
+            reopenWithTyped(m_screen->AddressGrid, index, value.toString());
         return false;
     }
 
@@ -505,8 +505,8 @@ void TfrmUsers::UpdateExtraCountries()
     btnUserType->setEnabled(hasUser);
     RegionGrid->setEnabled(hasUser);
     AddressGrid->setEnabled(hasUser);
+    showBlockState();
     if (!hasUser) {
-        btnBlock->setText(QStringLiteral("Block User (de-activate)"));
         // Nothing of the previous account stays on show.
         showTicks(ua::ticksFor(m_regions, QStringLiteral("0"), QStringLiteral("0")));
         try {
@@ -516,9 +516,6 @@ void TfrmUsers::UpdateExtraCountries()
         }
         return;
     }
-    btnBlock->setText(users.asString(QStringLiteral("block")).trimmed() != QLatin1String("0")
-                          ? QStringLiteral("De-Block User (activate)")
-                          : QStringLiteral("Block User (de-activate)"));
     showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
                            users.value(QStringLiteral("view_country"))));
     try {
@@ -576,21 +573,6 @@ QString TfrmUsers::listConflictMessage(const kzo::db::WriteConflict &conflict) c
              names.isEmpty() ? QStringLiteral("no region") : names.join(QStringLiteral(", ")));
 }
 
-void TfrmUsers::keepTyping(QTableView *view, const QModelIndex &index, const QString &typed)
-{
-    // Once the message is closed the cell opens again with what was typed.
-    const QPersistentModelIndex cell(index);
-    QTimer::singleShot(0, view, [view, cell, typed] {
-        if (!cell.isValid() || !view->isEnabled())
-            return;
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        for (QLineEdit *editor : view->findChildren<QLineEdit *>())
-            if (editor->isVisibleTo(view))
-                editor->setText(typed);
-    });
-}
-
 void TfrmUsers::SearchEditChange()
 {
     SlowSearchTimer->start();
@@ -630,9 +612,14 @@ void TfrmUsers::btnBlockClick()
         showError(e.message());
     }
     // What the account holds now, also after a refusal.
-    btnBlock->setText(m_data.dbUsers->asString(QStringLiteral("block")).trimmed() != QLatin1String("0")
-                          ? QStringLiteral("De-Block User (activate)")
-                          : QStringLiteral("Block User (de-activate)"));
+    showBlockState();
+}
+
+void TfrmUsers::showBlockState()
+{
+    const bool blocked = currentUserId() >= 0
+        && m_data.dbUsers->asString(QStringLiteral("block")).trimmed() != QLatin1String("0");
+    btnBlock->setText(blocked ? QStringLiteral("De-Block User (activate)") : QStringLiteral("Block User (de-activate)"));
 }
 
 void TfrmUsers::btnAddClick()

@@ -10,7 +10,6 @@
 #include <QList>
 
 class QLabel;
-class QModelIndex;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -81,9 +80,9 @@ private:
     // A tick of the further regions changed on `row`.
     void regionTicked(int row, bool shopColumn, bool ticked);
     void showTicks(const QList<useraccounts::Tick> &ticks);
+    // The block button's caption for the focused account (none: "Block").
+    void showBlockState();
     void showError(const QString &message);
-    // A refused cell edit: the cell opens again with what was typed.
-    void keepTyping(QTableView *view, const QModelIndex &index, const QString &typed);
     // A conflict on a region list, the regions named.
     QString listConflictMessage(const kzo::db::WriteConflict &conflict) const;
     int currentUserId() const;

@@ -28,6 +28,30 @@ using kzo::db::DbError;
 using kzo::db::Query;
 namespace cd = customerdetails;
 
+namespace {
+
+// The region grid: a refused or conflicting value comes back in its cell.
+class RegionGridModel : public DatasetModel
+{
+public:
+    RegionGridModel(kzo::db::Dataset *regions, const QList<Column> &columns, QObject *parent)
+        : DatasetModel(regions, columns, parent)
+    {
+    }
+    QTableView *view = nullptr;
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (DatasetModel::setData(index, value, role))
+            return true;
+        if (role == Qt::EditRole && view)
+            reopenWithTyped(view, index, value.toString());
+        return false;
+    }
+};
+
+} // namespace
+
 TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *parent)
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
@@ -107,10 +131,12 @@ void TfrmCustomer::buildRegionGrid()
         {QStringLiteral("navitrans_region"), QStringLiteral("navitrans_region"), 0, true},
         {QStringLiteral("external_stock"), QStringLiteral("external_stock"), 0, true, Column::Integer},
     };
-    m_regionModel = new DatasetModel(Regions, columns, this);
+    auto *model = new RegionGridModel(Regions, columns, this);
+    m_regionModel = model;
     m_regionModel->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     connect(m_regionModel, &DatasetModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
     cxGrid1 = datasetGrid(QStringLiteral("cxGrid1"), m_regionModel, Panel, TypingEditTriggers);
+    model->view = cxGrid1;
     cxGrid1->setAccessibleName(QStringLiteral("Regions"));
     for (int i = 3; i < columns.size(); ++i)
         cxGrid1->setColumnHidden(i, true);

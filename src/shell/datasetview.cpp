@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <algorithm>
 #include <QPointer>
 #include <QTimer>
@@ -73,6 +74,20 @@ void followDataset(QTableView *view, Dataset *ds)
                              ShowDbError(view, e);
                          }
                      });
+}
+
+void reopenWithTyped(QAbstractItemView *view, const QModelIndex &index, const QString &typed)
+{
+    const QPersistentModelIndex cell(index);
+    QTimer::singleShot(0, view, [view, cell, typed] {
+        if (!cell.isValid() || !view->isEnabled())
+            return;
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        for (QLineEdit *editor : view->findChildren<QLineEdit *>())
+            if (editor->isVisibleTo(view))
+                editor->setText(typed);
+    });
 }
 
 QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidget *parent,

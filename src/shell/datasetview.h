@@ -17,6 +17,10 @@ void followDataset(QTableView *view, kzo::db::Dataset *ds);
 // postAppended); when that is refused or fails, the grid stays on the row.
 void editInGrid(QTableView *view, kzo::db::DatasetModel *model);
 
+// A cell edit that was refused or not written: once the message is closed
+// the cell opens again with what was typed, to be put right or dropped (Escape).
+void reopenWithTyped(QAbstractItemView *view, const QModelIndex &index, const QString &typed);
+
 // A grid over a dataset model: whole rows selected one at a time, no row
 // numbers, the last column stretched, each column at its design width,
 // edited on the given triggers (none: read-only).

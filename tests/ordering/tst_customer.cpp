@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,6 +288,13 @@ private Q_SLOTS:
         m_messages.clear();
         QCOMPARE(scalar(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 1")).toString(),
                  QStringLiteral("Holland"));
+        // The typing comes back in its cell.
+        QCoreApplication::processEvents();
+        QStringList open;
+        for (QLineEdit *e : m_screen->cxGrid1->findChildren<QLineEdit *>())
+            if (e->isVisibleTo(m_screen->cxGrid1))
+                open << e->text();
+        QCOMPARE(open, QStringList{QStringLiteral("Nederland")});
     }
 
     // The logo and button pictures take only files that are pictures.
