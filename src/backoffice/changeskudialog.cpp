@@ -103,7 +103,7 @@ void TdlgChangeSKU::readRegions()
                 cxDBLabel1->setText(q.value(2).toString());
         }
     } catch (const DbError &e) {
-        ShowMessageDialog(parentWidget(), e.message());
+        ShowDbError(parentWidget(), e);
     }
 }
 
@@ -135,7 +135,7 @@ void TdlgChangeSKU::btnRenameClick()
         m_newSku = r.newSku;
         done(1);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 

@@ -259,16 +259,16 @@ void TdlgProductEdit::btnSaveClick()
     try {
         products::saveCard(*m_data.MyConnection, m_read, changes(), price(), captions());
     } catch (const products::ChangedMeanwhile &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         // What the rows hold now is what a next save compares with; the typing stays.
         try {
             m_read = products::readCard(*m_data.MyConnection, m_sku);
         } catch (const DbError &again) {
-            ShowMessageDialog(this, again.message());
+            ShowDbError(this, again);
         }
         return;
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     done(1);
@@ -285,7 +285,7 @@ void TdlgProductEdit::reject()
         try {
             products::abandonNewProduct(*m_data.MyConnection, *m_created);
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message());
+            ShowDbError(this, e);
             return;
         }
         m_created->productIds.clear();
@@ -312,7 +312,7 @@ void TdlgProductEdit::cxButton3Click()
             m_created->pictureRowCreated = products::ensurePictureRow(*m_data.MyConnection, m_sku);
         products::storePicture(*m_data.MyConnection, m_sku, jpeg);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     ImageEnDBView1->setPictureData(jpeg);
@@ -342,12 +342,12 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
     try {
         dlg = createProductEdit(owner, data, sku, created, activeMode);
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
         if (created) { // the new SKU is not left half-made
             try {
                 products::abandonNewProduct(*data.MyConnection, *created);
             } catch (const DbError &again) {
-                ShowMessageDialog(owner, again.message());
+                ShowDbError(owner, again);
             }
         }
         return false;
@@ -358,7 +358,7 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
         try {
             products::abandonNewProduct(*data.MyConnection, *created);
         } catch (const DbError &e) {
-            ShowMessageDialog(owner, e.message());
+            ShowDbError(owner, e);
         }
     }
     return result == 1;
@@ -434,40 +434,30 @@ void TdlgNewProduct::cxButton1Click()
 {
     const QString sku = SKUEdit->text().trimmed();
     SKUEdit->setText(sku);
-    QList<int> ticked;
-    QStringList names;
+    QList<products::Region> ticked;
     for (int i = 0; i < Regions->count() && i < m_regions.size(); ++i)
-        if (Regions->item(i)->checkState() == Qt::Checked) {
-            ticked.append(m_regions.at(i).id);
-            names.append(m_regions.at(i).name);
-        }
-    kzo::db::Connection &conn = *m_data.MyConnection;
+        if (Regions->item(i)->checkState() == Qt::Checked)
+            ticked.append(m_regions.at(i));
+    cxButton1->setEnabled(false);
+    cxButton2->setEnabled(false);
+    products::Creation creation;
     try {
-        const QString problem = products::newSkuProblem(conn, sku);
-        if (!problem.isEmpty()) {
-            refuse(problem);
-            SKUEdit->setFocus();
-            return;
-        }
-        if (ticked.isEmpty()) {
-            refuse(products::Text::NoRegionTicked);
-            return;
-        }
-        const QHash<int, int> categories = products::firstCategories(conn, ticked);
-        for (int i = 0; i < ticked.size(); ++i)
-            if (!categories.contains(ticked.at(i))) {
-                refuse(products::Text::noCategory(names.at(i)));
-                return;
-            }
-        cxButton1->setEnabled(false);
-        cxButton2->setEnabled(false);
-        m_created = products::createProduct(conn, sku, ticked, cxCheckBox1->isChecked());
+        creation = products::createProduct(*m_data.MyConnection, sku, ticked, cxCheckBox1->isChecked());
     } catch (const DbError &e) {
         cxButton1->setEnabled(true);
         cxButton2->setEnabled(true);
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
+    cxButton1->setEnabled(true);
+    cxButton2->setEnabled(true);
+    if (!creation.refusal.isEmpty()) {
+        refuse(creation.refusal);
+        if (creation.refusal != products::Text::NoRegionTicked)
+            SKUEdit->setFocus();
+        return;
+    }
+    m_created = creation.created;
     done(1);
 }
 

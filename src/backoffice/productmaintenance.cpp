@@ -393,20 +393,32 @@ QDate seasonDate(const QString &typed)
     return d;
 }
 
-QHash<int, int> firstCategories(Connection &conn, const QList<int> &regions)
+namespace {
+
+QString firstCategoriesSql(const QList<int> &regions)
+{
+    return QStringLiteral("SELECT c.country_id, c.category_id FROM jos_vm_category c WHERE c.country_id IN (%1) AND "
+                          "c.list_order = (SELECT MIN(m.list_order) FROM jos_vm_category m WHERE m.country_id = "
+                          "c.country_id) ORDER BY c.country_id, c.category_id")
+        .arg(idList(regions));
+}
+
+QHash<int, int> firstCategoriesOf(const kzo::db::StatementResult &rows)
 {
     QHash<int, int> first;
-    if (regions.isEmpty())
-        return first;
-    QSqlQuery q = conn.exec(
-        QStringLiteral("SELECT c.country_id, c.category_id FROM jos_vm_category c WHERE c.country_id IN (%1) "
-                       "AND c.list_order = (SELECT MIN(m.list_order) FROM jos_vm_category m WHERE m.country_id = "
-                       "c.country_id) ORDER BY c.country_id, c.category_id")
-            .arg(idList(regions)));
-    while (q.next())
-        if (!first.contains(q.value(0).toInt()))
-            first.insert(q.value(0).toInt(), q.value(1).toInt());
+    for (const QVariantList &row : rows.rows)
+        if (!first.contains(row.at(0).toInt()))
+            first.insert(row.at(0).toInt(), row.at(1).toInt());
     return first;
+}
+
+} // namespace
+
+QHash<int, int> firstCategories(Connection &conn, const QList<int> &regions)
+{
+    if (regions.isEmpty())
+        return {};
+    return firstCategoriesOf(conn.execBatch({firstCategoriesSql(regions)}).first());
 }
 
 namespace {
@@ -922,7 +934,7 @@ void storePicture(Connection &conn, const QString &sku, const QByteArray &jpeg)
 
 // ---- The new product dialog
 
-QString newSkuProblem(Connection &conn, const QString &sku)
+QString typedSkuProblem(Connection &conn, const QString &sku)
 {
     if (sku.size() < 3)
         return Text::MinimumLength;
@@ -934,91 +946,104 @@ QString newSkuProblem(Connection &conn, const QString &sku)
         if (!why.isEmpty())
             return why;
     }
-    const QVariant found =
-        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(conn.quote(sku)));
-    return found.toInt() > 0 ? Text::SkuExists : QString();
+    return QString();
 }
 
-NewProduct createProduct(Connection &conn, const QString &sku, const QList<int> &regions, bool publish)
+Creation createProduct(Connection &conn, const QString &sku, const QList<Region> &regions, bool publish)
 {
-    NewProduct created;
+    Creation result;
+    NewProduct &created = result.created;
     created.sku = sku;
-    if (regions.isEmpty())
-        throw DbError(Text::NoRegionTicked);
-    const QHash<int, int> categories = firstCategories(conn, regions);
-    for (int region : regions)
-        if (!categories.contains(region))
-            throw DbError(Text::noCategory(QString::number(region)));
-    {
-        QSqlQuery q = conn.exec(QStringLiteral("SELECT UUID(), UUID()"));
-        if (!q.next())
-            throw DbError(QStringLiteral("The server gave no UUID."));
-        created.thumbImage = q.value(0).toString() + QStringLiteral(".jpg");
-        created.fullImage = q.value(1).toString() + QStringLiteral(".jpg");
-    }
-    const QString now = QString::number(kzo::unixLocalNow());
+    result.refusal = typedSkuProblem(conn, sku);
+    if (result.refusal.isEmpty() && regions.isEmpty())
+        result.refusal = Text::NoRegionTicked;
+    if (!result.refusal.isEmpty())
+        return result;
+    QList<int> ids;
+    for (const Region &r : regions)
+        ids << r.id;
     const QString s = conn.quote(sku);
+
+    // What the creation depends on, in one exchange: the SKU in any product
+    // row, the regions' first categories and the two picture names.
+    const QList<kzo::db::StatementResult> read = conn.execBatch(
+        {QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(s), firstCategoriesSql(ids),
+         QStringLiteral("SELECT UUID(), UUID()")});
+    if (read.at(0).rows.value(0).value(0).toInt() > 0) {
+        result.refusal = Text::SkuExists;
+        return result;
+    }
+    const QHash<int, int> categories = firstCategoriesOf(read.at(1));
+    for (const Region &r : regions)
+        if (!categories.contains(r.id)) {
+            result.refusal = Text::noCategory(r.name);
+            return result;
+        }
+    if (read.at(2).rows.isEmpty())
+        throw DbError(QStringLiteral("The server gave no UUID."));
+    created.thumbImage = read.at(2).rows.first().at(0).toString() + QStringLiteral(".jpg");
+    created.fullImage = read.at(2).rows.first().at(1).toString() + QStringLiteral(".jpg");
+
+    const QString now = QString::number(kzo::unixLocalNow());
     const QString thumb = conn.quote(created.thumbImage);
     QStringList rows;
-    for (int region : regions)
+    QStringList categoryOfRegion;
+    for (int region : ids) {
         rows.append(QStringLiteral("(%1, %2, %3, %3, 0, 1, '%4', %5, %6, ' ', ' ', 0, 0, 0, 0, '', '', '', '', '', '', "
                                    "0, 'N', 0, 0, '1', '-', '', '', 1)")
                         .arg(s, fmtInt(region, 1), now, publish ? QStringLiteral("Y") : QStringLiteral("N"), thumb,
                              conn.quote(created.fullImage)));
+        categoryOfRegion.append(QStringLiteral("WHEN %1 THEN %2").arg(fmtInt(region, 1), fmtInt(categories.value(region), 1)));
+    }
     // This creation's rows are the ones that carry its picture names.
-    const QString ours =
-        QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
-            .arg(thumb, s);
+    const QString ours = QStringLiteral(" FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
+                             .arg(thumb, s);
+    const QStringList writes{
+        QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, vendor_id, "
+                       "product_publish, product_thumb_image, product_full_image, product_s_desc, product_desc, "
+                       "product_weight, product_length, product_width, product_height, product_url, product_name, "
+                       "product_unit, ean, product_weight_uom, product_lwh_uom, product_available_date, "
+                       "product_special, product_discount_id, ship_code_id, product_packaging, location, attribute, "
+                       "custom_attribute, active) VALUES ")
+            + rows.join(QStringLiteral(", ")),
+        QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                       "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, "
+                       "price_quantity_end) SELECT product_id, 0, 'EUR', 0, 0, %1, %1, 5, 0, 0")
+                .arg(now)
+            + ours + QStringLiteral(" ORDER BY product_id"),
+        QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) SELECT CASE "
+                       "country_id %1 END, product_id, 1")
+                .arg(categoryOfRegion.join(QLatin1Char(' ')))
+            + ours + QStringLiteral(" ORDER BY product_id"),
+        // The edit dialog that follows shows the new SKU's (empty) picture row.
+        QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS (SELECT 1 "
+                       "FROM jos_kzo_pictures WHERE sku = %1)")
+            .arg(s)};
     // Tables without transactions keep what a failure left: every row that
     // carries this creation's picture name goes, with its prices and links.
+    const QString oursIds = QStringLiteral("SELECT product_id") + ours;
     const Connection::Compensation takeBack{
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
-         QStringLiteral("jos_vm_product_category_xref")},
+         QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("jos_kzo_pictures")},
         [&] {
-            conn.execBatch(
-                {QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(ours),
-                 QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(ours),
-                 QStringLiteral("DELETE FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
-                     .arg(thumb, s)});
+            conn.execBatch({QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(oursIds),
+                            QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(oursIds),
+                            QStringLiteral("DELETE") + ours});
         },
         [&] { return Text::rowsLeft(sku); }};
-    conn.allOrNothing(
-        [&] {
-            conn.execute(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, "
-                                        "vendor_id, product_publish, product_thumb_image, product_full_image, "
-                                        "product_s_desc, product_desc, product_weight, product_length, product_width, "
-                                        "product_height, product_url, product_name, product_unit, ean, "
-                                        "product_weight_uom, product_lwh_uom, product_available_date, product_special, "
-                                        "product_discount_id, ship_code_id, product_packaging, location, attribute, "
-                                        "custom_attribute, active) VALUES ")
-                         + rows.join(QStringLiteral(", ")));
-            QList<QPair<int, int>> links;
-            QStringList prices;
-            QHash<int, int> idOfRegion;
-            {
-                QSqlQuery r = conn.exec(QStringLiteral("SELECT product_id, country_id FROM jos_vm_product WHERE "
-                                                       "product_thumb_image = %1 AND product_sku = %2 ORDER BY product_id")
-                                            .arg(thumb, s));
-                while (r.next())
-                    idOfRegion.insert(r.value(1).toInt(), r.value(0).toInt());
-            }
-            for (int region : regions) {
-                const int id = idOfRegion.value(region);
-                if (id <= 0)
-                    throw DbError(QStringLiteral("The new product row of region %1 could not be read back.").arg(region));
-                created.productIds.append(id);
-                links.append({categories.value(region), id});
-                prices.append(QStringLiteral("(%1, 0, 'EUR', 0, 0, %2, %2, 5, 0, 0)").arg(fmtInt(id, 1), now));
-            }
-            // The prices and the links in one exchange.
-            conn.execBatch({QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, "
-                                           "product_currency, product_price_vdate, product_price_edate, cdate, mdate, "
-                                           "shopper_group_id, price_quantity_start, price_quantity_end) VALUES ")
-                                + prices.join(QStringLiteral(", ")),
-                            categoryLinks(links)});
-        },
-        takeBack);
-    return created;
+    // The writes and the read of the new rows' ids in one exchange.
+    QList<kzo::db::StatementResult> results;
+    conn.allOrNothingInOneExchange(writes, takeBack,
+                                   {QStringLiteral("SELECT product_id, country_id") + ours
+                                    + QStringLiteral(" ORDER BY product_id")},
+                                   results);
+    created.pictureRowCreated = results.at(writes.size()).rowsAffected > 0;
+    QHash<int, int> idOfRegion;
+    for (const QVariantList &row : results.last().rows)
+        idOfRegion.insert(row.at(1).toInt(), row.at(0).toInt());
+    for (int region : ids)
+        created.productIds.append(idOfRegion.value(region));
+    return result;
 }
 
 void abandonNewProduct(Connection &conn, const NewProduct &created)

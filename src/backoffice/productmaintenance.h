@@ -231,10 +231,9 @@ void storePicture(kzo::db::Connection &conn, const QString &sku, const QByteArra
 
 // ---- The new product dialog
 
-// Why a typed SKU (trimmed) cannot be created, or empty text: its length,
-// a character or length the columns it goes into cannot hold, or a product
-// row of any region and state with an SKU the database holds equal.
-QString newSkuProblem(kzo::db::Connection &conn, const QString &sku);
+// Why a typed SKU (trimmed) cannot be created as typed, or empty text: its
+// length, or a character or length the columns it goes into cannot hold.
+QString typedSkuProblem(kzo::db::Connection &conn, const QString &sku);
 
 struct NewProduct
 {
@@ -242,14 +241,23 @@ struct NewProduct
     QList<int> productIds; // one row per region, in region order
     QString thumbImage;    // the two picture names of this creation
     QString fullImage;
-    bool pictureRowCreated = false; // set by the edit dialog for a new SKU
+    bool pictureRowCreated = false; // its (empty) picture row was added for the edit dialog
 };
-// Creates the SKU in the regions (each must have a category; see
-// firstCategories): one product row (active, published or not), one price
-// row of 0 and one link to the region's first category per region, all
-// carrying the same two new picture names. One transaction, a fixed number
-// of statements whatever the number of regions.
-NewProduct createProduct(kzo::db::Connection &conn, const QString &sku, const QList<int> &regions, bool publish);
+// A creation, or why there is none.
+struct Creation
+{
+    QString refusal; // empty: created
+    NewProduct created;
+};
+// Creates the SKU in the regions: one product row (active, published or
+// not), one price row of 0 and one link to the region's first category per
+// region, all carrying the same two new picture names, and the SKU's empty
+// picture row. Refused (nothing written) for a typed SKU of typedSkuProblem,
+// no region, an SKU that a product row of any region and state holds
+// (the database's comparison) or a region without a category. Two
+// exchanges whatever the number of regions: the reads, then the writes in
+// one transaction.
+Creation createProduct(kzo::db::Connection &conn, const QString &sku, const QList<Region> &regions, bool publish);
 // Takes a new SKU away again: exactly the rows createProduct wrote (by
 // their ids, with price rows and category links) and the picture row when
 // the edit dialog added it. One transaction.

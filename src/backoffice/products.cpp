@@ -412,7 +412,7 @@ void TfrmProducts::Initialize()
         }
         UpdateSaldo();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -448,7 +448,7 @@ void TfrmProducts::Timer1Timer()
             *m_data.MyConnection, m_account, m_session.edition(), m_session.region(), m_regionFilter,
             m_buttons.showAllProducts, SearchEdit->text()));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -475,7 +475,7 @@ void TfrmProducts::ProductViewFocusedRecordChanged()
     try {
         UpdateSaldo();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -587,12 +587,12 @@ void TfrmProducts::GridViewCellClick(int row, int column)
                 }
             }
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message());
+            ShowDbError(this, e);
         }
         try {
             PublishedRefresh();
         } catch (const DbError &e) {
-            ShowMessageDialog(this, e.message());
+            ShowDbError(this, e);
         }
     }
     if (!m_seasonEditing && products::switchesSeasonEditing(m_account.role, m_buttons.edit, column == ColStart)) {
@@ -620,7 +620,7 @@ bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value
         m_data.MyConnection->checkNumber(QStringLiteral("jos_vm_product"), QStringLiteral("ordered"), typed,
                                          QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return false;
     }
     *value = typed.toInt();
@@ -639,7 +639,7 @@ void TfrmProducts::seasonEdited(int row)
         // The quantity still to receive follows the stored figures.
         PublishedRefresh();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -648,7 +648,7 @@ void TfrmProducts::btnUpdateCalcClick()
     try {
         UpdateSaldo();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -667,7 +667,7 @@ void TfrmProducts::btnNoLongerUsedClick()
         }
         UpdateSaldo();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -685,7 +685,7 @@ void TfrmProducts::btnDeActivateClick()
         }
         UpdateSaldo();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -700,7 +700,7 @@ void TfrmProducts::btnNewClick()
             return;
         moveListTo(created->sku);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     if (!created)
         return;
@@ -708,7 +708,7 @@ void TfrmProducts::btnNewClick()
     try {
         moveListTo(created->sku);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -724,7 +724,7 @@ void TfrmProducts::btnEditClick()
         else
             UpdateSaldo(); // a picture loaded meanwhile
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -743,7 +743,7 @@ void TfrmProducts::btnChangeSKUClick()
         m_data.dbMiniProduct->setFilterSQL(m_session.region() != 0 ? m_regionFilter : QString());
         moveListTo(renamed);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -755,6 +755,6 @@ void TfrmProducts::btnReservationsClick()
     try {
         PublishedRefresh();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 
 #include <QSqlQuery>
+#include <QVariant>
 
 using kzo::db::Connection;
 
@@ -90,10 +91,11 @@ Result rename(Connection &c, const Request &request)
         QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE %1%2), (SELECT COUNT(*) FROM jos_kzo_pictures "
                        "WHERE %3), (SELECT COUNT(*) FROM jos_kzo_pictures WHERE %4), (SELECT COUNT(*) FROM "
                        "jos_vm_order_item WHERE %5), (SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE %6) + (SELECT "
-                       "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6)")
+                       "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6), (SELECT COUNT(*) FROM jos_vm_product WHERE %7%2)")
             .arg(otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku), inRegion,
                  otherThan(c, QStringLiteral("sku"), sku, request.oldSku), exactly(c, QStringLiteral("sku"), request.oldSku),
-                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku))
+                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku),
+                 exactly(c, QStringLiteral("product_sku"), request.oldSku))
             + (convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
                                         "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
                              .arg(newSku, c.quote(request.oldSku), exactly(c, QStringLiteral("product_sku"), sku))
@@ -101,6 +103,8 @@ Result rename(Connection &c, const Request &request)
     q.next();
     if (q.value(0).toLongLong() > 0)
         return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
+    if (q.value(5).toLongLong() == 0)
+        return refused(Outcome::NotFound, Text::notFound(request.oldSku));
     const bool newHasPicture = q.value(1).toLongLong() > 0;
     const bool oldHasPicture = q.value(2).toLongLong() > 0;
     const bool linesFree = q.value(3).toLongLong() == 0;
@@ -108,8 +112,8 @@ Result rename(Connection &c, const Request &request)
     // The conversion rows that map the shop's SKU to the warehouse's go with
     // it, so that orders of the renamed product keep their warehouse SKU;
     // unless the new SKU has a conversion of its own, which then holds.
-    const bool conversionOfItsOwn = convert && q.value(5).toLongLong() > 0;
-    const bool conversionsFree = convert && q.value(6).toLongLong() == 0;
+    const bool conversionOfItsOwn = convert && q.value(6).toLongLong() > 0;
+    const bool conversionsFree = convert && q.value(7).toLongLong() == 0;
 
     // A statement renaming `column` of `table` from one SKU to the other.
     const auto renaming = [&](const QString &table, const QString &column, const QString &from, const QString &to,
@@ -165,27 +169,26 @@ Result rename(Connection &c, const Request &request)
     // rows that carry the new SKU, and the checks above found none there.
     // Taken back the last write's first, in one exchange.
     QStringList undo;
-    QStringList rest;
+    QStringList writes;
     for (const Step &step : steps) {
         if (!step.undo.isEmpty())
             undo.prepend(step.undo);
-        if (&step != &steps.first())
-            rest << step.write;
+        writes << step.write;
     }
     const Connection::Compensation takeBack{
         {productTable, QStringLiteral("jos_vm_order_item"), pictures, QStringLiteral("jos_kzo_shoppingcart"),
          QStringLiteral("jos_kzo_quicklists_items"), conversions},
         [&] { c.execBatch(undo); },
         [&] { return Text::partlyRenamed(request.oldSku, sku); }};
-    return c.allOrNothing(
-        [&]() -> Result {
-            if (c.execute(steps.first().write) == 0)
-                return refused(Outcome::NotFound, Text::notFound(request.oldSku));
-            if (!rest.isEmpty())
-                c.execBatch(rest); // one exchange with the server
-            return result;
-        },
-        takeBack);
+    // Every write in one exchange with the server, in one transaction.
+    QList<kzo::db::StatementResult> results;
+    c.allOrNothingInOneExchange(writes, takeBack, {}, results);
+    if (results.value(1).rowsAffected == 0) {
+        // The product rows went meanwhile: what the rename wrote beside them goes back.
+        c.execBatch(undo);
+        return refused(Outcome::NotFound, Text::notFound(request.oldSku));
+    }
+    return result;
 }
 
 } // namespace renamesku

@@ -610,10 +610,11 @@ private Q_SLOTS:
 
     // ---- New products
 
-    void newSkuProblem_data()
+    // Refusals of a new SKU, before anything is written.
+    void createRefusals_data()
     {
         QTest::addColumn<QString>("sku");
-        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("problem"); // empty: created
         QTest::newRow("free") << "NEW-1" << "";
         QTest::newRow("three characters") << "abc" << "";
         QTest::newRow("two characters") << "ab" << products::Text::MinimumLength;
@@ -631,11 +632,28 @@ private Q_SLOTS:
                                                            "been saved.")
                                           : QString());
     }
-    void newSkuProblem()
+    void createRefusals()
     {
         QFETCH(QString, sku);
         QFETCH(QString, problem);
-        QCOMPARE(products::newSkuProblem(conn(), sku), problem);
+        const QString before = productTables();
+        const products::Creation made = products::createProduct(conn(), sku, {{3, QStringLiteral("Venlo")}}, false);
+        QCOMPARE(made.refusal, problem);
+        if (!problem.isEmpty())
+            QCOMPARE(productTables(), before);
+        else
+            QCOMPARE(made.created.productIds.size(), 1);
+    }
+
+    void createRefusedForRegionsWithoutCategoryOrNone()
+    {
+        const QString before = productTables();
+        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"), {{3, QStringLiteral("Venlo")}, {4, QStringLiteral("Empty")}},
+                                         true)
+                     .refusal,
+                 products::Text::noCategory(QStringLiteral("Empty")));
+        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"), {}, true).refusal, products::Text::NoRegionTicked);
+        QCOMPARE(productTables(), before);
     }
 
     void createProductWritesOneSetPerRegion_data()
@@ -648,7 +666,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, publish);
         watchStatements();
-        const products::NewProduct made = products::createProduct(conn(), QStringLiteral("N'EW"), {2, 1}, publish);
+        const qint64 exchanges = conn().exchanges();
+        const products::NewProduct made = products::createProduct(conn(), QStringLiteral("N'EW"),
+                                                                  {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}},
+                                                                  publish)
+                                              .created;
+        // The reads, then the writes in one transaction.
+        QCOMPARE(conn().exchanges() - exchanges, 2);
         const int statements = int(m_statements.size());
         QCOMPARE(made.productIds.size(), 2);
         QCOMPARE(made.thumbImage.size(), 40);
@@ -673,10 +697,13 @@ private Q_SLOTS:
                      .toString(),
                  testdb::byVariant("20|0.00000|EUR|5,10|0.00000|EUR|5", "20|0.00|EUR|5,10|0.00|EUR|5"));
         QVERIFY(!m_statements.join(QLatin1Char('\n')).contains(QLatin1String("FROM jos_vm_product_price"), Qt::CaseInsensitive));
+        // The edit dialog that follows finds the new SKU's empty picture row.
+        QVERIFY(made.pictureRowCreated);
+        QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'N\\'EW' AND picture IS NULL")), 1);
 
         // The number of statements does not grow with the regions.
         watchStatements();
-        products::createProduct(conn(), QStringLiteral("ONE"), {3}, publish);
+        products::createProduct(conn(), QStringLiteral("ONE"), {{3, QStringLiteral("Venlo")}}, publish);
         QCOMPARE(int(m_statements.size()), statements);
     }
 
@@ -685,14 +712,19 @@ private Q_SLOTS:
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("INSERT"),
                                   QStringLiteral("NEW.category_id = 10"));
         const QString before = productTables();
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, products::createProduct(conn(), QStringLiteral("NEW"), {2, 1}, true));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
+                                 products::createProduct(conn(), QStringLiteral("NEW"),
+                                                         {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}},
+                                                         true));
         QCOMPARE(productTables(), before);
     }
 
     void abandonDeletesExactlyWhatWasCreated()
     {
-        products::NewProduct made = products::createProduct(conn(), QStringLiteral("NEW"), {1, 2}, false);
-        made.pictureRowCreated = products::ensurePictureRow(conn(), made.sku);
+        const products::NewProduct made =
+            products::createProduct(conn(), QStringLiteral("NEW"), {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}},
+                                    false)
+                .created;
         // An older row that shares the SKU text (another letter case) stays.
         m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id) VALUES (500, 'new', 3);"
                                    "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (500, 1);"
@@ -709,7 +741,10 @@ private Q_SLOTS:
 
     void abandonRolledBack()
     {
-        products::NewProduct made = products::createProduct(conn(), QStringLiteral("NEW"), {1, 2}, false);
+        const products::NewProduct made =
+            products::createProduct(conn(), QStringLiteral("NEW"), {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}},
+                                    false)
+                .created;
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("DELETE"), QStringLiteral("1"));
         const QString before = productTables();
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, products::abandonNewProduct(conn(), made));

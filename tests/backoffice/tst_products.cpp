@@ -6,6 +6,7 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
+#include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
@@ -527,6 +528,43 @@ private Q_SLOTS:
                                        "FROM jos_vm_product WHERE product_sku = 'A-1'"))
                      .toString(),
                  QStringLiteral("Name-by-B|L1,Name-by-B|By-A"));
+    }
+
+    // The server goes away under a save or a rename: the user is told once,
+    // by the notice of the loss, not again by each step that failed with it.
+    void cutShortByTheServerShowsOneMessage_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("product edit") << false;
+        QTest::newRow("SKU rename") << true;
+    }
+    void cutShortByTheServerShowsOneMessage()
+    {
+        QFETCH(bool, rename);
+        openMainForm(); // tells of a lost connection
+        open(QStringLiteral("admin"));
+        backoffice::setDialogRunHook([&](QDialog *d) -> int {
+            testshell::killSession(*m_data->MyConnection, m_shop->conn());
+            if (auto *edit = qobject_cast<TdlgProductEdit *>(d)) {
+                edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Cut short"));
+                edit->btnSaveClick();
+            } else if (auto *dlg = qobject_cast<TdlgChangeSKU *>(d)) {
+                dlg->SKUEdit->setText(QStringLiteral("A-9"));
+                dlg->btnRenameClick();
+            }
+            return d->result() == 1 ? 1 : 2;
+        });
+        if (rename)
+            m_screen->btnChangeSKUClick();
+        else
+            m_screen->btnEditClick();
+        QTest::qWait(50); // the notice of the loss comes once the failed step has returned
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QLatin1String("connection"), Qt::CaseInsensitive), qPrintable(m_messages.first()));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT CONCAT(product_sku, ':', product_name)) FROM "
+                                       "jos_vm_product WHERE product_id IN (100, 101)"))
+                     .toString(),
+                 QStringLiteral("A-1:Alpha shirt"));
     }
 
     void editRefusesTextTheColumnCannotHold_data()

@@ -122,8 +122,12 @@ private Q_SLOTS:
         QFETCH(int, outcome);
         if (QByteArray(QTest::currentDataTag()) == "the new SKU has a conversion of its own")
             m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('n-7', 'NN-7')"));
+        const qint64 exchanges = conn().exchanges();
         const renamesku::Result r = renamesku::rename(conn(), {QStringLiteral("A-1"), typed, allRegions, region});
         QCOMPARE(int(r.outcome), outcome);
+        // What the rename depends on, then every write in one transaction.
+        if (r.outcome == renamesku::Outcome::Renamed)
+            QCOMPARE(conn().exchanges() - exchanges, 2);
         QTEST(r.pictureKept, "pictureKept");
         QTEST(state(), "after");
         QVERIFY(!conn().inTransaction());
