@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "shell/maindata.h"
+#include "shell/productrules.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -239,9 +240,8 @@ QList<Region> readRegions(Connection &conn, const QString &regionFilter)
 QStringList skuRowsSql()
 {
     return {QStringLiteral("SELECT jos_vm_product.*,"),
-            QStringLiteral("  (SELECT product_price FROM jos_vm_product_price"),
-            QStringLiteral("    WHERE jos_vm_product_price.product_id = jos_vm_product.product_id"),
-            QStringLiteral("    ORDER BY product_price_id LIMIT 1) AS product_price"),
+            QStringLiteral("  ") + productrules::firstPriceSql(QStringLiteral("jos_vm_product.product_id"))
+                + QStringLiteral(" AS product_price"),
             QStringLiteral("FROM jos_vm_product WHERE product_sku = :sku"),
             QStringLiteral("ORDER BY country_id, product_id")};
 }
@@ -503,10 +503,8 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
             conn.execBatch(
                 {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
                                 "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE((SELECT "
-                                "p.product_price FROM jos_vm_product_price p WHERE p.product_id = %2 ORDER BY "
-                                "p.product_price_id LIMIT 1), 0), 'EUR', 0, 0, %3, %3, 5, 0, 0")
-                     .arg(id, source, now),
+                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, %3, %3, 5, 0, 0")
+                     .arg(id, productrules::firstPriceSql(source), now),
                  categoryLinks({{categories.value(region), created}})});
             return CreateOutcome::Created;
         },
