@@ -4,6 +4,7 @@
 // a failing save.
 #include "common/testdb.h"
 #include "platform/themedwidgets.h"
+#include "db/query.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void saveNeedsAnAccount_data();
     void saveNeedsAnAccount();
     void databaseErrorKeepsTheOldPassword();
+    void passwordChangedMeanwhile();
     void shownForTheCurrentAccount();
 
 private:
@@ -220,6 +222,24 @@ void TestPasswordDialog::databaseErrorKeepsTheOldPassword()
 
     // The next attempt works once the server lets it.
     testdb::run(m_db, QStringLiteral("DROP TRIGGER users_frozen"));
+    dlg->cxButton1->click();
+    QCOMPARE(dlg->result(), 1);
+    QVERIFY(serverAccepts(1, QStringLiteral("newpassword")));
+}
+
+// Another program set the password after the users screen read the account:
+// this save writes nothing until the user saves again.
+void TestPasswordDialog::passwordChangedMeanwhile()
+{
+    m_data->dbUsers->setTypedEdits({{QStringLiteral("password"), QStringLiteral("Password")}});
+    testdb::run(m_db, QStringLiteral("UPDATE jos_users SET password = 'other:salt' WHERE id = 1"));
+    auto dlg = createPasswordDialog(nullptr, *m_data);
+    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
+    dlg->cxButton1->click();
+    QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed the password of this account meanwhile. "
+                                                    "Nothing has been saved; Save again to set yours.")});
+    QCOMPARE(dlg->result(), 0);
+    QCOMPARE(storedOf(1), QStringLiteral("other:salt"));
     dlg->cxButton1->click();
     QCOMPARE(dlg->result(), 1);
     QVERIFY(serverAccepts(1, QStringLiteral("newpassword")));
