@@ -242,13 +242,6 @@ void TDateFilterEdit::keyPressEvent(QKeyEvent *event)
     QDateEdit::keyPressEvent(event);
 }
 
-bool TDateFilterEdit::focusNextPrevChild(bool next)
-{
-    if (isEmptyValue())
-        return QWidget::focusNextPrevChild(next);
-    return QDateEdit::focusNextPrevChild(next);
-}
-
 void TDateFilterEdit::stepBy(int steps)
 {
     // Stepping an empty field starts at today, not at the "no date" one.

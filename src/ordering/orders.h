@@ -104,8 +104,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // Tab walks the date's parts; an empty field has none: Tab leaves it.
-    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void stepBy(int steps) override;
     StepEnabled stepEnabled() const override;

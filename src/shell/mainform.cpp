@@ -5,8 +5,8 @@
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/plainmessage.h"
-#include "platform/propertygrid.h"
 #include "platform/report.h"
+#include "platform/taborder.h"
 #include "platform/themedwidgets.h"
 #include "platform/updatecheck.h"
 #include "platform/usersettings.h"
@@ -35,7 +35,6 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStatusBar>
-#include <QTableView>
 #include <QVBoxLayout>
 
 using kzo::db::DbError;
@@ -184,6 +183,10 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     StatusField->setObjectName(QStringLiteral("StatusField"));
     statusBar()->addWidget(StatusField, 1);
     qApp->installEventFilter(this);
+    // Tab goes round the open screen, or the button screen while none is open.
+    kzo::installReadingOrderTabs([tabs = QPointer<QTabWidget>(PageControl)](QWidget *focused) -> QWidget * {
+        return tabs && tabs->isAncestorOf(focused) ? tabs->currentWidget() : nullptr;
+    });
     auto *clockTimer = new QTimer(this);
     auto tick = [clock] { clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm"))); };
     connect(clockTimer, &QTimer::timeout, clock, tick);
@@ -1268,13 +1271,6 @@ void TMainForm::RestoreSession()
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Polish:
-        // Tab leaves a table for the next control, in every window; the
-        // arrow keys move between its cells. A property grid keeps its own
-        // round of its lines.
-        if (auto *table = qobject_cast<QTableView *>(watched); table && !qobject_cast<kzo::PropertyGrid *>(table))
-            table->setTabKeyNavigation(false);
-        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         // A key press that no widget takes passes up to its parents: count it once.

@@ -16,6 +16,7 @@
 #include "ordering/screens.h"
 #include "shell/dialogs.h"
 #include "platform/bitmapbutton.h"
+#include "platform/taborder.h"
 #include "shell/kzoframe.h"
 #include "shell/options.h"
 #include "shell/passworddialog.h"
@@ -25,6 +26,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QTest>
 
@@ -149,21 +153,26 @@ class TestFocus : public QObject, public testshell::ShopFixture
         return reached;
     }
 
-    // The faults of a Tab round from `start` in `scope`: a widget reached
-    // outside it (the tab strip of the tab host excepted), hidden or covered.
-    QStringList tabFaults(QWidget *start, const QWidget *scope, const QWidget *tabStrip)
+    // The faults of the controls a Tab round reached in `scope`: one
+    // outside it, hidden or covered.
+    static QStringList tabFaults(const QList<QWidget *> &reached, const QWidget *scope)
     {
         QStringList faults;
-        if (const QString why = unseenReason(start); !why.isEmpty())
-            faults << describe(start) + QStringLiteral(": ") + why;
-        const QList<QWidget *> reached = tabRound(start);
         for (const QWidget *w : reached) {
-            if (!scope->isAncestorOf(w) && w != tabStrip)
+            if (!scope->isAncestorOf(w))
                 faults << describe(w) + QStringLiteral(": not on the screen");
             else if (const QString why = unseenReason(w); !why.isEmpty())
                 faults << describe(w) + QStringLiteral(": ") + why;
         }
         return faults;
+    }
+
+    static QStringList names(const QList<QWidget *> &widgets)
+    {
+        QStringList out;
+        for (const QWidget *w : widgets)
+            out << describe(w);
+        return out;
     }
 
     // A dialog shown over the main window: where Tab goes from its first control.
@@ -185,7 +194,7 @@ class TestFocus : public QObject, public testshell::ShopFixture
                     start = w;
         }
         QVERIFY2(start, "nothing in the dialog takes the focus");
-        const QStringList faults = tabFaults(start, dialog, nullptr);
+        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog);
         dialog->reject();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -310,8 +319,57 @@ private Q_SLOTS:
             start = frame->btnSluiten;
         }
         QTest::qWait(50);
-        const QStringList faults = tabFaults(start, screen, tab.isEmpty() ? nullptr : form->PageControl->tabBar());
+        const QList<QWidget *> reached = tabRound(start);
+        const QStringList faults = tabFaults(QList<QWidget *>{start} + reached, screen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // In reading order, from the control after "Back (F5)" (or "Shop").
+        QList<QWidget *> order = kzo::readingOrder(tab.isEmpty() ? static_cast<QWidget *>(form) : screen->parentWidget());
+        const int at = int(order.indexOf(start));
+        QVERIFY(at >= 0);
+        order = order.mid(at + 1) + order.mid(0, at);
+        QCOMPARE(names(reached), names(order));
+    }
+
+    // The order itself, on controls made in an order unlike their places:
+    // lines from the top, each from the left, a grid's cell editor right
+    // after the grid, nothing hidden; Shift+Tab goes back.
+    void tabFollowsReadingOrder()
+    {
+        kzo::installReadingOrderTabs();
+        QWidget root;
+        root.resize(400, 300);
+        auto *bottomRight = new QPushButton(QStringLiteral("5"), &root);
+        bottomRight->setGeometry(300, 200, 60, 25);
+        auto *topRight = new QPushButton(QStringLiteral("2"), &root);
+        topRight->setGeometry(300, 10, 60, 25);
+        auto *topLeft = new QLineEdit(&root);
+        topLeft->setGeometry(10, 14, 100, 20);
+        auto *hidden = new QPushButton(QStringLiteral("x"), &root);
+        hidden->setGeometry(150, 10, 50, 25);
+        hidden->hide();
+        auto *middle = new QPushButton(QStringLiteral("4"), &root);
+        middle->setGeometry(300, 62, 60, 25);
+        auto *table = new QTableWidget(2, 1, &root);
+        table->setGeometry(10, 60, 200, 120);
+        auto *cell = new QLineEdit;
+        table->setCellWidget(1, 0, cell);
+        const QList<QWidget *> expected{topLeft, topRight, table, cell, middle, bottomRight};
+        for (int i = 0; i < int(expected.size()); ++i)
+            expected.at(i)->setObjectName(QStringLiteral("w%1").arg(i));
+        root.show();
+        root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+
+        QCOMPARE(names(kzo::readingOrder(&root)), names(expected));
+        topLeft->setFocus();
+        QList<QWidget *> reached{topLeft};
+        for (int i = 1; i < int(expected.size()) + 1; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(names(reached), names(expected + QList<QWidget *>{topLeft}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), bottomRight);
     }
 
     // Every dialog, over the screen it opens from.
