@@ -6,6 +6,7 @@
 #include "db/dataset.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 #include "shell/maindata.h"
 #include "shell/productrules.h"
 
@@ -78,14 +79,6 @@ QStringList idsOfList(const QString &list)
             ids.append(QString::number(id));
     }
     return ids;
-}
-
-QString idList(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
 }
 
 QString andJoin(const QString &left, const QString &right)
@@ -400,7 +393,7 @@ QString firstCategoriesSql(const QList<int> &regions)
     return QStringLiteral("SELECT c.country_id, c.category_id FROM jos_vm_category c WHERE c.country_id IN (%1) AND "
                           "c.list_order = (SELECT MIN(m.list_order) FROM jos_vm_category m WHERE m.country_id = "
                           "c.country_id) ORDER BY c.country_id, c.category_id")
-        .arg(idList(regions));
+        .arg(kzo::db::idList(regions));
 }
 
 QHash<int, int> firstCategoriesOf(const kzo::db::StatementResult &rows)
@@ -985,13 +978,13 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
     const QString now = QString::number(kzo::unixLocalNow());
     const QString thumb = conn.quote(created.thumbImage);
     QStringList rows;
-    QStringList categoryOfRegion;
+    QList<kzo::db::WhenThen> categoryOfRegion;
     for (int region : ids) {
         rows.append(QStringLiteral("(%1, %2, %3, %3, 0, 1, '%4', %5, %6, ' ', ' ', 0, 0, 0, 0, '', '', '', '', '', '', "
                                    "0, 'N', 0, 0, '1', '-', '', '', 1)")
                         .arg(s, fmtInt(region, 1), now, publish ? QStringLiteral("Y") : QStringLiteral("N"), thumb,
                              conn.quote(created.fullImage)));
-        categoryOfRegion.append(QStringLiteral("WHEN %1 THEN %2").arg(fmtInt(region, 1), fmtInt(categories.value(region), 1)));
+        categoryOfRegion.append({fmtInt(region, 1), fmtInt(categories.value(region), 1)});
     }
     // This creation's rows are the ones that carry its picture names.
     const QString ours = QStringLiteral(" FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
@@ -1009,9 +1002,9 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
                        "price_quantity_end) SELECT product_id, 0, 'EUR', 0, 0, %1, %1, 5, 0, 0")
                 .arg(now)
             + ours + QStringLiteral(" ORDER BY product_id"),
-        QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) SELECT CASE "
-                       "country_id %1 END, product_id, 1")
-                .arg(categoryOfRegion.join(QLatin1Char(' ')))
+        QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) SELECT %1, "
+                       "product_id, 1")
+                .arg(kzo::db::caseOf(QStringLiteral("country_id"), categoryOfRegion))
             + ours + QStringLiteral(" ORDER BY product_id"),
         // The edit dialog that follows shows the new SKU's (empty) picture row.
         QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS (SELECT 1 "
@@ -1050,7 +1043,7 @@ void abandonNewProduct(Connection &conn, const NewProduct &created)
         return;
     kzo::db::Connection::Transaction tx(conn);
     if (!created.productIds.isEmpty())
-        deleteProductRows(conn, idList(created.productIds));
+        deleteProductRows(conn, kzo::db::idList(created.productIds));
     if (created.pictureRowCreated)
         conn.execute(QStringLiteral("DELETE FROM jos_kzo_pictures WHERE sku = %1").arg(conn.quote(created.sku)));
     tx.commit();
