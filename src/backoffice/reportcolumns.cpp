@@ -1,6 +1,7 @@
 #include "backoffice/reportcolumns.h"
 
 #include "backoffice/reportlogic.h"
+#include "shell/datasetview.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -43,23 +44,8 @@ kzo::XlsxKind sheetKindOf(const ReportColumn &c)
 {
     if (c.sheetKind)
         return *c.sheetKind;
-    switch (c.kind) {
-    case Column::Integer:
-        return kzo::XlsxKind::Integer;
-    case Column::Float:
-        return kzo::XlsxKind::Number;
-    case Column::Money:
-        return kzo::XlsxKind::Money;
-    case Column::Date:
-        return kzo::XlsxKind::Date;
-    case Column::DateTime:
-        return kzo::XlsxKind::DateTime;
-    case Column::Text:
-    case Column::Check:
-    case Column::Picture:
-        break;
-    }
-    return kzo::XlsxKind::Text;
+    // A text stays text in the sheet (a SKU of digits is no number).
+    return c.kind == Column::Text ? kzo::XlsxKind::Text : xlsxKindOf(c.kind);
 }
 
 } // namespace

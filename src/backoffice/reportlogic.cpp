@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "platform/report.h"
+#include "shell/productrules.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -122,9 +123,7 @@ QStringList stockListSql()
     return {
         QStringLiteral("SELECT ") + selectList(stockListColumns(), {QStringLiteral("max(product_publish) as pub")}) +
             QStringLiteral(" from jos_vm_product"),
-        QStringLiteral("join (select product_id, min(product_price_id) as price_id from jos_vm_product_price group by product_id) "
-                       "as one_price on (one_price.product_id = jos_vm_product.product_id)"),
-        QStringLiteral("join jos_vm_product_price on (jos_vm_product_price.product_price_id = one_price.price_id)"),
+        productrules::firstPriceJoin(),
         QStringLiteral("where active = true"),
         QString(),
         QStringLiteral("group by product_sku"),

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "platform/savefile.h"
 #include "platform/xlsx.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -468,33 +469,6 @@ QString proposedOrderExportName()
     return QStringLiteral("Orderselection ") + kzo::localNow().toString(QStringLiteral("dd-MM-yyyy hhmmss"));
 }
 
-namespace {
-
-kzo::XlsxKind xlsxKind(kzo::db::Column::Kind kind)
-{
-    using kzo::db::Column;
-    switch (kind) {
-    case Column::Integer:
-        return kzo::XlsxKind::Integer;
-    case Column::Float:
-        return kzo::XlsxKind::Number;
-    case Column::Money:
-        return kzo::XlsxKind::Money;
-    case Column::Date:
-        return kzo::XlsxKind::Date;
-    case Column::DateTime:
-        return kzo::XlsxKind::DateTime;
-    case Column::Check:
-    case Column::Picture:
-        return kzo::XlsxKind::Text;
-    case Column::Text:
-        break;
-    }
-    return kzo::XlsxKind::Auto;
-}
-
-} // namespace
-
 void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
 {
     if (!grid || !grid->model())
@@ -535,7 +509,7 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
             col.title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             col.kind = kzo::XlsxKind::Auto;
             if (table && model == source && c < table->columns().size())
-                col.kind = xlsxKind(table->columns().at(c).kind);
+                col.kind = xlsxKindOf(table->columns().at(c).kind);
             cols.append(c);
             columns.append(col);
             kinds.append(col.kind);

@@ -107,3 +107,26 @@ QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidg
         view->setColumnWidth(i, model->columns().at(i).width);
     return view;
 }
+
+kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind)
+{
+    using kzo::db::Column;
+    switch (kind) {
+    case Column::Integer:
+        return kzo::XlsxKind::Integer;
+    case Column::Float:
+        return kzo::XlsxKind::Number;
+    case Column::Money:
+        return kzo::XlsxKind::Money;
+    case Column::Date:
+        return kzo::XlsxKind::Date;
+    case Column::DateTime:
+        return kzo::XlsxKind::DateTime;
+    case Column::Check:
+    case Column::Picture:
+        return kzo::XlsxKind::Text;
+    case Column::Text:
+        break;
+    }
+    return kzo::XlsxKind::Auto;
+}

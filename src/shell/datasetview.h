@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/datasetmodel.h"
+#include "platform/xlsx.h"
+
 #include <QAbstractItemView>
 
 class QTableView;
@@ -29,3 +32,8 @@ QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidg
 // The edit triggers of an editable grid: a double click, F2 or typing.
 constexpr QAbstractItemView::EditTriggers TypingEditTriggers =
     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+
+// How a spreadsheet writes the values of a grid column of `kind`: numbers,
+// money and dates as such, check boxes and pictures as text, texts by the
+// value's own type.
+kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind);
