@@ -223,7 +223,7 @@ QString freeUserName(Connection &c, const QString &base)
     escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
     escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
     QSqlQuery q = c.exec(QStringLiteral("SELECT username FROM jos_users WHERE username LIKE %1")
-                             .arg(c.quote(escaped + QLatin1Char('%'))));
+                             .arg(c.quoteLikePattern(escaped + QLatin1Char('%'))));
     QSet<QString> taken;
     while (q.next())
         taken.insert(q.value(0).toString());

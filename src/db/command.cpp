@@ -8,7 +8,8 @@ namespace kzo::db {
 
 QString Command::statement() const
 {
-    return substituteParams(sqlText(), [this](const QString &name) { return m_conn->literal(param(name)); });
+    return substituteParams(
+        sqlText(), [this](const QString &name) { return m_conn->literal(param(name)); }, m_conn->backslash());
 }
 
 qint64 Command::execute()
@@ -20,7 +21,7 @@ qint64 Command::execute()
 qint64 Script::execute()
 {
     m_affected = 0;
-    for (const QString &s : splitStatements(statement()))
+    for (const QString &s : splitStatements(statement(), m_conn->backslash()))
         m_affected += m_conn->execute(s);
     return m_affected;
 }
@@ -28,7 +29,7 @@ qint64 Script::execute()
 void StoredProc::execute()
 {
     m_outputs.clear();
-    for (const QString &s : splitStatements(statement())) {
+    for (const QString &s : splitStatements(statement(), m_conn->backslash())) {
         QSqlQuery q = m_conn->exec(s);
         if (!q.isSelect())
             continue;

@@ -2,9 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QTime>
 #include <QTimer>
@@ -269,16 +267,15 @@ qint64 Connection::execute(const QString &sql)
 
 QString Connection::quote(const QString &text) const
 {
-    QSqlDriver *driver = database().driver();
-    QSqlField f(QString(), QMetaType(QMetaType::QString));
-    f.setValue(text.isNull() ? QString(QLatin1String("")) : text);
-    if (driver && isOpen())
-        return driver->formatValue(f);
-    // Without a live connection the driver cannot escape; do it the MySQL way.
+    // What the client library's own escaping does for the session's mode:
+    // quotes doubled always; backslashes (and NUL) escaped only where the
+    // server reads a backslash as an escape.
     QString s = text;
-    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    s.replace(QLatin1Char('\0'), QLatin1String("\\0"));
+    if (m_backslash == Backslash::Escapes) {
+        s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        s.replace(QLatin1Char('\0'), QLatin1String("\\0"));
+    }
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
@@ -287,7 +284,16 @@ QString Connection::quoteLike(const QString &typed) const
     // A typed backslash means itself, not LIKE's escape character.
     QString pattern = typed;
     pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return quote(QLatin1Char('%') + pattern + QLatin1Char('%'));
+    return quoteLikePattern(QLatin1Char('%') + pattern + QLatin1Char('%'));
+}
+
+QString Connection::quoteLikePattern(const QString &pattern) const
+{
+    // Without backslash escapes MySQL's LIKE has no escape character unless
+    // one is named (MariaDB keeps the backslash): named, both read it alike.
+    if (m_backslash == Backslash::Plain && pattern.contains(QLatin1Char('\\')))
+        return quote(pattern) + QStringLiteral(" ESCAPE '\\'");
+    return quote(pattern);
 }
 
 QString Connection::literal(const QVariant &value) const
@@ -447,7 +453,9 @@ void Connection::readSchema()
     QString use;
     if (!m_database.isEmpty())
         use = QStringLiteral("USE `%1`; ").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
+    // The session's sql_mode first: it decides how literals are written.
     QSqlQuery q = exec(use + QStringLiteral(
+        "SELECT @@SESSION.sql_mode; "
         "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, c.CHARACTER_SET_NAME, "
         "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
         "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
@@ -455,6 +463,9 @@ void Connection::readSchema()
         "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
     if (!use.isEmpty())
         q.nextResult();
+    const bool plain = q.next() && q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    m_backslash = plain ? Backslash::Plain : Backslash::Escapes;
+    q.nextResult();
     while (q.next()) {
         const QString table = q.value(0).toString();
         TableInfo &info = m_tables[table.toLower()];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/dberror.h"
+#include "db/sqltext.h"
 
 #include <QHash>
 #include <QSet>
@@ -120,11 +121,20 @@ public:
     // A fresh query object on this connection, decimals read at full precision.
     QSqlQuery newQuery() const;
 
-    // The one quoting helper: a text value as an SQL literal, escaped by the
-    // driver, so no value can change the statement it is written into.
+    // The one quoting helper: a text value as an SQL literal, escaped as
+    // the server reads literals in this session's sql_mode (a backslash
+    // escapes, or under NO_BACKSLASH_ESCAPES is itself), so every value is
+    // stored as typed and none can change the statement it is written into.
     QString quote(const QString &text) const;
-    // A LIKE pattern of a typed search text between '%': typed % and _ stay wildcards.
+    // A LIKE pattern of a typed search text between '%': typed % and _ stay
+    // wildcards, a typed backslash matches itself. To follow "LIKE".
     QString quoteLike(const QString &typed) const;
+    // A LIKE pattern as it is, with `\` as its escape character whatever the
+    // server's mode. To follow "LIKE".
+    QString quoteLikePattern(const QString &pattern) const;
+    // How this session's server reads a backslash in a literal (its
+    // sql_mode, read when the connection opened).
+    Backslash backslash() const { return m_backslash; }
     // Any value as an SQL literal: NULL, numbers, booleans as 1/0, dates
     // 'yyyy-MM-dd', date-times 'yyyy-MM-dd hh:mm:ss', bytes as hex, text quoted.
     QString literal(const QVariant &value) const;
@@ -337,6 +347,7 @@ private:
     QString m_user;
     QString m_password;
     int m_connectTimeout = 30;
+    Backslash m_backslash = Backslash::Escapes;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
     bool m_beginPending = false;    // START TRANSACTION goes ahead of the next statement

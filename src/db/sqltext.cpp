@@ -35,7 +35,7 @@ bool isIdentChar(QChar c)
 // code (not in a literal, quoted identifier or comment) with its depth in
 // parentheses. Returning false from `visit` stops the walk. `comment`, when
 // given, hears of every comment as [start, end).
-void walk(const QString &sql, const std::function<bool(int pos, int depth)> &visit,
+void walk(const QString &sql, Backslash backslash, const std::function<bool(int pos, int depth)> &visit,
           const std::function<void(int start, int end)> &comment = {})
 {
     const int n = sql.size();
@@ -48,7 +48,7 @@ void walk(const QString &sql, const std::function<bool(int pos, int depth)> &vis
             ++i;
             while (i < n) {
                 const QChar d = sql.at(i);
-                if (d == QLatin1Char('\\') && q != QLatin1Char('`')) {
+                if (d == QLatin1Char('\\') && q != QLatin1Char('`') && backslash == Backslash::Escapes) {
                     i += 2;
                     continue;
                 }
@@ -99,7 +99,7 @@ struct Word
 };
 
 // Top-level words (depth 0) in order.
-QList<Word> topLevelWords(const QString &sql)
+QList<Word> topLevelWords(const QString &sql, Backslash b)
 {
     QList<Word> words;
     int wordStart = -1;
@@ -109,7 +109,7 @@ QList<Word> topLevelWords(const QString &sql)
             words.append({sql.mid(wordStart, end - wordStart).toUpper(), wordStart, end});
         wordStart = -1;
     };
-    walk(sql, [&](int pos, int depth) {
+    walk(sql, b, [&](int pos, int depth) {
         const QChar c = sql.at(pos);
         const bool contiguous = pos == last + 1;
         last = pos;
@@ -139,11 +139,11 @@ bool isClauseAfterWhere(const QString &w)
 
 } // namespace
 
-QList<SqlParam> findParams(const QString &sql)
+QList<SqlParam> findParams(const QString &sql, Backslash b)
 {
     QList<SqlParam> params;
     int skipUntil = -1;
-    walk(sql, [&](int pos, int) {
+    walk(sql, b, [&](int pos, int) {
         if (pos < skipUntil || sql.at(pos) != QLatin1Char(':'))
             return true;
         // "::" and ":=" are not parameters; neither is a colon inside a word (times like 10:30).
@@ -161,9 +161,9 @@ QList<SqlParam> findParams(const QString &sql)
     return params;
 }
 
-QString substituteParams(const QString &sql, const std::function<QString(const QString &)> &literal)
+QString substituteParams(const QString &sql, const std::function<QString(const QString &)> &literal, Backslash b)
 {
-    const QList<SqlParam> params = findParams(sql);
+    const QList<SqlParam> params = findParams(sql, b);
     if (params.isEmpty())
         return sql;
     QString out;
@@ -178,12 +178,12 @@ QString substituteParams(const QString &sql, const std::function<QString(const Q
     return out;
 }
 
-QString addCondition(const QString &sql, const QString &condition)
+QString addCondition(const QString &sql, const QString &condition, Backslash b)
 {
     const QString cond = condition.trimmed();
     if (cond.isEmpty())
         return sql;
-    const QList<Word> words = topLevelWords(sql);
+    const QList<Word> words = topLevelWords(sql, b);
     int fromIdx = -1;
     for (int i = 0; i < words.size(); ++i) {
         if (words[i].upper == QLatin1String("FROM")) {
@@ -194,7 +194,7 @@ QString addCondition(const QString &sql, const QString &condition)
     // Comments belong to the text around them: the condition never goes
     // into one (a condition after "-- ..." would be no condition at all).
     QList<std::pair<int, int>> comments;
-    walk(sql, [](int, int) { return true; }, [&](int start, int end) { comments.append({start, end}); });
+    walk(sql, b, [](int, int) { return true; }, [&](int start, int end) { comments.append({start, end}); });
     const auto backOverBlanks = [&](int pos, bool semicolons) {
         while (pos > 0) {
             const QChar c = sql.at(pos - 1);
@@ -240,11 +240,11 @@ QString addCondition(const QString &sql, const QString &condition)
         + QStringLiteral(")") + tail;
 }
 
-FromTable firstFromTable(const QString &sql)
+FromTable firstFromTable(const QString &sql, Backslash b)
 {
     // The FROM of the outermost statement: the first top-level FROM.
     int fromEnd = -1;
-    for (const Word &w : topLevelWords(sql)) {
+    for (const Word &w : topLevelWords(sql, b)) {
         if (w.upper == QLatin1String("FROM")) {
             fromEnd = w.end;
             break;
@@ -304,11 +304,11 @@ FromTable firstFromTable(const QString &sql)
     return t;
 }
 
-bool hasTopLevelClause(const QString &sql, const QString &keyword)
+bool hasTopLevelClause(const QString &sql, const QString &keyword, Backslash b)
 {
     const QString k = keyword.toUpper();
     bool afterFrom = false;
-    for (const Word &w : topLevelWords(sql)) {
+    for (const Word &w : topLevelWords(sql, b)) {
         if (w.upper == QLatin1String("FROM"))
             afterFrom = true;
         else if (afterFrom && w.upper == k)
@@ -317,7 +317,7 @@ bool hasTopLevelClause(const QString &sql, const QString &keyword)
     return false;
 }
 
-QStringList splitStatements(const QString &sql)
+QStringList splitStatements(const QString &sql, Backslash b)
 {
     // Statements end at top-level semicolons; a piece that holds only
     // blanks and comments is no statement.
@@ -330,7 +330,7 @@ QStringList splitStatements(const QString &sql)
         from = end + 1;
         hasCode = false;
     };
-    walk(sql, [&](int pos, int) {
+    walk(sql, b, [&](int pos, int) {
         if (sql.at(pos) == QLatin1Char(';'))
             flush(pos);
         else if (!sql.at(pos).isSpace())

@@ -20,6 +20,10 @@ QString fmtExp(double value);
 // ---- Reading SQL text ----------------------------------------------------
 // All helpers skip string literals, quoted identifiers and comments, and
 // look only at the top level (outside parentheses) where that matters.
+// A literal is read as the server reads it: with `\` escaping the next
+// character (the default), or under sql_mode NO_BACKSLASH_ESCAPES with the
+// backslash an ordinary character (Connection::backslash() tells which).
+enum class Backslash { Escapes, Plain };
 
 struct SqlParam
 {
@@ -29,16 +33,17 @@ struct SqlParam
 };
 
 // Named parameters (":region") in order of appearance, duplicates included.
-QList<SqlParam> findParams(const QString &sql);
+QList<SqlParam> findParams(const QString &sql, Backslash b = Backslash::Escapes);
 
 // Replaces each named parameter by the text that `literal` gives for it.
-QString substituteParams(const QString &sql, const std::function<QString(const QString &name)> &literal);
+QString substituteParams(const QString &sql, const std::function<QString(const QString &name)> &literal,
+                         Backslash b = Backslash::Escapes);
 
 // Adds `condition` to the WHERE clause of the outermost SELECT: as the
 // WHERE clause when there is none, else joined with AND; placed before
 // GROUP BY / HAVING / ORDER BY / LIMIT. Both sides are parenthesised so an
 // OR on either side keeps its meaning. An empty condition returns `sql`.
-QString addCondition(const QString &sql, const QString &condition);
+QString addCondition(const QString &sql, const QString &condition, Backslash b = Backslash::Escapes);
 
 // The first table of the outermost FROM clause and its alias (the alias is
 // the table name when none is given). Empty when there is no FROM.
@@ -47,12 +52,12 @@ struct FromTable
     QString table;
     QString alias;
 };
-FromTable firstFromTable(const QString &sql);
+FromTable firstFromTable(const QString &sql, Backslash b = Backslash::Escapes);
 
 // True when the outermost statement has the clause ("ORDER", "GROUP", "LIMIT").
-bool hasTopLevelClause(const QString &sql, const QString &keyword);
+bool hasTopLevelClause(const QString &sql, const QString &keyword, Backslash b = Backslash::Escapes);
 
 // Splits a script at the top-level semicolons; empty statements are dropped.
-QStringList splitStatements(const QString &sql);
+QStringList splitStatements(const QString &sql, Backslash b = Backslash::Escapes);
 
 } // namespace kzo::db

@@ -141,6 +141,42 @@ private Q_SLOTS:
         QCOMPARE(parts[0], QStringLiteral("CALL p(1, 'a;b', @S)"));
         QCOMPARE(parts[1], QStringLiteral("SELECT CAST(@S AS SIGNED) AS '@S;x'"));
     }
+
+    // A literal ending in a backslash, as the quoting helper writes it for a
+    // server without backslash escapes: where the literal ends decides what
+    // the rest of the text is. With escapes, the same text is one literal
+    // running on to the next quote.
+    void literalsAsTheServerReadsThem_data()
+    {
+        QTest::addColumn<int>("backslash");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<bool>("orderBy");
+        const QString script = QStringLiteral("UPDATE t SET a = 'x\\'; UPDATE t SET b = :b; SELECT 'y'");
+        QTest::newRow("escapes") << int(Backslash::Escapes) << QStringList{script} << QStringList{} << false;
+        QTest::newRow("plain") << int(Backslash::Plain)
+                               << QStringList{"UPDATE t SET a = 'x\\'", "UPDATE t SET b = :b", "SELECT 'y'"}
+                               << QStringList{"b"} << true;
+    }
+    void literalsAsTheServerReadsThem()
+    {
+        QFETCH(int, backslash);
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, params);
+        QFETCH(bool, orderBy);
+        const auto b = Backslash(backslash);
+        const QString script = QStringLiteral("UPDATE t SET a = 'x\\'; UPDATE t SET b = :b; SELECT 'y'");
+        QCOMPARE(splitStatements(script, b), statements);
+        QStringList names;
+        for (const SqlParam &p : findParams(script, b))
+            names << p.name;
+        QCOMPARE(names, params);
+        const QString select = QStringLiteral("SELECT * FROM t WHERE a = 'x\\' OR a = 'z' ORDER BY a");
+        QCOMPARE(hasTopLevelClause(select, QStringLiteral("ORDER"), b), orderBy);
+        if (b == Backslash::Plain)
+            QCOMPARE(kzo::db::addCondition(select, QStringLiteral("k = 1"), b),
+                     QStringLiteral("SELECT * FROM t WHERE (a = 'x\\' OR a = 'z') AND (k = 1) ORDER BY a"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlText)
