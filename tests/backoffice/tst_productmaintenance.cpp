@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(made.thumbImage.size(), 40);
         QVERIFY(made.thumbImage.endsWith(QLatin1String(".jpg")));
         QVERIFY(made.thumbImage != made.fullImage);
-        const QString ours = QStringLiteral("product_sku = 'N\\'EW'");
+        const QString ours = QStringLiteral("product_sku = 'N''EW'");
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', country_id, product_publish, active, "
                                        "product_in_stock, vendor_id, product_s_desc, product_desc, product_packaging, "
                                        "location, attribute, custom_attribute, product_special, product_name, "

@@ -11,6 +11,23 @@
 
 namespace testdb {
 
+// scripts/test starts a server per sql_mode; a test's extra registrations
+// pick theirs by KZO_SERVER_MODE, whose port and socket carry its name.
+QString serverMode()
+{
+    return qEnvironmentVariable("KZO_SERVER_MODE");
+}
+
+static QByteArray serverVariable(const char *name)
+{
+    QByteArray var(name);
+    if (!serverMode().isEmpty())
+        var += '_' + serverMode().toUpper().toLatin1();
+    if (!qEnvironmentVariableIsSet(var.constData()))
+        qFatal("%s is not set: run the tests through scripts/test", var.constData());
+    return var;
+}
+
 QString host()
 {
     return qEnvironmentVariable("KZO_TEST_HOST", QStringLiteral("127.0.0.1"));
@@ -18,12 +35,12 @@ QString host()
 
 int port()
 {
-    return qEnvironmentVariableIntValue("KZO_TEST_PORT");
+    return qEnvironmentVariableIntValue(serverVariable("KZO_TEST_PORT").constData());
 }
 
 QString socket()
 {
-    return qEnvironmentVariable("KZO_TEST_SOCKET");
+    return qEnvironmentVariable(serverVariable("KZO_TEST_SOCKET").constData());
 }
 
 QString sqlDir()
@@ -33,8 +50,6 @@ QString sqlDir()
 
 static void client(const QString &database, const QByteArray &input)
 {
-    if (socket().isEmpty())
-        qFatal("KZO_TEST_SOCKET is not set: run the tests through scripts/test");
     QProcess p;
     QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket(), QStringLiteral("-uroot"),
                      QStringLiteral("--default-character-set=utf8mb4")};

@@ -10,6 +10,9 @@
 // fixture and drops the database at the end.
 namespace testdb {
 
+// The sql_mode of the server this run uses: empty for the strict default,
+// "nobackslash" (NO_BACKSLASH_ESCAPES added) or "nonstrict" (sql_mode '').
+QString serverMode();
 QString host();
 int port();
 QString socket();
