@@ -7,12 +7,15 @@
 #include "platform/widgethelpers.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kzo::GradientPanel;
 using kzo::ThemedButton;
@@ -25,6 +28,11 @@ namespace {
 MessageHook g_messageHook;
 YesNoHook g_yesNoHook;
 QPointer<kzo::db::Connection> g_watched;
+QMetaObject::Connection g_lossWatch;
+bool g_lossTold = false; // a message has told the watched connection's current loss
+
+const char *kConnectionLost =
+    "The connection to the database server was lost.\rThe program connects again at your next action.";
 
 QFont namedFont(const QString &family, int pixels)
 {
@@ -53,6 +61,29 @@ GradientPanel *addPanel(QDialog *dialog)
     return panel;
 }
 
+// The screen a dialog over `owner` opens on.
+QRect screenArea(const QWidget *owner)
+{
+    const QWidget *w = owner ? owner->window() : QApplication::activeWindow();
+    QScreen *screen = w ? w->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Sizes a dialog `width` wide (its design width for the text) and at least
+// `height` high, but never wider or higher than the screen: a longer text
+// wraps, and the dialog grows downwards to hold it. `around` is the height
+// the dialog needs beside its label.
+void fitToScreen(QDialog *dialog, QLabel *label, int width, int height, int around, int labelMargins)
+{
+    const QRect area = screenArea(dialog->parentWidget());
+    const int w = std::max(1, std::min(width, area.width()));
+    const int labelHeight = label->heightForWidth(std::max(1, w - labelMargins));
+    const int h = std::min(std::max(height, labelHeight + around), area.height());
+    dialog->setFixedSize(w, h);
+}
+
 // Runs a dialog modally and frees it, unless its owner took it down meanwhile.
 template<typename Dialog>
 int runAndFree(std::unique_ptr<Dialog> dialog)
@@ -78,7 +109,7 @@ TdlgMessage::TdlgMessage(QWidget *owner)
     lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
     lblDisplay->setFont(pixelFont(lblDisplay->font(), 13, true));
     lblDisplay->setAlignment(Qt::AlignCenter);
-    lblDisplay->setWordWrap(false);
+    lblDisplay->setWordWrap(true);
     lblDisplay->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     RzButton1 = new ThemedButton(QStringLiteral("OK"), Panel);
@@ -108,7 +139,7 @@ TdlgYesNo::TdlgYesNo(QWidget *owner)
     lblDisplay = new QLabel(Panel);
     lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
     lblDisplay->setFont(pixelFont(lblDisplay->font(), 19));
-    lblDisplay->setWordWrap(false);
+    lblDisplay->setWordWrap(true);
     lblDisplay->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto makeButton = [this](const char *name, const QString &caption, int result) {
@@ -169,7 +200,8 @@ std::unique_ptr<TdlgMessage> createMessageDialog(QWidget *owner, const QString &
     dlg->Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     setFontFamily(dlg->lblDisplay, t.ShopFont);
     dlg->lblDisplay->setText(text);
-    dlg->setFixedSize(messageDialogWidth(int(text.size()), t.DPISize), 117);
+    // Beside the label: the margins (24 + 16), the button (27) and a gap.
+    fitToScreen(dlg.get(), dlg->lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0);
     return dlg;
 }
 
@@ -187,20 +219,33 @@ std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text
     } else {
         dlg->cxButton1->setFocus();
     }
-    dlg->setFixedSize(yesNoDialogWidth(int(text.size()), t.DPISize), 172);
     dlg->lblDisplay->setText(text);
+    // Beside the label: the margins (41 + 32), the buttons (25) and a gap;
+    // the label starts 40 pixels in.
+    fitToScreen(dlg.get(), dlg->lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40);
     return dlg;
 }
 
 void watchConnectionForMessages(kzo::db::Connection *connection)
 {
+    QObject::disconnect(g_lossWatch);
     g_watched = connection;
+    g_lossTold = false;
+    if (connection)
+        // Direct: a new loss is news before the failure that noticed it is shown.
+        g_lossWatch = QObject::connect(connection, &kzo::db::Connection::connectionLost, connection,
+                                       [] { g_lossTold = false; }, Qt::DirectConnection);
 }
 
-void ShowMessageDialog(QWidget *owner, const QString &text)
+QString connectionLostText()
 {
-    if (g_watched && g_watched->isLossMessage(text))
-        return;
+    return QString::fromLatin1(kConnectionLost);
+}
+
+namespace {
+
+void showMessage(QWidget *owner, const QString &text)
+{
     if (const MessageHook hook = g_messageHook) {
         hook(text);
         return;
@@ -208,11 +253,80 @@ void ShowMessageDialog(QWidget *owner, const QString &text)
     runAndFree(createMessageDialog(owner, text));
 }
 
+// A failure that the lost connection caused: its message opens with the
+// server's (or the layer's) words for the loss; what follows a blank line
+// is what the failed action adds (what a write left). False for any other.
+bool causedByLoss(const QString &text, bool lossCode, QString *addition)
+{
+    const qsizetype cut = text.indexOf(QLatin1String("\r\r"));
+    const QString first = cut < 0 ? text : text.left(cut);
+    if (!lossCode && !(g_watched && g_watched->isLossMessage(first)))
+        return false;
+    *addition = cut < 0 ? QString() : text.mid(cut + 2).trimmed();
+    return true;
+}
+
+// One message for a failure the loss caused: the loss with what the action
+// adds, once per loss; a bare repetition of the loss says nothing (the main
+// window tells it when the loss is noticed).
+void showLossFollowUp(QWidget *owner, const QString &addition)
+{
+    if (addition.isEmpty())
+        return;
+    if (g_lossTold) {
+        showMessage(owner, addition);
+        return;
+    }
+    g_lossTold = true;
+    showMessage(owner, connectionLostText() + QStringLiteral("\r\r") + addition);
+}
+
+} // namespace
+
+void ShowMessageDialog(QWidget *owner, const QString &text)
+{
+    QString addition;
+    if (causedByLoss(text, false, &addition)) {
+        showLossFollowUp(owner, addition);
+        return;
+    }
+    showMessage(owner, text);
+}
+
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error)
 {
-    if (error.isConnectionLost())
+    QString addition;
+    if (causedByLoss(error.message(), error.isConnectionLost(), &addition)) {
+        showLossFollowUp(owner, addition);
         return;
-    ShowMessageDialog(owner, error.message());
+    }
+    showMessage(owner, error.message());
+}
+
+void ShowConnectionLost(QWidget *owner)
+{
+    if (g_lossTold)
+        return;
+    g_lossTold = true;
+    showMessage(owner, connectionLostText());
+}
+
+bool guardDb(QWidget *owner, const std::function<void()> &action, const std::function<void()> &afterFailure)
+{
+    try {
+        action();
+        return true;
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(owner, e);
+    }
+    if (afterFailure) {
+        try {
+            afterFailure();
+        } catch (const kzo::db::DbError &e) {
+            ShowDbError(owner, e);
+        }
+    }
+    return false;
 }
 
 QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions)

@@ -49,16 +49,27 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// Shows `text` in a themed, modal message box over the owner's window.
-// While the watched connection is lost, the texts of the failures the loss
-// caused are not shown: the main window tells the loss once, in its words.
+// Shows `text` in a themed, modal message box over the owner's window,
+// wrapped to fit the screen it opens on. A text that only repeats the
+// failure a lost connection caused is not shown (see ShowDbError).
 void ShowMessageDialog(QWidget *owner, const QString &text);
-// The connection whose loss ShowMessageDialog leaves to the main window
-// (the data module's; null for none).
+// The connection whose loss the messages tell once (the data module's; null
+// for none).
 void watchConnectionForMessages(kzo::db::Connection *connection);
-// Shows a database error; a lost connection is not shown here, since the
-// main window tells it once for every statement that fails through it.
+// The one way to show a database error to the user. A failure the lost
+// connection caused is told once for that loss: the loss in plain words,
+// with what the failed action adds to it (what it left written); a plain
+// repetition of the loss stays quiet.
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error);
+// Tells the loss of the watched connection, unless a message has told it already.
+void ShowConnectionLost(QWidget *owner);
+// The words for a lost connection.
+QString connectionLostText();
+// The catch-show-refresh shape: runs `action`; a database error is shown
+// through ShowDbError and then `afterFailure` runs (re-reading what the
+// failure may have left changed; its own error is shown the same way).
+// True when the action went through.
+bool guardDb(QWidget *owner, const std::function<void()> &action, const std::function<void()> &afterFailure = {});
 // The words for a save that the server refused, naming the field as the
 // user sees it: `captions` maps the written table's column names to the
 // captions of their fields. A refusal that names no known column is told

@@ -56,8 +56,6 @@ const char *kConnectionFailed =
 
 const char *kTitleProperty = "kzoTabTitle";
 
-const char *kConnectionLost =
-    "The connection to the database server was lost.\rThe program connects again at your next action.";
 const char *kConnectionBack = "The connection to the database server is back.";
 const char *kNoConnection = "No connection to the database server";
 constexpr int kReconnectPauseMs = 5000;
@@ -1213,7 +1211,7 @@ void TMainForm::ConnectionLost()
     // noticed the loss did not happen.
     if (data().MyConnection->isLost())
         StatusField->setText(QString::fromLatin1(kNoConnection));
-    ShowMessageDialog(this, QString::fromLatin1(kConnectionLost));
+    ShowConnectionLost(this);
 }
 
 bool TMainForm::Reconnect(bool userAction)

@@ -1,8 +1,11 @@
+#include "common/testdb.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QSqlQuery>
 #include <QTest>
 
 class TestDialogs : public QObject
@@ -23,6 +26,11 @@ private Q_SLOTS:
     void escapeClosesTheMessageButNotTheQuestion();
     void hooksAnswerWithoutAWindow();
     void waitNotices();
+    void longTextsWrapWithinTheScreen_data();
+    void longTextsWrapWithinTheScreen();
+    void aFailureTheLossCausedIsToldOnce_data();
+    void aFailureTheLossCausedIsToldOnce();
+    void guardShowsTheErrorAndRefreshes();
 
 private:
     kzo::TTheme m_saved;
@@ -38,6 +46,7 @@ void TestDialogs::cleanup()
     kzo::setTheme(m_saved);
     setMessageDialogHook({});
     setAskYesNoHook({});
+    watchConnectionForMessages(nullptr);
 }
 
 void TestDialogs::widths_data()
@@ -78,13 +87,13 @@ void TestDialogs::dialogsTakeTheWidthOfTheirText()
     auto message = createMessageDialog(nullptr, text);
     QCOMPARE(message->size(), QSize(415, 117));
     QCOMPARE(message->lblDisplay->text(), text);
-    QVERIFY(!message->lblDisplay->wordWrap());
+    QVERIFY(message->lblDisplay->wordWrap());
     QVERIFY(message->windowFlags() & Qt::FramelessWindowHint);
 
     auto question = createYesNoDialog(nullptr, text, false);
     QCOMPARE(question->size(), QSize(562, 172));
     QCOMPARE(question->lblDisplay->text(), text);
-    QVERIFY(!question->lblDisplay->wordWrap());
+    QVERIFY(question->lblDisplay->wordWrap());
 
     auto empty = createMessageDialog(nullptr, QString());
     empty->show();
@@ -241,6 +250,151 @@ void TestDialogs::waitNotices()
     QCOMPARE(processing.InfoLabel->text(), QStringLiteral("Please be patient while your order is being processed...."));
     const QPoint offCentre = processing.frameGeometry().center() - owner.frameGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+// A text far wider than the screen (a server message with what a write
+// left) wraps: the box keeps within the screen it opens on, and grows
+// downwards to hold the lines.
+void TestDialogs::longTextsWrapWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString sentence = QStringLiteral("Lost connection to server during query; the stock of SKU ABC-123 stays moved. ");
+    QTest::newRow("one long line") << sentence.repeated(4).trimmed();
+    QTest::newRow("lines") << (sentence + QStringLiteral("\r\r") + sentence.repeated(3) + QStringLiteral("\r") + sentence);
+}
+
+void TestDialogs::longTextsWrapWithinTheScreen()
+{
+    QFETCH(QString, text);
+    QWidget owner;
+    owner.setGeometry(50, 50, 400, 300);
+    owner.show();
+    const QRect area = owner.screen()->availableGeometry();
+    QVERIFY(messageDialogWidth(int(text.size()), kzo::theme().DPISize) > area.width());
+
+    auto message = createMessageDialog(&owner, text);
+    QVERIFY2(message->width() <= area.width() && message->height() <= area.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(message->width()).arg(message->height())
+                            .arg(area.width()).arg(area.height())));
+    QVERIFY(message->height() > 117); // the wrapped lines need more than the design height
+    message->show();
+    QVERIFY(QTest::qWaitForWindowExposed(message.get()));
+    // Every line of the text is in view, above the button.
+    const int textHeight = message->lblDisplay->heightForWidth(message->lblDisplay->width());
+    QVERIFY2(message->lblDisplay->y() + textHeight <= message->RzButton1->y() + 4,
+             qPrintable(QStringLiteral("text to %1, button at %2")
+                            .arg(message->lblDisplay->y() + textHeight).arg(message->RzButton1->y())));
+
+    auto question = createYesNoDialog(&owner, text, false);
+    QVERIFY(question->width() <= area.width() && question->height() <= area.height());
+    question->show();
+    QVERIFY(QTest::qWaitForWindowExposed(question.get()));
+    const int questionText = question->lblDisplay->heightForWidth(question->lblDisplay->width());
+    QVERIFY(question->lblDisplay->y() + questionText <= question->cxButton1->y() + 4);
+}
+
+// A write cut short by a lost connection: the action's error (with what it
+// left written), the main window's notice of the loss and the follow-up
+// errors of the same loss make one message together.
+void TestDialogs::aFailureTheLossCausedIsToldOnce_data()
+{
+    QTest::addColumn<bool>("leftSomething"); // the failed action has more to tell than the loss
+    QTest::newRow("a write that left rows") << true;
+    QTest::newRow("a read") << false;
+}
+
+void TestDialogs::aFailureTheLossCausedIsToldOnce()
+{
+    QFETCH(bool, leftSomething);
+    testdb::Shop shop(QStringLiteral("dlg"));
+    shop.run(QStringLiteral("CREATE TABLE note (id INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(20)) ENGINE=MyISAM"));
+    kzo::db::Connection &conn = shop.conn();
+    kzo::db::Connection other(QStringLiteral("dlg_other"));
+    testdb::connect(other, shop.name());
+    QStringList shown;
+    setMessageDialogHook([&](const QString &text) { shown << text; });
+    watchConnectionForMessages(&conn);
+    // As the main window listens.
+    QObject listener;
+    connect(&conn, &kzo::db::Connection::connectionLost, &listener, [] { ShowConnectionLost(nullptr); },
+            Qt::QueuedConnection);
+    const auto kill = [&] {
+        QSqlQuery q = conn.exec(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(q.next());
+        other.execute(QStringLiteral("KILL ") + q.value(0).toString());
+        QTest::qWait(50);
+    };
+
+    for (int round = 0; round < 2; ++round) { // a second loss after connecting again is told again
+        shown.clear();
+        try {
+            if (leftSomething) {
+                // Killed between the two writes of a table without transactions.
+                kzo::db::Connection::Compensation undo{{QStringLiteral("note")}, {},
+                                                       [] { return QStringLiteral("The note stays written."); }};
+                conn.allOrNothing(
+                    [&] {
+                        conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('x')"));
+                        kill();
+                        conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('y')"));
+                    },
+                    undo);
+            } else {
+                kill();
+                conn.exec(QStringLiteral("SELECT * FROM note"));
+            }
+            QFAIL("the statement should have failed");
+        } catch (const kzo::db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            ShowDbError(nullptr, e);
+            // Screens that still show the text, and a dataset's report.
+            ShowMessageDialog(nullptr, e.message().section(QStringLiteral("\r\r"), 0, 0));
+        }
+        try {
+            conn.exec(QStringLiteral("SELECT 1"));
+        } catch (const kzo::db::DbError &again) {
+            ShowDbError(nullptr, again);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(connectionLostText()), qPrintable(shown.first()));
+        QCOMPARE(shown.first().contains(QLatin1String("The note stays written.")), leftSomething);
+        conn.open();
+    }
+    // With the connection back, a failure is shown as it is.
+    shown.clear();
+    try {
+        conn.exec(QStringLiteral("SELECT * FROM absent"));
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(nullptr, e);
+    }
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("absent")), qPrintable(shown.first()));
+}
+
+void TestDialogs::guardShowsTheErrorAndRefreshes()
+{
+    QStringList shown;
+    setMessageDialogHook([&](const QString &text) { shown << text; });
+    QStringList steps;
+    QVERIFY(guardDb(nullptr, [&] { steps << QStringLiteral("act"); }, [&] { steps << QStringLiteral("refresh"); }));
+    QCOMPARE(steps, QStringList{QStringLiteral("act")});
+    QVERIFY(shown.isEmpty());
+    steps.clear();
+    QVERIFY(!guardDb(
+        nullptr,
+        [&] {
+            steps << QStringLiteral("act");
+            throw kzo::db::DbError(QStringLiteral("Duplicate entry 'A-1' for key 'sku'"), {}, 1062);
+        },
+        [&] {
+            steps << QStringLiteral("refresh");
+            throw kzo::db::DbError(QStringLiteral("Table 'x' doesn't exist"), {}, 1146);
+        }));
+    QCOMPARE(steps, (QStringList{QStringLiteral("act"), QStringLiteral("refresh")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Duplicate entry 'A-1' for key 'sku'"),
+                                 QStringLiteral("Table 'x' doesn't exist")}));
 }
 
 QTEST_MAIN(TestDialogs)
