@@ -699,7 +699,7 @@ private Q_SLOTS:
         QVERIFY(!m_statements.join(QLatin1Char('\n')).contains(QLatin1String("FROM jos_vm_product_price"), Qt::CaseInsensitive));
         // The edit dialog that follows finds the new SKU's empty picture row.
         QVERIFY(made.pictureRowCreated);
-        QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'N\\'EW' AND picture IS NULL")), 1);
+        QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'N''EW' AND picture IS NULL")), 1);
 
         // The number of statements does not grow with the regions.
         watchStatements();
