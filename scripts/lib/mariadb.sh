@@ -13,8 +13,12 @@ mariadb_start() {
   mariadb_stop "$dir" 2>/dev/null || true
   rm -rf "$dir"
   mkdir -p "$dir/tmp"
-  mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
-    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+  if ! mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
+    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
+    echo "mariadb-install-db failed in $dir:" >&2
+    cat "$dir/install.log" >&2
+    return 1
+  fi
   mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
     --bind-address=127.0.0.1 --user="$(id -un)" --skip-name-resolve \
     --pid-file="$dir/mariadbd.pid" --tmpdir="$dir/tmp" \
@@ -24,7 +28,8 @@ mariadb_start() {
     --max-allowed-packet=64M "$@" \
     >"$dir/server.log" 2>&1 &
   local i
-  for i in $(seq 1 200); do
+  # Up to a minute: on a busy machine several servers start at once.
+  for i in $(seq 1 600); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1; then
       return 0
     fi
