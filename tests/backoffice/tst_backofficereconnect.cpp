@@ -58,12 +58,9 @@ class TestBackofficeReconnect : public QObject, public testshell::ShopFixture
     // that tab open.
     TfrmKZOFrame *openScreen(const QString &tab)
     {
-        TMainForm &form = openLoggedIn(QStringLiteral("quinn"), 7);
-        m_data->dbProductRequests->open(); // read by the menu item before the tab opens
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return nullptr;
-        return form.OpenScreen(tab, tab);
+        return ShopFixture::openScreen(QStringLiteral("quinn"), 7, tab, [this](TMainForm &) {
+            m_data->dbProductRequests->open(); // read by the menu item before the tab opens
+        });
     }
 
 private Q_SLOTS:

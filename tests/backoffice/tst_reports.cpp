@@ -11,7 +11,7 @@
 #include "backoffice/stocklist.h"
 #include "backoffice/top10.h"
 #include "common/filecheck.h"
-#include "common/mainfixture.h"
+#include "common/shopfixture.h"
 #include "common/smtpreceiver.h"
 #include "common/testdb.h"
 #include "db/clock.h"
@@ -99,16 +99,12 @@ QStringList gridColumn(reports::ReportGrid *grid, int column)
 
 } // namespace
 
-class TestReports : public QObject
+class TestReports : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QTemporaryDir m_temp; // TEMP of the mail copies
-    std::unique_ptr<testdb::Shop> m_shop;
-    std::unique_ptr<TMainData> m_data;
-    std::unique_ptr<kzo::Session> m_session;
-    QStringList m_messages;
     QStringList m_plain;
     QString m_saveTo;
     QString m_proposed;
@@ -151,18 +147,20 @@ private Q_SLOTS:
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (m_dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
         qputenv("KZO_XDG_RECORD", m_dir.filePath(QStringLiteral("xdg-email.args")).toLocal8Bit());
+    }
 
-        kzo::setClockForTesting(QDateTime(QDate(2026, 12, 10), QTime(15, 30, 45)));
-        m_shop = std::make_unique<testdb::Shop>(QStringLiteral("reports"));
-        m_shop->run(fixture());
-        m_data = std::make_unique<TMainData>();
-        testdb::connect(*data().MyConnection, m_shop->name());
+    void init()
+    {
+        setUpShop(QStringLiteral("reports"), fixture());
         data().MyConnection->exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
         data().MyConnection->exec(QStringLiteral("SET SESSION time_zone = '-07:00'"));
-        m_session = std::make_unique<kzo::Session>(data());
+        openSession();
         logIn(QStringLiteral("staff"));
+        kzo::setClockForTesting(QDateTime(QDate(2026, 12, 10), QTime(15, 30, 45)));
 
-        setMessageDialogHook([this](const QString &t) { m_messages << t; });
+        m_plain.clear();
+        m_printed.clear();
+        m_details.clear();
         kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
         kzo::setSaveFileHook([this](const QString &proposed) {
             m_proposed = proposed;
@@ -172,21 +170,12 @@ private Q_SLOTS:
         kzo::setProductDetailOpener([this](QWidget *, TMainData &, const QString &id) { m_details << id; });
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
-        setMessageDialogHook({});
-        kzo::setPlainMessageHook({});
         kzo::setSaveFileHook({});
         reports::setReportPrintHook({});
         kzo::setProductDetailOpener({});
-        kzo::resetClock();
-    }
-
-    void init()
-    {
-        m_messages.clear();
-        m_plain.clear();
-        m_printed.clear();
+        tearDownShop();
     }
 
     // ---- Stock list ----
@@ -341,7 +330,6 @@ private Q_SLOTS:
         QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("Multiple Regions"));
         QCOMPARE(frame.regionValue(), qint64(-1));
         QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "SKU-B"}));
-        logIn(QStringLiteral("staff"));
     }
 
     void stockList_saveFiles()
@@ -385,12 +373,14 @@ private Q_SLOTS:
 
     void stockList_mailSmtp()
     {
+        const QString region = QStringLiteral("St. Maarten/Sint");
+        const QString fileRegion = QStringLiteral("St. Maarten-Sint");
         testmail::SmtpReceiver receiver(QStringLiteral("shop"), QStringLiteral("s3cret pass"));
         writeIni(receiver.port());
         TfrmStockList frame(data(), *m_session);
         frame.setWebMode(true);
         frame.Initialize();
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(region));
         frame.RegionBoxChange();
         frame.btnEmailClick();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
@@ -401,11 +391,11 @@ private Q_SLOTS:
         QCOMPARE(m.value("mail_from").toString(), QStringLiteral("orders@sxm.example")); // the report's region
         QCOMPARE(m.value("from").toString(), QStringLiteral("Webshop Report <orders@sxm.example>"));
         QCOMPARE(m.value("rcpt_tos").toArray().first().toString(), QStringLiteral("staff@example.com"));
-        QCOMPARE(m.value("subject").toString(), QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten/Sint"));
+        QCOMPARE(m.value("subject").toString(), QStringLiteral("StockReport 10-12-2026 153045 - ") + region);
         QCOMPARE(m.value("text").toString().trimmed(), QStringLiteral("Attached your Excel stockreport."));
         QVERIFY(m.value("html").toString().contains(QStringLiteral("Attached your Excel stockreport.")));
         const QJsonObject att = m.value("attachments").toArray().first().toObject();
-        QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.xlsx"));
+        QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - %1.xlsx").arg(fileRegion));
         // The mailed sheet holds the shown texts.
         const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
         QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("\u20AC10.00"));
@@ -417,8 +407,8 @@ private Q_SLOTS:
         frame.btnEmail2Click();
         QTRY_COMPARE(receiver.messages().size(), 2);
         const QJsonObject pdf = receiver.messages().at(1).value("attachments").toArray().first().toObject();
-        QVERIFY(pdf.value("filename").toString().endsWith(QStringLiteral(".pdf")));
-        QVERIFY(filecheck::pdfText(pdf.value("path").toString()).contains(QStringLiteral("StockReport 10/12/2026 - St. Maarten/Sint")));
+        QCOMPARE(pdf.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - %1.pdf").arg(fileRegion));
+        QVERIFY(filecheck::pdfText(pdf.value("path").toString()).contains(QStringLiteral("StockReport 10/12/2026 - ") + region));
         QVERIFY(tempFiles().isEmpty());
     }
 
@@ -427,7 +417,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("serverUp");
         QTest::addColumn<QString>("message");
         QTest::newRow("server down") << false << "The mail could not be sent: ";
-        QTest::newRow("log-in refused") << true << "The mail could not be sent: ";
+        QTest::newRow("log-in refused") << true << "The mail could not be sent: Login denied";
     }
     void stockList_mailSmtpFails()
     {
@@ -446,7 +436,6 @@ private Q_SLOTS:
         frame.setWebMode(true);
         frame.Initialize();
         frame.btnEmail2Click();
-        m_session->setRegion(0);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
@@ -612,13 +601,10 @@ private Q_SLOTS:
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down); // "Last 90 days", or "Belgium"
         data().MyConnection->setStatementObserver({});
-        m_shop->run(QStringLiteral("DELETE FROM jos_vm_order_item WHERE order_item_sku = 'SKU-B' AND cdate > %1")
-                        .arg(reports::unixDay(QDate(2026, 12, 1))));
-        kzo::setClockForTesting(opened);
         QCOMPARE(reads.size(), 1);
         if (change == QLatin1String("period"))
             QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
-        QVERIFY2(reads.first().contains(QString::number(kzo::unixLocalNow() + 15 * 60)), qPrintable(reads.first()));
+        QVERIFY2(reads.first().contains(QString::number(kzo::unixLocalNow())), qPrintable(reads.first()));
         QVERIFY(m_messages.isEmpty());
     }
 

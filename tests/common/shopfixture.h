@@ -38,7 +38,9 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace testshell {
@@ -95,6 +97,22 @@ protected:
         m_data->dbParameters->open();
         m_data->dbParameters->locate(QStringLiteral("ID"), region);
         return form;
+    }
+
+    // The main window after `userName`'s log-in on `region`, shown, with the
+    // screen of `tab` opened as its menu item opens it; `prepare` first reads
+    // what that menu item reads before the tab opens. nullptr when the window
+    // could not be shown.
+    TfrmKZOFrame *openScreen(const QString &userName, int region, const QString &tab,
+                             const std::function<void(TMainForm &)> &prepare = {})
+    {
+        TMainForm &form = openLoggedIn(userName, region);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return nullptr;
+        if (prepare)
+            prepare(form);
+        return form.OpenScreen(tab, tab);
     }
 
     // A session of its own on the data module, on `edition` (region 0),

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A local SMTP receiver for tests: accepts AUTH of one account over plain
-# text, and writes each message as <n>.json (envelope, headers, text and
-# attachments) into a folder. Runs until its standard input closes.
+# text (any other log-in is refused with 535), and writes each message as
+# <n>.json (envelope, headers, text and attachments) into a folder. Runs
+# until its standard input closes.
 #   smtpreceiver.py FOLDER PORT USER PASSWORD
 import json, os, sys, email
 from email import policy
@@ -43,7 +44,11 @@ class Handler:
 
 def authenticate(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == user and auth_data.password == password
-    return AuthResult(success=ok, auth_data=auth_data.login if ok else None)
+    if not ok:
+        # Not handled here: the server answers "535 5.7.8 Authentication
+        # credentials invalid", as a real one does, instead of staying silent.
+        return AuthResult(success=False, handled=False)
+    return AuthResult(success=True, auth_data=auth_data.login)
 
 controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticate,
                         auth_require_tls=False)

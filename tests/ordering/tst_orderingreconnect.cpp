@@ -57,19 +57,16 @@ class TestOrderingReconnect : public QObject, public testshell::ShopFixture
     // that tab open.
     TfrmKZOFrame *openScreen(const QString &tab)
     {
-        TMainForm &form = openLoggedIn(QStringLiteral("anna"), 7);
-        m_data->dbUserSelection->open();
-        m_data->dbQuickLists->setParam(QStringLiteral("user"), 7);
-        m_data->dbShoppingCart->setParam(QStringLiteral("user"), 7);
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return nullptr;
-        if (tab == QLatin1String("Overview")) {
-            // The checkout comes after an address was chosen.
-            form.OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses"));
-            m_data->dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("a2"));
-        }
-        return form.OpenScreen(tab, tab);
+        return ShopFixture::openScreen(QStringLiteral("anna"), 7, tab, [this, tab](TMainForm &form) {
+            m_data->dbUserSelection->open();
+            m_data->dbQuickLists->setParam(QStringLiteral("user"), 7);
+            m_data->dbShoppingCart->setParam(QStringLiteral("user"), 7);
+            if (tab == QLatin1String("Overview")) {
+                // The checkout comes after an address was chosen.
+                form.OpenScreen(QStringLiteral("Addresses"), QStringLiteral("Addresses"));
+                m_data->dbAddress->locate(QStringLiteral("user_info_id"), QStringLiteral("a2"));
+            }
+        });
     }
 
     // The program session's typed quantities, "SKU quantity" by SKU.
