@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <curl/curl.h>
@@ -25,16 +26,48 @@ SmtpServer installationSmtpServer()
 
 namespace {
 
+bool printableAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
 // A header value: plain when it is printable ASCII, else RFC 2047 words.
 QByteArray headerText(const QString &text)
 {
-    bool plain = true;
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            plain = false;
-    if (plain)
+    if (printableAscii(text))
         return text.toLatin1();
     return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+// A file name as a MIME parameter: `filename="..."` when it is printable
+// ASCII (quoted as a quoted-string), else the RFC 2231 form
+// `filename*=UTF-8''...` with every byte outside the plain characters
+// percent-encoded, as mail clients read accented names.
+QByteArray fileNameParameter(const QString &name)
+{
+    if (printableAscii(name)) {
+        QByteArray quoted = name.toLatin1();
+        quoted.replace('\\', "\\\\");
+        quoted.replace('"', "\\\"");
+        return "filename=\"" + quoted + "\"";
+    }
+    // Left as they are: RFC 2231's attribute characters (letters, digits and
+    // these marks); space, "*", "'", "%" and the tspecials are encoded.
+    return "filename*=UTF-8''" + name.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+}
+
+// The media type of an attached file, by its extension.
+const char *attachmentType(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return "application/pdf";
+    if (suffix == QLatin1String("xlsx"))
+        return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    return "application/octet-stream";
 }
 
 QByteArray angle(const QString &address)
@@ -48,6 +81,7 @@ struct CurlCleanup
     curl_slist *recipients = nullptr;
     curl_slist *headers = nullptr;
     curl_slist *inlineHeaders = nullptr;
+    curl_slist *fileHeaders = nullptr;
     curl_mime *mime = nullptr;
     ~CurlCleanup()
     {
@@ -56,6 +90,7 @@ struct CurlCleanup
         curl_slist_free_all(recipients);
         curl_slist_free_all(headers);
         curl_slist_free_all(inlineHeaders);
+        curl_slist_free_all(fileHeaders);
         if (curl)
             curl_easy_cleanup(curl);
     }
@@ -125,6 +160,14 @@ void sendSmtp(const SmtpServer &server, const MailMessage &m)
         const QByteArray path = QFile::encodeName(m.attachment);
         curl_mime_filedata(part, path.constData());
         curl_mime_encoder(part, "base64");
+        // The name goes in a disposition of our own: the library would send
+        // an accented name as raw bytes.
+        curl_mime_filename(part, nullptr);
+        curl_mime_type(part, attachmentType(m.attachment));
+        const QByteArray disposition =
+            "Content-Disposition: attachment; " + fileNameParameter(QFileInfo(m.attachment).fileName());
+        c.fileHeaders = curl_slist_append(c.fileHeaders, disposition.constData());
+        curl_mime_headers(part, c.fileHeaders, 0);
     }
     curl_easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
 

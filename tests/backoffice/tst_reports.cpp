@@ -371,10 +371,18 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    void stockList_mailSmtp_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::newRow("plain name") << "St. Maarten/Sint";
+        QTest::newRow("accented name") << "St. Maarten/Curaçao";
+    }
     void stockList_mailSmtp()
     {
-        const QString region = QStringLiteral("St. Maarten/Sint");
-        const QString fileRegion = QStringLiteral("St. Maarten-Sint");
+        QFETCH(QString, region);
+        m_shop->run(QStringLiteral("UPDATE jos_country SET country_name = '%1' WHERE country_id = 7").arg(region));
+        QString fileRegion = region;
+        fileRegion.replace(QLatin1Char('/'), QLatin1Char('-'));
         testmail::SmtpReceiver receiver(QStringLiteral("shop"), QStringLiteral("s3cret pass"));
         writeIni(receiver.port());
         TfrmStockList frame(data(), *m_session);
@@ -396,6 +404,12 @@ private Q_SLOTS:
         QVERIFY(m.value("html").toString().contains(QStringLiteral("Attached your Excel stockreport.")));
         const QJsonObject att = m.value("attachments").toArray().first().toObject();
         QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - %1.xlsx").arg(fileRegion));
+        // An accented name in the encoding of RFC 2231, as the mail clients read it.
+        const QString disposition = att.value("disposition").toString();
+        QVERIFY2(disposition.startsWith(QLatin1String("attachment;")), qPrintable(disposition));
+        if (region.contains(QChar(0xE7)))
+            QVERIFY2(disposition.contains(QLatin1String("filename*=UTF-8''StockReport%2010-12-2026%20153045%20-%20St.%20Maarten-Cura%C3%A7ao.xlsx")),
+                     qPrintable(disposition));
         // The mailed sheet holds the shown texts.
         const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
         QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("\u20AC10.00"));

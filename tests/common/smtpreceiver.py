@@ -23,7 +23,9 @@ class Handler:
             path = os.path.join(folder, "attachment-" + str(len(os.listdir(folder))) + "-" + os.path.basename(name))
             with open(path, "wb") as f:
                 f.write(data)
-            attachments.append({"filename": name, "path": path, "size": len(data)})
+            disposition = [v for k, v in part.raw_items() if k.lower() == "content-disposition"]
+            attachments.append({"filename": name, "path": path, "size": len(data),
+                                "disposition": disposition[0] if disposition else ""})
         record = {
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
