@@ -330,7 +330,8 @@ void paintBand(QPainter &p, const Report::PlacedBand &pb, qreal bodyWidth, const
     if (band.background) {
         const QColor c = band.background(ctx);
         if (c.isValid())
-            p.fillRect(sc.px(QRectF(0, pb.top, bodyWidth, pb.height)), c);
+            p.fillRect(sc.px(QRectF(0, pb.top, band.backgroundWidth > 0 ? qMin(band.backgroundWidth, bodyWidth) : bodyWidth,
+                                    pb.height)), c);
     }
     for (int i = 0; i < band.elements.size(); ++i) {
         const ReportElement &e = band.elements[i];
@@ -548,6 +549,7 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
         x += c.width;
     }
     head.addLine(0, lineHeight + 1, x);
+    row.backgroundWidth = x; // the shading ends with the last column
     if (anyFooter) {
         foot.height = lineHeight + 2;
         foot.addLine(0, 0.5, x);

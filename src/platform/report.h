@@ -84,8 +84,10 @@ struct ReportBand
     bool repeatOnEveryPage = false;
     // When set and false for a context, the band is left out there.
     std::function<bool(const ReportContext &)> printWhen;
-    // Painted under the elements over the band's full width (shading).
+    // Painted under the elements (shading), from the left edge over
+    // `backgroundWidth` millimetres; 0: the band's full width.
     std::function<QColor(const ReportContext &)> background;
+    qreal backgroundWidth = 0;
 
     bool isEmpty() const { return height <= 0 && elements.isEmpty(); }
 

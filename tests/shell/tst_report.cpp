@@ -301,6 +301,30 @@ private Q_SLOTS:
         QVERIFY(qAbs(big.xMax - small.xMax) < 1);
     }
 
+    void tableShadingEndsWithTheLastColumn()
+    {
+        QStandardItemModel model(4, 2);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 2; ++c)
+                model.setItem(r, c, new QStandardItem(QStringLiteral("x")));
+        kzo::TableReportOptions o;
+        o.columns = {{0, QString(), 30, Qt::AlignLeft, false, QString()}, {1, QString(), 30, Qt::AlignLeft, false, QString()}};
+        o.rowHeight = 8;
+        o.shading = QColor(0x40, 0x80, 0xFF);
+        Report r = kzo::tableReport(model, o);
+        r.margins = QMarginsF(10, 10, 10, 10);
+        const QImage page = filecheck::pdfPageMillimetres(renderPdf(r, QStringLiteral("shading")));
+        QVERIFY(!page.isNull());
+        auto shaded = [&](int x, int y) { return page.pixelColor(x, y).blue() > 200 && page.pixelColor(x, y).red() < 120; };
+        // The second row (shaded) lies 14 to 22 mm below the top margin, under the column captions.
+        const int y = 10 + 19;
+        QVERIFY(shaded(10 + 3, y));
+        QVERIFY(shaded(10 + 57, y));
+        QVERIFY(!shaded(10 + 63, y));
+        QVERIFY(!shaded(10 + 150, y));
+        QVERIFY(!shaded(10 + 3, 10 + 11)); // the first row is not shaded
+    }
+
     void previewShowsThePagesWithAnOutline()
     {
         Report r = groupedReport(true);
