@@ -9,6 +9,7 @@
 #include "shell/dialogs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
@@ -45,6 +46,19 @@ struct PatienceNotice
         processEvents();
     }
 };
+
+constexpr int kPdfResolution = 300;
+
+// The pages of the report as a PDF file lays it out.
+int pdfPageCount(const kzo::Report &rep)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setResolution(kPdfResolution);
+    writer.setPageLayout(rep.pageLayout());
+    return int(rep.layout(&writer).size());
+}
 
 } // namespace
 
@@ -122,9 +136,18 @@ void ReportActions::writeXlsx(const QString &path, bool shownTexts) const
                    kzo::modelRows(*m_grid->view()->model(), sheetColumnNumbers(m_grid->columns()), kinds));
 }
 
-void ReportActions::writePdf(const QString &path) const
+void ReportActions::writePdf(const QString &path, const std::optional<PdfExportOptions> &options) const
 {
-    const kzo::Report rep = report();
+    writeReportPdf(path, report(), options);
+}
+
+void ReportActions::writeReportPdf(const QString &path, kzo::Report rep, const std::optional<PdfExportOptions> &options)
+{
+    if (options) {
+        // The document's properties; the printed heading stays the report title.
+        rep.title = options->title;
+        rep.creator = options->creator;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw kzo::XlsxError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -132,8 +155,8 @@ void ReportActions::writePdf(const QString &path) const
         QPdfWriter writer(&file);
         writer.setTitle(rep.title);
         writer.setCreator(rep.creator);
-        writer.setResolution(300);
-        rep.render(&writer);
+        writer.setResolution(kPdfResolution);
+        rep.render(&writer, options ? options->firstPage : 1, options ? options->lastPage : 0);
     }
     if (file.error() != QFileDevice::NoError) {
         const QString err = file.errorString();
@@ -161,16 +184,23 @@ QString ReportActions::saveXlsx(const QString &proposedName)
 QString ReportActions::savePdf(const QString &title, const QString &proposedName)
 {
     m_title = title;
+    kzo::Report rep;
+    try {
+        rep = report(); // read once: the page count and the file come from it
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(m_owner, e);
+        return QString();
+    }
+    const auto options = askPdfExportOptions(m_owner, pdfPageCount(rep), {1, 0, rep.title, rep.creator});
+    if (!options)
+        return QString();
     const QString chosen = kzo::askSaveFile(m_owner, proposedName, {QStringLiteral("PDF files (*.pdf)")}, QStringLiteral("pdf"));
     if (chosen.isEmpty())
         return QString();
     try {
-        writePdf(chosen);
+        writeReportPdf(chosen, rep, options);
     } catch (const kzo::XlsxError &e) {
         ShowMessageDialog(m_owner, e.message());
-        return QString();
-    } catch (const kzo::db::DbError &e) {
-        ShowDbError(m_owner, e);
         return QString();
     }
     return chosen;

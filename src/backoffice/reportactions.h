@@ -4,6 +4,7 @@
 // the grid (print dialog), save it as a spreadsheet or a PDF file, and mail
 // it as either by SMTP or through the desktop mail client.
 
+#include "backoffice/pdfexportdialog.h"
 #include "backoffice/reportnames.h"
 #include "platform/report.h"
 #include "platform/xlsx.h"
@@ -52,14 +53,16 @@ public:
 
     // Print dialog, then prints.
     void print();
-    // Save dialogs; a cancelled dialog writes nothing. Returns the written path.
+    // Save dialogs (for a PDF the export options first); a cancelled dialog
+    // writes nothing. Returns the written path.
     QString saveXlsx(const QString &proposedName);
     QString savePdf(const QString &title, const QString &proposedName);
 
     // Writes the files (no dialog); throw on failure (kzo::XlsxError, and
-    // kzo::db::DbError for the PDF's pictures).
+    // kzo::db::DbError for the PDF's pictures). The PDF holds the pages and
+    // document information of `options`, all pages without them.
     void writeXlsx(const QString &path, bool shownTexts) const;
-    void writePdf(const QString &path) const;
+    void writePdf(const QString &path, const std::optional<PdfExportOptions> &options = std::nullopt) const;
 
     // Writes the file into the mail folder, sends or hands it over, and
     // cleans up: the SMTP copy is deleted whatever happens, a copy handed to
@@ -68,6 +71,8 @@ public:
     bool mail(ReportFile kind, const ReportMail &mail, const MailRoute &route);
 
 private:
+    static void writeReportPdf(const QString &path, kzo::Report rep, const std::optional<PdfExportOptions> &options);
+
     ReportGrid *m_grid;
     QWidget *m_owner;
     std::function<ReportLayout()> m_layout;

@@ -402,7 +402,7 @@ void Report::paint(QPainter &painter, QPagedPaintDevice *device, const QList<Pag
     }
 }
 
-int Report::render(QPagedPaintDevice *device) const
+int Report::render(QPagedPaintDevice *device, int firstPage, int lastPage) const
 {
     device->setPageLayout(pageLayout());
     if (auto *printer = dynamic_cast<QPrinter *>(device)) {
@@ -417,7 +417,10 @@ int Report::render(QPagedPaintDevice *device) const
         if (!creator.isEmpty())
             pdf->setCreator(creator);
     }
-    const QList<Page> pages = layout(device);
+    QList<Page> pages = layout(device);
+    const int first = qBound(1, firstPage, qMax(1, int(pages.size())));
+    const int last = lastPage > 0 ? qBound(first, lastPage, int(pages.size())) : int(pages.size());
+    pages = pages.mid(first - 1, last - first + 1);
     QPainter painter;
     if (!painter.begin(device))
         return 0;

@@ -159,8 +159,10 @@ public:
     };
     QList<Page> layout(const QPaintDevice *device) const;
 
-    // Sets the device's page layout and paints every page; returns the page count.
-    int render(QPagedPaintDevice *device) const;
+    // Sets the device's page layout and paints the pages `firstPage` to
+    // `lastPage` (1-based; 0: to the last one), numbered as in the whole
+    // report; returns the number of pages painted.
+    int render(QPagedPaintDevice *device, int firstPage = 1, int lastPage = 0) const;
     // Paints pages already laid out onto a painter that is active on `device`.
     void paint(QPainter &painter, QPagedPaintDevice *device, const QList<Page> &pages) const;
 };

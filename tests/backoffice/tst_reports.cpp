@@ -3,6 +3,7 @@
 // mails received by a local SMTP receiver or recorded from xdg-email), the
 // product ranking and the product-order detail.
 
+#include "backoffice/dialogrun.h"
 #include "backoffice/productorderdetail.h"
 #include "backoffice/reportactions.h"
 #include "backoffice/reportcolumns.h"
@@ -29,6 +30,8 @@
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QComboBox>
+#include <QDialog>
+#include <QRegularExpression>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -168,10 +171,12 @@ private Q_SLOTS:
         });
         reports::setReportPrintHook([this](const kzo::Report &r) { m_printed << r; });
         kzo::setProductDetailOpener([this](QWidget *, TMainData &, const QString &id) { m_details << id; });
+        backoffice::setDialogRunHook([](QDialog *) { return int(QDialog::Accepted); }); // the PDF export options
     }
 
     void cleanup()
     {
+        backoffice::setDialogRunHook({});
         kzo::setSaveFileHook({});
         reports::setReportPrintHook({});
         kzo::setProductDetailOpener({});
@@ -369,6 +374,73 @@ private Q_SLOTS:
         m_saveTo.clear();
         frame.cxButton2Click();
         QVERIFY(m_messages.isEmpty());
+    }
+
+    void stockList_pdfExportOptions_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("pages"); // -1: all of them; 0: nothing written
+        QTest::newRow("all pages") << "" << "" << true << -1;
+        QTest::newRow("pages 2 to 3") << "2" << "3" << true << 2;
+        QTest::newRow("cancelled") << "" << "" << false << 0;
+    }
+    void stockList_pdfExportOptions()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, accept);
+        QFETCH(int, pages);
+        // Enough SKUs for several pages.
+        m_shop->run(QStringLiteral(
+            "INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_publish, product_in_stock, active) "
+            "SELECT CONCAT('BULK-', LPAD(seq, 3, '0')), 5, 'Bulk', 'Y', 1, 1 FROM seq_1_to_80;"
+            "INSERT INTO jos_vm_product_price (product_id, product_price) "
+            "SELECT product_id, 1.00 FROM jos_vm_product WHERE product_sku LIKE 'BULK-%'"));
+        TfrmStockList frame(data(), *m_session);
+        frame.Initialize();
+        int allPages = 0;
+        QString shownTitle, shownCreator;
+        backoffice::setDialogRunHook([&](QDialog *dialog) {
+            auto *fromBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtFromPage"));
+            auto *toBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtToPage"));
+            auto *title = dialog->findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+            allPages = toBox->maximum();
+            shownTitle = title->text();
+            shownCreator = dialog->findChild<QLineEdit *>(QStringLiteral("edtCreator"))->text();
+            for (auto [box, text] : {std::pair{fromBox, from}, std::pair{toBox, to}})
+                if (!text.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(box, text);
+                }
+            QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(title, QStringLiteral("Bulk stock"));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(accept ? QStringLiteral("btnOK") : QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
+            return dialog->result();
+        });
+        m_proposed.clear();
+        m_saveTo = m_dir.filePath(QStringLiteral("options.pdf"));
+        QFile::remove(m_saveTo);
+        QTest::mouseClick(frame.cxButton3, Qt::LeftButton);
+        QCOMPARE(shownTitle, QStringLiteral("StockReport 10-12-2026 153045 - All Regions"));
+        QCOMPARE(shownCreator, QStringLiteral("QORL"));
+        QVERIFY(allPages > 3);
+        if (pages == 0) {
+            QVERIFY(m_proposed.isEmpty()); // no save dialog after a cancel
+            QVERIFY(!QFile::exists(m_saveTo));
+            return;
+        }
+        const QStringList written = filecheck::pdfPages(m_saveTo);
+        QCOMPARE(written.size(), pages < 0 ? allPages : pages);
+        const int first = from.isEmpty() ? 1 : from.toInt();
+        QVERIFY2(written.first().contains(QStringLiteral("Page %1 of %2").arg(first).arg(allPages)), qPrintable(written.first()));
+        // The printed heading stays the report's; the document's title is the one typed.
+        QVERIFY(written.first().contains(QStringLiteral("StockReport 10-12-2026 153045 - All Regions")));
+        const QString info = QString::fromUtf8(filecheck::run(QStringLiteral("pdfinfo"), {m_saveTo}));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title: +Bulk stock\n"))), qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Creator: +QORL\n"))));
     }
 
     void stockList_mailSmtp_data()
