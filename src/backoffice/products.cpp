@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -31,6 +32,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+
+// Traces of the status grid's clicks for developers, off unless switched on
+// (QT_LOGGING_RULES="kzo.products.status.debug=true"); nothing depends on them.
+Q_LOGGING_CATEGORY(lcStatusTrace, "kzo.products.status", QtInfoMsg)
 
 using kzo::PropertyGrid;
 using kzo::db::Column;
@@ -555,10 +561,12 @@ void TfrmProducts::ImageEnDBView1Click()
 
 void TfrmProducts::GridViewCellClick(int row, int column)
 {
+    qCDebug(lcStatusTrace) << "1";
     kzo::db::MemTable &status = *m_data.PublishedTable;
     if (row < 0 || row >= status.recordCount())
         return;
     if (m_buttons.edit && column == ColCheck && !m_sku.isEmpty()) {
+        qCDebug(lcStatusTrace) << "2";
         status.setRecNo(row);
         const bool published = status.asBool(QStringLiteral("Check"));
         const bool exists = !status.isNull(QStringLiteral("Created"));
@@ -567,6 +575,7 @@ void TfrmProducts::GridViewCellClick(int row, int column)
         const bool yes = AskYesNo(this, products::Text::publishQuestion(published, exists, name), true);
         try {
             if (yes && exists) {
+                qCDebug(lcStatusTrace) << "CountryID" << region;
                 const int at = products::rowOfRegion(*m_skuRows, region);
                 if (at >= 0)
                     products::setPublished(*m_data.MyConnection,
@@ -574,6 +583,8 @@ void TfrmProducts::GridViewCellClick(int row, int column)
                                            !published);
             } else if (yes && m_skuRows->recNo() >= 0) {
                 const int source = int(m_skuRows->asInt(QStringLiteral("product_id")));
+                qCDebug(lcStatusTrace) << "Publish";
+                qCDebug(lcStatusTrace) << "Bestaat al Country" << region;
                 switch (products::createInRegion(*m_data.MyConnection, source, region)) {
                 case products::CreateOutcome::AlreadyThere:
                     ShowMessageDialog(this, products::Text::CreatedElsewhere);
@@ -601,6 +612,7 @@ void TfrmProducts::GridViewCellClick(int row, int column)
         cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                  | QAbstractItemView::EditKeyPressed);
     }
+    qCDebug(lcStatusTrace) << "Exit Click";
 }
 
 bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value)

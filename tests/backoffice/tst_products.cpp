@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -219,6 +220,28 @@ private Q_SLOTS:
                  1);
         QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:4 Netherlands:1:7"));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    void statusClicksAreTracedWhenSwitchedOn()
+    {
+        static QStringList traced;
+        traced.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("kzo.products.status"))
+                traced << text;
+        });
+        open(QStringLiteral("admin"));
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColCheck); // off by default
+        QCOMPARE(traced, QStringList{});
+        QLoggingCategory::setFilterRules(QStringLiteral("kzo.products.status.debug=true"));
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColCheck); // hide in Belgium
+        m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColRegion);
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id) VALUES ('A-1', 3)"));
+        m_screen->GridViewCellClick(statusRow(3), TfrmProducts::ColCheck); // created elsewhere meanwhile
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(traced, (QStringList{"1", "2", "CountryID 2", "Exit Click", "1", "Exit Click", "1", "2", "Publish",
+                                      "Bestaat al Country 3"}));
     }
 
     void secondCreateIsRefused()
