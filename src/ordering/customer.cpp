@@ -186,7 +186,7 @@ void TfrmCustomer::Initialize()
             Regions->locate(QStringLiteral("country_id"), region);
         cxGrid1DBTableView1FocusedRecordChanged();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -220,7 +220,7 @@ void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
         cd::showRegion(m_data, *Parameters, region);
         m_shownRegion = region;
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     CustomerDetails->setEnabled(Parameters->isOpen() && Parameters->recNo() >= 0);
 }
@@ -230,7 +230,7 @@ bool TfrmCustomer::saveParameters()
     try {
         cd::save(m_data, *Parameters);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return false;
     }
     return true;
@@ -280,7 +280,7 @@ void TfrmCustomer::btnAddCustomerClick()
     try {
         id = cd::addCustomer(*m_data.MyConnection);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         return;
     }
     try {
@@ -293,7 +293,7 @@ void TfrmCustomer::btnAddCustomerClick()
         Regions->locate(QStringLiteral("country_id"), id);
         cxGrid1DBTableView1FocusedRecordChanged();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     kzo::plainMessage(this, cd::CustomerAdded);
 }

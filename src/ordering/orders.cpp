@@ -553,7 +553,7 @@ void TfrmOrders::wire()
                 try {
                     m_data.qryOrders->setRecNo(current.row());
                 } catch (const DbError &e) {
-                    showError(e.message());
+                    ShowDbError(this, e);
                 }
             });
     connect(m_data.qryOrders, &kzo::db::Dataset::currentChanged, this, [this] {
@@ -614,14 +614,6 @@ int TfrmOrders::focusedOrderId() const
     return int(q.asInt(QStringLiteral("order_id")));
 }
 
-void TfrmOrders::showError(const QString &message)
-{
-    // While the connection is lost every statement fails: the main window told it once.
-    if (m_data.MyConnection->isLost())
-        return;
-    ShowMessageDialog(this, message);
-}
-
 // ---- Set-up
 
 void TfrmOrders::Initialize()
@@ -646,7 +638,7 @@ void TfrmOrders::Initialize()
         if (!m_data.dbShipCountry->isOpen())
             m_data.dbShipCountry->open();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 
     OrderDetailFilter->setFocus();
@@ -772,7 +764,7 @@ void TfrmOrders::applyCondition(const QString &condition)
         if (!q.isOpen()) // also after a failed run, so the next condition is tried
             q.open();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -862,7 +854,7 @@ void TfrmOrders::cxButton1Click()
         if (m_data.qryOrders->isOpen())
             m_data.qryOrders->prior();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -872,7 +864,7 @@ void TfrmOrders::cxButton2Click()
         if (m_data.qryOrders->isOpen())
             m_data.qryOrders->next(); // reads the next page at the end of the rows held
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -959,7 +951,7 @@ void TfrmOrders::btnShipClick()
         }
         reloadOrder(id);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -976,7 +968,7 @@ void TfrmOrders::btnCancelClick()
             ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending));
         reloadOrder(id);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -997,7 +989,7 @@ void TfrmOrders::btnXMLresendClick()
         orderactions::resendOrder(*m_data.MyConnection, id);
         reloadOrder(id);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -1024,7 +1016,7 @@ void TfrmOrders::btnOrderDetailsClick()
             reloadOrder(id);
     } catch (const DbError &e) {
         t.close();
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 

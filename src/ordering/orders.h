@@ -217,7 +217,6 @@ private:
     void syncViewToDataset();
     // Widens the text columns to what the rows in view hold.
     void fitTextColumns();
-    void showError(const QString &message);
 
     TMainData &m_data;
     kzo::Session &m_session;

@@ -536,8 +536,7 @@ void TdlgMoveToQuickList::save(QuickListSave mode)
         saveCartToQuickList(m_data, DescriptionEdit->text(), cxCheckBox1->isChecked(), mode);
     } catch (const DbError &e) {
         // Refused: the dialog stays open with the name and choice as typed.
-        if (!e.isConnectionLost())
-            ShowMessageDialog(this, refusedSaveText(e, {{QStringLiteral("description"), QStringLiteral("Name quicklist")}}));
+        ShowDbError(this, e, {{QStringLiteral("description"), QStringLiteral("Name quicklist")}});
         return;
     }
     done(int(mode));

@@ -273,7 +273,7 @@ void TfrmShoppingCart::wire()
             &TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick);
     connect(SelectionView, &TCardView::quantityLeft, this,
             [this](int row, const QString &text) { SelectionViewQuantityPropertiesValidate(row, text); });
-    connect(m_cards, &TCardModel::pictureFetchFailed, this, &TfrmShoppingCart::showError);
+    connect(m_cards, &TCardModel::pictureFetchFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
     connect(m_data.dbCartSelection, &Dataset::aboutToReset, this, [this] { m_shownBeforeReset = quantitiesOnCards(); });
 
     // The cart shows its current row, the one "Clear Item" deletes.
@@ -328,14 +328,6 @@ QString TfrmShoppingCart::opties() const
 bool TfrmShoppingCart::hidesEmptyStock() const
 {
     return btnSwitchOutOfStockView->text() == shop::ShowEmptyCaption;
-}
-
-void TfrmShoppingCart::showError(const QString &message)
-{
-    // While the connection is lost every statement fails: the main window told it once.
-    if (m_data.MyConnection->isLost())
-        return;
-    ShowMessageDialog(this, message);
 }
 
 void TfrmShoppingCart::applyScreenWidth(int screenWidth)
@@ -412,7 +404,7 @@ void TfrmShoppingCart::Initialize()
         // Quantities typed in an earlier shop tab show on the cards: their total with them.
         showTotalOfSelection();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
     m_initializing = false;
 }
@@ -522,7 +514,7 @@ void TfrmShoppingCart::TimerSlowSearchTimer()
         if (!m_data.dbCartSelection->isOpen())
             m_data.dbCartSelection->open();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -545,7 +537,7 @@ void TfrmShoppingCart::CategoryListFocusedNodeChanged(QTreeWidgetItem *current, 
         m_lastNode = current;
         TimerSlowSearchTimer();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -557,7 +549,7 @@ void TfrmShoppingCart::SearchEditEnter()
         try {
             CalculateQuantities(true);
         } catch (const DbError &e) {
-            showError(e.message());
+            ShowDbError(this, e);
         }
     } else {
         SelectionView->setFocus();
@@ -621,7 +613,7 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
                                      shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), 0, inStock))});
         buildCategoryTree(inStock);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
     TimerSlowSearchTimer();
 }
@@ -631,7 +623,7 @@ void TfrmShoppingCart::btnClearQuantityClick()
     try {
         CalculateQuantities(true);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -679,7 +671,7 @@ qint64 TfrmShoppingCart::SelectionViewQuantityPropertiesValidate(int row, const 
         showTotalOfSelection();
     } catch (const DbError &e) {
         if (!keepUntilReconnected(row, c.value))
-            showError(e.message());
+            ShowDbError(this, e);
     }
     return c.value;
 }
@@ -754,7 +746,7 @@ void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int b
         // "+" and "-" while the server is away count like a typed quantity;
         // a card that could not go into the cart keeps its quantity.
         if (button == 2 || !keepUntilReconnected(row, a)) {
-            showError(e.message());
+            ShowDbError(this, e);
             refreshAfterFailure();
         }
     }
@@ -792,7 +784,7 @@ void TfrmShoppingCart::CartViewquantityPropertiesButtonClick(int row, int button
         cart.setRecNo(row);
         cart.refresh();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
     }
 }
@@ -815,7 +807,7 @@ void TfrmShoppingCart::CartViewquantityPropertiesValidate(int row, const QString
         cart.setRecNo(row);
         cart.refresh();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
     }
 }
@@ -835,7 +827,7 @@ void TfrmShoppingCart::btnDeleteItemClick()
         cart.setRecNo(row);
         cart.deleteRecord();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
     }
 }
@@ -851,7 +843,7 @@ void TfrmShoppingCart::btnClearCartClick()
         m_data.dbShoppingCart->refresh();
         lblTotal->setText(QStringLiteral("Total Value"));
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
     }
 }
@@ -865,7 +857,7 @@ void TfrmShoppingCart::CartViewDataControllerDataChanged()
         value.refresh();
         showCartValue();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -908,7 +900,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         shop::mergeSelection(m_data, userId(), lines, shortages, answer, listId, reads);
     } catch (const DbError &e) {
         SelectionView->setUpdatesEnabled(true);
-        showError(e.message());
+        ShowDbError(this, e);
         if (listId > 0) {
             try {
                 refreshQuickLists(m_data);
@@ -937,7 +929,7 @@ void TfrmShoppingCart::AddToShoppingCart()
             refreshQuickLists(m_data);
         resetSelectionSide();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -972,7 +964,7 @@ void TfrmShoppingCart::CheckShoppingCart()
     try {
         answer = stockcheck::checkCart(this, m_data, userId(), region()); // re-reads the cart
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
         return;
     }
@@ -1045,7 +1037,7 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
             break;
         }
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
         return;
     }
@@ -1062,7 +1054,7 @@ void TfrmShoppingCart::QuickListSelectEnter()
             try {
                 CalculateQuantities(true);
             } catch (const DbError &e) {
-                showError(e.message());
+                ShowDbError(this, e);
             }
         } else {
             SelectionView->setFocus();
@@ -1091,7 +1083,7 @@ void TfrmShoppingCart::btnQuickListClearClick()
             m_data.dbUserSelection->refresh();
         setCardCondition(*m_data.dbCartSelection, hidesEmptyStock() ? shop::InStockCondition : QString());
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         refreshAfterFailure();
     }
     SelectionView->setFocus();
@@ -1113,7 +1105,7 @@ void TfrmShoppingCart::btnQuickListsClick()
         try {
             CalculateQuantities(true);
         } catch (const DbError &e) {
-            showError(e.message());
+            ShowDbError(this, e);
             return;
         }
     }

@@ -158,7 +158,6 @@ private:
     // The quantity of every card showing one above 0, by SKU.
     QHash<QString, qint64> quantitiesOnCards() const;
     int region() const;
-    void showError(const QString &message);
 
     TMainData &m_data;
     kzo::Session &m_session;

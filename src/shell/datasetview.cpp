@@ -56,7 +56,7 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model)
                          try {
                              ds->setRecNo(current.row());
                          } catch (const DbError &e) {
-                             ShowMessageDialog(view, e.message());
+                             ShowDbError(view, e);
                          }
                      });
 }

@@ -293,14 +293,14 @@ void ShowMessageDialog(QWidget *owner, const QString &text)
     showMessage(owner, text);
 }
 
-void ShowDbError(QWidget *owner, const kzo::db::DbError &error)
+void ShowDbError(QWidget *owner, const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions)
 {
     QString addition;
     if (causedByLoss(error.message(), error.isConnectionLost(), &addition)) {
         showLossFollowUp(owner, addition);
         return;
     }
-    showMessage(owner, error.message());
+    showMessage(owner, captions.isEmpty() ? error.message() : refusedSaveText(error, captions));
 }
 
 void ShowConnectionLost(QWidget *owner)
@@ -322,8 +322,8 @@ bool guardDb(QWidget *owner, const std::function<void()> &action, const std::fun
     if (afterFailure) {
         try {
             afterFailure();
-        } catch (const kzo::db::DbError &e) {
-            ShowDbError(owner, e);
+        } catch (const kzo::db::DbError &) {
+            // Told already: the screen shows what it last read.
         }
     }
     return false;

@@ -59,16 +59,18 @@ void watchConnectionForMessages(kzo::db::Connection *connection);
 // The one way to show a database error to the user. A failure the lost
 // connection caused is told once for that loss: the loss in plain words,
 // with what the failed action adds to it (what it left written); a plain
-// repetition of the loss stays quiet.
-void ShowDbError(QWidget *owner, const kzo::db::DbError &error);
+// repetition of the loss stays quiet. With `captions` (see refusedSaveText)
+// a refused save names the field as the user knows it.
+void ShowDbError(QWidget *owner, const kzo::db::DbError &error,
+                 const QList<QPair<QString, QString>> &captions = {});
 // Tells the loss of the watched connection, unless a message has told it already.
 void ShowConnectionLost(QWidget *owner);
 // The words for a lost connection.
 QString connectionLostText();
 // The catch-show-refresh shape: runs `action`; a database error is shown
 // through ShowDbError and then `afterFailure` runs (re-reading what the
-// failure may have left changed; its own error is shown the same way).
-// True when the action went through.
+// failure may have left changed). An error of that re-read is not told
+// again: the screen keeps what it last read. True when the action went through.
 bool guardDb(QWidget *owner, const std::function<void()> &action, const std::function<void()> &afterFailure = {});
 // The words for a save that the server refused, naming the field as the
 // user sees it: `captions` maps the written table's column names to the

@@ -392,9 +392,15 @@ void TestDialogs::guardShowsTheErrorAndRefreshes()
             steps << QStringLiteral("refresh");
             throw kzo::db::DbError(QStringLiteral("Table 'x' doesn't exist"), {}, 1146);
         }));
+    // One message for the failure: the re-read's own failure is not told again.
     QCOMPARE(steps, (QStringList{QStringLiteral("act"), QStringLiteral("refresh")}));
-    QCOMPARE(shown, (QStringList{QStringLiteral("Duplicate entry 'A-1' for key 'sku'"),
-                                 QStringLiteral("Table 'x' doesn't exist")}));
+    QCOMPARE(shown, QStringList{QStringLiteral("Duplicate entry 'A-1' for key 'sku'")});
+    // A refused save in the user's words: the field's caption, not the column.
+    shown.clear();
+    ShowDbError(nullptr, kzo::db::DbError(QStringLiteral("Data too long for column 'description' at row 1"), {}, 1406),
+                {{QStringLiteral("description"), QStringLiteral("Name quicklist")}});
+    QCOMPARE(shown, QStringList{QStringLiteral(
+                        "\"Name quicklist\" is longer than the shop database can store; nothing was saved.")});
 }
 
 QTEST_MAIN(TestDialogs)
