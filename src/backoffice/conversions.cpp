@@ -17,9 +17,20 @@ void open(TMainData &data)
 
 QString rowProblem(const Dataset &row)
 {
-    for (const char *field : {"product_sku", "navitrans_sku"})
-        if (row.asString(QString::fromLatin1(field)).trimmed().isEmpty())
+    const QStringList fields{QStringLiteral("product_sku"), QStringLiteral("navitrans_sku")};
+    for (const QString &field : fields)
+        if (row.asString(field).trimmed().isEmpty())
             return BothNeeded;
+    // Each SKU as the table can hold it; the columns have no captions of
+    // their own, so the user knows them by their names.
+    const auto *q = qobject_cast<const kzo::db::Query *>(&row);
+    if (!q || !q->connection())
+        return QString();
+    for (const QString &field : fields) {
+        const QString why = q->connection()->refusal(q->updatingTable(), field, row.asString(field), field);
+        if (!why.isEmpty())
+            return why;
+    }
     return QString();
 }
 
@@ -41,6 +52,9 @@ bool save(DatasetModel &model)
         return model.postAppended();
     if (ds.state() != Dataset::Edit)
         return true;
+    const QString problem = rowProblem(ds);
+    if (!problem.isEmpty())
+        throw kzo::db::DbError(problem);
     ds.post();
     return true;
 }

@@ -167,6 +167,9 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_ds->setRecNo(index.row());
         m_ds->edit();
         m_ds->setValue(fc, v);
+        const QString refusal = m_rowCheck ? m_rowCheck(*m_ds) : QString();
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
         m_ds->post();
     } catch (const DbError &e) {
         m_ds->cancel();

@@ -40,8 +40,9 @@ class DatasetModel : public QAbstractTableModel
 public:
     explicit DatasetModel(Dataset *dataset, const QList<Column> &columns = {}, QObject *parent = nullptr);
 
-    // The check an appended row must pass before it is posted: it returns an
-    // empty text to let the row pass, or the message that refuses it.
+    // The check a row must pass before it is posted (an appended row, or a
+    // stored row with a cell edited): it returns an empty text to let the
+    // row pass, or the message that refuses it.
     using RowCheck = std::function<QString(const Dataset &)>;
     void setRowCheck(RowCheck check) { m_rowCheck = std::move(check); }
     // Posts the appended row in insert mode, if any: a row nothing was typed

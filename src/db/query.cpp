@@ -459,9 +459,40 @@ const TableInfo &Query::writeTable()
 
 QStringList Query::keyColumns() const
 {
-    if (!m_keyFields.isEmpty())
-        return m_keyFields;
-    return const_cast<Query *>(this)->writeTable().primaryKey;
+    // The table's own primary key where it has one and the rows carry it; the
+    // declared key only stands in for a table without one.
+    const QStringList primary = const_cast<Query *>(this)->writeTable().primaryKey;
+    bool carried = !primary.isEmpty();
+    for (const QString &k : primary)
+        carried = carried && fieldIndex(k) >= 0;
+    if (carried || m_keyFields.isEmpty())
+        return primary;
+    return m_keyFields;
+}
+
+bool Query::keyIsDeclared() const
+{
+    return !m_keyFields.isEmpty() && keyColumns() == m_keyFields;
+}
+
+void Query::checkOneRowMatches(const Row &row)
+{
+    // A declared key need not be unique in the table: a write by it would
+    // change every row that shares the key, so it is refused unless the key
+    // picks out this one row.
+    if (!keyIsDeclared())
+        return;
+    const TableInfo &t = writeTable();
+    QSqlQuery q = m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE %2").arg(t.name, keyCondition(row)));
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    if (n <= 1)
+        return;
+    QStringList shown;
+    for (const QString &k : m_keyFields)
+        shown.append(k + QStringLiteral(" ") + toText(row.at(fieldIndex(k))));
+    throw DbError(QStringLiteral("%1 rows of %2 have %3, and this row cannot be told apart from the others: "
+                                 "nothing was written.")
+                      .arg(QString::number(n), t.name, shown.join(QStringLiteral(", "))));
 }
 
 QString Query::keyCondition(const Row &row, const QString &qualifier) const
@@ -521,6 +552,7 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
                                                                  keyCondition(oldRow));
         if (m_typedEdits)
             sql += QStringLiteral(" AND ") + unchangedCondition(t, oldRow, written);
+        checkOneRowMatches(oldRow);
     }
     QSqlQuery q = m_conn->exec(sql);
     m_writtenHere = true;
@@ -541,7 +573,9 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
 void Query::removeRow(const Row &row)
 {
     const TableInfo &t = writeTable();
-    m_conn->exec(QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row)));
+    const QString sql = QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row));
+    checkOneRowMatches(row);
+    m_conn->exec(sql);
     // The row was among those read: later pages start one row earlier.
     if (m_fetched > 0)
         --m_fetched;

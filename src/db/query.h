@@ -71,8 +71,10 @@ public:
     // The table that edits are written to (default: the first FROM table).
     void setUpdatingTable(const QString &table) { m_updatingTable = table; }
     QString updatingTable() const;
-    // The key rows are written by where the table may have no primary key
-    // (a shop's tables need not have the keys of our own schema).
+    // The key rows are written by where the table has no primary key (a
+    // shop's tables need not have the keys of our own schema). Where the
+    // table has one, its own key is used. An edit or delete by the declared
+    // key is refused when other rows share the key.
     void setKeyFields(const QStringList &columns) { m_keyFields = columns; }
     // Rows a user types into. With this set, before a row is written each
     // changed text and number is checked against its column, whatever the
@@ -138,8 +140,11 @@ private:
     void dropHeldRows(QList<Row> &rows) const;
     QString keyCondition(const Row &row, const QString &qualifier = {}) const;
     const TableInfo &writeTable();
-    // The columns a row is written by: the declared key, else the table's primary key.
+    // The columns a row is written by: the table's primary key, else the declared key.
     QStringList keyColumns() const;
+    bool keyIsDeclared() const;
+    // Throws DbError when the declared key of the row matches more rows than it.
+    void checkOneRowMatches(const Row &row);
     QStringList linkValuesKey() const;
     // Typed edits: the checks (a typed number becomes a number in `row`),
     // the condition that the changed columns hold what was read, and the

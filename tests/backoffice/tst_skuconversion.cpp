@@ -6,6 +6,7 @@
 #include "backoffice/productrequests.h"
 #include "backoffice/skuconversion.h"
 #include "common/shopfixture.h"
+#include "common/testdb.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -47,7 +48,13 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
         auto *editor = qobject_cast<QLineEdit *>(m_screen->Grid->indexWidget(cell));
         QVERIFY(editor);
         editor->selectAll();
-        QTest::keyClicks(editor, text);
+        bool ascii = true;
+        for (QChar ch : text)
+            ascii = ascii && ch.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(editor, text);
+        else
+            editor->insert(text); // as pasted: the test library types ASCII only
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the delegate commits after the key
     }
@@ -188,6 +195,113 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'"))
                      .toString(),
                  QStringLiteral("N-22"));
+    }
+
+    // Two rows of one shop SKU: where the table has a key of its own the
+    // edit and the delete touch the one row by it; where it has none, the
+    // row cannot be told apart and both are refused, nothing written.
+    void rowsSharingAShopSku_data()
+    {
+        QTest::addColumn<bool>("ownKey");
+        QTest::newRow("table with an id key") << true;
+        QTest::newRow("table without a key") << false;
+    }
+    void rowsSharingAShopSku()
+    {
+        QFETCH(bool, ownKey);
+        const bool hasPrimary = scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+            "TABLE_NAME = 'jos_kzo_ewsnavitrans' AND INDEX_NAME = 'PRIMARY'")).toInt() > 0;
+        QStringList alter;
+        if (hasPrimary)
+            alter << QStringLiteral("DROP PRIMARY KEY");
+        if (ownKey)
+            alter << QStringLiteral("ADD id INT NOT NULL AUTO_INCREMENT FIRST, ADD PRIMARY KEY (id)");
+        if (!alter.isEmpty())
+            m_shop->run(QStringLiteral("ALTER TABLE jos_kzo_ewsnavitrans ") + alter.join(QStringLiteral(", ")));
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1b')"));
+        m_data->MyConnection->forgetTableInfo();
+        rows().refresh();
+        QCOMPARE(rows().recordCount(), 3);
+        const auto stored = [this] {
+            return column(QStringLiteral("SELECT CONCAT(product_sku, '=', navitrans_sku) FROM jos_kzo_ewsnavitrans "
+                                         "ORDER BY product_sku, navitrans_sku"));
+        };
+        const int naviCol = rows().fieldIndex(QStringLiteral("navitrans_sku"));
+        int second = -1;
+        for (int r = 0; r < rows().recordCount(); ++r)
+            if (rows().valueAt(r, naviCol).toString() == QLatin1String("N-1b"))
+                second = r;
+        QVERIFY(second >= 0);
+
+        leaveTo(second);
+        type(1, QStringLiteral("N-1c"));
+        leaveTo(second == 0 ? 1 : 0);
+        QCoreApplication::processEvents();
+        if (ownKey) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1c", "B-2=N-2"}));
+        } else {
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().contains(QStringLiteral("nothing was written")), qPrintable(m_messages.first()));
+            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1b", "B-2=N-2"}));
+            rows().cancel();
+        }
+
+        m_messages.clear();
+        leaveTo(second);
+        m_screen->btnVerwijderen->click();
+        if (ownKey) {
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(stored(), (QStringList{"A-1=N-1", "B-2=N-2"}));
+        } else {
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY(m_messages.first().contains(QStringLiteral("nothing was written")));
+            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1b", "B-2=N-2"}));
+            QCOMPARE(rows().recordCount(), 3);
+        }
+        // A shop SKU of one row is edited by it on either table.
+        m_messages.clear();
+        const int b2 = rows().locate(QStringLiteral("product_sku"), QStringLiteral("B-2")) ? rows().recNo() : -1;
+        leaveTo(b2);
+        type(1, QStringLiteral("N-22"));
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(stored().contains(QStringLiteral("B-2=N-22")));
+    }
+
+    // A SKU the column cannot hold is refused by the column's name before
+    // anything is written, on a new row and on an edit, whatever the
+    // server's mode (this one would cut and replace without a word).
+    void typedSkuRefusals_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("65 characters") << QString(65, QLatin1Char('7')) << true;
+        QTest::newRow("an emoji") << QString::fromUtf8("N-\xF0\x9F\x93\xA6") << testdb::shopLike();
+    }
+    void typedSkuRefusals()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        m_writes.clear();
+        leaveTo(1);
+        type(0, typed);
+        m_screen->btnToevoegen->click();
+        type(0, QStringLiteral("C-3"));
+        type(1, typed);
+        m_screen->btnPost->click();
+        if (!refused) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            return;
+        }
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("\"product_sku\"")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[1].startsWith(QStringLiteral("\"navitrans_sku\"")), qPrintable(m_messages[1]));
+        QVERIFY(m_writes.isEmpty());
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT(product_sku, '=', navitrans_sku) FROM jos_kzo_ewsnavitrans "
+                                       "ORDER BY product_sku")),
+                 (QStringList{"A-1=N-1", "B-2=N-2"}));
     }
 
     void deleteAsksFirst()
