@@ -12,10 +12,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,10 @@ using reservations::RegionRow;
 namespace {
 
 enum InternalColumn { ColPublished, ColRegion, ColOldStock, ColNewStock, ColDifference };
+
+// What a cell editor stands for: its row and whether it edits NewStock.
+constexpr const char *kCellRow = "kzoCellRow";
+constexpr const char *kCellIsNewStock = "kzoCellIsNewStock";
 
 constexpr kzo::ColorValue MoneyGreen = 0xC0DCC0; // $BBGGRR
 constexpr kzo::ColorValue Grey = 0x808080;
@@ -48,6 +54,7 @@ QTableWidget *grid(const QString &name, const QStringList &titles, QWidget *pare
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAccessibleName(name);
     view->setFocusPolicy(Qt::NoFocus); // the cell editors take the focus themselves
+    view->setTabKeyNavigation(false);  // Tab moves between the cell editors, as between fields
     return view;
 }
 
@@ -66,6 +73,10 @@ TfrmReservationEdit::TfrmReservationEdit(TMainData &data, kzo::Session &session,
     btnStockEdit->setVisible(role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management")
                              || role == QLatin1String("QOR Employee"));
     UpdateTotals();
+    m_cutCheck = new QTimer(this);
+    m_cutCheck->setObjectName(QStringLiteral("cutCheck"));
+    m_cutCheck->setInterval(500);
+    connect(m_cutCheck, &QTimer::timeout, this, &TfrmReservationEdit::tellWhatIsLeft);
 }
 
 void TfrmReservationEdit::buildWidgets()
@@ -104,8 +115,12 @@ void TfrmReservationEdit::buildWidgets()
     btnStockEdit = namedButton(QStringLiteral("btnStockEdit"), QStringLiteral("Allow stock change"), Panel);
     cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
     cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
-    for (kzo::ThemedButton *b : {btnStockEdit, cxButton1, cxButton2})
+    for (kzo::ThemedButton *b : {btnStockEdit, cxButton1, cxButton2}) {
         b->setMinimumSize(130, 27);
+        // Enter belongs to the cells: no button is pressed by it unseen.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     auto *details = new QGridLayout;
     details->addWidget(namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Product details :"), Panel), 0, 0, 1, 2);
@@ -163,8 +178,11 @@ QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
     edit->setValidator(new QIntValidator(-9999999, 9999999, edit));
     edit->setAlignment(Qt::AlignRight);
     edit->setAccessibleName(field + QStringLiteral(" ") + m_sheet.internal.at(row).countryName);
-    lay->addWidget(edit, 1);
     const bool newStock = field == QLatin1String("NewStock");
+    edit->setProperty(kCellRow, row);
+    edit->setProperty(kCellIsNewStock, newStock);
+    edit->installEventFilter(this);
+    lay->addWidget(edit, 1);
     for (int step : {1, -1}) {
         auto *b = new QToolButton(box);
         b->setText(step > 0 ? QStringLiteral("+") : QStringLiteral("-"));
@@ -173,14 +191,12 @@ QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
         b->setToolTip(b->accessibleName());
         b->setFocusPolicy(Qt::NoFocus);
         lay->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, row, step, newStock] {
+        connect(b, &QToolButton::clicked, this, [this, edit, row, step, newStock] {
+            commitCell(edit); // a step counts from what was typed
             newStock ? ReservationViewNewStockPropertiesButtonClick(row, step)
                      : ReservationViewDifferencePropertiesButtonClick(row, step);
         });
     }
-    connect(edit, &QLineEdit::editingFinished, this, [this, row, newStock] {
-        newStock ? ReservationViewNewStockPropertiesValidate(row) : ReservationViewDifferencePropertiesValidate(row);
-    });
     return box;
 }
 
@@ -211,11 +227,53 @@ void TfrmReservationEdit::fillGrids()
         spin->setAlignment(Qt::AlignRight);
         spin->setValue(row.stock);
         spin->setAccessibleName(QStringLiteral("Stock ") + row.region);
+        spin->installEventFilter(this);
         ExternalView->setCellWidget(r, 1, spin);
         connect(spin, &QSpinBox::valueChanged, this, [this, r](int v) { m_sheet.external[r].stock = v; });
     }
     ExternalView->setVisible(!m_sheet.external.isEmpty());
     emptyExternal->setVisible(m_sheet.external.isEmpty());
+    // The first cell has the focus when the editor opens.
+    if (QLineEdit *first = newStockEdit(0))
+        first->setFocus();
+    else if (QSpinBox *spin = externalStockEdit(0))
+        spin->setFocus();
+}
+
+void TfrmReservationEdit::commitCell(QLineEdit *edit)
+{
+    // Only typed text is taken: a cell shown as stored is left as it is.
+    if (!edit || !edit->isModified())
+        return;
+    edit->setModified(false);
+    const int row = edit->property(kCellRow).toInt();
+    edit->property(kCellIsNewStock).toBool() ? ReservationViewNewStockPropertiesValidate(row)
+                                             : ReservationViewDifferencePropertiesValidate(row);
+}
+
+bool TfrmReservationEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool enter = event->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+            || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    const bool tab = event->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+            || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab);
+    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && edit->property(kCellRow).isValid()) {
+        // Enter commits the cell and goes no further; Tab and leaving the
+        // cell commit it and the focus moves on.
+        if (enter || tab || event->type() == QEvent::FocusOut)
+            commitCell(edit);
+        if (enter) {
+            edit->selectAll();
+            return true;
+        }
+    } else if (auto *spin = qobject_cast<QSpinBox *>(watched); spin && enter) {
+        spin->interpretText();
+        spin->selectAll();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QLineEdit *TfrmReservationEdit::newStockEdit(int row) const
@@ -249,6 +307,7 @@ void TfrmReservationEdit::ReservationViewNewStockPropertiesButtonClick(int row, 
 
 void TfrmReservationEdit::ReservationViewNewStockPropertiesValidate(int row)
 {
+    // An emptied cell counts as 0 (and shows it).
     reservations::typeNewStock(m_sheet.internal[row], newStockEdit(row)->text().toInt());
     showRow(row);
     UpdateTotals();
@@ -287,20 +346,48 @@ void TfrmReservationEdit::btnStockEditClick()
 
 void TfrmReservationEdit::cxButton1Click()
 {
+    commitCell(qobject_cast<QLineEdit *>(focusWidget()));
     const bool allowed = lblAllowed->isHidden();
     if (lblDifference->text().trimmed() != QLatin1String("0") && !allowed) {
         ShowMessageDialog(this, reservations::Text::TotalFixed);
         return;
     }
+    reservations::Attempt attempt;
     try {
-        const reservations::SaveResult r = reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed);
+        const reservations::SaveResult r =
+            reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed, &attempt);
         if (r.outcome == reservations::SaveOutcome::Saved || r.outcome == reservations::SaveOutcome::NothingChanged)
             done(1);
         else
             ShowMessageDialog(this, r.message);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        if (!e.isConnectionLost() || !attempt.sent) {
+            ShowDbError(this, e);
+            return;
+        }
+        // Cut short: the main window tells of the loss; once connected
+        // again, what the save left is read back and told.
+        m_cut = attempt;
+        m_cutCheck->start();
     }
+}
+
+void TfrmReservationEdit::tellWhatIsLeft()
+{
+    kzo::db::Connection &c = *m_data.MyConnection;
+    if (!m_cut || c.isLost() || !c.isOpen())
+        return;
+    m_cutCheck->stop();
+    const reservations::Attempt cut = *m_cut;
+    m_cut.reset();
+    try {
+        ShowMessageDialog(this, reservations::whatIsLeft(c, cut));
+    } catch (const DbError &e) {
+        ShowMessageDialog(this, e.message() + QStringLiteral("\r\r") + reservations::Text::partlySaved(cut.sku));
+    }
+    // The figures shown are those before the cut: the editor closes on them
+    // rather than save them again.
+    done(2);
 }
 
 bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)

@@ -9,10 +9,13 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
+class QTimer;
 class TMainData;
 namespace kzo {
 class GradientPanel;
@@ -54,7 +57,15 @@ public Q_SLOTS:
     void btnStockEditClick();
     void cxButton1Click();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // After a save that a lost connection cut short: once connected again,
+    // what it left is read back and told, and the editor closes.
+    void tellWhatIsLeft();
+    // Applies the text typed into a cell editor, if any was typed.
+    void commitCell(QLineEdit *edit);
     void buildWidgets();
     void fillGrids();
     QWidget *cellEditor(int row, const QString &field);
@@ -64,6 +75,8 @@ private:
     TMainData &m_data;
     kzo::Session &m_session;
     reservations::Sheet m_sheet;
+    std::optional<reservations::Attempt> m_cut; // a save cut short, not yet told
+    QTimer *m_cutCheck = nullptr;
 };
 
 // Opens the editor for `sku` over `owner`, modally; true when changes were saved.

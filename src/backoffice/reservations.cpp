@@ -98,13 +98,6 @@ QString totalText(int value)
 
 namespace {
 
-struct Change
-{
-    int countryId;
-    QString region;
-    int change;
-};
-
 QString logRow(Connection &c, const QString &sku, int country, int quantity, int oldStock, int newStock, qint64 date,
                bool totalChange, int userId)
 {
@@ -113,105 +106,161 @@ QString logRow(Connection &c, const QString &sku, int country, int quantity, int
         .arg(c.quote(sku), n(country), n(quantity), n(oldStock), n(newStock), n(date), n(totalChange ? 1 : 0), n(userId));
 }
 
-// One insert of the log rows of a save: a row per changed internal region,
-// one total row when the internal total changed, a row per changed external region.
-QString logInsert(Connection &c, const Sheet &sheet, int totalChange, int userId, qint64 now)
+// One insert of the log rows of a save, with the stock as the save read it
+// under its lock: a row per changed internal region, one total row when the
+// internal total changed, a row per changed external region.
+QString logInsert(Connection &c, const Attempt &a, int totalChange)
 {
     QStringList rows;
-    for (const RegionRow &r : sheet.internal)
-        if (r.difference != 0)
-            rows << logRow(c, sheet.sku, r.countryId, r.difference, r.oldStock, r.newStock, now, false, userId);
+    for (const Attempt::Region &r : a.regions)
+        if (!r.external)
+            rows << logRow(c, a.sku, r.countryId, r.change, r.before, r.before + r.change, a.date, false, a.userId);
     if (totalChange != 0)
-        rows << logRow(c, sheet.sku, 0, totalChange, 0, 0, now, true, userId);
-    for (const ExternalRow &r : sheet.external)
-        if (r.stock != r.originalStock)
-            rows << logRow(c, sheet.sku, r.countryId, r.stock - r.originalStock, r.originalStock, r.stock, now, true, userId);
+        rows << logRow(c, a.sku, 0, totalChange, 0, 0, a.date, true, a.userId);
+    for (const Attempt::Region &r : a.regions)
+        if (r.external)
+            rows << logRow(c, a.sku, r.countryId, r.change, r.before, r.before + r.change, a.date, true, a.userId);
     return QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, oldstock, newstock, "
                           "`date`, xml_versturen, total_stock_change, user_id) VALUES ")
         + rows.join(QStringLiteral(", "));
 }
 
+QString regionCondition(Connection &c, const Attempt &a)
+{
+    QStringList ids;
+    for (const Attempt::Region &r : a.regions)
+        ids << QString::number(r.countryId);
+    return QStringLiteral(" WHERE product_sku = %1 AND country_id IN (%2)").arg(c.quote(a.sku), ids.join(QLatin1Char(',')));
+}
+
+// CASE country_id WHEN <region> THEN <value> ... END
+QString perRegion(const Attempt &a, const std::function<QString(const Attempt::Region &)> &value)
+{
+    QString cases = QStringLiteral("CASE country_id");
+    for (const Attempt::Region &r : a.regions)
+        cases += QStringLiteral(" WHEN %1 THEN %2").arg(QString::number(r.countryId), value(r));
+    return cases + QStringLiteral(" END");
+}
+
+// The log rows this save wrote: newer than the last one before it, of its SKU, user and time.
+QString ownLogRows(Connection &c, const Attempt &a)
+{
+    return QStringLiteral("FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND user_id = %3 AND `date` = %4")
+        .arg(QString::number(a.lastLogRow), c.quote(a.sku), QString::number(a.userId), QString::number(a.date));
+}
+
 } // namespace
 
-SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed)
+QString whatIsLeft(Connection &c, const Attempt &a)
 {
-    QList<Change> changes;
+    const QList<kzo::db::StatementResult> now = c.execBatch(
+        {QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
+         QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
+    QHash<int, qint64> stock;
+    for (const QVariantList &row : now.at(0).rows)
+        stock.insert(row.at(0).toInt(), row.at(1).toLongLong());
+    QStringList regions;
+    for (const Attempt::Region &r : a.regions) {
+        if (!stock.contains(r.countryId)) {
+            regions << QStringLiteral("%1 no longer there").arg(r.name);
+            continue;
+        }
+        const qint64 n = stock.value(r.countryId);
+        QString how;
+        if (n == r.before)
+            how = QStringLiteral("not changed");
+        else if (n == r.before + r.change)
+            how = QStringLiteral("changed by %1").arg(r.change);
+        else
+            how = QStringLiteral("was %1 at the save").arg(r.before);
+        regions << QStringLiteral("%1 %2 (%3)").arg(r.name, QString::number(n), how);
+    }
+    const qint64 written = now.at(1).rows.isEmpty() ? 0 : now.at(1).rows.first().first().toLongLong();
+    QString rows;
+    if (written == 0)
+        rows = QStringLiteral("none of its %1 reservation rows is written").arg(a.logRows);
+    else if (written == a.logRows)
+        rows = QStringLiteral("all of its %1 reservation rows are written").arg(a.logRows);
+    else
+        rows = QStringLiteral("%1 of its %2 reservation rows are written").arg(written).arg(a.logRows);
+    return QStringLiteral("The save of the stock of %1 was cut short. The shop database now holds: stock %2; %3. "
+                          "Check the stock and the reservations of %1 before saving again.")
+        .arg(a.sku, regions.join(QStringLiteral(", ")), rows);
+}
+
+SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed, Attempt *attempt)
+{
+    Attempt a;
+    a.sku = sheet.sku;
+    a.userId = userId;
     for (const RegionRow &r : sheet.internal)
         if (r.difference != 0)
-            changes.append({r.countryId, r.countryName, r.difference});
+            a.regions.append({r.countryId, r.countryName, 0, r.difference, false});
     for (const ExternalRow &r : sheet.external)
         if (r.stock != r.originalStock)
-            changes.append({r.countryId, r.region, r.stock - r.originalStock});
-    if (changes.isEmpty())
+            a.regions.append({r.countryId, r.region, 0, r.stock - r.originalStock, true});
+    if (a.regions.isEmpty())
         return {SaveOutcome::NothingChanged, {}};
     const int totalChange = totals(sheet.internal).difference();
     if (totalChange != 0 && !totalChangeAllowed)
         return {SaveOutcome::Unbalanced, Text::TotalFixed};
+    a.logRows = int(a.regions.size()) + (totalChange != 0 ? 1 : 0);
+    a.date = kzo::unixLocalNow();
 
-    QStringList ids;
-    QString cases;
-    for (const Change &ch : changes) {
-        ids << QString::number(ch.countryId);
-        cases += QStringLiteral(" WHEN %1 THEN %2").arg(ch.countryId).arg(kzo::db::fmtInt(ch.change, 7));
-    }
-    const QString where = QStringLiteral(" WHERE product_sku = %1 AND country_id IN (%2)").arg(c.quote(sheet.sku), ids.join(QLatin1Char(',')));
-
+    const QString where = regionCondition(c, a);
     const auto stockUpdate = [&](const QString &sign) {
-        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign
-            + QStringLiteral(" CASE country_id") + cases + QStringLiteral(" END") + where;
+        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign + QLatin1Char(' ')
+            + perRegion(a, [](const Attempt::Region &r) { return kzo::db::fmtInt(r.change, 7); }) + where;
     };
-    bool moved = false;
-    qint64 lastLogRow = 0;
-    const qint64 now = kzo::unixLocalNow();
-    // Tables without transactions keep the stock and the log rows a failure
-    // left: the stock moved back and this save's log rows deleted, in one
-    // exchange. An insert of several rows that fails part-way may have kept
-    // the first ones.
+    QList<kzo::db::StatementResult> written;
+    // Tables without transactions keep what a failure left: this save's log
+    // rows are deleted, and the stock of a region that holds what this save
+    // made of it is moved back, in one exchange.
     const Connection::Compensation takeBack{
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_reservations")},
         [&] {
-            if (moved)
-                c.execBatch({stockUpdate(QStringLiteral("-")),
-                             QStringLiteral("DELETE FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND "
-                                            "user_id = %3 AND `date` = %4")
-                                 .arg(QString::number(lastLogRow), c.quote(sheet.sku), QString::number(userId),
-                                      QString::number(now))});
+            QStringList undo{QStringLiteral("DELETE ") + ownLogRows(c, a)};
+            if (!written.isEmpty()) // the log rows went in: the stock update ran, perhaps in part
+                undo << stockUpdate(QStringLiteral("-")) + QStringLiteral(" AND product_in_stock = ")
+                        + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before + r.change); });
+            c.execBatch(undo);
         },
         [&] { return Text::partlySaved(sheet.sku); }};
     return c.allOrNothing(
         [&]() -> SaveResult {
-            // The stock as stored now, held until the end: orders may have taken some.
-            // With it the last log row so far, to find this save's rows again.
-            QHash<int, int> stored;
-            QSqlQuery q = c.exec(QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) "
-                                                "FROM jos_kzo_reservations) FROM jos_vm_product")
-                                 + where + QStringLiteral(" FOR UPDATE"));
-            while (q.next()) {
-                stored.insert(q.value(0).toInt(), q.value(1).toInt());
-                lastLogRow = q.value(2).toLongLong();
+            // The stock as stored now, held until the end: orders may have
+            // taken some, and the log rows record it. With it the last log
+            // row so far, to find this save's rows again.
+            const QList<kzo::db::StatementResult> read = c.execBatch(
+                {QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                "jos_kzo_reservations) FROM jos_vm_product")
+                 + where + QStringLiteral(" FOR UPDATE")});
+            QHash<int, qint64> stored;
+            for (const QVariantList &row : read.first().rows) {
+                stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
+                a.lastLogRow = row.at(2).toLongLong();
             }
-            for (const Change &ch : changes) {
-                const int stock = stored.value(ch.countryId, 0);
-                if (stock + ch.change < 0)
-                    return {SaveOutcome::Refused, Text::wouldBeNegative(ch.region, stock, ch.change)};
+            for (Attempt::Region &r : a.regions) {
+                const qint64 stock = stored.value(r.countryId, 0);
+                if (stock + r.change < 0)
+                    return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
+                r.before = int(stock);
             }
-            if (stored.size() != changes.size())
+            if (stored.size() != a.regions.size())
                 throw DbError(
                     QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
 
-            // The stock, then the log rows that the order processor acts on, in
-            // one exchange with the server.
-            const QString update = stockUpdate(QStringLiteral("+"));
-            try {
-                c.execBatch({update, logInsert(c, sheet, totalChange, userId, now)});
-            } catch (const DbError &e) {
-                moved = e.sql() != update;
-                throw;
+            // The log rows first, which the order processor passes on, then
+            // the stock, and the commit, in one exchange: a write cut short
+            // leaves no stock moved without its rows.
+            if (attempt) {
+                *attempt = a;
+                attempt->sent = true;
             }
-            moved = true; // a failing commit leaves both as well
+            c.commitWith({logInsert(c, a, totalChange), stockUpdate(QStringLiteral("+"))}, written);
             return {SaveOutcome::Saved, {}};
         },
-        takeBack);
+        takeBack, Connection::Begin::WithNextStatement);
 }
 
 } // namespace reservations

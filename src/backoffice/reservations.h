@@ -89,12 +89,42 @@ struct SaveResult
     QString message;
 };
 
-// Writes the changes of the sheet in one transaction: the product rows of the
-// changed regions are locked and read, and every change is refused when the
-// stock stored now (orders may have taken some meanwhile) would become
-// negative; then one relative stock update for all changed regions and one
-// insert of the log rows (a row per changed internal region, one total row
-// when the internal total changed, a row per changed external region).
-SaveResult save(kzo::db::Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed);
+// What a save was about to write, to find it again after a cut.
+struct Attempt
+{
+    struct Region
+    {
+        int countryId = 0;
+        QString name;
+        int before = 0; // the stock read under the save's lock
+        int change = 0;
+        bool external = false;
+    };
+    QString sku;
+    int userId = 0;
+    qint64 date = 0;
+    qint64 lastLogRow = 0; // the newest log row before the save
+    QList<Region> regions; // the changed ones
+    int logRows = 0;
+    bool sent = false;     // the writes went to the server
+};
+
+// Writes the changes of the sheet in one transaction, in two exchanges with
+// the server: the product rows of the changed regions are locked and read,
+// and every change is refused when the stock stored now (orders may have
+// taken some meanwhile) would become negative; then one insert of the log
+// rows (a row per changed internal region, one total row when the internal
+// total changed, a row per changed external region, each with the stock as
+// read under the lock and the stock it becomes), one relative stock update
+// for all changed regions, and the commit. The log rows go first: where the
+// tables keep what a cut-short write did, no stock is moved without them.
+// `attempt` gets what the writes were, once they are sent.
+SaveResult save(kzo::db::Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed,
+                Attempt *attempt = nullptr);
+
+// After a save that a lost connection cut short, connected again: what the
+// shop database holds of it (the stock per changed region, how many of its
+// log rows), in words.
+QString whatIsLeft(kzo::db::Connection &c, const Attempt &attempt);
 
 } // namespace reservations

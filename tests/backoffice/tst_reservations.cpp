@@ -16,7 +16,9 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -139,11 +141,14 @@ private Q_SLOTS:
         reservations::typeDifference(region(s, 1), -5);
         reservations::typeDifference(region(s, 2), 5);
         reservations::SaveResult r;
+        const qint64 exchanges = conn().exchanges();
         const QStringList sent = statementsOf([&] { r = reservations::save(conn(), s, 7, false); });
         QCOMPARE(r.outcome, reservations::SaveOutcome::Saved);
-        QCOMPARE(sent.size(), 3); // read under lock, one update, one insert
-        QVERIFY(sent[1].contains(QStringLiteral("WHEN 1 THEN      -5")));
-        QVERIFY(sent[1].contains(QStringLiteral("WHEN 2 THEN       5")));
+        QCOMPARE(conn().exchanges() - exchanges, 2); // the read under lock; the writes with the commit
+        QCOMPARE(sent.size(), 3); // read under lock, the log rows, one stock update
+        QVERIFY(sent[1].startsWith(QStringLiteral("INSERT INTO jos_kzo_reservations")));
+        QVERIFY(sent[2].contains(QStringLiteral("WHEN 1 THEN      -5")));
+        QVERIFY(sent[2].contains(QStringLiteral("WHEN 2 THEN       5")));
         QCOMPARE(stock(), (QStringList{"101:5", "102:9", "103:7", "109:1", "201:5"}));
         QCOMPARE(logRows(), (QStringList{"A-1 1 -5 10 5 1 0 7", "A-1 2 5 4 9 1 0 7"}));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT MIN(`date`) = MAX(`date`) AND ABS(MIN(`date`) - %1) < 60 FROM "
@@ -239,18 +244,108 @@ private Q_SLOTS:
         QCOMPARE(reservations::save(conn(), e, 7, false).outcome, reservations::SaveOutcome::Refused);
     }
 
+    // Two people at once: B opened the editor before A (and an order) moved
+    // stock. B's save adds to what is stored, and its log rows carry the
+    // stock as B's save read it under its lock, not as B's editor showed it.
+    void logRowsCarryTheStockReadUnderTheLock()
+    {
+        reservations::Sheet b = sheet(); // Austria 10, Belgium 4, Warehouse 7
+        {
+            // A, on another connection, moves 2 from Austria to Belgium; an
+            // order takes 1 from the warehouse.
+            Connection other(QStringLiteral("a"));
+            testdb::connect(other, m_shop->name());
+            reservations::Sheet a = reservations::load(other, QStringLiteral("A-1"));
+            reservations::typeDifference(region(a, 1), -2);
+            reservations::typeDifference(region(a, 2), 2);
+            QCOMPARE(reservations::save(other, a, 8, false).outcome, reservations::SaveOutcome::Saved);
+            other.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - 1 WHERE product_id = 103"));
+        }
+        reservations::typeDifference(region(b, 1), -5);
+        reservations::typeDifference(region(b, 2), 5);
+        b.external[0].stock = 9; // +2 on what B saw
+        QCOMPARE(reservations::save(conn(), b, 7, false).outcome, reservations::SaveOutcome::Saved);
+        QCOMPARE(stock(), (QStringList{"101:3", "102:11", "103:8", "109:1", "201:5"}));
+        QCOMPARE(logRows(), (QStringList{"A-1 1 -2 10 8 1 0 8", "A-1 2 2 4 6 1 0 8", "A-1 1 -5 8 3 1 0 7",
+                                         "A-1 2 5 6 11 1 0 7", "A-1 3 2 6 8 1 1 7"}));
+    }
+
+    // The server gone while the stock is being written, on tables that keep
+    // each statement: the log rows went first, so no stock moved without
+    // them; once connected again the rows are read back and named.
+    void cutShortLeavesTheLogRowsAndSaysSo()
+    {
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER slow BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
+                                   "IF NEW.product_sku = 'A-1' THEN DO SLEEP(5); END IF//\nDELIMITER ;\n"));
+        conn().forgetTableInfo();
+        reservations::Sheet s = sheet();
+        reservations::typeDifference(region(s, 1), -5);
+        reservations::typeDifference(region(s, 2), 5);
+        QSqlQuery id = conn().exec(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(id.next());
+        const QString session = id.value(0).toString();
+        testrace::Threads threads;
+        const QString shop = m_shop->name();
+        threads.start([shop, session] {
+            // Ends the program's session once its log rows are in.
+            Connection killer(QStringLiteral("killer"));
+            testdb::connect(killer, shop);
+            for (int i = 0; i < 400; ++i) {
+                QSqlQuery q = killer.exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_reservations"));
+                if (q.next() && q.value(0).toInt() > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            killer.execute(QStringLiteral("KILL ") + session);
+        });
+        reservations::Attempt attempt;
+        try {
+            reservations::save(conn(), s, 7, false, &attempt);
+            QFAIL("the save should have been cut short");
+        } catch (const kzo::db::DbError &e) {
+            QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+        }
+        QVERIFY(threads.join().isEmpty());
+        QVERIFY(attempt.sent);
+        m_shop->run(QStringLiteral("DROP TRIGGER slow"));
+        QCOMPARE(stock(), initialStock);
+        QCOMPARE(logRows(), (QStringList{"A-1 1 -5 10 5 1 0 7", "A-1 2 5 4 9 1 0 7"}));
+
+        conn().open(); // as the main window does at the next action
+        const QString left = reservations::whatIsLeft(conn(), attempt);
+        QVERIFY2(left.contains(QStringLiteral("stock Austria 10 (not changed), Belgium 4 (not changed)")), qPrintable(left));
+        QVERIFY2(left.contains(QStringLiteral("all of its 2 reservation rows are written")), qPrintable(left));
+
+        // Had the stock moved as well, the same read says so.
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 102; "
+                                   "DELETE FROM jos_kzo_reservations WHERE country_id = 2"));
+        const QString partly = reservations::whatIsLeft(conn(), attempt);
+        QVERIFY2(partly.contains(QStringLiteral("Austria 10 (not changed), Belgium 9 (changed by 5)")), qPrintable(partly));
+        QVERIFY2(partly.contains(QStringLiteral("1 of its 2 reservation rows are written")), qPrintable(partly));
+    }
+
     void failureMovesNothing_data()
     {
         QTest::addColumn<bool>("myisam");
-        QTest::newRow("transactional tables") << false;
-        QTest::newRow("tables that keep writes through a rollback") << true;
+        QTest::addColumn<bool>("atStock"); // the stock update fails (Belgium), else the log insert
+        QTest::newRow("transactional tables, log row") << false << false;
+        QTest::newRow("transactional tables, stock") << false << true;
+        QTest::newRow("tables that keep writes through a rollback, log row") << true << false;
+        QTest::newRow("tables that keep writes through a rollback, stock") << true << true;
     }
     void failureMovesNothing()
     {
         QFETCH(bool, myisam);
-        if (myisam)
+        QFETCH(bool, atStock);
+        if (myisam) {
             m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_reservations"), QStringLiteral("INSERT"), QStringLiteral("NEW.country_id = 2"));
+            conn().forgetTableInfo();
+        }
+        if (atStock)
+            m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"), QStringLiteral("NEW.country_id = 2"));
+        else
+            m_shop->addFailingTrigger(QStringLiteral("jos_kzo_reservations"), QStringLiteral("INSERT"), QStringLiteral("NEW.country_id = 2"));
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), -5);
         reservations::typeDifference(region(s, 2), 5);
@@ -279,8 +374,9 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), 0);
 
         // Balanced by typing -2 into Belgium's difference: saved, the window closes.
-        dlg.differenceEdit(1)->setText(QStringLiteral("-2"));
-        emit dlg.differenceEdit(1)->editingFinished();
+        dlg.differenceEdit(1)->selectAll();
+        QTest::keyClicks(dlg.differenceEdit(1), QStringLiteral("-2"));
+        QTest::keyClick(dlg.differenceEdit(1), Qt::Key_Return);
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("2"));
         QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
         dlg.externalStockEdit(0)->setValue(9);
@@ -288,6 +384,104 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(stock(), (QStringList{"101:12", "102:2", "103:9", "109:1", "201:5"}));
         QCOMPARE(logRows(), (QStringList{"A-1 1 2 10 12 1 0 8", "A-1 2 -2 4 2 1 0 8", "A-1 3 2 7 9 1 1 8"}));
+    }
+
+    // The editor opens with the focus in the first cell; no button is the
+    // default, so Enter there presses nothing (least of all "Allow stock change").
+    void editorOpensInTheFirstCell()
+    {
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(dlg.btnStockEdit->isVisible());
+        QCOMPARE(QApplication::focusWidget(), dlg.newStockEdit(0));
+        for (QPushButton *b : {static_cast<QPushButton *>(dlg.btnStockEdit), static_cast<QPushButton *>(dlg.cxButton1),
+                               static_cast<QPushButton *>(dlg.cxButton2)})
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+        QTest::keyClick(dlg.newStockEdit(0), Qt::Key_Return);
+        QTest::keyClick(dlg.newStockEdit(0), Qt::Key_End);
+        QTest::keyClicks(dlg.newStockEdit(0), QStringLiteral("5"));
+        QTest::keyClick(dlg.newStockEdit(0), Qt::Key_Enter);
+        QCOMPARE(dlg.newStockEdit(0)->text(), QStringLiteral("105"));
+        QVERIFY(dlg.lblAllowed->isVisible());
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // A value typed into a cell and committed by a key: Enter keeps the
+    // focus in the cell and presses nothing, Tab moves on; both apply the
+    // value and count it in the totals. An emptied cell counts as 0 and shows it.
+    void editorCellKeys_data()
+    {
+        QTest::addColumn<bool>("newStockCell");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expectNew");
+        QTest::addColumn<int>("expectDiff");
+        QTest::newRow("new stock, Return") << true << "5" << int(Qt::Key_Return) << 5 << -5;
+        QTest::newRow("new stock, keypad Enter") << true << "5" << int(Qt::Key_Enter) << 5 << -5;
+        QTest::newRow("new stock, Tab") << true << "12" << int(Qt::Key_Tab) << 12 << 2;
+        QTest::newRow("difference, Tab") << false << "-3" << int(Qt::Key_Tab) << 7 << -3;
+        QTest::newRow("difference, Backtab") << false << "4" << int(Qt::Key_Backtab) << 14 << 4;
+        QTest::newRow("difference below the stock, Return") << false << "-15" << int(Qt::Key_Return) << 0 << -10;
+        QTest::newRow("emptied new stock, Tab") << true << "" << int(Qt::Key_Tab) << 0 << -10;
+        QTest::newRow("emptied new stock, Return") << true << "" << int(Qt::Key_Return) << 0 << -10;
+        QTest::newRow("emptied difference, Return") << false << "" << int(Qt::Key_Return) << 10 << 0;
+    }
+    void editorCellKeys()
+    {
+        QFETCH(bool, newStockCell);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, expectNew);
+        QFETCH(int, expectDiff);
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        // Austria (10) is the first row; Belgium's difference is moved first
+        // so that the cell's own value stays visible in the totals.
+        QLineEdit *cell = newStockCell ? dlg.newStockEdit(0) : dlg.differenceEdit(0);
+        cell->setFocus();
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cell, Qt::Key_Backspace);
+        QTest::keyClicks(cell, typed);
+        QTest::keyClick(cell, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.newStockEdit(0)->text(), QString::number(expectNew));
+        QCOMPARE(dlg.differenceEdit(0)->text(), QString::number(expectDiff));
+        QCOMPARE(dlg.sheet().internal[0].newStock, expectNew);
+        QCOMPARE(dlg.sheet().internal[0].difference, expectDiff);
+        QCOMPARE(dlg.lblNewStock->text().trimmed(), QString::number(15 + expectDiff));
+        QCOMPARE(dlg.lblDifference->text().trimmed(), QString::number(expectDiff));
+        const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        QCOMPARE(QApplication::focusWidget() == cell, !tab);
+        QVERIFY(dlg.lblAllowed->isVisible());
+        QVERIFY(dlg.isVisible());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // "+" and "-" after typing step from the typed value, not the one before.
+    void editorStepsFromTheTypedValue()
+    {
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *austria = dlg.newStockEdit(0);
+        austria->setFocus();
+        austria->selectAll();
+        QTest::keyClicks(austria, QStringLiteral("7"));
+        QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("NewStockPlus0")), Qt::LeftButton);
+        QCOMPARE(austria->text(), QStringLiteral("8"));
+        QCOMPARE(dlg.differenceEdit(0)->text(), QStringLiteral("-2"));
+        QLineEdit *belgium = dlg.differenceEdit(1);
+        belgium->setFocus();
+        belgium->selectAll();
+        QTest::keyClicks(belgium, QStringLiteral("3"));
+        QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferenceMinus1")), Qt::LeftButton);
+        QCOMPARE(belgium->text(), QStringLiteral("2"));
+        QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("6"));
+        QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
     }
 
     void staffOverrideInTheWindow()
