@@ -52,7 +52,8 @@ const QString kLinks = QStringLiteral("jos_vm_product_category_xref");
 // for them the links are read first (one more exchange), and afterwards the
 // links that were not there are deleted and the missing ones inserted again;
 // a rollback does it for the others.
-Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft)
+Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft,
+                                        QStringList *statements = nullptr)
 {
     Connection::Compensation back;
     back.tables = {kLinks, QStringLiteral("jos_vm_category")};
@@ -89,6 +90,8 @@ Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, con
                          listed ? QStringLiteral(", w.product_list") : QString(), before);
     }
     back.undo = [&c, undo] { c.execBatch(undo); };
+    if (statements)
+        *statements = undo;
     return back;
 }
 
@@ -132,7 +135,8 @@ bool assignmentAllowed(Connection &c, int region, bool allRegionsSelected)
     return !(q.next() && q.value(0).toString() == QLatin1String("N"));
 }
 
-void assignCategories(Connection &c, const QList<int> &productIds, const QList<int> &categoryIds)
+void assignCategories(Connection &c, const QList<int> &productIds, const QList<int> &categoryIds,
+                      QStringList *takeBackAfterLoss)
 {
     const QList<int> products = distinct(productIds);
     const QList<int> cats = distinct(categoryIds);
@@ -159,8 +163,16 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
         remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
     writes << remove;
     const QString chosen = QStringLiteral("x.product_id IN (%1)").arg(idList(products));
-    c.allOrNothing([&] { c.execBatch(writes); }, // one exchange with the server
-                   linksAsTheyAre(c, chosen, Text::linksLeft()));
+    QStringList takeBack;
+    const Connection::Compensation back = linksAsTheyAre(c, chosen, Text::linksLeft(), &takeBack);
+    QList<kzo::db::StatementResult> results;
+    try {
+        c.allOrNothingInOneExchange(writes, back, {}, results); // the transaction in one exchange with the server
+    } catch (const kzo::db::DbError &e) {
+        if (e.isConnectionLost() && takeBackAfterLoss)
+            *takeBackAfterLoss = takeBack;
+        throw;
+    }
 }
 
 QList<int> linkedCategories(Connection &c, int productId)
@@ -185,13 +197,21 @@ RenameOutcome renameCategory(Connection &c, const QString &oldName, const QStrin
         return RenameOutcome::Unchanged;
     if (name.isEmpty())
         return RenameOutcome::Empty;
-    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = ") + c.quote(name)) > 0)
+    c.checkText(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name, Text::NewNameCaption);
+    // The categories of exactly the old name (letter case counts) are this
+    // category in its regions: they do not stand in the way of its new name,
+    // so a change of letter case only is allowed.
+    const QString same = QStringLiteral("BINARY category_name = BINARY ")
+        + c.quoteFor(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), oldName);
+    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = %1 AND NOT (%2)")
+                     .arg(c.quote(name), same))
+        > 0)
         return RenameOutcome::NotUnique;
-    QString sql = QStringLiteral("UPDATE jos_vm_category set category_name = ") + c.quote(name)
-        + QStringLiteral(" where category_name = ") + c.quote(oldName);
+    QString renamed = same;
     if (!allRegions)
-        sql += QStringLiteral(" and country_id=") + fmtInt(region, 3);
-    c.execute(sql);
+        renamed += QStringLiteral(" and country_id=") + fmtInt(region, 3);
+    c.execute(QStringLiteral("UPDATE jos_vm_category set category_name = ") + c.quote(name) + QStringLiteral(" where ")
+              + renamed);
     return RenameOutcome::Renamed;
 }
 
@@ -200,6 +220,7 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     const QString name = typed.trimmed();
     if (name.isEmpty())
         return AddOutcome::Empty;
+    c.checkText(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name, Text::AddNameCaption);
     // The region's own list, compared exactly (letter case counts).
     const QString literal = c.quote(name);
     const QString inRegion = QString::number(region);
@@ -221,17 +242,19 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
 void deleteCategory(Connection &c, int categoryId, int replacementId)
 {
     const QString both = QStringLiteral("x.category_id IN (%1, %2)").arg(categoryId).arg(replacementId);
-    // A product linked to both keeps only its link to the replacement. One
-    // exchange with the server.
-    c.allOrNothing([&] { c.execBatch({QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
-                             "y.product_id = x.product_id AND y.category_id = %2 WHERE x.category_id = %1")
-                     .arg(categoryId)
-                     .arg(replacementId),
-                 QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
-                     .arg(replacementId)
-                     .arg(categoryId),
-                 QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)}); },
-                   linksAsTheyAre(c, both, Text::linksLeft()));
+    // A product linked to both keeps only its link to the replacement. The
+    // transaction in one exchange with the server.
+    const QStringList writes{
+        QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product_category_xref y ON "
+                       "y.product_id = x.product_id AND y.category_id = %2 WHERE x.category_id = %1")
+            .arg(categoryId)
+            .arg(replacementId),
+        QStringLiteral("update jos_vm_product_category_xref set category_id = %1 where category_id=%2")
+            .arg(replacementId)
+            .arg(categoryId),
+        QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)};
+    QList<kzo::db::StatementResult> results;
+    c.allOrNothingInOneExchange(writes, linksAsTheyAre(c, both, Text::linksLeft()), {}, results);
 }
 
 } // namespace categories

@@ -30,12 +30,12 @@ inline const QString ChooseReplacement =
     QStringLiteral("Please select a new category for the products with the deleted category");
 inline const QString SameReplacement = QStringLiteral("Delete and replace with the same category is not possible...");
 QString confirmDelete(const QString &name);
+// The captions refusals of a typed name go by.
+inline const QString NewNameCaption = QStringLiteral("New Name");
+inline const QString AddNameCaption = QStringLiteral("New category name");
 // What may be left when a failed change of links could not be taken back.
 QString linksLeft();
 } // namespace Text
-
-// jos_vm_category.category_name
-constexpr int NameLength = 128;
 
 // The screen's category list of a region (parameter :region).
 QStringList categoryListSql();
@@ -58,8 +58,10 @@ bool assignmentAllowed(kzo::db::Connection &c, int region, bool allRegionsSelect
 // one transaction of two statements whatever the numbers: the missing links
 // are added first, then the others removed, so a failure loses no link. On
 // tables without transactions the links are read first and put back after a
-// failure.
-void assignCategories(kzo::db::Connection &c, const QList<int> &productIds, const QList<int> &categoryIds);
+// failure; where the connection was lost in the middle, `takeBackAfterLoss`
+// gets the statements that do it once connected again.
+void assignCategories(kzo::db::Connection &c, const QList<int> &productIds, const QList<int> &categoryIds,
+                      QStringList *takeBackAfterLoss = nullptr);
 
 // The category ids linked to a product.
 QList<int> linkedCategories(kzo::db::Connection &c, int productId);
@@ -76,8 +78,10 @@ enum class RenameOutcome {
     NotUnique, // some region already has a category of that name
 };
 
-// Renames the categories named `oldName` (in `region` only, or with
-// `allRegions` in every region) to the trimmed `typed` name.
+// Renames the categories named exactly `oldName` (in `region` only, or with
+// `allRegions` in every region) to the trimmed `typed` name. A name the
+// column cannot hold throws DbError with a refusal naming "New Name",
+// before anything is written.
 RenameOutcome renameCategory(kzo::db::Connection &c, const QString &oldName, const QString &typed, bool allRegions,
                              int region);
 
@@ -86,7 +90,9 @@ RenameOutcome renameCategory(kzo::db::Connection &c, const QString &oldName, con
 enum class AddOutcome { Added, Empty, Exists };
 
 // Adds a category at the end of the region's list (list_order = the number of
-// the region's categories + 1), published, vendor 1. `newId` gets its id.
+// the region's categories + 1), published, vendor 1. `newId` gets its id. A
+// name the column cannot hold throws DbError with a refusal, before anything
+// is written.
 AddOutcome addCategory(kzo::db::Connection &c, const QString &typed, int region, int *newId = nullptr);
 
 // Moves every product link of `categoryId` to `replacementId` (a product

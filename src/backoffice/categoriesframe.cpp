@@ -228,6 +228,15 @@ void TfrmCategories::Initialize()
 
 void TfrmCategories::ConnectionRestored()
 {
+    if (!m_linksToPutBack.isEmpty()) {
+        const QStringList undo = m_linksToPutBack;
+        m_linksToPutBack.clear();
+        try {
+            m_data.MyConnection->execBatch(undo);
+        } catch (const DbError &e) {
+            throw DbError(e.message() + QStringLiteral("\r") + categories::Text::linksLeft(), e.sql(), e.nativeCode());
+        }
+    }
     // The lists read again for the region, category and search as they
     // stand; the products and categories the user had marked stay marked.
     const QList<int> products = selectedProductIds();
@@ -431,7 +440,18 @@ void TfrmCategories::btnAssignClick()
                 QApplication::restoreOverrideCursor();
             }
         } restore{this};
-        categories::assignCategories(*m_data.MyConnection, products, cats);
+        QStringList takeBack;
+        try {
+            categories::assignCategories(*m_data.MyConnection, products, cats, &takeBack);
+        } catch (const DbError &e) {
+            // Cut short on tables without transactions: the links go back as
+            // they were once connected again (the main window tells the loss).
+            if (!e.isConnectionLost())
+                throw;
+            m_linksToPutBack = takeBack;
+            if (takeBack.isEmpty())
+                ShowDbError(this, e);
+        }
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
@@ -459,12 +479,15 @@ void TfrmCategories::cxButton1Click()
     }
     const QString name = Dataset::toText(
         m_categories->valueAt(rows.first().row(), m_categories->fieldIndex(QStringLiteral("category_name"))));
+    const QList<int> marked = selectedCategoryIds();
     EditCategory(this, *m_data.MyConnection, m_session, m_region, name);
     try {
         m_categories->refresh();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }
+    // The list read again keeps the category the user had selected.
+    selectIds(CategoryView, *m_categories, QStringLiteral("category_id"), marked);
 }
 
 void TfrmCategories::btnAddRemoveClick()

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -90,4 +91,5 @@ private:
     kzo::db::DatasetModel *m_categoryModel;
     int m_region = 0;
     int m_regionIndex = -1; // RegionEdit's last applied entry
+    QStringList m_linksToPutBack; // an assignment cut short: its take-back, for the reconnect
 };

@@ -57,7 +57,6 @@ TdlgEditCategory::TdlgEditCategory(Connection &c, int region, const QString &nam
     oldname = namedLabel(QStringLiteral("oldname"), name, Panel);
     CategoryEdit = new QLineEdit(name, Panel);
     CategoryEdit->setObjectName(QStringLiteral("CategoryEdit"));
-    CategoryEdit->setMaxLength(categories::NameLength);
     lblUnique = namedLabel(QStringLiteral("lblUnique"),
                            QStringLiteral("That category already exists, categories must be unique"), Panel);
     lblEmpty = namedLabel(QStringLiteral("lblEmpty"), QStringLiteral("Empty category name not allowed."), Panel);
@@ -144,7 +143,6 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
     Panel = addPanel(this);
     CategoryEdit = new QLineEdit(Panel);
     CategoryEdit->setObjectName(QStringLiteral("CategoryEdit"));
-    CategoryEdit->setMaxLength(categories::NameLength);
     CategoryEdit->setAccessibleName(QStringLiteral("New category name"));
     btnAdd = namedButton(QStringLiteral("btnAdd"), QStringLiteral("Add Category"), Panel);
     chkAllRegions = new QCheckBox(QStringLiteral("Create in all Regions"), Panel);

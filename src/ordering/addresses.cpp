@@ -94,6 +94,7 @@ QLabel *detail(const char *name, const QString &accessible, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     l->setAccessibleName(accessible);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;

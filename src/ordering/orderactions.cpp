@@ -648,6 +648,7 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
     auto *historyLabel = buildHistory();
 
     lblShipped = new QLabel(Panel);
+    lblShipped->setTextFormat(Qt::PlainText);
     lblShipped->setObjectName(QStringLiteral("lblShipped"));
     lblShipped->hide();
     URLLabel = new QLabel(Panel);

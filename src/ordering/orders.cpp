@@ -325,6 +325,7 @@ QGridLayout *TfrmOrders::buildFilters()
     UntilFilter = new TDateFilterEdit(Panel);
     UntilFilter->setObjectName(QStringLiteral("UntilFilter"));
     PendingFilter = new QLabel(Panel);
+    PendingFilter->setTextFormat(Qt::PlainText);
     PendingFilter->setObjectName(QStringLiteral("PendingFilter"));
     PendingFilter->hide();
 

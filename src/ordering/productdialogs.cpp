@@ -89,11 +89,13 @@ TdlgProductDetail::TdlgProductDetail(QWidget *owner)
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 16, true));
     lblSKU = new QLabel(Panel);
     lblSKU->setObjectName(QStringLiteral("lblSKU"));
+    lblSKU->setTextFormat(Qt::PlainText);
     lblSKU->setFont(pixelFont(lblSKU->font(), 16, true));
     lblSKU->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cxLabel1->setBuddy(lblSKU);
     lblName = new QLabel(Panel);
     lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setTextFormat(Qt::PlainText);
     lblName->setFont(pixelFont(lblName->font(), 15));
     lblName->setWordWrap(true);
     lblName->setAccessibleName(QStringLiteral("Product name"));

@@ -51,6 +51,7 @@ QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText); // names from the database show as typed, never as markup
     return l;
 }
 

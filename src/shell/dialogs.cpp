@@ -107,6 +107,7 @@ TdlgMessage::TdlgMessage(QWidget *owner)
 
     lblDisplay = new QLabel(Panel);
     lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
+    lblDisplay->setTextFormat(Qt::PlainText);
     lblDisplay->setFont(pixelFont(lblDisplay->font(), 13, true));
     lblDisplay->setAlignment(Qt::AlignCenter);
     lblDisplay->setWordWrap(true);
@@ -138,6 +139,7 @@ TdlgYesNo::TdlgYesNo(QWidget *owner)
 
     lblDisplay = new QLabel(Panel);
     lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
+    lblDisplay->setTextFormat(Qt::PlainText);
     lblDisplay->setFont(pixelFont(lblDisplay->font(), 19));
     lblDisplay->setWordWrap(true);
     lblDisplay->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -178,6 +178,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     showKeyStates();
     // The field pane: empty, or the state of the database connection.
     StatusField = new QLabel(statusBar());
+    StatusField->setTextFormat(Qt::PlainText);
     StatusField->setObjectName(QStringLiteral("StatusField"));
     statusBar()->addWidget(StatusField, 1);
     qApp->installEventFilter(this);

@@ -8,6 +8,8 @@
 #include "backoffice/categorydialogs.h"
 #include "backoffice/dialogrun.h"
 #include "backofficefixture.h"
+#include "common/racethreads.h"
+#include "common/testdb.h"
 #include "db/query.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -21,6 +23,9 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using kzo::db::Connection;
 
@@ -102,10 +107,12 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, products);
         QFETCH(QList<int>, cats);
+        const qint64 exchanges = conn().exchanges();
         const QStringList sent = statementsOf([&] { categories::assignCategories(conn(), products, cats); });
         // Whatever the number of products and categories; tables without
         // transactions first read the links to put back after a failure.
         QCOMPARE(sent.size(), testdb::shopLike() ? 3 : 2);
+        QCOMPARE(conn().exchanges() - exchanges, testdb::shopLike() ? 2 : 1);
         QTEST(links(101), "linksA");
         QTEST(links(102), "linksB");
         QCOMPARE(links(103), QStringList{});
@@ -120,6 +127,53 @@ private Q_SLOTS:
                                   QStringLiteral("OLD.category_id = 12"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, categories::assignCategories(conn(), {101}, {13}));
         QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+    }
+
+    // The server gone between adding the new links and removing the old, on
+    // tables that keep each statement: once connected again the screen puts
+    // the links back as they were, so no extra link stays.
+    void assignCutShortIsTakenBack()
+    {
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product_category_xref ENGINE=MyISAM; "
+                                   "ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
+        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER slow BEFORE DELETE ON jos_vm_product_category_xref "
+                                   "FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n"));
+        conn().forgetTableInfo();
+        auto f = openScreen();
+        selectRows(f->ProductView, {0});  // 11, 12, 22
+        selectRows(f->CategoryView, {2}); // Hats
+        QSqlQuery id = conn().exec(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(id.next());
+        const QString session = id.value(0).toString();
+        testrace::Threads threads;
+        const QString shop = m_shop->name();
+        threads.start([shop, session] {
+            // Ends the program's session while the removal waits in its
+            // trigger (the new link is in by then; the table itself is
+            // locked by the removal).
+            Connection killer(QStringLiteral("killer"));
+            testdb::connect(killer, shop);
+            for (int i = 0; i < 400; ++i) {
+                QSqlQuery q = killer.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                         "ID = %1 AND STATE = 'User sleep'")
+                                              .arg(session));
+                if (q.next() && q.value(0).toInt() > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            killer.execute(QStringLiteral("KILL ") + session);
+        });
+        f->btnAssign->click();
+        QVERIFY(threads.join().isEmpty());
+        QVERIFY(conn().isLost());
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        m_shop->run(QStringLiteral("DROP TRIGGER slow"));
+        QCOMPARE(links(101), (QStringList{"11", "12", "13", "22"})); // what the cut left
+
+        conn().open(); // as the main window does at the next action
+        f->ConnectionRestored();
+        QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+        QCOMPARE(links(102), QStringList{"13"});
     }
 
     void allRegionsRule_data()
@@ -275,6 +329,11 @@ private Q_SLOTS:
         QTest::newRow("used in another region only") << "Coats" << false << int(O::NotUnique) << before;
         QTest::newRow("a quote") << "Kids' shoes" << false << int(O::Renamed)
                                  << QStringList{"Kids' shoes", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("letter case only, own region") << "SHOES" << false << int(O::Renamed)
+                                                      << QStringList{"SHOES", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("letter case only, all regions") << "sHoes" << true << int(O::Renamed)
+                                                       << QStringList{"sHoes", "Bags", "Hats", "sHoes", "Coats"};
+        QTest::newRow("letter case of another category") << "hats" << true << int(O::NotUnique) << before;
     }
     void rename()
     {
@@ -283,6 +342,110 @@ private Q_SLOTS:
         QFETCH(int, outcome);
         QCOMPARE(int(categories::renameCategory(conn(), QStringLiteral("Shoes"), typed, allRegions, 1)), outcome);
         QTEST(column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id")), "names");
+    }
+
+    // A name the column cannot hold is refused with the field's caption
+    // before anything is sent, whatever the server's mode; an emoji only
+    // where the column is utf8mb3.
+    void nameRefusals_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('x')) << true;
+        QTest::newRow("an emoji") << QString::fromUtf8("Shoes \xF0\x9F\x91\x9F") << testdb::shopLike();
+    }
+    void nameRefusals()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        conn().execute(QStringLiteral("SET SESSION sql_mode = ''")); // a server that would cut and replace
+        const QStringList before = column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id"));
+        QStringList writes;
+        conn().setStatementObserver([&writes](const QString &sql) {
+            if (!Connection::isReadOnlyStatement(sql))
+                writes << sql;
+        });
+        QString renameRefusal;
+        QString addRefusal;
+        try {
+            categories::renameCategory(conn(), QStringLiteral("Bags"), typed, true, 1);
+        } catch (const kzo::db::DbError &e) {
+            renameRefusal = e.message();
+        }
+        try {
+            categories::addCategory(conn(), typed, 1);
+        } catch (const kzo::db::DbError &e) {
+            addRefusal = e.message();
+        }
+        conn().setStatementObserver({});
+        if (!refused) {
+            QVERIFY(renameRefusal.isEmpty() && addRefusal.isEmpty());
+            return;
+        }
+        QVERIFY2(renameRefusal.startsWith(QStringLiteral("\"New Name\"")), qPrintable(renameRefusal));
+        QVERIFY2(addRefusal.startsWith(QStringLiteral("\"New category name\"")), qPrintable(addRefusal));
+        QCOMPARE(writes, QStringList{});
+        QCOMPARE(column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id")), before);
+    }
+
+    // Edit Description keeps the category selected, whatever the dialog did,
+    // so Add/Remove still has it as the current category.
+    void selectionSurvivesEditDescription_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("renamed") << true;
+    }
+    void selectionSurvivesEditDescription()
+    {
+        QFETCH(bool, save);
+        auto f = openScreen();
+        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(1, 0)); // Bags
+        selectRows(f->CategoryView, {1});
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgEditCategory *>(d);
+            if (!save) {
+                dlg->btnCancel->click();
+                return dlg->result();
+            }
+            dlg->CategoryEdit->setText(QStringLiteral("Purses"));
+            dlg->btnSave->click();
+            return dlg->result();
+        });
+        f->cxButton1->click();
+        QCOMPARE(f->selectedCategoryIds(), QList<int>{12});
+        bool deleteEnabled = false;
+        QString current;
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+            deleteEnabled = dlg->btnDelete->isEnabled();
+            current = dlg->lblCurrent->text();
+            return 2;
+        });
+        f->btnAddRemove->click();
+        QVERIFY(deleteEnabled);
+        QCOMPARE(current, save ? QStringLiteral("Purses") : QStringLiteral("Bags"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // A category name with markup shows as typed in both dialogs.
+    void namesShowAsPlainText()
+    {
+        const QString name = QStringLiteral("<i>Ital</i> &amp; <b>Bold</b>");
+        m_shop->run(QStringLiteral("UPDATE jos_vm_category SET category_name = '%1' WHERE category_id = 12").arg(name));
+        auto f = openScreen();
+        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(1, 0));
+        selectRows(f->CategoryView, {1});
+        QStringList shown;
+        backoffice::setDialogRunHook([&](QDialog *d) {
+            for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")), d->findChild<QLabel *>(QStringLiteral("lblCurrent"))})
+                if (l)
+                    shown << l->text() + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain") : QStringLiteral(" rich?"));
+            return 2;
+        });
+        f->cxButton1->click();
+        f->btnAddRemove->click();
+        QCOMPARE(shown, (QStringList{name + " plain", name + " plain"}));
     }
 
     void renameDialog()
@@ -350,8 +513,10 @@ private Q_SLOTS:
     {
         // A-1 (101) is in Shoes and Bags: one link to Bags stays; B-2 moves to Bags.
         m_shop->run(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)"));
+        const qint64 exchanges = conn().exchanges();
         const QStringList sent = statementsOf([&] { categories::deleteCategory(conn(), 11, 12); });
         QCOMPARE(sent.size(), testdb::shopLike() ? 4 : 3);
+        QCOMPARE(conn().exchanges() - exchanges, testdb::shopLike() ? 2 : 1);
         QCOMPARE(links(101), (QStringList{"12", "22"}));
         QCOMPARE(links(102), (QStringList{"12", "13"}));
         QCOMPARE(links(201), QStringList{"21"});
