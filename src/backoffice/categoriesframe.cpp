@@ -207,6 +207,11 @@ void TfrmCategories::buildWidgets()
     connect(cxButton1, &QPushButton::clicked, this, &TfrmCategories::cxButton1Click);
     connect(btnAddRemove, &QPushButton::clicked, this, &TfrmCategories::btnAddRemoveClick);
     connect(m_categories, &Dataset::reset, this, &TfrmCategories::fillCategoryFilter);
+    // The display order as its column holds it, before it is written.
+    m_categoryModel->setRowCheck([this](const Dataset &row) {
+        return m_data.MyConnection->numberRefusal(QStringLiteral("jos_vm_category"), QStringLiteral("list_order"),
+                                                  row.value(QStringLiteral("list_order")), QStringLiteral("Order"));
+    });
     connect(m_categoryModel, &DatasetModel::writeFailed, this,
             [this](const QString &message) { ShowMessageDialog(this, message); });
 }

@@ -149,6 +149,15 @@ QString ownLogRows(Connection &c, const Attempt &a)
         .arg(QString::number(a.lastLogRow), c.quote(a.sku), QString::number(a.userId), QString::number(a.date));
 }
 
+// The caption of a region's figure as the editor shows it: the new stock or
+// the difference of an internal region, the stock of an external one.
+QString caption(const Attempt::Region &r, bool stock)
+{
+    const QString column = r.external ? QStringLiteral("Stock")
+                                      : (stock ? QStringLiteral("NewStock") : QStringLiteral("Difference"));
+    return column + QStringLiteral(" of ") + r.name;
+}
+
 } // namespace
 
 QString whatIsLeft(Connection &c, const Attempt &a)
@@ -206,6 +215,11 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
         return {SaveOutcome::Unbalanced, Text::TotalFixed};
     a.logRows = int(a.regions.size()) + (totalChange != 0 ? 1 : 0);
     a.date = kzo::unixLocalNow();
+    // Every change as the log's column holds it, before anything is sent.
+    const QString log = QStringLiteral("jos_kzo_reservations");
+    for (const Attempt::Region &r : a.regions)
+        c.checkNumber(log, QStringLiteral("quantity"), r.change, caption(r, false));
+    c.checkNumber(log, QStringLiteral("quantity"), totalChange, QStringLiteral("Difference"));
 
     const QString where = regionCondition(c, a);
     const auto stockUpdate = [&](const QString &sign) {
@@ -244,6 +258,10 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
                 const qint64 stock = stored.value(r.countryId, 0);
                 if (stock + r.change < 0)
                     return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
+                const QString why = c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
+                                                    stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
+                if (!why.isEmpty())
+                    return {SaveOutcome::Refused, why};
                 r.before = int(stock);
             }
             if (stored.size() != a.regions.size())

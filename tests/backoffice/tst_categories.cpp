@@ -307,6 +307,15 @@ private Q_SLOTS:
         QAbstractItemModel *m = f->CategoryView->model();
         QVERIFY(m->setData(m->index(2, 1), 7));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
+
+        // An order the column cannot hold is refused by its caption, nothing written.
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_category MODIFY list_order TINYINT NULL"));
+        conn().forgetTableInfo();
+        conn().execute(QStringLiteral("SET SESSION sql_mode = ''"));
+        QVERIFY(!m->setData(m->index(2, 1), 300));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("\"Order\"")), qPrintable(m_messages.first()));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
     }
 
     // ---- Rename

@@ -325,6 +325,44 @@ private Q_SLOTS:
         QVERIFY2(partly.contains(QStringLiteral("1 of its 2 reservation rows are written")), qPrintable(partly));
     }
 
+    // A figure its column cannot hold is refused by the editor's caption
+    // before anything is written, whatever the server's mode.
+    void numbersCheckedAgainstTheirColumns_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("stock column") << "ALTER TABLE jos_vm_product MODIFY product_in_stock SMALLINT NOT NULL DEFAULT 0"
+                                      << "\"NewStock of Austria\"";
+        QTest::newRow("log quantity column") << "ALTER TABLE jos_kzo_reservations MODIFY quantity SMALLINT NOT NULL DEFAULT 0"
+                                             << "\"Difference of Austria\"";
+    }
+    void numbersCheckedAgainstTheirColumns()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QString, caption);
+        m_shop->run(alter);
+        conn().forgetTableInfo();
+        conn().execute(QStringLiteral("SET SESSION sql_mode = ''")); // a server that would cut the number
+        reservations::Sheet s = sheet();
+        reservations::typeDifference(region(s, 1), 40000);
+        reservations::SaveResult r;
+        QString refusal;
+        const QStringList sent = statementsOf([&] {
+            try {
+                r = reservations::save(conn(), s, 7, true);
+            } catch (const kzo::db::DbError &e) {
+                refusal = e.message();
+            }
+        });
+        if (refusal.isEmpty())
+            refusal = r.message;
+        QVERIFY2(refusal.startsWith(caption), qPrintable(refusal));
+        for (const QString &statement : sent)
+            QVERIFY2(Connection::isReadOnlyStatement(statement), qPrintable(statement));
+        QCOMPARE(stock(), initialStock);
+        QCOMPARE(logRows(), QStringList{});
+    }
+
     void failureMovesNothing_data()
     {
         QTest::addColumn<bool>("myisam");
