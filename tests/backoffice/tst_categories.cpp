@@ -8,7 +8,7 @@
 #include "backoffice/categorydialogs.h"
 #include "backoffice/dialogrun.h"
 #include "backofficefixture.h"
-#include "common/racethreads.h"
+#include "common/cutshort.h"
 #include "common/testdb.h"
 #include "db/query.h"
 #include "shell/dialogs.h"
@@ -23,9 +23,6 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
-
-#include <chrono>
-#include <thread>
 
 using kzo::db::Connection;
 
@@ -136,38 +133,18 @@ private Q_SLOTS:
     {
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product_category_xref ENGINE=MyISAM; "
                                    "ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER slow BEFORE DELETE ON jos_vm_product_category_xref "
-                                   "FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n"));
+        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("DELETE"));
         conn().forgetTableInfo();
         auto f = openScreen();
         selectRows(f->ProductView, {0});  // 11, 12, 22
         selectRows(f->CategoryView, {2}); // Hats
-        QSqlQuery id = conn().exec(QStringLiteral("SELECT CONNECTION_ID()"));
-        QVERIFY(id.next());
-        const QString session = id.value(0).toString();
         testrace::Threads threads;
-        const QString shop = m_shop->name();
-        threads.start([shop, session] {
-            // Ends the program's session while the removal waits in its
-            // trigger (the new link is in by then; the table itself is
-            // locked by the removal).
-            Connection killer(QStringLiteral("killer"));
-            testdb::connect(killer, shop);
-            for (int i = 0; i < 400; ++i) {
-                QSqlQuery q = killer.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                                         "ID = %1 AND STATE = 'User sleep'")
-                                              .arg(session));
-                if (q.next() && q.value(0).toInt() > 0)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            killer.execute(QStringLiteral("KILL ") + session);
-        });
+        testcut::cutWhenHeld(threads, conn(), m_shop->name()); // while the old links are being removed
         f->btnAssign->click();
         QVERIFY(threads.join().isEmpty());
         QVERIFY(conn().isLost());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-        m_shop->run(QStringLiteral("DROP TRIGGER slow"));
+        testcut::releaseStatements(*m_shop);
         QCOMPARE(links(101), (QStringList{"11", "12", "13", "22"})); // what the cut left
 
         conn().open(); // as the main window does at the next action

@@ -7,6 +7,7 @@
 #include "backoffice/reservationedit.h"
 #include "backoffice/reservations.h"
 #include "backofficefixture.h"
+#include "common/cutshort.h"
 #include "common/racethreads.h"
 #include "common/testdb.h"
 #include "db/clock.h"
@@ -276,29 +277,13 @@ private Q_SLOTS:
     void cutShortLeavesTheLogRowsAndSaysSo()
     {
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER slow BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
-                                   "IF NEW.product_sku = 'A-1' THEN DO SLEEP(5); END IF//\nDELIMITER ;\n"));
+        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
         conn().forgetTableInfo();
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), -5);
         reservations::typeDifference(region(s, 2), 5);
-        QSqlQuery id = conn().exec(QStringLiteral("SELECT CONNECTION_ID()"));
-        QVERIFY(id.next());
-        const QString session = id.value(0).toString();
         testrace::Threads threads;
-        const QString shop = m_shop->name();
-        threads.start([shop, session] {
-            // Ends the program's session once its log rows are in.
-            Connection killer(QStringLiteral("killer"));
-            testdb::connect(killer, shop);
-            for (int i = 0; i < 400; ++i) {
-                QSqlQuery q = killer.exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_reservations"));
-                if (q.next() && q.value(0).toInt() > 0)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            killer.execute(QStringLiteral("KILL ") + session);
-        });
+        testcut::cutWhenHeld(threads, conn(), m_shop->name());
         reservations::Attempt attempt;
         try {
             reservations::save(conn(), s, 7, false, &attempt);
@@ -308,7 +293,7 @@ private Q_SLOTS:
         }
         QVERIFY(threads.join().isEmpty());
         QVERIFY(attempt.sent);
-        m_shop->run(QStringLiteral("DROP TRIGGER slow"));
+        testcut::releaseStatements(*m_shop);
         QCOMPARE(stock(), initialStock);
         QCOMPARE(logRows(), (QStringList{"A-1 1 -5 10 5 1 0 7", "A-1 2 5 4 9 1 0 7"}));
 
@@ -361,6 +346,44 @@ private Q_SLOTS:
             QVERIFY2(Connection::isReadOnlyStatement(statement), qPrintable(statement));
         QCOMPARE(stock(), initialStock);
         QCOMPARE(logRows(), QStringList{});
+    }
+
+    // The same cut in the editor: nothing is said at once (the main window
+    // tells of the loss); once connected again the editor names what the
+    // save left and closes rather than save its old figures again.
+    void editorTellsWhatACutLeft()
+    {
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
+        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
+        conn().forgetTableInfo();
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
+            QLineEdit *cell = dlg.differenceEdit(row);
+            cell->setFocus();
+            cell->selectAll();
+            QTest::keyClicks(cell, QString::fromLatin1(typed));
+            QTest::keyClick(cell, Qt::Key_Return);
+        }
+        testrace::Threads threads;
+        testcut::cutWhenHeld(threads, conn(), m_shop->name());
+        dlg.cxButton1->click();
+        QVERIFY(threads.join().isEmpty());
+        QVERIFY(conn().isLost());
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QVERIFY(dlg.isVisible());
+        testcut::releaseStatements(*m_shop);
+
+        conn().open(); // as the main window does at the next action
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), 2);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("Austria 10 (not changed), Belgium 4 (not changed)")),
+                 qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().contains(QStringLiteral("all of its 2 reservation rows are written")),
+                 qPrintable(m_messages.first()));
+        QCOMPARE(stock(), initialStock);
     }
 
     void failureMovesNothing_data()

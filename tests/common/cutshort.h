@@ -1,0 +1,51 @@
+#pragma once
+
+// A write cut short: the program's session is ended on the server while one
+// of its statements waits in a trigger, as a server killed at that moment
+// would leave it. Header only.
+
+#include "common/racethreads.h"
+#include "common/testdb.h"
+
+#include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
+
+namespace testcut {
+
+// A trigger "held" that keeps each `timing` (INSERT, UPDATE or DELETE) on
+// `table` waiting for five seconds, so the statement can be cut in the middle.
+inline void holdStatements(testdb::Shop &shop, const QString &table, const QString &timing)
+{
+    shop.run(QStringLiteral("DELIMITER //\nCREATE TRIGGER held BEFORE %1 ON %2 FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n")
+                 .arg(timing, table));
+}
+
+inline void releaseStatements(testdb::Shop &shop)
+{
+    shop.run(QStringLiteral("DROP TRIGGER held"));
+}
+
+// Starts a thread that ends the session of `program` from a connection of its
+// own as soon as that session waits in the trigger.
+inline void cutWhenHeld(testrace::Threads &threads, kzo::db::Connection &program, const QString &database)
+{
+    QSqlQuery q = program.exec(QStringLiteral("SELECT CONNECTION_ID()"));
+    const QString session = q.next() ? q.value(0).toString() : QStringLiteral("0");
+    threads.start([database, session] {
+        kzo::db::Connection killer(QStringLiteral("killer"));
+        testdb::connect(killer, database);
+        for (int i = 0; i < 400; ++i) {
+            QSqlQuery held = killer.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
+                                                        "%1 AND STATE = 'User sleep'")
+                                             .arg(session));
+            if (held.next() && held.value(0).toInt() > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        killer.execute(QStringLiteral("KILL ") + session);
+    });
+}
+
+} // namespace testcut
