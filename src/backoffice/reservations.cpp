@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -127,19 +128,19 @@ QString logInsert(Connection &c, const Attempt &a, int totalChange)
 
 QString regionCondition(Connection &c, const Attempt &a)
 {
-    QStringList ids;
+    QList<int> ids;
     for (const Attempt::Region &r : a.regions)
-        ids << QString::number(r.countryId);
-    return QStringLiteral(" WHERE product_sku = %1 AND country_id IN (%2)").arg(c.quote(a.sku), ids.join(QLatin1Char(',')));
+        ids << r.countryId;
+    return QStringLiteral(" WHERE product_sku = %1 AND country_id IN (%2)").arg(c.quote(a.sku), kzo::db::idList(ids));
 }
 
 // CASE country_id WHEN <region> THEN <value> ... END
 QString perRegion(const Attempt &a, const std::function<QString(const Attempt::Region &)> &value)
 {
-    QString cases = QStringLiteral("CASE country_id");
+    QList<kzo::db::WhenThen> branches;
     for (const Attempt::Region &r : a.regions)
-        cases += QStringLiteral(" WHEN %1 THEN %2").arg(QString::number(r.countryId), value(r));
-    return cases + QStringLiteral(" END");
+        branches.append({QString::number(r.countryId), value(r)});
+    return kzo::db::caseOf(QStringLiteral("country_id"), branches);
 }
 
 // The log rows this save wrote: newer than the last one before it, of its SKU, user and time.
