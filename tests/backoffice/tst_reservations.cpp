@@ -70,6 +70,13 @@ class TestReservations : public QObject, BackofficeFixture
         qFatal("no region %d", id);
     }
     const QStringList initialStock{"101:10", "102:4", "103:7", "109:1", "201:5"};
+    // Types into a cell editor as a user does: into it, over what it shows.
+    static void typeInto(QLineEdit *cell, const QString &text)
+    {
+        cell->setFocus();
+        cell->selectAll();
+        QTest::keyClicks(cell, text);
+    }
 
 private Q_SLOTS:
     void init()
@@ -360,11 +367,8 @@ private Q_SLOTS:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
-            QLineEdit *cell = dlg.differenceEdit(row);
-            cell->setFocus();
-            cell->selectAll();
-            QTest::keyClicks(cell, QString::fromLatin1(typed));
-            QTest::keyClick(cell, Qt::Key_Return);
+            typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
+            QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
         }
         testrace::Threads threads;
         testcut::cutWhenHeld(threads, conn(), m_shop->name());
@@ -435,8 +439,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), 0);
 
         // Balanced by typing -2 into Belgium's difference: saved, the window closes.
-        dlg.differenceEdit(1)->selectAll();
-        QTest::keyClicks(dlg.differenceEdit(1), QStringLiteral("-2"));
+        typeInto(dlg.differenceEdit(1), QStringLiteral("-2"));
         QTest::keyClick(dlg.differenceEdit(1), Qt::Key_Return);
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("2"));
         QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
@@ -500,8 +503,7 @@ private Q_SLOTS:
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        // Austria (10) is the first row; Belgium's difference is moved first
-        // so that the cell's own value stays visible in the totals.
+        // Austria (10) is the first row; the cell is emptied as a user does.
         QLineEdit *cell = newStockCell ? dlg.newStockEdit(0) : dlg.differenceEdit(0);
         cell->setFocus();
         QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
@@ -528,19 +530,13 @@ private Q_SLOTS:
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QLineEdit *austria = dlg.newStockEdit(0);
-        austria->setFocus();
-        austria->selectAll();
-        QTest::keyClicks(austria, QStringLiteral("7"));
+        typeInto(dlg.newStockEdit(0), QStringLiteral("7"));
         QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("NewStockPlus0")), Qt::LeftButton);
-        QCOMPARE(austria->text(), QStringLiteral("8"));
+        QCOMPARE(dlg.newStockEdit(0)->text(), QStringLiteral("8"));
         QCOMPARE(dlg.differenceEdit(0)->text(), QStringLiteral("-2"));
-        QLineEdit *belgium = dlg.differenceEdit(1);
-        belgium->setFocus();
-        belgium->selectAll();
-        QTest::keyClicks(belgium, QStringLiteral("3"));
+        typeInto(dlg.differenceEdit(1), QStringLiteral("3"));
         QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferenceMinus1")), Qt::LeftButton);
-        QCOMPARE(belgium->text(), QStringLiteral("2"));
+        QCOMPARE(dlg.differenceEdit(1)->text(), QStringLiteral("2"));
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("6"));
         QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
     }
