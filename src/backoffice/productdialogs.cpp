@@ -3,6 +3,7 @@
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
 #include "platform/theme.h"
@@ -106,6 +107,7 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     Grid = new PropertyGrid(Panel);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setHeaderWidth(248);
+    kzo::applyGridStyles(Grid, kzo::StyleOdd | kzo::StyleSelectie | kzo::StyleHeader);
     Grid->setEnterMovesOn(true);
     Grid->setAccessibleName(QStringLiteral("Product card"));
     for (const products::CardField &f : gridFields()) {

@@ -5,6 +5,7 @@
 #include "db/clock.h"
 #include "db/dberror.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -57,6 +58,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
 
     grid = new reports::ReportGrid(dbOrderDetail, reports::orderDetailColumns(), true, Panel);
     grid->view()->setObjectName(QStringLiteral("ProductView"));
+    grid->setStyles(kzo::StyleEven | kzo::StyleOdd | kzo::StyleHeader);
 
     // SKU box: the SKU list with descriptions in its drop-down.
     auto *lblSkuCaption = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("SKU"), Panel);

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "shell/productdetail.h"
 #include "platform/pictureview.h"
 #include "platform/plainmessage.h"
@@ -174,7 +175,7 @@ void TfrmProducts::buildList()
         {Column{QStringLiteral("SKU"), Sku, 145}, Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
         this);
     ProductView = datasetGrid(QStringLiteral("ProductView"), m_listModel, Panel);
-    ProductView->setAlternatingRowColors(true);
+    kzo::applyGridStyles(ProductView);
     ProductView->setAccessibleName(QStringLiteral("Products"));
     ProductView->setMinimumWidth(360);
     followDataset(ProductView, m_data.dbMiniProduct);
@@ -195,6 +196,7 @@ void TfrmProducts::buildCard()
     ContentGrid->setObjectName(QStringLiteral("ContentGrid"));
     ContentGrid->setAccessibleName(QStringLiteral("Product card"));
     ContentGrid->setHeaderWidth(160);
+    kzo::applyGridStyles(ContentGrid, kzo::StyleSelectie | kzo::StyleHeader);
     ContentGrid->addCategory(QStringLiteral("ContentCategory"), QStringLiteral("Product details"));
     // The card's fields as the one list gives them: the three measures side
     // by side on one line, the fields marked so below the free fields.
@@ -282,7 +284,7 @@ void TfrmProducts::buildStatus()
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->verticalHeader()->hide();
-    cxGrid1->setAlternatingRowColors(true);
+    kzo::applyGridStyles(cxGrid1);
     cxGrid1->setAccessibleName(QStringLiteral("Status per region"));
     for (int c = 0; c < m_statusModel->columns().size(); ++c)
         cxGrid1->setColumnWidth(c, m_statusModel->columns().at(c).width);

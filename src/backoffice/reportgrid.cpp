@@ -4,6 +4,7 @@
 #include "backoffice/reportlogic.h"
 #include "db/dberror.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -321,6 +322,13 @@ void FooterBar::paintEvent(QPaintEvent *)
 
 // ---- Grid --------------------------------------------------------------------
 
+void ReportGrid::setStyles(int parts)
+{
+    kzo::applyGridStyles(m_view, parts);
+    if (m_footer && (parts & kzo::StyleHeader))
+        kzo::applyHeaderStyle(m_footer);
+}
+
 ReportGrid::ReportGrid(Dataset *dataset, const ReportColumns &columns, bool footer, QWidget *parent)
     : QWidget(parent), m_columns(columns)
 {
@@ -338,7 +346,6 @@ ReportGrid::ReportGrid(Dataset *dataset, const ReportColumns &columns, bool foot
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setAlternatingRowColors(true);
     m_view->verticalHeader()->hide();
     for (int c = 0; c < columns.size(); ++c) {
         m_view->setColumnWidth(c, columns[c].gridWidth);

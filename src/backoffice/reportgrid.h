@@ -192,6 +192,9 @@ public:
     kzo::db::DatasetModel *model() const { return m_model; }
     ValueFilterProxy *proxy() const { return m_proxy; }
     FooterBar *footer() const { return m_footer; }
+    // The main window's grid styles `parts` (kzo::GridStylePart) on the rows,
+    // the header and the footer.
+    void setStyles(int parts);
 
     // The dataset row of a grid row; -1 when none.
     int datasetRow(int gridRow) const;

@@ -2,6 +2,7 @@
 
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -89,6 +90,7 @@ void TfrmReservationEdit::buildWidgets()
                            {QStringLiteral("Published"), QStringLiteral("Region"), QStringLiteral("Current Stock"),
                             QStringLiteral("NewStock"), QStringLiteral("Difference")},
                            Panel);
+    kzo::applyGridStyles(ReservationView);
     ReservationView->setColumnWidth(ColPublished, 70);
     ReservationView->setColumnWidth(ColRegion, 150);
     ReservationView->setColumnWidth(ColOldStock, 95);

@@ -5,6 +5,7 @@
 #include "db/clock.h"
 #include "db/dberror.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -48,6 +49,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     grid->readPicturesApart([conn = data.MyConnection](const QStringList &skus) {
         return reports::picturesOfSkus(*conn, skus);
     });
+    grid->setStyles(kzo::StyleRows);
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
 
     auto *side = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include "db/clock.h"
 #include "db/dberror.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -28,6 +29,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZO
 
     grid = new reports::ReportGrid(dbTop10, reports::top10Columns(), false, Panel);
     grid->view()->setObjectName(QStringLiteral("Top10View"));
+    grid->setStyles(kzo::StyleBackGround | kzo::StyleEven | kzo::StyleOdd | kzo::StyleHeader);
 
     auto *form = new QGridLayout;
     auto addRow = [this, form](int row, const QString &labelName, const QString &caption, QComboBox *&box,

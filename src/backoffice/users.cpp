@@ -3,6 +3,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/choicedelegate.h"
+#include "platform/gridstyles.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -271,6 +272,7 @@ void TfrmUsers::buildUserGrid()
     connect(m_userModel, &DatasetModel::writeFailed, this, &TfrmUsers::showError);
     UserGrid = datasetGrid(QStringLiteral("UserGrid"), m_userModel, Panel, TypingEditTriggers);
     UserGrid->setAccessibleName(QStringLiteral("Users"));
+    kzo::applyGridStyles(UserGrid);
     UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("function")),
                                        new kzo::ChoiceDelegate(
                                            [] {

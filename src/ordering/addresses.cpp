@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "ordering/addressdialogs.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
@@ -139,7 +140,7 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     GridDBTableView1->setSortingEnabled(false);
     GridDBTableView1->verticalHeader()->hide();
     GridDBTableView1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    GridDBTableView1->setAlternatingRowColors(true);
+    kzo::applyGridStyles(GridDBTableView1);
     GridDBTableView1->setAccessibleName(QStringLiteral("Delivery addresses"));
     for (int c = 0; c < m_model->columns().size(); ++c)
         GridDBTableView1->setColumnWidth(c, m_model->columns().at(c).width);

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "platform/theme.h"
+#include "platform/themedwidgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -448,13 +449,14 @@ void TCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     painter->save();
     const QColor base = option.palette.color((row % 2) ? QPalette::AlternateBase : QPalette::Base);
-    painter->fillRect(card, styleColor(style, base));
+    const QColor back = styleColor(style, base);
+    painter->fillRect(card, back);
     if (option.state & QStyle::State_Selected) {
         QPen pen(option.palette.color(QPalette::Highlight), 2);
         painter->setPen(pen);
         painter->drawRect(card.adjusted(1, 1, -1, -1));
     }
-    const QColor textColor = styleTextColor(style, option.palette.color(QPalette::Text));
+    const QColor textColor = kzo::readableOn(styleTextColor(style, option.palette.color(QPalette::Text)), back);
     painter->setPen(textColor);
 
     // Picture, fitted and centred in its box.

@@ -3,6 +3,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/shop.h"
 #include "platform/theme.h"
+#include "platform/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QEvent>
@@ -228,9 +229,11 @@ void TCartView::paintEvent(QPaintEvent *event)
         const QRect line(0, rowViewportPosition(r) + CellHeight, viewport()->width(), PreviewHeight);
         const kzo::GridStyle &s = (r % 2) ? t.Odd : t.Even;
         const QColor base = palette().color((r % 2) ? QPalette::AlternateBase : QPalette::Base);
-        p.fillRect(line, s.hasColor ? kzo::toQColor(s.color, base) : base);
-        p.setPen(s.hasTextColor ? kzo::toQColor(s.textColor, palette().color(QPalette::Text))
-                                : palette().color(QPalette::Text));
+        const QColor back = s.hasColor ? kzo::toQColor(s.color, base) : base;
+        p.fillRect(line, back);
+        p.setPen(kzo::readableOn(s.hasTextColor ? kzo::toQColor(s.textColor, palette().color(QPalette::Text))
+                                                : palette().color(QPalette::Text),
+                                 back));
         const QString text = descCol >= 0 ? Dataset::toText(ds->valueAt(r, descCol)) : QString();
         p.drawText(line.adjusted(6, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(text, Qt::ElideRight, line.width() - 10));

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "platform/gridstyles.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/widgethelpers.h"
@@ -367,15 +368,6 @@ QVariant OrderGridModel::data(const QModelIndex &index, int role) const
             return QVariant::fromValue(it.value());
         break;
     }
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole: {
-        const kzo::GridStyle &s = index.row() % 2 == 0 ? kzo::theme().Even : kzo::theme().Odd;
-        if (role == Qt::BackgroundRole && s.hasColor)
-            return kzo::toQColor(s.color);
-        if (role == Qt::ForegroundRole && s.hasTextColor)
-            return kzo::toQColor(s.textColor);
-        return QVariant();
-    }
     default:
         break;
     }
@@ -404,37 +396,13 @@ QIcon pendingIcon()
 
 void styleOrderGrid(QTableView *view)
 {
-    const kzo::TTheme &t = kzo::theme();
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(20);
     view->horizontalHeader()->setHighlightSections(false);
-    QPalette pal = view->palette();
-    if (t.BackGround.hasColor)
-        pal.setColor(QPalette::Base, kzo::toQColor(t.BackGround.color));
-    if (t.Selectie.hasColor) {
-        pal.setColor(QPalette::Highlight, kzo::toQColor(t.Selectie.color));
-        pal.setColor(QPalette::Inactive, QPalette::Highlight, kzo::toQColor(t.Selectie.color));
-    }
-    if (t.Selectie.hasTextColor) {
-        pal.setColor(QPalette::HighlightedText, kzo::toQColor(t.Selectie.textColor));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, kzo::toQColor(t.Selectie.textColor));
-    }
-    view->setPalette(pal);
-    QStringList header;
-    if (t.Header.hasColor)
-        header << QStringLiteral("background-color: %1;").arg(kzo::toQColor(t.Header.color).name());
-    if (t.Header.hasTextColor)
-        header << QStringLiteral("color: %1;").arg(kzo::toQColor(t.Header.textColor).name());
-    if (!header.isEmpty())
-        view->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { %1 }").arg(header.join(QLatin1Char(' '))));
-    if (!t.ShopFont.isEmpty()) {
-        QFont f = view->font();
-        f.setFamily(t.ShopFont);
-        view->setFont(f);
-    }
+    kzo::applyGridStyles(view);
 }
 
 QString shownText(const QString &stored)

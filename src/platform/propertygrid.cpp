@@ -58,6 +58,7 @@ int PropertyGrid::addLine(const QString &name, const QString &caption, QWidget *
     auto *head = new QTableWidgetItem(caption);
     head->setFlags(Qt::ItemIsEnabled);
     setItem(line, 0, head);
+    paintCaption(line);
     if (valueWidget)
         setCellWidget(line, 1, valueWidget);
     m_lines.insert(name, line);
@@ -70,8 +71,32 @@ void PropertyGrid::addCategory(const QString &name, const QString &caption)
     QFont bold = font();
     bold.setBold(true);
     item(line, 0)->setFont(bold);
-    item(line, 0)->setBackground(palette().button());
     setSpan(line, 0, 1, 2);
+    paintCaption(line);
+}
+
+void PropertyGrid::setCaptionColors(const QColor &back, const QColor &text)
+{
+    m_captionBack = back;
+    m_captionText = text;
+    for (int line = 0; line < rowCount(); ++line)
+        paintCaption(line);
+}
+
+void PropertyGrid::paintCaption(int line)
+{
+    QTableWidgetItem *head = item(line, 0);
+    if (!head)
+        return;
+    const bool category = columnSpan(line, 0) > 1;
+    if (m_captionBack.isValid())
+        head->setBackground(m_captionBack);
+    else if (category)
+        head->setBackground(palette().button());
+    else
+        head->setData(Qt::BackgroundRole, QVariant());
+    if (m_captionText.isValid())
+        head->setForeground(m_captionText);
 }
 
 QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)

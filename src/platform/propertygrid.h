@@ -58,6 +58,8 @@ public:
     explicit PropertyGrid(QWidget *parent = nullptr);
 
     void setHeaderWidth(int pixels);
+    // The colours of the captions and category lines (invalid: the palette's).
+    void setCaptionColors(const QColor &back, const QColor &text);
     // Enter in an editor moves the focus to the next line's editor.
     void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
 
@@ -118,6 +120,9 @@ private:
     void applyEditable(Entry &e);
     void userEdited(const QString &name);
     int addLine(const QString &name, const QString &caption, QWidget *valueWidget);
+    void paintCaption(int line);
+    QColor m_captionBack;
+    QColor m_captionText;
 
     QHash<QString, Entry> m_fields;
     QStringList m_order;

@@ -66,7 +66,9 @@ void ThemedButton::paintEvent(QPaintEvent *)
 {
     const bool hot = isHot();
     const ColorValue back = hot ? m_hot : m_normal;
-    const QColor text = toQColor(hot ? m_hotText : m_text, palette().color(QPalette::ButtonText));
+    // The text reads on the button's colour, whatever colours the theme gives.
+    const QColor text = readableOn(toQColor(hot ? m_hotText : m_text, palette().color(QPalette::ButtonText)),
+                                   toQColor(back, palette().color(QPalette::Button)));
 
     QStylePainter p(this);
     QStyleOptionButton option;
@@ -154,9 +156,14 @@ qreal contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor readableOn(const QColor &text, const QColor &back)
+{
+    return readableTextColor(text, back, back);
+}
+
 QColor readableTextColor(const QColor &text, const QColor &backStart, const QColor &backStop)
 {
-    constexpr qreal enough = 3.0; // large, bold captions
+    constexpr qreal enough = 4.5;
     if (contrastRatio(text, backStart) >= enough && contrastRatio(text, backStop) >= enough)
         return text;
     const auto worst = [&](const QColor &c) { return std::min(contrastRatio(c, backStart), contrastRatio(c, backStop)); };

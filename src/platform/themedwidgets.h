@@ -63,9 +63,12 @@ private:
     ColorValue m_hotText = 0;
 };
 
-// The text colour `text` where it reads on a background running from
-// `backStart` to `backStop`; black or white, whichever reads better, where
-// it does not (a theme may give labels their panel's own colour).
+// Text on a colour of the theme: `text` where it reads on `back` (a contrast
+// of at least 4.5:1), otherwise black or white, whichever contrasts more.
+// Every text on a theme colour goes through it, whatever colours the user set.
+QColor readableOn(const QColor &text, const QColor &back);
+// The same on a background running from `backStart` to `backStop`: it has to
+// read on both ends.
 QColor readableTextColor(const QColor &text, const QColor &backStart, const QColor &backStop);
 // The contrast ratio of two colours (1 to 21), from their relative luminance.
 qreal contrastRatio(const QColor &a, const QColor &b);

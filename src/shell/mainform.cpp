@@ -486,10 +486,13 @@ void TMainForm::applyEdition(const QSize &screenSize)
                 kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
                                        kzo::toQColor(t.ColorGradientStop)));
     lblProgram->setPalette(lp);
+    // The panes' text reads on the status gradient.
+    const QColor statusStart = kzo::toQColor(t.ColorStatusStart);
+    const QColor statusStop = kzo::toQColor(t.ColorStatusStop);
+    const QColor statusText = kzo::readableTextColor(statusBar()->palette().color(QPalette::WindowText), statusStart, statusStop);
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                              "stop:0 %1, stop:1 %2); }")
-                                   .arg(kzo::toQColor(t.ColorStatusStart).name(),
-                                        kzo::toQColor(t.ColorStatusStop).name()));
+                                              "stop:0 %1, stop:1 %2); } QStatusBar QLabel { color: %3; }")
+                                   .arg(statusStart.name(), statusStop.name(), statusText.name()));
 
     // Update check, unless the first parameter says NOUPDATE.
     if (firstParameter().toUpper() != QLatin1String("NOUPDATE"))

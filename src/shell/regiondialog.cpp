@@ -40,7 +40,7 @@ public:
             text = s.hasTextColor ? kzo::toQColor(s.textColor) : option.palette.text().color();
         }
         p->fillRect(option.rect, back);
-        p->setPen(text);
+        p->setPen(kzo::readableOn(text, back));
         p->setFont(option.font);
         p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     }

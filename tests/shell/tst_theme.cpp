@@ -238,7 +238,7 @@ void TestTheme::buttonShowsKeyboardFocus()
     auto *layout = new QVBoxLayout(&window);
     auto *other = new QLineEdit(&window);
     auto *button = new kzo::ThemedButton("Login", &window);
-    button->setColors(kRed, kGreen, 0xFFFFFF, 0);
+    button->setColors(0x800000, kGreen, 0xFFFFFF, 0); // white reads on navy
     button->setFixedSize(120, 40);
     layout->addWidget(other);
     layout->addWidget(button);
