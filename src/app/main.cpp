@@ -1,4 +1,5 @@
 #include "backoffice/screens.h"
+#include "platform/windowrules.h"
 #include "ordering/screens.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     // Spreadsheet export writes numbers with the C library: keep a decimal point.
     setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("TorvaShop"));
+    // Every window fits its screen; frameless ones show their edge.
+    kzo::installWindowRules();
 
     // The edition is the name the program was started as (argv[0], not the
     // resolved path: one executable serves every edition through symlinks).
