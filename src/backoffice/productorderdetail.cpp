@@ -103,7 +103,9 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     top->setContentsMargins(8, 4, 8, 4);
     top->addWidget(lblSkuCaption, 0, 0);
     top->addWidget(SKUEdit, 0, 1);
-    top->addWidget(lblSKU, 1, 1, 1, 3);
+    // The product's name on a line of its own: a long one runs under the
+    // dates, not into them.
+    top->addWidget(lblSKU, 2, 1, 1, 7);
     top->addWidget(lblStart, 0, 2);
     top->addWidget(StartDate, 0, 3);
     top->addWidget(lblEnd, 1, 2);

@@ -178,6 +178,10 @@ void TfrmProducts::buildList()
     kzo::applyGridStyles(ProductView);
     ProductView->setAccessibleName(QStringLiteral("Products"));
     ProductView->setMinimumWidth(360);
+    // The name takes the width the list has left: no sideways scrolling.
+    // (A stretched last section keeps its design width as its least.)
+    ProductView->horizontalHeader()->setStretchLastSection(false);
+    ProductView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     followDataset(ProductView, m_data.dbMiniProduct);
     connect(m_data.dbMiniProduct, &Dataset::currentChanged, this, &TfrmProducts::ProductViewFocusedRecordChanged);
 

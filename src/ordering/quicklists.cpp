@@ -495,11 +495,15 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
 
     auto *layout = new QVBoxLayout(Panel);
     layout->setContentsMargins(16, 4, 16, 10);
+    // The gaps are the ones below: with the style's spacing on top the
+    // controls no longer fit the dialog and run into each other.
+    layout->setSpacing(0);
     layout->addWidget(cxLabel1, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     layout->addWidget(cxGrid1);
     layout->addSpacing(12);
     layout->addWidget(cxLabel2);
+    layout->addSpacing(4);
     layout->addWidget(DescriptionEdit);
     layout->addSpacing(20);
     layout->addWidget(cxButton4);

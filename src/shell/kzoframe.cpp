@@ -32,6 +32,9 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     m_content = new QVBoxLayout;
+    // The screens' own layouts inherit this spacing (not the panel's 0):
+    // a caption keeps its distance from its field.
+    m_content->setSpacing(6);
     panelLayout->addLayout(m_content, 1);
 
     btnSluiten = new kzo::ThemedButton(QStringLiteral("Back (F5)"), Panel);
