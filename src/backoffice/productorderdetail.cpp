@@ -4,6 +4,7 @@
 #include "backoffice/reportgrid.h"
 #include "db/clock.h"
 #include "db/dberror.h"
+#include "db/displayformats.h"
 #include "db/query.h"
 #include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
@@ -41,7 +42,7 @@ QDateEdit *dateEdit(const QString &name, QWidget *parent)
     e->setCalendarPopup(true);
     e->setMinimumDate(kNoDate);
     e->setSpecialValueText(QStringLiteral(" "));
-    e->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    e->setDisplayFormat(kzo::db::dateFormat());
     e->setMinimumWidth(120);
     return e;
 }

@@ -1,4 +1,5 @@
 #include "backoffice/reportnames.h"
+#include "db/displayformats.h"
 
 #include <QLocale>
 
@@ -54,7 +55,7 @@ ReportMail stockListMail(ReportFile kind, const QDateTime &now, const QString &r
 {
     ReportMail m;
     m.fileStem = safeFilePart(stockStem(timeStamp(now), region));
-    m.title = stockStem(QLocale().toString(now.date(), QLocale::ShortFormat), region);
+    m.title = stockStem(kzo::db::dateText(now.date()), region);
     m.subject = stockStem(timeStamp(now), region);
     m.text = kind == ReportFile::Xlsx ? QStringLiteral("Attached your Excel stockreport.")
                                       : QStringLiteral("Attached your PDF stockreport.");

@@ -69,34 +69,22 @@ QVariant DatasetModel::cell(int row, int column) const
     return m_ds->valueAt(row, fc);
 }
 
-QString moneyText(const QVariant &amount)
-{
-    if (!amount.isValid() || amount.isNull())
-        return QString();
-    const double value = Dataset::toFloat(amount);
-    const QString digits = QLocale().toString(std::abs(value), 'f', 2);
-    const bool negative = value < 0 && digits != QLocale().toString(0.0, 'f', 2);
-    return (negative ? QStringLiteral("-") : QString()) + QStringLiteral("\u20AC") + digits;
-}
-
 QString DatasetModel::displayText(int row, int column) const
 {
     const QVariant v = cell(row, column);
     if (v.isNull())
         return QString();
-    const QLocale loc;
     switch (m_columns.at(column).kind) {
     case Column::Integer:
-        return loc.toString(Dataset::toInt(v));
+        return wholeNumberText(Dataset::toInt(v));
     case Column::Float:
-        return loc.toString(Dataset::toFloat(v), 'f', 2);
+        return QLocale().toString(Dataset::toFloat(v), 'f', 2);
     case Column::Money:
         return moneyText(v);
     case Column::Date:
-        return loc.toString(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(),
-                            QLocale::ShortFormat);
+        return dateText(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
     case Column::DateTime:
-        return loc.toString(v.toDateTime(), QLocale::ShortFormat);
+        return dateTimeText(v.toDateTime());
     case Column::Check:
     case Column::Picture:
         return QString();

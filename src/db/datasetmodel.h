@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/dataset.h"
+#include "db/displayformats.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -8,12 +9,6 @@
 #include <functional>
 
 namespace kzo::db {
-
-// An amount of money as the program shows it everywhere: the shop's
-// currency (the euro, as the orders store it) with the user's locale
-// separators, "-" before a negative amount; empty for NULL. Never the
-// locale's own currency.
-QString moneyText(const QVariant &amount);
 
 // One column of a grid over a dataset.
 struct Column

@@ -157,10 +157,10 @@ QVariant TCardModel::price(int row) const
 QString TCardModel::cardText(int row) const
 {
     QStringList parts{QStringLiteral("SKU ") + sku(row), name(row),
-                      QStringLiteral("Stock ") + QLocale().toString(stock(row))};
+                      QStringLiteral("Stock ") + kzo::db::wholeNumberText(stock(row))};
     if (m_prices && !price(row).isNull())
         parts << QStringLiteral("Price ") + cards::moneyText(price(row));
-    parts << QStringLiteral("Quantity ") + QLocale().toString(quantity(row));
+    parts << QStringLiteral("Quantity ") + kzo::db::wholeNumberText(quantity(row));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -482,7 +482,7 @@ void TCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const QRect stockValue = partRect(card, cards::Stock);
     painter->drawText(QRect(rightX, stockValue.top(), 52, stockValue.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("Stock"));
-    painter->drawText(stockValue, Qt::AlignCenter, QLocale().toString(model->stock(row)));
+    painter->drawText(stockValue, Qt::AlignCenter, kzo::db::wholeNumberText(model->stock(row)));
     if (model->pricesShown()) {
         const QRect priceValue = partRect(card, cards::Price);
         painter->drawText(QRect(rightX, priceValue.top(), 52, priceValue.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -499,7 +499,7 @@ void TCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawRect(field.adjusted(0, 0, -1, -1));
     painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(field, Qt::AlignCenter, QLocale().toString(model->quantity(row)));
+    painter->drawText(field, Qt::AlignCenter, kzo::db::wholeNumberText(model->quantity(row)));
     QWidget *w = qobject_cast<QWidget *>(parent());
     QStyle *st = w ? w->style() : QApplication::style();
     for (cards::Part p : {cards::Plus, cards::Minus, cards::Cart}) {

@@ -369,7 +369,7 @@ Report deliveryNoteReport(const QList<OrderDocument> &orders)
     h.addText(130.2, 34.9, 64.0, 0, f11, docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
     h.addLabel(112.4, 41.5, f11, QStringLiteral("Order date"), 22.5);
     h.addText(135.2, 41.5, 59.0, 0, f11, docText(docs, [](const OrderDocument &d) {
-                  return d.orderdate.isValid() ? QLocale().toString(d.orderdate, QLocale::ShortFormat) : QString();
+                  return kzo::db::dateTimeText(d.orderdate);
               }));
     h.addLabel(112.4, 49.5, f11, QStringLiteral("Subgroup"), 22.5);
     h.addText(135.2, 49.5, 59.0, 0, f11, docText(docs, [](const OrderDocument &d) { return d.country_name; }));

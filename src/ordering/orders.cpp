@@ -1,6 +1,7 @@
 #include "ordering/orders.h"
 
 #include "db/clock.h"
+#include "db/displayformats.h"
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "ordering/orderdocuments.h"
@@ -706,7 +707,7 @@ void TfrmOrders::rebuildColumns()
         // date and time or an amount as the locale writes them.
         const QFontMetrics header = Orderview->horizontalHeader()->fontMetrics();
         const QFontMetrics cells = Orderview->fontMetrics();
-        const QString sampleDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        const QString sampleDate = kzo::db::dateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58)));
         m_columnWidths.clear();
         for (int c = 0; c < cols.size(); ++c) {
             int width = std::max(cols.at(c).width, header.horizontalAdvance(cols.at(c).title) + 20);

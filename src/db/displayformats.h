@@ -1,0 +1,31 @@
+#pragma once
+
+// How money, dates and whole numbers read wherever a screen, document or
+// file gives no display format of its own (the formats a screen does give,
+// such as the stock report's "€, 0.00", keep theirs). One place for each, so
+// an amount or a date reads the same in every grid, label and export.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace kzo::db {
+
+// An amount of money: the shop's currency (the euro, as the orders store it)
+// directly before the amount, two decimals, the user's locale separators,
+// "-" before a negative amount ("€1,234.50", "-€0.50"); empty for NULL.
+// Never the locale's own currency.
+QString moneyText(const QVariant &amount);
+
+// A whole number with the user's thousands separator ("2,345").
+QString wholeNumberText(qint64 value);
+
+// A date in the user's short date format; empty when invalid.
+QString dateText(const QDate &date);
+// A date and time: the short date and the user's short time; empty when invalid.
+QString dateTimeText(const QDateTime &dateTime);
+// The pattern of dateText, for date editors.
+QString dateFormat();
+
+} // namespace kzo::db
