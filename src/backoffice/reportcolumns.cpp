@@ -1,9 +1,9 @@
 #include "backoffice/reportcolumns.h"
 
 #include "backoffice/reportlogic.h"
+#include "db/displayformats.h"
 #include "shell/datasetview.h"
 
-#include <QLocale>
 #include <QStringList>
 
 using kzo::db::Column;
@@ -137,7 +137,7 @@ ReportColumns orderDetailColumns()
     ReportColumn quantity =
         column(QStringLiteral("product_quantity"), {}, QStringLiteral("Quantity"), Column::Integer, 77, 35, Qt::AlignHCenter);
     quantity.footer = {ReportFooter::Sum, QStringLiteral("Total Quantity : %1"),
-                       [](double total) { return QLocale().toString(qRound64(total)); }};
+                       [](double total) { return kzo::db::wholeNumberText(qRound64(total)); }};
     return {order,
             date,
             quantity,
