@@ -445,7 +445,9 @@ std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData
         kzo::themeButton(b, t, kzo::ButtonNormal | kzo::ButtonHot | kzo::ButtonFont | kzo::ButtonFontName);
     dlg->Panel->setGradient(t.ColorStatusStart, t.ColorGradientStop);
     QPalette titlePalette = dlg->cxLabel1->palette();
-    titlePalette.setColor(QPalette::WindowText, kzo::toQColor(t.ColorButtonText, Qt::black));
+    titlePalette.setColor(QPalette::WindowText,
+                          kzo::readableTextColor(kzo::toQColor(t.ColorButtonText, Qt::black),
+                                                 kzo::toQColor(t.ColorStatusStart), kzo::toQColor(t.ColorGradientStop)));
     dlg->cxLabel1->setPalette(titlePalette);
     kzo::themeFonts(dlg.get(), t);
     if (!isNew)
