@@ -2,11 +2,13 @@
 
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 
 #include <QSqlQuery>
 
 using kzo::db::Connection;
 using kzo::db::fmtInt;
+using kzo::db::idList;
 
 namespace categories {
 
@@ -21,14 +23,6 @@ QString Text::confirmDelete(const QString &name)
 }
 
 namespace {
-
-QString idList(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
 
 QList<int> distinct(const QList<int> &ids)
 {
