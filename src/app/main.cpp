@@ -1,6 +1,6 @@
 #include "backoffice/screens.h"
-#include "platform/windowrules.h"
 #include "ordering/screens.h"
+#include "platform/windowrules.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 

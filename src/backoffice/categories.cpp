@@ -14,7 +14,8 @@ namespace categories {
 
 QString Text::linksLeft()
 {
-    return QStringLiteral("The category links of these products may be partly changed: check them before trying again.");
+    return QStringLiteral(
+        "The category links of these products may be partly changed: check them before trying again.");
 }
 
 QString Text::confirmDelete(const QString &name)
@@ -63,7 +64,8 @@ Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, con
                           .arg(q.value(0).toLongLong())
                           .arg(q.value(1).toLongLong());
         if (listed)
-            row += (q.value(2).isNull() ? QStringLiteral(", NULL") : QStringLiteral(", ") + QString::number(q.value(2).toLongLong()))
+            row += (q.value(2).isNull() ? QStringLiteral(", NULL")
+                                        : QStringLiteral(", ") + QString::number(q.value(2).toLongLong()))
                 + QStringLiteral(" AS product_list");
         rows << row;
     }
@@ -77,9 +79,10 @@ Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, con
                 + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 WHERE w.category_id = x.category_id AND "
                                  "w.product_id = x.product_id)")
                       .arg(before)
-             << QStringLiteral("INSERT INTO %1 (category_id, product_id%2) SELECT w.category_id, w.product_id%3 FROM %4 "
-                               "WHERE NOT EXISTS (SELECT 1 FROM %1 x WHERE x.category_id = w.category_id AND "
-                               "x.product_id = w.product_id)")
+             << QStringLiteral(
+                    "INSERT INTO %1 (category_id, product_id%2) SELECT w.category_id, w.product_id%3 FROM %4 "
+                    "WHERE NOT EXISTS (SELECT 1 FROM %1 x WHERE x.category_id = w.category_id AND "
+                    "x.product_id = w.product_id)")
                     .arg(kLinks, listed ? QStringLiteral(", product_list") : QString(),
                          listed ? QStringLiteral(", w.product_list") : QString(), before);
     }
@@ -152,7 +155,8 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
                 + QStringLiteral(") w WHERE NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE "
                                  "x.product_id = w.product_id AND x.category_id = w.category_id)");
     }
-    QString remove = QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(idList(products));
+    QString remove =
+        QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(idList(products));
     if (!cats.isEmpty())
         remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
     writes << remove;
@@ -181,7 +185,9 @@ QList<int> linkedCategories(Connection &c, int productId)
 
 void setListOrder(Connection &c, int categoryId, int listOrder)
 {
-    c.execute(QStringLiteral("UPDATE jos_vm_category SET list_order = %1 WHERE category_id = %2").arg(listOrder).arg(categoryId));
+    c.execute(QStringLiteral("UPDATE jos_vm_category SET list_order = %1 WHERE category_id = %2")
+                  .arg(listOrder)
+                  .arg(categoryId));
 }
 
 RenameOutcome renameCategory(Connection &c, const QString &oldName, const QString &typed, bool allRegions, int region)
@@ -197,8 +203,9 @@ RenameOutcome renameCategory(Connection &c, const QString &oldName, const QStrin
     // so a change of letter case only is allowed.
     const QString same = QStringLiteral("BINARY category_name = BINARY ")
         + c.quoteFor(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), oldName);
-    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = %1 AND NOT (%2)")
-                     .arg(c.quote(name), same))
+    if (count(c,
+              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = %1 AND NOT (%2)")
+                  .arg(c.quote(name), same))
         > 0)
         return RenameOutcome::NotUnique;
     QString renamed = same;
@@ -218,9 +225,10 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     // The region's own list, compared exactly (letter case counts).
     const QString literal = c.quote(name);
     const QString inRegion = QString::number(region);
-    if (count(c, QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1 AND BINARY category_name = "
-                                "BINARY %2")
-                     .arg(inRegion, literal))
+    if (count(c,
+              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1 AND BINARY category_name = "
+                             "BINARY %2")
+                  .arg(inRegion, literal))
         > 0)
         return AddOutcome::Exists;
     // One statement: the count it numbers from is the one it inserts after.

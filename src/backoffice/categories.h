@@ -87,7 +87,11 @@ RenameOutcome renameCategory(kzo::db::Connection &c, const QString &oldName, con
 
 // ---- Add/delete dialog
 
-enum class AddOutcome { Added, Empty, Exists };
+enum class AddOutcome {
+    Added,
+    Empty,
+    Exists
+};
 
 // Adds a category at the end of the region's list (list_order = the number of
 // the region's categories + 1), published, vendor 1. `newId` gets its id. A

@@ -24,9 +24,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using kzo::ThemedButton;
 using kzo::namedButton;
 using kzo::namedLabel;
+using kzo::ThemedButton;
 using kzo::db::Column;
 using kzo::db::Dataset;
 using kzo::db::DatasetModel;
@@ -103,11 +103,12 @@ void TfrmCategories::buildWidgets()
                                        {QStringLiteral("Product Name"), QStringLiteral("product_name"), 300},
                                        {QStringLiteral("product_id"), QStringLiteral("product_id"), 60}},
                                       this);
-    m_categoryModel = new DatasetModel(m_categories,
-                                       {{QStringLiteral("Category Name"), QStringLiteral("category_name"), 260},
-                                        {QStringLiteral("Order"), QStringLiteral("list_order"), 60, true, Column::Integer},
-                                        {QStringLiteral("category_id"), QStringLiteral("category_id"), 60}},
-                                       this);
+    m_categoryModel =
+        new DatasetModel(m_categories,
+                         {{QStringLiteral("Category Name"), QStringLiteral("category_name"), 260},
+                          {QStringLiteral("Order"), QStringLiteral("list_order"), 60, true, Column::Integer},
+                          {QStringLiteral("category_id"), QStringLiteral("category_id"), 60}},
+                         this);
 
     ProductView = multiSelectGrid(QStringLiteral("ProductView"), Panel);
     ProductView->setModel(m_productModel);
@@ -146,7 +147,8 @@ void TfrmCategories::buildWidgets()
     regionLabel->setBuddy(RegionEdit);
     auto *filterLabel = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Filter Products :"), Panel);
     filterLabel->setBuddy(FilterEdit);
-    auto *catLabel = namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show only products from category : "), Panel);
+    auto *catLabel =
+        namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show only products from category : "), Panel);
     catLabel->setBuddy(CategoryFilter);
 
     auto *top = new QGridLayout;
@@ -161,7 +163,7 @@ void TfrmCategories::buildWidgets()
     top->setColumnStretch(3, 1);
 
     auto *hint = new QVBoxLayout;
-    const char *hints[][2] = {{"cxLabel6", "Multiselect"},    {"cxLabel7", "Products and"},
+    const char *hints[][2] = {{"cxLabel6", "Multiselect"},     {"cxLabel7", "Products and"},
                               {"cxLabel8", "Categories with"}, {"cxLabel9", "CTRL and SHIFT"},
                               {"cxLabel10", "together with"},  {"cxLabel3", "Mouse and Keyboard"}};
     for (const auto &h : hints)
@@ -390,7 +392,8 @@ void TfrmCategories::Timer1Timer()
         QItemSelection marked;
         for (int r = 0; r < m_categories->recordCount(); ++r)
             if (linked.contains(int(Dataset::toInt(m_categories->valueAt(r, catCol)))))
-                marked.select(m_categoryModel->index(r, 0), m_categoryModel->index(r, m_categoryModel->columnCount() - 1));
+                marked.select(m_categoryModel->index(r, 0),
+                              m_categoryModel->index(r, m_categoryModel->columnCount() - 1));
         sel->select(marked, QItemSelectionModel::Select);
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());

@@ -90,6 +90,6 @@ private:
     kzo::db::DatasetModel *m_productModel;
     kzo::db::DatasetModel *m_categoryModel;
     int m_region = 0;
-    int m_regionIndex = -1; // RegionEdit's last applied entry
+    int m_regionIndex = -1;       // RegionEdit's last applied entry
     QStringList m_linksToPutBack; // an assignment cut short: its take-back, for the reconnect
 };

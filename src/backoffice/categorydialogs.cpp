@@ -103,9 +103,7 @@ void TdlgEditCategory::btnSaveClick()
     try {
         switch (categories::renameCategory(m_c, oldname->text(), CategoryEdit->text(), chkAllRegions->isChecked(),
                                            m_region)) {
-        case categories::RenameOutcome::Unchanged:
-            done(2);
-            return;
+        case categories::RenameOutcome::Unchanged: done(2); return;
         case categories::RenameOutcome::Empty:
             lblEmpty->show();
             CategoryEdit->setFocus();
@@ -114,9 +112,7 @@ void TdlgEditCategory::btnSaveClick()
             lblUnique->show();
             CategoryEdit->setFocus();
             return;
-        case categories::RenameOutcome::Renamed:
-            done(1);
-            return;
+        case categories::RenameOutcome::Renamed: done(1); return;
         }
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
@@ -162,7 +158,8 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
     for (kzo::ThemedButton *b : {btnAdd, btnDelete, btnCancel})
         b->setMinimumSize(150, 25);
 
-    auto *replaceLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Replace with category when deleted :"), Panel);
+    auto *replaceLabel =
+        namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Replace with category when deleted :"), Panel);
     replaceLabel->setBuddy(NewCategory);
     auto *grid = new QGridLayout;
     grid->addWidget(CategoryEdit, 0, 0, 1, 2);
@@ -207,7 +204,8 @@ void TdlgAddRemoveCategory::fillReplacements()
     const int nameCol = m_list->fieldIndex(QStringLiteral("category_name"));
     const int idCol = m_list->fieldIndex(QStringLiteral("category_id"));
     for (int r = 0; r < m_list->recordCount(); ++r)
-        NewCategory->addItem(Dataset::toText(m_list->valueAt(r, nameCol)), int(Dataset::toInt(m_list->valueAt(r, idCol))));
+        NewCategory->addItem(Dataset::toText(m_list->valueAt(r, nameCol)),
+                             int(Dataset::toInt(m_list->valueAt(r, idCol))));
 }
 
 void TdlgAddRemoveCategory::btnAddClick()
@@ -215,15 +213,9 @@ void TdlgAddRemoveCategory::btnAddClick()
     CategoryEdit->setText(CategoryEdit->text().trimmed());
     try {
         switch (categories::addCategory(m_c, CategoryEdit->text(), Region)) {
-        case categories::AddOutcome::Empty:
-            ShowMessageDialog(this, categories::Text::NeedsText);
-            return;
-        case categories::AddOutcome::Exists:
-            ShowMessageDialog(this, categories::Text::Exists);
-            return;
-        case categories::AddOutcome::Added:
-            done(1);
-            return;
+        case categories::AddOutcome::Empty: ShowMessageDialog(this, categories::Text::NeedsText); return;
+        case categories::AddOutcome::Exists: ShowMessageDialog(this, categories::Text::Exists); return;
+        case categories::AddOutcome::Added: done(1); return;
         }
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());

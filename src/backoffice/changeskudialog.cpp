@@ -55,7 +55,8 @@ TdlgChangeSKU::TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, 
     oldLabel->setBuddy(OldSKUEdit);
     auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New SKU"), Panel);
     newLabel->setBuddy(SKUEdit);
-    auto *regionLabel = namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Rename for Region / Customer  :"), Panel);
+    auto *regionLabel =
+        namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Rename for Region / Customer  :"), Panel);
     regionLabel->setBuddy(RegionEdit);
     auto *grid = new QGridLayout;
     grid->addWidget(oldLabel, 0, 0);
@@ -91,14 +92,16 @@ void TdlgChangeSKU::readRegions()
     RegionEdit->addItem(QString());
     try {
         kzo::db::Connection &c = *m_data.MyConnection;
-        QSqlQuery q = c.exec(QStringLiteral("SELECT p.country_id, c.country_name, p.product_s_desc FROM jos_vm_product p "
-                                            "LEFT JOIN jos_country c ON c.country_id = p.country_id WHERE p.product_sku "
-                                            "= %1 ORDER BY c.country_name, p.country_id")
-                                 .arg(c.quote(OldSKUEdit->text())));
+        QSqlQuery q =
+            c.exec(QStringLiteral("SELECT p.country_id, c.country_name, p.product_s_desc FROM jos_vm_product p "
+                                  "LEFT JOIN jos_country c ON c.country_id = p.country_id WHERE p.product_sku "
+                                  "= %1 ORDER BY c.country_name, p.country_id")
+                       .arg(c.quote(OldSKUEdit->text())));
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (RegionEdit->findData(id) < 0)
-                RegionEdit->addItem(q.value(1).isNull() ? QStringLiteral("Region %1").arg(id) : q.value(1).toString(), id);
+                RegionEdit->addItem(q.value(1).isNull() ? QStringLiteral("Region %1").arg(id) : q.value(1).toString(),
+                                    id);
             if (cxDBLabel1->text().isEmpty())
                 cxDBLabel1->setText(q.value(2).toString());
         }

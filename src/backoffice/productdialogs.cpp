@@ -36,19 +36,17 @@ QString chooseFile(QWidget *owner)
     QStringList patterns;
     for (const QByteArray &f : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Load picture"), QString(),
-                                        QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
+    return QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Load picture"), QString(),
+        QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
 PropertyGrid::Kind kindOf(products::FieldKind kind)
 {
     switch (kind) {
-    case products::FieldKind::Decimal:
-        return PropertyGrid::Decimal;
-    case products::FieldKind::Integer:
-        return PropertyGrid::Integer;
-    case products::FieldKind::Text:
-        break;
+    case products::FieldKind::Decimal: return PropertyGrid::Decimal;
+    case products::FieldKind::Integer: return PropertyGrid::Integer;
+    case products::FieldKind::Text: break;
     }
     return PropertyGrid::Text;
 }
@@ -111,8 +109,13 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     Grid->setEnterMovesOn(true);
     Grid->setAccessibleName(QStringLiteral("Product card"));
     for (const products::CardField &f : gridFields()) {
-        Grid->addRow({.name = f.editLine, .caption = f.caption, .field = f.column, .kind = kindOf(f.kind),
-                      .editable = f.editable, .hint = f.editHint, .decimals = f.decimals});
+        Grid->addRow({.name = f.editLine,
+                      .caption = f.caption,
+                      .field = f.column,
+                      .kind = kindOf(f.kind),
+                      .editable = f.editable,
+                      .hint = f.editHint,
+                      .decimals = f.decimals});
         if (products::isFreeField(f) || products::isAdminField(f))
             Grid->setLineVisible(f.editLine, false);
     }
@@ -369,8 +372,7 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
 // ---- New product dialog
 
 TdlgNewProduct::TdlgNewProduct(TMainData &data, const QList<products::Region> &regions, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
-      m_regions(regions)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_regions(regions)
 {
     setObjectName(QStringLiteral("dlgNewProduct"));
     setFixedSize(360, 693);
@@ -479,7 +481,8 @@ QList<products::Region> newProductRegions(const QList<products::Region> &regions
     return regions;
 }
 
-std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data, const QList<products::Region> &regions)
+std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data,
+                                                 const QList<products::Region> &regions)
 {
     auto dlg = std::make_unique<TdlgNewProduct>(data, regions, owner);
     const kzo::ColorValue start = dlg->Panel->gradientStart(), stop = dlg->Panel->gradientStop();

@@ -59,9 +59,9 @@ public:
     QHash<QString, QString> captions() const;
 
     kzo::GradientPanel *Panel;
-    QLabel *cxLabel1;             // heading
+    QLabel *cxLabel1; // heading
     kzo::PropertyGrid *Grid;
-    QLabel *cxLabel2;             // "Short Description"
+    QLabel *cxLabel2; // "Short Description"
     QPlainTextEdit *cxMemo1;
     TPictureView *ImageEnDBView1;
     kzo::ThemedButton *btnSave;   // "Save"
@@ -82,8 +82,8 @@ private:
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;
-    products::CardRows m_read;   // the SKU's rows as read: what a save compares with
-    QVariantHash m_shown;        // the values as the dialog was filled
+    products::CardRows m_read; // the SKU's rows as read: what a save compares with
+    QVariantHash m_shown;      // the values as the dialog was filled
 };
 
 // The picture file a user picks for "Load picture"; empty when cancelled.
@@ -110,13 +110,13 @@ public:
     const std::optional<products::NewProduct> &created() const { return m_created; }
 
     kzo::GradientPanel *Panel;
-    QLabel *cxLabel1;           // "Create new Product"
-    QLabel *cxLabel2;           // "Product SKU"
+    QLabel *cxLabel1; // "Create new Product"
+    QLabel *cxLabel2; // "Product SKU"
     QLineEdit *SKUEdit;
-    QLabel *lblReason;          // why "Create" was refused
-    QLabel *cxLabel3;           // "Initially create in regions :"
-    QListWidget *Regions;       // one tickable item per region, the first ticked
-    QCheckBox *cxCheckBox1;     // "Create AND Publish also"
+    QLabel *lblReason;            // why "Create" was refused
+    QLabel *cxLabel3;             // "Initially create in regions :"
+    QListWidget *Regions;         // one tickable item per region, the first ticked
+    QCheckBox *cxCheckBox1;       // "Create AND Publish also"
     kzo::ThemedButton *cxButton1; // "Create"
     kzo::ThemedButton *cxButton2; // "Cancel"
 
@@ -135,7 +135,8 @@ private:
 // selected only that one, otherwise all of `regions`.
 QList<products::Region> newProductRegions(const QList<products::Region> &regions, const QString &edition,
                                           int selectedRegion);
-std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data, const QList<products::Region> &regions);
+std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data,
+                                                 const QList<products::Region> &regions);
 // Shows the dialog modally; the creation, or nothing when cancelled.
 std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
                                                const QList<products::Region> &regions);

@@ -16,12 +16,11 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 
-
 using kzo::db::Connection;
 using kzo::db::Dataset;
 using kzo::db::DbError;
-using kzo::db::MemTable;
 using kzo::db::fmtInt;
+using kzo::db::MemTable;
 
 namespace products {
 
@@ -35,7 +34,8 @@ QString noCategory(const QString &regionName)
 
 QString nameEmpty(const QString &caption)
 {
-    return QStringLiteral("\"%1\" cannot be empty. Please type the product's name; nothing has been saved.").arg(caption);
+    return QStringLiteral("\"%1\" cannot be empty. Please type the product's name; nothing has been saved.")
+        .arg(caption);
 }
 
 QString notADate(const QString &caption, const QString &typed)
@@ -106,9 +106,10 @@ QVariant wallClock(const QVariant &unixSeconds)
 // (not a query of the product table, which the first delete changes).
 void deleteProductRows(Connection &conn, const QString &productIds)
 {
-    conn.execBatch({QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
-                    QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
-                    QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)});
+    conn.execBatch(
+        {QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
+         QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
+         QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)});
 }
 
 } // namespace
@@ -185,9 +186,8 @@ QString initialListCondition(const Account &account, const QString &edition, int
     return f;
 }
 
-QString searchListCondition(const Connection &conn, const Account &account, const QString &edition,
-                            int selectedRegion, const QString &regionFilter, bool showAllProducts,
-                            const QString &typed)
+QString searchListCondition(const Connection &conn, const Account &account, const QString &edition, int selectedRegion,
+                            const QString &regionFilter, bool showAllProducts, const QString &typed)
 {
     const QString selected = QStringLiteral("country_id = ") + fmtInt(selectedRegion, 3);
     QString f;
@@ -201,10 +201,11 @@ QString searchListCondition(const Connection &conn, const Account &account, cons
         f = andJoin(f, QStringLiteral("product_publish = 'Y'"));
     if (!typed.isEmpty()) {
         const QString products = QStringLiteral("jos_vm_product");
-        f = andJoin(f, QStringLiteral("(product_name like ")
-                           + conn.quoteLikeFor(products, QStringLiteral("product_name"), typed)
-                           + QStringLiteral(" or product_sku like ")
-                           + conn.quoteLikeFor(products, QStringLiteral("product_sku"), typed) + QStringLiteral(" )"));
+        f = andJoin(f,
+                    QStringLiteral("(product_name like ")
+                        + conn.quoteLikeFor(products, QStringLiteral("product_name"), typed)
+                        + QStringLiteral(" or product_sku like ")
+                        + conn.quoteLikeFor(products, QStringLiteral("product_sku"), typed) + QStringLiteral(" )"));
     }
     return f;
 }
@@ -295,14 +296,17 @@ QHash<int, int> saldoToReceive(Connection &conn, const QList<int> &productIds)
 void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
 {
     const QDate today = kzo::localNow().date();
-    auto sku = [&](int row, const char *field) { return skuRows.valueAt(row, skuRows.fieldIndex(QLatin1String(field))); };
+    auto sku = [&](int row, const char *field) {
+        return skuRows.valueAt(row, skuRows.fieldIndex(QLatin1String(field)));
+    };
 
     // The quantities to receive of the rows whose season has started, asked for together.
     QHash<int, int> saldo;
     {
         QList<int> ids;
         for (int r = 0; r < status.recordCount(); ++r) {
-            const int row = rowOfRegion(skuRows, int(Dataset::toInt(status.valueAt(r, status.fieldIndex(QStringLiteral("CountryID"))))));
+            const int row = rowOfRegion(
+                skuRows, int(Dataset::toInt(status.valueAt(r, status.fieldIndex(QStringLiteral("CountryID"))))));
             if (row < 0 || sku(row, "startseason").isNull())
                 continue;
             if (sku(row, "startseason").toDate() <= today)
@@ -317,7 +321,8 @@ void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
         status.edit();
         if (row >= 0) {
             const int productId = int(Dataset::toInt(sku(row, "product_id")));
-            status.setValue(QStringLiteral("Check"), Dataset::toText(sku(row, "product_publish")) == QLatin1String("Y"));
+            status.setValue(QStringLiteral("Check"),
+                            Dataset::toText(sku(row, "product_publish")) == QLatin1String("Y"));
             status.setValue(QStringLiteral("NoLongerUsed"), Dataset::toInt(sku(row, "active")) == 0);
             status.setValue(QStringLiteral("ProductID"), productId);
             status.setValue(QStringLiteral("Stock"), Dataset::toInt(sku(row, "product_in_stock")));
@@ -326,7 +331,8 @@ void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
             if (!start.isNull()) {
                 const QVariant ordered = sku(row, "ordered");
                 status.setValue(QStringLiteral("startseason"), start.toDate());
-                status.setValue(QStringLiteral("Ordered"), ordered.isNull() ? QVariant() : QVariant(int(Dataset::toInt(ordered))));
+                status.setValue(QStringLiteral("Ordered"),
+                                ordered.isNull() ? QVariant() : QVariant(int(Dataset::toInt(ordered))));
                 if (start.toDate() > today)
                     status.setValue(QStringLiteral("SaldoToReceive"), status.value(QStringLiteral("Ordered")));
                 else
@@ -466,26 +472,27 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     int created = 0;
     // Tables without transactions keep what a failure left: the new row's
     // price and links go with it.
-    const Connection::Compensation takeBack{
-        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
-         QStringLiteral("jos_vm_product_category_xref")},
-        [&] {
-            if (created > 0)
-                deleteProductRows(conn, QString::number(created));
-        },
-        [&] { return Text::rowsLeft(QString::number(created)); }};
+    const Connection::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
+                                             QStringLiteral("jos_vm_product_category_xref")},
+                                            [&] {
+                                                if (created > 0)
+                                                    deleteProductRows(conn, QString::number(created));
+                                            },
+                                            [&] { return Text::rowsLeft(QString::number(created)); }};
     const CreateOutcome outcome = conn.allOrNothing(
         [&] {
             // Written only while the region has no row of the SKU: the check and
             // the insert are one statement.
-            QSqlQuery insert = conn.exec(
-                QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
-                               "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
-                               "x.country_id = %4)")
-                    .arg(columns, values, source, target));
+            QSqlQuery insert =
+                conn.exec(QStringLiteral(
+                              "INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
+                              "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
+                              "x.country_id = %4)")
+                              .arg(columns, values, source, target));
             if (insert.numRowsAffected() <= 0) {
                 const bool sourceExists =
-                    scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
+                    scalar(conn,
+                           QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
                         .toInt()
                     > 0;
                 return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
@@ -496,7 +503,8 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
             conn.execBatch(
                 {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
                                 "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, %3, %3, 5, 0, 0")
+                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, "
+                                "%3, %3, 5, 0, 0")
                      .arg(id, productrules::firstPriceSql(source), now),
                  categoryLinks({{categories.value(region), created}})});
             return CreateOutcome::Created;
@@ -516,49 +524,93 @@ const QList<CardField> &cardFields()
     static const QList<CardField> fields = [] {
         using K = FieldKind;
         QList<CardField> f = {
-            {.column = QStringLiteral("product_sku"), .caption = QStringLiteral("Product SKU"),
-             .editLine = QStringLiteral("GridSKU"), .cardLine = QStringLiteral("ContentSKU"), .editable = false,
-             .copied = false, .editHint = QStringLiteral("Product SKU's can NOT be edited")},
+            {.column = QStringLiteral("product_sku"),
+             .caption = QStringLiteral("Product SKU"),
+             .editLine = QStringLiteral("GridSKU"),
+             .cardLine = QStringLiteral("ContentSKU"),
+             .editable = false,
+             .copied = false,
+             .editHint = QStringLiteral("Product SKU's can NOT be edited")},
             // The card shows the column's name as this line's caption.
-            {.column = QStringLiteral("product_name"), .caption = QStringLiteral("Product Name"),
-             .editLine = QStringLiteral("GridProductName"), .cardLine = QStringLiteral("ContentName")},
-            {.column = PriceColumn, .caption = QStringLiteral("Price"), .editLine = QStringLiteral("GridPrice"),
-             .cardLine = QStringLiteral("ContentPrice"), .kind = K::Decimal, .decimals = 3, .copied = false},
-            {.column = QStringLiteral("hs_code"), .caption = QStringLiteral("HS Code"),
-             .editLine = QStringLiteral("GridHSCode"), .cardLine = QStringLiteral("ContentHSCode")},
-            {.column = QStringLiteral("product_length"), .caption = QStringLiteral("Length"),
-             .editLine = QStringLiteral("GridLength"), .cardLine = QStringLiteral("ContentLength"), .kind = K::Decimal},
-            {.column = QStringLiteral("product_width"), .caption = QStringLiteral("Width"),
-             .editLine = QStringLiteral("GridWidth"), .cardLine = QStringLiteral("ContentWidth"), .kind = K::Decimal},
-            {.column = QStringLiteral("product_height"), .caption = QStringLiteral("Height"),
-             .editLine = QStringLiteral("GridHeight"), .cardLine = QStringLiteral("ContentHeight"), .kind = K::Decimal},
-            {.column = QStringLiteral("product_lwh_uom"), .caption = QStringLiteral("LxWxH UOM"),
-             .editLine = QStringLiteral("GridLWHUOM"), .cardLine = QStringLiteral("ContentLWHUOM"),
+            {.column = QStringLiteral("product_name"),
+             .caption = QStringLiteral("Product Name"),
+             .editLine = QStringLiteral("GridProductName"),
+             .cardLine = QStringLiteral("ContentName")},
+            {.column = PriceColumn,
+             .caption = QStringLiteral("Price"),
+             .editLine = QStringLiteral("GridPrice"),
+             .cardLine = QStringLiteral("ContentPrice"),
+             .kind = K::Decimal,
+             .decimals = 3,
+             .copied = false},
+            {.column = QStringLiteral("hs_code"),
+             .caption = QStringLiteral("HS Code"),
+             .editLine = QStringLiteral("GridHSCode"),
+             .cardLine = QStringLiteral("ContentHSCode")},
+            {.column = QStringLiteral("product_length"),
+             .caption = QStringLiteral("Length"),
+             .editLine = QStringLiteral("GridLength"),
+             .cardLine = QStringLiteral("ContentLength"),
+             .kind = K::Decimal},
+            {.column = QStringLiteral("product_width"),
+             .caption = QStringLiteral("Width"),
+             .editLine = QStringLiteral("GridWidth"),
+             .cardLine = QStringLiteral("ContentWidth"),
+             .kind = K::Decimal},
+            {.column = QStringLiteral("product_height"),
+             .caption = QStringLiteral("Height"),
+             .editLine = QStringLiteral("GridHeight"),
+             .cardLine = QStringLiteral("ContentHeight"),
+             .kind = K::Decimal},
+            {.column = QStringLiteral("product_lwh_uom"),
+             .caption = QStringLiteral("LxWxH UOM"),
+             .editLine = QStringLiteral("GridLWHUOM"),
+             .cardLine = QStringLiteral("ContentLWHUOM"),
              .cardHint = QStringLiteral("Example : Inches, Centimeters")},
-            {.column = QStringLiteral("product_weight"), .caption = QStringLiteral("Weight"),
-             .editLine = QStringLiteral("GridWeight"), .cardLine = QStringLiteral("ContentWeight"), .kind = K::Decimal},
-            {.column = QStringLiteral("product_weight_uom"), .caption = QStringLiteral("Weight UOM"),
-             .editLine = QStringLiteral("GridWeightUOM"), .cardLine = QStringLiteral("ContentWeightUOM"),
+            {.column = QStringLiteral("product_weight"),
+             .caption = QStringLiteral("Weight"),
+             .editLine = QStringLiteral("GridWeight"),
+             .cardLine = QStringLiteral("ContentWeight"),
+             .kind = K::Decimal},
+            {.column = QStringLiteral("product_weight_uom"),
+             .caption = QStringLiteral("Weight UOM"),
+             .editLine = QStringLiteral("GridWeightUOM"),
+             .cardLine = QStringLiteral("ContentWeightUOM"),
              .cardHint = QStringLiteral("Example : Pounds, Kilos")},
-            {.column = QStringLiteral("product_unit"), .caption = QStringLiteral("Product Unit"),
-             .editLine = QStringLiteral("GridUnit"), .cardLine = QStringLiteral("ContentUnit"),
-             .editHint = QStringLiteral("Pieces, STK, Box"), .cardHint = QStringLiteral("Example : Piece, STK, Box")},
-            {.column = QStringLiteral("ean"), .caption = QStringLiteral("EAN Code"), .editLine = QStringLiteral("GridEanCode"),
-             .cardLine = QStringLiteral("ContentEAN"), .editHint = QStringLiteral("Barcode"),
+            {.column = QStringLiteral("product_unit"),
+             .caption = QStringLiteral("Product Unit"),
+             .editLine = QStringLiteral("GridUnit"),
+             .cardLine = QStringLiteral("ContentUnit"),
+             .editHint = QStringLiteral("Pieces, STK, Box"),
+             .cardHint = QStringLiteral("Example : Piece, STK, Box")},
+            {.column = QStringLiteral("ean"),
+             .caption = QStringLiteral("EAN Code"),
+             .editLine = QStringLiteral("GridEanCode"),
+             .cardLine = QStringLiteral("ContentEAN"),
+             .editHint = QStringLiteral("Barcode"),
              .cardHint = QStringLiteral("Barcode")},
-            {.column = QStringLiteral("minimum_stock"), .caption = QStringLiteral("Minimum stock"),
-             .editLine = QStringLiteral("GridMinimumStock"), .cardLine = QStringLiteral("ContentMinimumStock"),
-             .kind = K::Integer, .copied = false, .cardAtEnd = true},
+            {.column = QStringLiteral("minimum_stock"),
+             .caption = QStringLiteral("Minimum stock"),
+             .editLine = QStringLiteral("GridMinimumStock"),
+             .cardLine = QStringLiteral("ContentMinimumStock"),
+             .kind = K::Integer,
+             .copied = false,
+             .cardAtEnd = true},
             // A creation in a further region copies the location its own way ("-" for empty).
-            {.column = QStringLiteral("location"), .caption = QStringLiteral("Location"),
-             .editLine = QStringLiteral("GridLocation"), .copied = false},
+            {.column = QStringLiteral("location"),
+             .caption = QStringLiteral("Location"),
+             .editLine = QStringLiteral("GridLocation"),
+             .copied = false},
         };
         for (bool admin : {false, true})
             for (int n = 1; n <= (admin ? 5 : 8); ++n) {
                 const QString column = (admin ? QStringLiteral("adminveld%1") : QStringLiteral("vrijveld%1")).arg(n);
-                f.append({.column = column, .caption = column,
-                          .editLine = (admin ? QStringLiteral("GridAdminVeld%1") : QStringLiteral("GridExtraVeld%1")).arg(n),
-                          .cardLine = (admin ? QStringLiteral("ContentAdminVeld%1") : QStringLiteral("ContentVrijVeld%1")).arg(n)});
+                f.append(
+                    {.column = column,
+                     .caption = column,
+                     .editLine = (admin ? QStringLiteral("GridAdminVeld%1") : QStringLiteral("GridExtraVeld%1")).arg(n),
+                     .cardLine =
+                         (admin ? QStringLiteral("ContentAdminVeld%1") : QStringLiteral("ContentVrijVeld%1")).arg(n)});
             }
         // Edited in the dialog's memo, shown in the card's memo.
         f.append({.column = QStringLiteral("product_s_desc"), .caption = QStringLiteral("Short Description")});
@@ -609,7 +661,8 @@ CardRows readCard(Connection &conn, const QString &sku)
     const QString ofSku = QStringLiteral(" WHERE p.product_sku = ")
         + conn.quoteFor(QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
     const QList<kzo::db::StatementResult> r = conn.execBatch(
-        {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p").arg(columns.join(QStringLiteral(", ")))
+        {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p")
+                 .arg(columns.join(QStringLiteral(", ")))
              + ofSku + QStringLiteral(" ORDER BY p.country_id, p.product_id"),
          QStringLiteral("SELECT pp.product_price_id, pp.product_id, pp.product_price FROM jos_vm_product_price pp JOIN "
                         "jos_vm_product p ON p.product_id = pp.product_id")
@@ -679,7 +732,9 @@ public:
         for (const QVariantHash &product : read.products) {
             bool priced = false;
             for (const QVariantHash &p : read.prices)
-                priced = priced || Dataset::toInt(p.value(QStringLiteral("product_id"))) == Dataset::toInt(product.value(QStringLiteral("product_id")));
+                priced = priced
+                    || Dataset::toInt(p.value(QStringLiteral("product_id")))
+                        == Dataset::toInt(product.value(QStringLiteral("product_id")));
             if (!priced)
                 m_unpriced << product;
         }
@@ -695,11 +750,12 @@ public:
         if (m_priceChanged && !m_read.prices.isEmpty())
             w << priceUpdate();
         if (!m_unpriced.isEmpty())
-            w << QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                                "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                "price_quantity_start, price_quantity_end) SELECT p.product_id, %1, 'EUR', 0, 0, %2, %2, "
-                                "5, 0, 0 FROM jos_vm_product p WHERE p.product_id IN (%3) AND NOT EXISTS (SELECT 1 FROM "
-                                "jos_vm_product_price x WHERE x.product_id = p.product_id)")
+            w << QStringLiteral(
+                     "INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                     "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
+                     "price_quantity_start, price_quantity_end) SELECT p.product_id, %1, 'EUR', 0, 0, %2, %2, "
+                     "5, 0, 0 FROM jos_vm_product p WHERE p.product_id IN (%3) AND NOT EXISTS (SELECT 1 FROM "
+                     "jos_vm_product_price x WHERE x.product_id = p.product_id)")
                      .arg(m_conn.literal(m_price), m_now, idsOf(m_unpriced, QStringLiteral("product_id")));
         return w;
     }
@@ -711,12 +767,13 @@ public:
         QString columns;
         for (const QString &c : m_columns)
             columns += QStringLiteral(", %1, %2").arg(c, holds(m_conn, Product, c, typed(c)));
-        return {QStringLiteral("SELECT product_id%1 FROM jos_vm_product WHERE product_id IN (%2)")
-                    .arg(columns, idsOf(m_read.products, QStringLiteral("product_id"))),
-                QStringLiteral("SELECT pp.product_id, pp.product_price_id, pp.product_price, %1 FROM jos_vm_product_price "
-                               "pp WHERE pp.product_id IN (%2)")
-                    .arg(holds(m_conn, Price, QStringLiteral("product_price"), m_price.isNull() ? QVariant(0) : m_price),
-                         idsOf(m_read.products, QStringLiteral("product_id")))};
+        return {
+            QStringLiteral("SELECT product_id%1 FROM jos_vm_product WHERE product_id IN (%2)")
+                .arg(columns, idsOf(m_read.products, QStringLiteral("product_id"))),
+            QStringLiteral("SELECT pp.product_id, pp.product_price_id, pp.product_price, %1 FROM jos_vm_product_price "
+                           "pp WHERE pp.product_id IN (%2)")
+                .arg(holds(m_conn, Price, QStringLiteral("product_price"), m_price.isNull() ? QVariant(0) : m_price),
+                     idsOf(m_read.products, QStringLiteral("product_id")))};
     }
 
     // Throws ChangedMeanwhile (or a DbError) when the writes did not leave what was typed.
@@ -760,13 +817,15 @@ public:
                 ours << holds(m_conn, Product, c, typed(c));
             }
             u << QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_id = %2 AND %3")
-                     .arg(sets.join(QStringLiteral(", ")), QString::number(Dataset::toInt(row.value(QStringLiteral("product_id")))),
+                     .arg(sets.join(QStringLiteral(", ")),
+                          QString::number(Dataset::toInt(row.value(QStringLiteral("product_id")))),
                           ours.join(QStringLiteral(" AND ")));
         }
         if (m_priceChanged)
             for (const QVariantHash &p : m_read.prices)
-                u << QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE product_price_id = %2 AND "
-                                    "product_id = %3 AND %4")
+                u << QStringLiteral(
+                         "UPDATE jos_vm_product_price SET product_price = %1 WHERE product_price_id = %2 AND "
+                         "product_id = %3 AND %4")
                          .arg(m_conn.literal(p.value(QStringLiteral("product_price"))),
                               QString::number(Dataset::toInt(p.value(QStringLiteral("product_price_id")))),
                               QString::number(Dataset::toInt(p.value(QStringLiteral("product_id")))),
@@ -800,7 +859,8 @@ private:
             sets << c + QStringLiteral(" = ") + m_conn.literal(typed(c));
         QStringList rows;
         for (const QVariantHash &row : m_read.products) {
-            QStringList same{QStringLiteral("product_id = ") + QString::number(Dataset::toInt(row.value(QStringLiteral("product_id"))))};
+            QStringList same{QStringLiteral("product_id = ")
+                             + QString::number(Dataset::toInt(row.value(QStringLiteral("product_id"))))};
             for (const QString &c : m_columns)
                 same << holds(m_conn, Product, c, row.value(c));
             rows << QLatin1Char('(') + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
@@ -817,7 +877,8 @@ private:
             rows << QStringLiteral("(product_price_id = %1 AND product_id = %2 AND %3)")
                         .arg(QString::number(Dataset::toInt(p.value(QStringLiteral("product_price_id")))),
                              QString::number(Dataset::toInt(p.value(QStringLiteral("product_id")))),
-                             holds(m_conn, Price, QStringLiteral("product_price"), p.value(QStringLiteral("product_price"))));
+                             holds(m_conn, Price, QStringLiteral("product_price"),
+                                   p.value(QStringLiteral("product_price"))));
         return QStringLiteral("UPDATE jos_vm_product_price SET product_price = %1 WHERE %2")
             .arg(m_conn.literal(m_price), rows.join(QStringLiteral(" OR ")));
     }
@@ -871,10 +932,9 @@ void saveCard(Connection &conn, const CardRows &read, const QVariantHash &change
     const QStringList writes = save.writes();
     if (writes.isEmpty())
         return; // nothing changed, nothing missing
-    const Connection::Compensation takeBack{
-        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
-        [&] { conn.execBatch(save.undo()); },
-        [&] { return Text::cardLeft(read.sku); }};
+    const Connection::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
+                                            [&] { conn.execBatch(save.undo()); },
+                                            [&] { return Text::cardLeft(read.sku); }};
     // The writes with their checks in one exchange (the transaction opens in
     // it), the commit in a second.
     conn.allOrNothing(
@@ -901,16 +961,18 @@ QByteArray pictureForStorage(const QImage &image)
 
 QByteArray readPicture(Connection &conn, const QString &sku)
 {
-    return scalar(conn, QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1").arg(conn.quote(sku)))
+    return scalar(conn,
+                  QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1").arg(conn.quote(sku)))
         .toByteArray();
 }
 
 bool ensurePictureRow(Connection &conn, const QString &sku)
 {
     const QString s = conn.quote(sku);
-    return conn.execute(QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT "
-                                       "EXISTS (SELECT 1 FROM jos_kzo_pictures WHERE sku = %1)")
-                            .arg(s))
+    return conn.execute(
+               QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT "
+                              "EXISTS (SELECT 1 FROM jos_kzo_pictures WHERE sku = %1)")
+                   .arg(s))
         > 0;
 }
 
@@ -931,9 +993,9 @@ QString typedSkuProblem(Connection &conn, const QString &sku)
         return Text::MinimumLength;
     // The columns the new SKU goes into, as typed.
     for (const QString &table : {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_pictures")}) {
-        const QString why = conn.refusal(table, table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku")
-                                                                                          : QStringLiteral("sku"),
-                                         sku, QStringLiteral("Product SKU"));
+        const QString why = conn.refusal(
+            table, table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku") : QStringLiteral("sku"),
+            sku, QStringLiteral("Product SKU"));
         if (!why.isEmpty())
             return why;
     }
@@ -957,9 +1019,9 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
 
     // What the creation depends on, in one exchange: the SKU in any product
     // row, the regions' first categories and the two picture names.
-    const QList<kzo::db::StatementResult> read = conn.execBatch(
-        {QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(s), firstCategoriesSql(ids),
-         QStringLiteral("SELECT UUID(), UUID()")});
+    const QList<kzo::db::StatementResult> read =
+        conn.execBatch({QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(s),
+                        firstCategoriesSql(ids), QStringLiteral("SELECT UUID(), UUID()")});
     if (read.at(0).rows.value(0).value(0).toInt() > 0) {
         result.refusal = Text::SkuExists;
         return result;
@@ -987,19 +1049,21 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
         categoryOfRegion.append({fmtInt(region, 1), fmtInt(categories.value(region), 1)});
     }
     // This creation's rows are the ones that carry its picture names.
-    const QString ours = QStringLiteral(" FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2")
-                             .arg(thumb, s);
+    const QString ours =
+        QStringLiteral(" FROM jos_vm_product WHERE product_thumb_image = %1 AND product_sku = %2").arg(thumb, s);
     const QStringList writes{
-        QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, vendor_id, "
-                       "product_publish, product_thumb_image, product_full_image, product_s_desc, product_desc, "
-                       "product_weight, product_length, product_width, product_height, product_url, product_name, "
-                       "product_unit, ean, product_weight_uom, product_lwh_uom, product_available_date, "
-                       "product_special, product_discount_id, ship_code_id, product_packaging, location, attribute, "
-                       "custom_attribute, active) VALUES ")
+        QStringLiteral(
+            "INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, vendor_id, "
+            "product_publish, product_thumb_image, product_full_image, product_s_desc, product_desc, "
+            "product_weight, product_length, product_width, product_height, product_url, product_name, "
+            "product_unit, ean, product_weight_uom, product_lwh_uom, product_available_date, "
+            "product_special, product_discount_id, ship_code_id, product_packaging, location, attribute, "
+            "custom_attribute, active) VALUES ")
             + rows.join(QStringLiteral(", ")),
-        QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                       "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, "
-                       "price_quantity_end) SELECT product_id, 0, 'EUR', 0, 0, %1, %1, 5, 0, 0")
+        QStringLiteral(
+            "INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+            "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, "
+            "price_quantity_end) SELECT product_id, 0, 'EUR', 0, 0, %1, %1, 5, 0, 0")
                 .arg(now)
             + ours + QStringLiteral(" ORDER BY product_id"),
         QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) SELECT %1, "
@@ -1007,8 +1071,9 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
                 .arg(kzo::db::caseOf(QStringLiteral("country_id"), categoryOfRegion))
             + ours + QStringLiteral(" ORDER BY product_id"),
         // The edit dialog that follows shows the new SKU's (empty) picture row.
-        QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS (SELECT 1 "
-                       "FROM jos_kzo_pictures WHERE sku = %1)")
+        QStringLiteral(
+            "INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS (SELECT 1 "
+            "FROM jos_kzo_pictures WHERE sku = %1)")
             .arg(s)};
     // Tables without transactions keep what a failure left: every row that
     // carries this creation's picture name goes, with its prices and links.
@@ -1017,17 +1082,17 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
          QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("jos_kzo_pictures")},
         [&] {
-            conn.execBatch({QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(oursIds),
-                            QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(oursIds),
-                            QStringLiteral("DELETE") + ours});
+            conn.execBatch(
+                {QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(oursIds),
+                 QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(oursIds),
+                 QStringLiteral("DELETE") + ours});
         },
         [&] { return Text::rowsLeft(sku); }};
     // The writes and the read of the new rows' ids in one exchange.
     QList<kzo::db::StatementResult> results;
-    conn.allOrNothingInOneExchange(writes, takeBack,
-                                   {QStringLiteral("SELECT product_id, country_id") + ours
-                                    + QStringLiteral(" ORDER BY product_id")},
-                                   results);
+    conn.allOrNothingInOneExchange(
+        writes, takeBack,
+        {QStringLiteral("SELECT product_id, country_id") + ours + QStringLiteral(" ORDER BY product_id")}, results);
     created.pictureRowCreated = results.at(writes.size()).rowsAffected > 0;
     QHash<int, int> idOfRegion;
     for (const QVariantList &row : results.last().rows)

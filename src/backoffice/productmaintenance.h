@@ -145,7 +145,12 @@ QDate seasonDate(const QString &typed);
 // Stores the season start and quantity ordered (NULL for empty) of the SKU in a region.
 void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered);
 
-enum class CreateOutcome { Created, AlreadyThere, NoCategory, NoSource };
+enum class CreateOutcome {
+    Created,
+    AlreadyThere,
+    NoCategory,
+    NoSource
+};
 // Creates the SKU in a region from its row `sourceProductId` (another
 // region's): the product row (published), its price row with the source's
 // price and the link to the region's first category. Refused when the
@@ -158,22 +163,26 @@ QHash<int, int> firstCategories(kzo::db::Connection &conn, const QList<int> &reg
 
 // ---- The product card
 
-enum class FieldKind { Text, Decimal, Integer };
+enum class FieldKind {
+    Text,
+    Decimal,
+    Integer
+};
 
 // One field of the product card. The one list of them (cardFields) is what
 // the edit dialog shows and edits, what its save writes, what the product
 // screen's card shows and what a creation in a further region copies.
 struct CardField
 {
-    QString column;           // of jos_vm_product; PriceColumn: of the price rows
-    QString caption;          // as the user knows it (free fields: named by the parameters)
-    QString editLine = {};    // the edit dialog's line; empty: edited elsewhere (the memo) or not there
-    QString cardLine = {};    // the product screen card's line; empty: shown elsewhere or not there
+    QString column;        // of jos_vm_product; PriceColumn: of the price rows
+    QString caption;       // as the user knows it (free fields: named by the parameters)
+    QString editLine = {}; // the edit dialog's line; empty: edited elsewhere (the memo) or not there
+    QString cardLine = {}; // the product screen card's line; empty: shown elsewhere or not there
     FieldKind kind = FieldKind::Text;
     int decimals = 4;
-    bool editable = true;     // false: shown only (the SKU)
-    bool copied = true;       // a creation in a further region copies it
-    bool cardAtEnd = false;   // the card shows it below the free fields
+    bool editable = true;   // false: shown only (the SKU)
+    bool copied = true;     // a creation in a further region copies it
+    bool cardAtEnd = false; // the card shows it below the free fields
     QString editHint = {};
     QString cardHint = {};
 };

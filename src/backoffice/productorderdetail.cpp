@@ -53,7 +53,8 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmProductOrderDetail"));
-    dbOrderDetail = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbOrderDetail"), reports::orderDetailSql());
+    dbOrderDetail =
+        reports::screenQuery(this, data.MyConnection, QStringLiteral("dbOrderDetail"), reports::orderDetailSql());
     dbSkuList = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbSkuList"), reports::skuListSql());
     auto *title = reports::titleLabel(QStringLiteral("cxLabel1"), QStringLiteral("Product Order Detail Report"), Panel);
 
@@ -161,8 +162,8 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
 void TfrmProductOrderDetail::Initialize()
 {
     const kzo::TTheme &t = kzo::theme();
-    for (kzo::ThemedButton *b : {Print, cxButton1, cxButton2, cxButton6, cxButton7, cxButton5, cxButton8, cxButton9, btnEmail,
-                                 btnEmail2, btnSluiten})
+    for (kzo::ThemedButton *b : {Print, cxButton1, cxButton2, cxButton6, cxButton7, cxButton5, cxButton8, cxButton9,
+                                 btnEmail, btnEmail2, btnSluiten})
         kzo::themeButton(b, t);
     kzo::themeFonts(this, t);
 
@@ -238,7 +239,8 @@ void TfrmProductOrderDetail::UpdateFilter()
     try {
         dbOrderDetail->setParam(QStringLiteral("sku"), sku);
         reports::readWith(dbOrderDetail,
-                          reports::orderDetailCondition(range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
+                          reports::orderDetailCondition(
+                              range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backoffice/reportlogic.h"
 #include "backoffice/reportactions.h"
+#include "backoffice/reportlogic.h"
 #include "shell/kzoframe.h"
 
 class QComboBox;

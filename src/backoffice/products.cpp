@@ -7,7 +7,6 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/gridstyles.h"
-#include "shell/productdetail.h"
 #include "platform/pictureview.h"
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
@@ -16,15 +15,16 @@
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/productdetail.h"
 #include "shell/session.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
@@ -33,7 +33,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
 
 // Traces of the status grid's clicks for developers, off unless switched on
 // (QT_LOGGING_RULES="kzo.products.status.debug=true"); nothing depends on them.
@@ -62,8 +61,9 @@ public:
             if (v.isNull())
                 return QString();
             const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-            return QLocale::c().toString(d, index.column() == TfrmProducts::ColCreated ? QStringLiteral("dd-MMM-yyyy")
-                                                                                        : QStringLiteral("dd-MM-yyyy"));
+            return QLocale::c().toString(d,
+                                         index.column() == TfrmProducts::ColCreated ? QStringLiteral("dd-MMM-yyyy")
+                                                                                    : QStringLiteral("dd-MM-yyyy"));
         }
         return DatasetModel::data(index, role);
     }
@@ -80,8 +80,7 @@ public:
     using Value = std::function<bool(int column, const QString &typed, QVariant *value)>;
     SeasonDelegate(QSortFilterProxyModel *sorted, Value value, std::function<void(int)> edited, QObject *parent)
         : QStyledItemDelegate(parent), m_sorted(sorted), m_value(std::move(value)), m_edited(std::move(edited))
-    {
-    }
+    { }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *edit = new QLineEdit(parent);
@@ -136,7 +135,6 @@ kzo::ThemedButton *button(const char *name, const QString &text, QWidget *parent
     return b;
 }
 
-
 } // namespace
 
 TfrmProducts::TfrmProducts(TMainData &data, kzo::Session &session, QWidget *parent)
@@ -170,10 +168,11 @@ void TfrmProducts::buildList()
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmProducts::SearchEditPropertiesChange);
     connect(Timer1, &QTimer::timeout, this, &TfrmProducts::Timer1Timer);
 
-    m_listModel = new kzo::db::DatasetModel(
-        m_data.dbMiniProduct,
-        {Column{QStringLiteral("SKU"), Sku, 145}, Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
-        this);
+    m_listModel =
+        new kzo::db::DatasetModel(m_data.dbMiniProduct,
+                                  {Column{QStringLiteral("SKU"), Sku, 145},
+                                   Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
+                                  this);
     ProductView = datasetGrid(QStringLiteral("ProductView"), m_listModel, Panel);
     kzo::applyGridStyles(ProductView);
     ProductView->setAccessibleName(QStringLiteral("Products"));
@@ -246,7 +245,8 @@ void TfrmProducts::buildCard()
     ContentGrid->setReadOnly(true);
     // The card shows one row of the SKU's rows; every column by its own name.
     auto *cardModel = new kzo::db::DatasetModel(m_skuRows, columns, this);
-    ContentGrid->setSource(cardModel, -1, [cardModel](const QString &field) { return cardModel->columnOfField(field); });
+    ContentGrid->setSource(cardModel, -1,
+                           [cardModel](const QString &field) { return cardModel->columnOfField(field); });
     cxDBMemo1 = new QPlainTextEdit(Panel);
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     cxDBMemo1->setReadOnly(true);
@@ -267,16 +267,16 @@ void TfrmProducts::buildCard()
 // The status per region.
 void TfrmProducts::buildStatus()
 {
-    m_statusModel = new StatusModel(m_data.PublishedTable,
-                                    {Column{QStringLiteral("Created"), QStringLiteral("Created"), 95, false, Column::Date},
-                                     Column{QStringLiteral("Published"), QStringLiteral("Check"), 75, false, Column::Check},
-                                     Column{QStringLiteral("Region"), QStringLiteral("CountryName"), 134},
-                                     Column{QStringLiteral("Stock"), QStringLiteral("Stock"), 80, false, Column::Integer},
-                                     Column{QStringLiteral("Start"), QStringLiteral("startseason"), 80, true, Column::Date},
-                                     Column{QStringLiteral("Ordered"), QStringLiteral("Ordered"), 80, true, Column::Integer},
-                                     Column{QStringLiteral("Saldo to Receive"), QStringLiteral("SaldoToReceive"), 125,
-                                            false, Column::Integer}},
-                                    this);
+    m_statusModel = new StatusModel(
+        m_data.PublishedTable,
+        {Column{QStringLiteral("Created"), QStringLiteral("Created"), 95, false, Column::Date},
+         Column{QStringLiteral("Published"), QStringLiteral("Check"), 75, false, Column::Check},
+         Column{QStringLiteral("Region"), QStringLiteral("CountryName"), 134},
+         Column{QStringLiteral("Stock"), QStringLiteral("Stock"), 80, false, Column::Integer},
+         Column{QStringLiteral("Start"), QStringLiteral("startseason"), 80, true, Column::Date},
+         Column{QStringLiteral("Ordered"), QStringLiteral("Ordered"), 80, true, Column::Integer},
+         Column{QStringLiteral("Saldo to Receive"), QStringLiteral("SaldoToReceive"), 125, false, Column::Integer}},
+        this);
     m_statusSort = new QSortFilterProxyModel(this);
     m_statusSort->setSourceModel(m_statusModel);
     m_statusSort->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -295,7 +295,8 @@ void TfrmProducts::buildStatus()
     for (int c : {ColStart, ColOrdered, ColSaldo})
         cxGrid1->setColumnHidden(c, true);
     cxGrid1->setItemDelegate(new SeasonDelegate(
-        m_statusSort, [this](int column, const QString &typed, QVariant *value) { return seasonValue(column, typed, value); },
+        m_statusSort,
+        [this](int column, const QString &typed, QVariant *value) { return seasonValue(column, typed, value); },
         [this](int row) { seasonEdited(row); }, cxGrid1));
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
@@ -321,7 +322,8 @@ void TfrmProducts::buildButtons()
     connect(btnDeActivate, &QPushButton::clicked, this, &TfrmProducts::btnDeActivateClick);
     connect(btnUpdateCalc, &QPushButton::clicked, this, &TfrmProducts::btnUpdateCalcClick);
     // Every action button waits for Initialize.
-    for (kzo::ThemedButton *b : {btnNew, btnEdit, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate, btnUpdateCalc})
+    for (kzo::ThemedButton *b :
+         {btnNew, btnEdit, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate, btnUpdateCalc})
         b->hide();
 }
 
@@ -414,8 +416,7 @@ void TfrmProducts::Initialize()
         Query *list = m_data.dbMiniProduct;
         {
             const QScopedValueRollback quiet(m_quiet, true);
-            list->setFilterSQL(
-                products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
+            list->setFilterSQL(products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
             if (list->isOpen())
                 list->refresh();
             else
@@ -444,7 +445,6 @@ void TfrmProducts::ConnectionRestored()
     UpdateSaldo();
 }
 
-
 // ---- The list
 
 void TfrmProducts::SearchEditPropertiesChange()
@@ -456,9 +456,9 @@ void TfrmProducts::Timer1Timer()
 {
     Timer1->stop();
     try {
-        m_data.dbMiniProduct->setFilterSQL(products::searchListCondition(
-            *m_data.MyConnection, m_account, m_session.edition(), m_session.region(), m_regionFilter,
-            m_buttons.showAllProducts, SearchEdit->text()));
+        m_data.dbMiniProduct->setFilterSQL(
+            products::searchListCondition(*m_data.MyConnection, m_account, m_session.edition(), m_session.region(),
+                                          m_regionFilter, m_buttons.showAllProducts, SearchEdit->text()));
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -585,7 +585,8 @@ void TfrmProducts::GridViewCellClick(int row, int column)
                 const int at = products::rowOfRegion(*m_skuRows, region);
                 if (at >= 0)
                     products::setPublished(*m_data.MyConnection,
-                                           int(Dataset::toInt(m_skuRows->valueAt(at, m_skuRows->fieldIndex(QStringLiteral("product_id"))))),
+                                           int(Dataset::toInt(m_skuRows->valueAt(
+                                               at, m_skuRows->fieldIndex(QStringLiteral("product_id"))))),
                                            !published);
             } else if (yes && m_skuRows->recNo() >= 0) {
                 const int source = int(m_skuRows->asInt(QStringLiteral("product_id")));
@@ -599,8 +600,7 @@ void TfrmProducts::GridViewCellClick(int row, int column)
                     ShowMessageDialog(this, products::Text::noCategory(name));
                     return;
                 case products::CreateOutcome::Created:
-                case products::CreateOutcome::NoSource:
-                    break;
+                case products::CreateOutcome::NoSource: break;
                 }
             }
         } catch (const DbError &e) {
@@ -675,7 +675,8 @@ void TfrmProducts::btnUpdateCalcClick()
 void TfrmProducts::btnNoLongerUsedClick()
 {
     m_inactive = !m_inactive;
-    btnNoLongerUsed->setText(m_inactive ? QStringLiteral("Show Active Products") : QStringLiteral("Show InActive Products"));
+    btnNoLongerUsed->setText(m_inactive ? QStringLiteral("Show Active Products")
+                                        : QStringLiteral("Show InActive Products"));
     btnDeActivate->setText(m_inactive ? QStringLiteral("Activate Product") : QStringLiteral("DeActivate Product"));
     try {
         {

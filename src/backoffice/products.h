@@ -91,7 +91,15 @@ public Q_SLOTS:
 
 public:
     // The status grid's columns.
-    enum StatusColumn { ColCreated, ColCheck, ColRegion, ColStock, ColStart, ColOrdered, ColSaldo };
+    enum StatusColumn {
+        ColCreated,
+        ColCheck,
+        ColRegion,
+        ColStock,
+        ColStart,
+        ColOrdered,
+        ColSaldo
+    };
 
 private:
     void buildList();

@@ -88,18 +88,19 @@ Result rename(Connection &c, const Request &request)
     // it would go; the pictures of both; rows that carry the new SKU already
     // (their statements could not be taken back by the SKU alone).
     QSqlQuery q = c.exec(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE %1%2), (SELECT COUNT(*) FROM jos_kzo_pictures "
-                       "WHERE %3), (SELECT COUNT(*) FROM jos_kzo_pictures WHERE %4), (SELECT COUNT(*) FROM "
-                       "jos_vm_order_item WHERE %5), (SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE %6) + (SELECT "
-                       "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6), (SELECT COUNT(*) FROM jos_vm_product WHERE %7%2)")
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE %1%2), (SELECT COUNT(*) FROM jos_kzo_pictures "
+            "WHERE %3), (SELECT COUNT(*) FROM jos_kzo_pictures WHERE %4), (SELECT COUNT(*) FROM "
+            "jos_vm_order_item WHERE %5), (SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE %6) + (SELECT "
+            "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6), (SELECT COUNT(*) FROM jos_vm_product WHERE %7%2)")
             .arg(otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku), inRegion,
-                 otherThan(c, QStringLiteral("sku"), sku, request.oldSku), exactly(c, QStringLiteral("sku"), request.oldSku),
-                 exactly(c, QStringLiteral("order_item_sku"), sku), exactly(c, QStringLiteral("sku"), sku),
-                 exactly(c, QStringLiteral("product_sku"), request.oldSku))
-            + (convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
-                                        "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
-                             .arg(newSku, c.quote(request.oldSku), exactly(c, QStringLiteral("product_sku"), sku))
-                       : QString()));
+                 otherThan(c, QStringLiteral("sku"), sku, request.oldSku),
+                 exactly(c, QStringLiteral("sku"), request.oldSku), exactly(c, QStringLiteral("order_item_sku"), sku),
+                 exactly(c, QStringLiteral("sku"), sku), exactly(c, QStringLiteral("product_sku"), request.oldSku))
+        + (convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
+                                    "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
+                         .arg(newSku, c.quote(request.oldSku), exactly(c, QStringLiteral("product_sku"), sku))
+                   : QString()));
     q.next();
     if (q.value(0).toLongLong() > 0)
         return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
@@ -127,14 +128,15 @@ Result rename(Connection &c, const Request &request)
                   renaming(productTable, QStringLiteral("product_sku"), sku, request.oldSku, inRegion)});
     if (request.allRegions) {
         const QString lines = QStringLiteral("jos_vm_order_item");
-        steps.append({renaming(lines, QStringLiteral("order_item_sku"), request.oldSku, sku, {}),
-                      linesFree ? renaming(lines, QStringLiteral("order_item_sku"), sku, request.oldSku, {}) : QString()});
+        steps.append(
+            {renaming(lines, QStringLiteral("order_item_sku"), request.oldSku, sku, {}),
+             linesFree ? renaming(lines, QStringLiteral("order_item_sku"), sku, request.oldSku, {}) : QString()});
     } else {
         const QString lines = QStringLiteral("jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id");
         const QString scope = QStringLiteral(" AND o.country_id = ") + region;
-        steps.append({renaming(lines, QStringLiteral("i.order_item_sku"), request.oldSku, sku, scope),
-                      linesFree ? renaming(lines, QStringLiteral("i.order_item_sku"), sku, request.oldSku, scope)
-                                : QString()});
+        steps.append(
+            {renaming(lines, QStringLiteral("i.order_item_sku"), request.oldSku, sku, scope),
+             linesFree ? renaming(lines, QStringLiteral("i.order_item_sku"), sku, request.oldSku, scope) : QString()});
     }
     // The picture: a picture of the new SKU is never replaced. In one region
     // it is copied, since the other regions keep the old SKU; a change of
@@ -145,14 +147,16 @@ Result rename(Connection &c, const Request &request)
             steps.append({renaming(pictures, QStringLiteral("sku"), request.oldSku, sku, {}),
                           renaming(pictures, QStringLiteral("sku"), sku, request.oldSku, {})});
         else if (sku.compare(request.oldSku, Qt::CaseInsensitive) != 0)
-            steps.append({QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
-                                         "jos_kzo_pictures WHERE ")
-                                  .arg(newSku)
-                              + exactly(c, QStringLiteral("sku"), request.oldSku),
-                          QStringLiteral("DELETE FROM jos_kzo_pictures WHERE ") + exactly(c, QStringLiteral("sku"), sku)});
+            steps.append(
+                {QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
+                                "jos_kzo_pictures WHERE ")
+                         .arg(newSku)
+                     + exactly(c, QStringLiteral("sku"), request.oldSku),
+                 QStringLiteral("DELETE FROM jos_kzo_pictures WHERE ") + exactly(c, QStringLiteral("sku"), sku)});
     }
     if (request.allRegions)
-        for (const QString &table : {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists_items")})
+        for (const QString &table :
+             {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists_items")})
             steps.append({renaming(table, QStringLiteral("sku"), request.oldSku, sku, {}),
                           listsFree ? renaming(table, QStringLiteral("sku"), sku, request.oldSku, {}) : QString()});
 
@@ -175,11 +179,11 @@ Result rename(Connection &c, const Request &request)
             undo.prepend(step.undo);
         writes << step.write;
     }
-    const Connection::Compensation takeBack{
-        {productTable, QStringLiteral("jos_vm_order_item"), pictures, QStringLiteral("jos_kzo_shoppingcart"),
-         QStringLiteral("jos_kzo_quicklists_items"), conversions},
-        [&] { c.execBatch(undo); },
-        [&] { return Text::partlyRenamed(request.oldSku, sku); }};
+    const Connection::Compensation takeBack{{productTable, QStringLiteral("jos_vm_order_item"), pictures,
+                                             QStringLiteral("jos_kzo_shoppingcart"),
+                                             QStringLiteral("jos_kzo_quicklists_items"), conversions},
+                                            [&] { c.execBatch(undo); },
+                                            [&] { return Text::partlyRenamed(request.oldSku, sku); }};
     // Every write in one exchange with the server, in one transaction.
     QList<kzo::db::StatementResult> results;
     c.allOrNothingInOneExchange(writes, takeBack, {}, results);

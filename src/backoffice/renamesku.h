@@ -30,27 +30,27 @@ inline const QString NewSkuCaption = QStringLiteral("New SKU");
 struct Request
 {
     QString oldSku;
-    QString typed;          // the new SKU as typed
+    QString typed; // the new SKU as typed
     bool allRegions = true;
-    int region = 0;         // with allRegions false: the region; 0 none chosen
+    int region = 0; // with allRegions false: the region; 0 none chosen
 };
 
 enum class Outcome {
     Renamed,
-    Empty,        // nothing but blanks typed
-    Same,         // the trimmed text equals the old SKU (letter case counts)
-    NoRegion,     // one region wanted but none chosen
-    Refused,      // a column the new SKU goes into cannot hold it
-    Exists,       // the new SKU is in use where it would go
-    NotFound,     // no product row of the old SKU where it would be renamed
+    Empty,    // nothing but blanks typed
+    Same,     // the trimmed text equals the old SKU (letter case counts)
+    NoRegion, // one region wanted but none chosen
+    Refused,  // a column the new SKU goes into cannot hold it
+    Exists,   // the new SKU is in use where it would go
+    NotFound, // no product row of the old SKU where it would be renamed
 };
 
 struct Result
 {
     Outcome outcome = Outcome::Renamed;
-    QString newSku;            // trimmed
-    bool pictureKept = false;  // the new SKU had a picture already: the old one stays
-    QString message;           // what to show for an outcome other than Renamed
+    QString newSku;           // trimmed
+    bool pictureKept = false; // the new SKU had a picture already: the old one stays
+    QString message;          // what to show for an outcome other than Renamed
 };
 
 // Renames in one transaction. In all regions: the product rows, the order

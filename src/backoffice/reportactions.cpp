@@ -69,8 +69,7 @@ void setReportPrintHook(ReportPrintHook hook)
 
 ReportActions::ReportActions(ReportGrid *grid, QWidget *owner, std::function<ReportLayout()> layout)
     : QObject(owner), m_grid(grid), m_owner(owner), m_layout(std::move(layout))
-{
-}
+{ }
 
 kzo::Report ReportActions::report() const
 {
@@ -150,7 +149,8 @@ void ReportActions::writeReportPdf(const QString &path, kzo::Report rep, const s
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw kzo::XlsxError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw kzo::XlsxError(QStringLiteral("The file %1 cannot be written: %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setTitle(rep.title);
@@ -162,7 +162,8 @@ void ReportActions::writeReportPdf(const QString &path, kzo::Report rep, const s
         const QString err = file.errorString();
         file.close();
         file.remove();
-        throw kzo::XlsxError(QStringLiteral("The file %1 could not be written completely: %2").arg(QDir::toNativeSeparators(path), err));
+        throw kzo::XlsxError(
+            QStringLiteral("The file %1 could not be written completely: %2").arg(QDir::toNativeSeparators(path), err));
     }
 }
 
@@ -194,7 +195,8 @@ QString ReportActions::savePdf(const QString &title, const QString &proposedName
     const auto options = askPdfExportOptions(m_owner, pdfPageCount(rep), {1, 0, rep.title, rep.creator});
     if (!options)
         return QString();
-    const QString chosen = kzo::askSaveFile(m_owner, proposedName, {QStringLiteral("PDF files (*.pdf)")}, QStringLiteral("pdf"));
+    const QString chosen =
+        kzo::askSaveFile(m_owner, proposedName, {QStringLiteral("PDF files (*.pdf)")}, QStringLiteral("pdf"));
     if (chosen.isEmpty())
         return QString();
     try {
@@ -254,7 +256,8 @@ bool ReportActions::mail(ReportFile kind, const ReportMail &mail, const MailRout
             kzo::SmtpServer server = kzo::installationSmtpServer();
             server.timeoutSeconds = route.timeoutSeconds;
             if (route.senderAddress.trimmed().isEmpty())
-                throw kzo::MailError(QStringLiteral("The region's parameters name no sender address for report mails."));
+                throw kzo::MailError(
+                    QStringLiteral("The region's parameters name no sender address for report mails."));
             if (route.recipient.trimmed().isEmpty())
                 throw kzo::MailError(QStringLiteral("Your account has no e-mail address to send the report to."));
             kzo::sendSmtp(server, message);

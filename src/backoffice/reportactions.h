@@ -21,8 +21,8 @@ class ReportGrid;
 // How a screen's grid is printed and written; the columns are the grid's.
 struct ReportLayout
 {
-    QString caption;    // the document's name (print job, PDF) while no title is set
-    QString creator;    // the PDF's creator
+    QString caption;     // the document's name (print job, PDF) while no title is set
+    QString creator;     // the PDF's creator
     qreal rowHeight = 6; // millimetres
     QString sheetName;
 };
@@ -30,7 +30,7 @@ struct ReportLayout
 // Who a mail goes to and how.
 struct MailRoute
 {
-    bool smtp = false;          // by SMTP (else the desktop mail client)
+    bool smtp = false; // by SMTP (else the desktop mail client)
     int timeoutSeconds = 60;
     QString senderAddress;
     QString recipient;

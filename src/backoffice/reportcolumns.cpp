@@ -78,8 +78,8 @@ QString footerText(const ReportFooter &footer, double value)
 
 namespace {
 
-ReportColumn column(const QString &field, const QString &expression, const QString &caption, Column::Kind kind, int gridWidth,
-                    qreal printWidth = 30, Qt::Alignment printAlignment = Qt::AlignLeft)
+ReportColumn column(const QString &field, const QString &expression, const QString &caption, Column::Kind kind,
+                    int gridWidth, qreal printWidth = 30, Qt::Alignment printAlignment = Qt::AlignLeft)
 {
     ReportColumn c;
     c.field = field;
@@ -100,14 +100,15 @@ ReportColumns stockListColumns()
     sku.footer = {ReportFooter::Count, QStringLiteral("# of products %1"), {}};
     ReportColumn picture = column(QStringLiteral("picture"), {}, QStringLiteral("Picture"), Column::Picture, 44, 14);
     picture.pictureOf = QStringLiteral("product_sku");
-    ReportColumn value = column(QStringLiteral("total"), QStringLiteral("sum(product_in_stock*jos_vm_product_price.product_price)"),
-                                QStringLiteral("Value"), Column::Money, 96, 55, Qt::AlignRight);
+    ReportColumn value =
+        column(QStringLiteral("total"), QStringLiteral("sum(product_in_stock*jos_vm_product_price.product_price)"),
+               QStringLiteral("Value"), Column::Money, 96, 55, Qt::AlignRight);
     value.footer = {ReportFooter::Sum, QStringLiteral("Total Value %1"), stockValueText};
-    return {sku,
-            picture,
-            column(QStringLiteral("name"), QStringLiteral("max(product_name)"), QStringLiteral("Product Name"), Column::Text, 407, 120),
-            column(QStringLiteral("stock"), QStringLiteral("sum(product_in_stock)"), QStringLiteral("Stock"), Column::Integer, 80, 25,
-                   Qt::AlignRight),
+    return {sku, picture,
+            column(QStringLiteral("name"), QStringLiteral("max(product_name)"), QStringLiteral("Product Name"),
+                   Column::Text, 407, 120),
+            column(QStringLiteral("stock"), QStringLiteral("sum(product_in_stock)"), QStringLiteral("Stock"),
+                   Column::Integer, 80, 25, Qt::AlignRight),
             value};
 }
 
@@ -116,32 +117,36 @@ ReportColumns top10Columns()
     // "quantity" has no caption of its own: the header shows the field's name.
     return {
         column(QStringLiteral("order_item_sku"), {}, QStringLiteral("SKU"), Column::Text, 205),
-        column(QStringLiteral("name"), QStringLiteral("max(order_item_name)"), QStringLiteral("Product Name"), Column::Text, 302),
-        column(QStringLiteral("orders"), QStringLiteral("count(jos_vm_order_item.order_id)"), QStringLiteral("# of orders"),
-               Column::Integer, 72),
-        column(QStringLiteral("quantity"), QStringLiteral("sum(product_quantity)"), QStringLiteral("quantity"), Column::Integer, 80),
-        column(QStringLiteral("total"), QStringLiteral("sum(product_item_price*product_quantity)"), QStringLiteral("Value"),
-               Column::Money, 80),
+        column(QStringLiteral("name"), QStringLiteral("max(order_item_name)"), QStringLiteral("Product Name"),
+               Column::Text, 302),
+        column(QStringLiteral("orders"), QStringLiteral("count(jos_vm_order_item.order_id)"),
+               QStringLiteral("# of orders"), Column::Integer, 72),
+        column(QStringLiteral("quantity"), QStringLiteral("sum(product_quantity)"), QStringLiteral("quantity"),
+               Column::Integer, 80),
+        column(QStringLiteral("total"), QStringLiteral("sum(product_item_price*product_quantity)"),
+               QStringLiteral("Value"), Column::Money, 80),
     };
 }
 
 ReportColumns orderDetailColumns()
 {
-    ReportColumn order = column(QStringLiteral("order_id"), QStringLiteral("jos_vm_order_item.order_id"), QStringLiteral("QRO Order nr."),
-                                Column::Text, 87, 25, Qt::AlignRight);
+    ReportColumn order = column(QStringLiteral("order_id"), QStringLiteral("jos_vm_order_item.order_id"),
+                                QStringLiteral("QRO Order nr."), Column::Text, 87, 25, Qt::AlignRight);
     order.sheetKind = kzo::XlsxKind::Integer;
     // The line's time as stored (local wall clock counted as UTC), without the server's time zone.
     const ReportColumn date =
-        column(QStringLiteral("date"), QStringLiteral("date_add('1970-01-01 00:00:00', interval jos_vm_order_item.cdate second)"),
+        column(QStringLiteral("date"),
+               QStringLiteral("date_add('1970-01-01 00:00:00', interval jos_vm_order_item.cdate second)"),
                QStringLiteral("Order date"), Column::Date, 90, 25, Qt::AlignRight);
-    ReportColumn quantity =
-        column(QStringLiteral("product_quantity"), {}, QStringLiteral("Quantity"), Column::Integer, 77, 35, Qt::AlignHCenter);
+    ReportColumn quantity = column(QStringLiteral("product_quantity"), {}, QStringLiteral("Quantity"), Column::Integer,
+                                   77, 35, Qt::AlignHCenter);
     quantity.footer = {ReportFooter::Sum, QStringLiteral("Total Quantity : %1"),
                        [](double total) { return kzo::db::wholeNumberText(qRound64(total)); }};
     return {order,
             date,
             quantity,
-            column(QStringLiteral("name"), QStringLiteral("jos_users.name"), QStringLiteral("Shopped by"), Column::Text, 202, 55),
+            column(QStringLiteral("name"), QStringLiteral("jos_users.name"), QStringLiteral("Shopped by"), Column::Text,
+                   202, 55),
             column(QStringLiteral("company"), {}, QStringLiteral("Destination"), Column::Text, 253, 60),
             column(QStringLiteral("city"), {}, QStringLiteral("Destination City"), Column::Text, 156, 40),
             column(QStringLiteral("country"), {}, QStringLiteral("Country"), Column::Text, 65, 20)};

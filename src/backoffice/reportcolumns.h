@@ -19,22 +19,26 @@ namespace reports {
 // The text under a column after the last row.
 struct ReportFooter
 {
-    enum Kind { None, Count, Sum };
+    enum Kind {
+        None,
+        Count,
+        Sum
+    };
     Kind kind = None;
-    QString text;                           // "%1" stands for the count or the sum
-    std::function<QString(double)> format;  // how the number is written; empty: plain whole number
+    QString text;                          // "%1" stands for the count or the sum
+    std::function<QString(double)> format; // how the number is written; empty: plain whole number
 };
 
 struct ReportColumn
 {
-    QString field;       // the column's name in the query's rows
-    QString expression;  // what the SELECT reads as `field`; empty: the field itself
-    QString caption;     // the header on screen, on paper and in the sheet
+    QString field;      // the column's name in the query's rows
+    QString expression; // what the SELECT reads as `field`; empty: the field itself
+    QString caption;    // the header on screen, on paper and in the sheet
     kzo::db::Column::Kind kind = kzo::db::Column::Text;
-    int gridWidth = 80;                            // pixels
-    qreal printWidth = 30;                         // millimetres; a picture prints at least 1.4 rows wide
-    Qt::Alignment printAlignment = Qt::AlignLeft;  // horizontal
-    std::optional<kzo::XlsxKind> sheetKind;        // how the sheet writes it; none: as its kind says
+    int gridWidth = 80;                           // pixels
+    qreal printWidth = 30;                        // millimetres; a picture prints at least 1.4 rows wide
+    Qt::Alignment printAlignment = Qt::AlignLeft; // horizontal
+    std::optional<kzo::XlsxKind> sheetKind;       // how the sheet writes it; none: as its kind says
     ReportFooter footer;
     // A picture column is not read with the rows: its pictures are read
     // apart, by the value of this field (the SKU).

@@ -173,8 +173,8 @@ void PictureDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QSize box = option.rect.size() - QSize(2, 2);
     if (box.isEmpty())
         return;
-    const QString key = QString::number(quintptr(bytes.constData())) + QLatin1Char('/') + QString::number(bytes.size()) +
-                        QLatin1Char('/') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
+    const QString key = QString::number(quintptr(bytes.constData())) + QLatin1Char('/') + QString::number(bytes.size())
+        + QLatin1Char('/') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
     QImage *img = m_cache.object(key);
     if (!img) {
         img = new QImage(decodePicture(bytes, box));
@@ -243,8 +243,8 @@ QString RowPictures::keyOf(int sourceRow) const
 
 QVariant RowPictures::data(const QModelIndex &index, int role) const
 {
-    if (index.isValid() && role == Qt::EditRole && index.column() < m_source->columns().size() &&
-        m_source->columns().at(index.column()).kind == kzo::db::Column::Picture) {
+    if (index.isValid() && role == Qt::EditRole && index.column() < m_source->columns().size()
+        && m_source->columns().at(index.column()).kind == kzo::db::Column::Picture) {
         const QByteArray bytes = m_held.value(keyOf(index.row()));
         return bytes.isEmpty() ? QVariant() : QVariant(bytes);
     }
@@ -314,8 +314,9 @@ void FooterBar::paintEvent(QPaintEvent *)
         // A text wider than its column runs on to the right.
         const int needed = fontMetrics().horizontalAdvance(text) + 8;
         const QRect r(x + 2, 0, qMax(w, needed) - 4, height());
-        const bool number = m_header->model() &&
-                            (m_header->model()->headerData(it.key(), Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        const bool number = m_header->model()
+            && (m_header->model()->headerData(it.key(), Qt::Horizontal, Qt::TextAlignmentRole).toInt()
+                & Qt::AlignRight);
         p.drawText(r, Qt::AlignVCenter | (needed > w || !number ? Qt::AlignLeft : Qt::AlignRight), text);
     }
 }
@@ -377,7 +378,9 @@ ReportGrid::ReportGrid(Dataset *dataset, const ReportColumns &columns, bool foot
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, changed);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { Q_EMIT focusedRowChanged(current.isValid() ? datasetRow(current.row()) : -1); });
+            [this](const QModelIndex &current) {
+                Q_EMIT focusedRowChanged(current.isValid() ? datasetRow(current.row()) : -1);
+            });
 }
 
 void ReportGrid::updateFooters()
@@ -539,13 +542,19 @@ void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
     QAction *all = menu.addAction(tr("(All)"));
     all->setCheckable(true);
     all->setChecked(!m_proxy->hasColumnFilter(column));
-    connect(all, &QAction::triggered, this, [this, column] { m_proxy->clearColumnFilter(column); m_header->viewport()->update(); });
+    connect(all, &QAction::triggered, this, [this, column] {
+        m_proxy->clearColumnFilter(column);
+        m_header->viewport()->update();
+    });
     menu.addSeparator();
     for (const QString &v : values) {
         QAction *a = menu.addAction(v.isEmpty() ? tr("(Blanks)") : v);
         a->setCheckable(true);
         a->setChecked(m_proxy->hasColumnFilter(column) && m_proxy->columnFilter(column) == v);
-        connect(a, &QAction::triggered, this, [this, column, v] { m_proxy->setColumnFilter(column, v); m_header->viewport()->update(); });
+        connect(a, &QAction::triggered, this, [this, column, v] {
+            m_proxy->setColumnFilter(column, v);
+            m_header->viewport()->update();
+        });
     }
     menu.exec(globalPos);
 }
@@ -621,7 +630,8 @@ MailRoute mailRoute(TMainData &data, const kzo::Session &session, qint64 reportR
     MailRoute route;
     route.smtp = smtp;
     route.timeoutSeconds = timeoutSeconds;
-    route.senderAddress = reportSenderAddress(*data.MyConnection, {reportRegion, qint64(session.region()), qint64(session.homeRegion())});
+    route.senderAddress =
+        reportSenderAddress(*data.MyConnection, {reportRegion, qint64(session.region()), qint64(session.homeRegion())});
     route.recipient = data.qryUsers->isOpen() ? data.qryUsers->asString(QStringLiteral("email")) : QString();
     return route;
 }

@@ -40,7 +40,8 @@ QList<qint64> accountRegionIds(qint64 homeRegion, const QString &moreCountry, co
     return ids;
 }
 
-QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry, const QString &column)
+QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry,
+                         const QString &column)
 {
     if (homeRegion == 0)
         return QString();
@@ -80,12 +81,9 @@ QList<RegionItem> regionBoxItems(qint64 homeRegion, const QList<RegionItem> &reg
 QString regionPiece(const RegionItem &item, const QString &regionFilter, const QString &column)
 {
     switch (item.kind) {
-    case RegionItem::All:
-        return QString();
-    case RegionItem::Multiple:
-        return regionFilter;
-    case RegionItem::One:
-        break;
+    case RegionItem::All: return QString();
+    case RegionItem::Multiple: return regionFilter;
+    case RegionItem::One: break;
     }
     return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
 }
@@ -121,8 +119,8 @@ QStringList stockListSql()
     // The pictures are not read here: the screen reads those of the rows it
     // shows or prints (picturesOfSkus).
     return {
-        QStringLiteral("SELECT ") + selectList(stockListColumns(), {QStringLiteral("max(product_publish) as pub")}) +
-            QStringLiteral(" from jos_vm_product"),
+        QStringLiteral("SELECT ") + selectList(stockListColumns(), {QStringLiteral("max(product_publish) as pub")})
+            + QStringLiteral(" from jos_vm_product"),
         productrules::firstPriceJoin(),
         QStringLiteral("where active = true"),
         QString(),
@@ -139,8 +137,8 @@ QString stockListCondition(const kzo::db::Connection &conn, const StockListChoic
     if (choice.inStockOnly)
         pieces << QStringLiteral("product_in_stock > 0");
     if (!choice.search.isEmpty())
-        pieces << QStringLiteral("(product_sku like ") + conn.quote(choice.search + QLatin1Char('%')) +
-                      QStringLiteral(" or product_name like ") + conn.quoteLike(choice.search) + QLatin1Char(')');
+        pieces << QStringLiteral("(product_sku like ") + conn.quote(choice.search + QLatin1Char('%'))
+                + QStringLiteral(" or product_name like ") + conn.quoteLike(choice.search) + QLatin1Char(')');
     return joinConditions(pieces);
 }
 
@@ -156,7 +154,8 @@ QStringList top10Sql()
     return {
         QStringLiteral("select ") + selectList(top10Columns()) + QStringLiteral(" from jos_vm_order_item"),
         QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
-        QStringLiteral("where jos_vm_order_item.order_status in ('S','s') and jos_vm_order_item.cdate between :begin and :end"),
+        QStringLiteral(
+            "where jos_vm_order_item.order_status in ('S','s') and jos_vm_order_item.cdate between :begin and :end"),
         QString(),
         QStringLiteral("group by order_item_sku"),
         QString(),
@@ -204,13 +203,14 @@ QStringList orderDetailSql()
 {
     // Lines of deleted accounts stay listed.
     return {
-        QStringLiteral("SELECT ") + selectList(orderDetailColumns(), {QStringLiteral("order_item_sku")}) +
-            QStringLiteral(" from jos_vm_order_item "),
+        QStringLiteral("SELECT ") + selectList(orderDetailColumns(), {QStringLiteral("order_item_sku")})
+            + QStringLiteral(" from jos_vm_order_item "),
         QString(),
         QStringLiteral("join jos_vm_orders on (jos_vm_order_item.order_id = jos_vm_orders.order_id)"),
         QStringLiteral("left join jos_users on (jos_vm_orders.user_id = jos_users.id)"),
-        QStringLiteral("join jos_vm_order_user_info on (jos_vm_order_item.order_id = jos_vm_order_user_info.order_id and "
-                       "address_type = 'ST')"),
+        QStringLiteral(
+            "join jos_vm_order_user_info on (jos_vm_order_item.order_id = jos_vm_order_user_info.order_id and "
+            "address_type = 'ST')"),
         QString(),
         QStringLiteral("where order_item_sku = :sku"),
         QString(),
@@ -220,8 +220,9 @@ QStringList orderDetailSql()
 
 QStringList skuListSql()
 {
-    return {QStringLiteral("SELECT product_sku, max(product_name) as product_name FROM jos_vm_product WHERE active = true"),
-            QStringLiteral("GROUP BY product_sku ORDER BY product_sku")};
+    return {
+        QStringLiteral("SELECT product_sku, max(product_name) as product_name FROM jos_vm_product WHERE active = true"),
+        QStringLiteral("GROUP BY product_sku ORDER BY product_sku")};
 }
 
 QString orderDetailCondition(const DateRange &range, const QString &regionPiece)
@@ -239,8 +240,9 @@ QString orderDetailCondition(const DateRange &range, const QString &regionPiece)
 
 std::optional<qint64> publishedProductId(kzo::db::Connection &conn, const QString &sku)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = ") + conn.quote(sku) +
-                            QStringLiteral(" AND product_publish = 'Y' AND active = true ORDER BY country_id, product_id LIMIT 1"));
+    QSqlQuery q = conn.exec(
+        QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = ") + conn.quote(sku)
+        + QStringLiteral(" AND product_publish = 'Y' AND active = true ORDER BY country_id, product_id LIMIT 1"));
     if (!q.next())
         return std::nullopt;
     return q.value(0).toLongLong();
@@ -281,8 +283,8 @@ QHash<QString, QByteArray> picturesOfSkus(kzo::db::Connection &conn, const QStri
     }
     if (literals.isEmpty())
         return pictures;
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, picture FROM jos_kzo_pictures WHERE sku IN (") +
-                            literals.join(QLatin1Char(',')) + QLatin1Char(')'));
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT sku, picture FROM jos_kzo_pictures WHERE sku IN (")
+                            + literals.join(QLatin1Char(',')) + QLatin1Char(')'));
     // The server matched by its collation; the first picture of a SKU counts.
     // Each picture is held once (the hashes share it).
     QHash<QString, QByteArray> exact;
@@ -312,7 +314,8 @@ QHash<QString, QByteArray> picturesOfSkus(kzo::db::Connection &conn, const QStri
 QString reportSenderAddress(kzo::db::Connection &conn, const QList<qint64> &regions)
 {
     // The parameter rows are one per region: read those with an address at once.
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT ID, QOROrderEmail FROM jos_kzo_parameters WHERE QOROrderEmail <> '' ORDER BY ID"));
+    QSqlQuery q = conn.exec(
+        QStringLiteral("SELECT ID, QOROrderEmail FROM jos_kzo_parameters WHERE QOROrderEmail <> '' ORDER BY ID"));
     QHash<qint64, QString> found;
     QString first;
     while (q.next()) {

@@ -36,7 +36,11 @@ QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QS
 // An entry of a report's region box.
 struct RegionItem
 {
-    enum Kind { All, Multiple, One };
+    enum Kind {
+        All,
+        Multiple,
+        One
+    };
     Kind kind = One;
     QString name;
     qint64 id = 0; // One: the region's country_id
@@ -56,7 +60,8 @@ QList<RegionItem> regionBoxItems(qint64 homeRegion, const QList<RegionItem> &reg
 // The region piece of a report's condition: none for "All Regions", the
 // region list filter for "Multiple Regions", "<column> = id" for one region
 // above 0.
-QString regionPiece(const RegionItem &item, const QString &regionFilter, const QString &column = QStringLiteral("country_id"));
+QString regionPiece(const RegionItem &item, const QString &regionFilter,
+                    const QString &column = QStringLiteral("country_id"));
 
 // A report screen's own regions, from the logged-in user's row (country_id,
 // more_country, view_country of `user`; home region 0 without a row).
@@ -65,8 +70,8 @@ struct ReportRegions
     qint64 home = 0;
     QString moreCountry;
     QString viewCountry;
-    QString filter;             // regionListFilter on country_id
-    QList<RegionItem> items;    // the region box
+    QString filter;          // regionListFilter on country_id
+    QList<RegionItem> items; // the region box
     // The region list filter on another column ("jos_vm_orders.country_id").
     QString filterOn(const QString &column) const { return regionListFilter(home, moreCountry, viewCountry, column); }
     // The condition of an item; an account without regions sees nothing.
@@ -89,10 +94,10 @@ QStringList stockListSql();
 
 struct StockListChoice
 {
-    bool publishedOnly = true;   // "Include Unpublished" shown
+    bool publishedOnly = true; // "Include Unpublished" shown
     QString regionPiece;
-    bool inStockOnly = false;    // "Show Out-of-Stock" shown
-    QString search;              // empty: no search
+    bool inStockOnly = false; // "Show Out-of-Stock" shown
+    QString search;           // empty: no search
 };
 QString stockListCondition(const kzo::db::Connection &conn, const StockListChoice &choice);
 

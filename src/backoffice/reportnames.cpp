@@ -14,9 +14,9 @@ QString safeFilePart(const QString &text)
 {
     QString s = text;
     for (QChar &c : s) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('*') ||
-            c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-            c == QLatin1Char('|') || c.unicode() < 0x20)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('*')
+            || c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>')
+            || c == QLatin1Char('|') || c.unicode() < 0x20)
             c = QLatin1Char('-');
     }
     return s;
@@ -64,8 +64,8 @@ ReportMail stockListMail(ReportFile kind, const QDateTime &now, const QString &r
 
 QString orderDetailSaveName(const QString &sku, const QString &region)
 {
-    return safeFilePart(QStringLiteral("OrderDetail Report SKU ") + sku + QStringLiteral(" - ") + region) +
-           extensionOf(ReportFile::Xlsx);
+    return safeFilePart(QStringLiteral("OrderDetail Report SKU ") + sku + QStringLiteral(" - ") + region)
+        + extensionOf(ReportFile::Xlsx);
 }
 
 QString orderDetailPdfTitle(const QString &sku, const QString &region)

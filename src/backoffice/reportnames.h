@@ -9,7 +9,10 @@
 
 namespace reports {
 
-enum class ReportFile { Xlsx, Pdf };
+enum class ReportFile {
+    Xlsx,
+    Pdf
+};
 
 // "dd-mm-yyyy hhmmss" of a local time.
 QString timeStamp(const QDateTime &localTime);
@@ -27,16 +30,16 @@ struct ReportMail
     QString fileStem; // the file name without folder and extension (made safe)
     QString title;    // the report title set for this and later prints
     QString subject;
-    QString text;     // the mail text
+    QString text; // the mail text
 };
 
 // ---- Stock list (R: the region box's text) ----
-QString stockListSaveName(const QDateTime &now, const QString &region);   // with ".xlsx"
+QString stockListSaveName(const QDateTime &now, const QString &region); // with ".xlsx"
 QString stockListPdfTitle(const QDateTime &now, const QString &region);
 ReportMail stockListMail(ReportFile kind, const QDateTime &now, const QString &region);
 
 // ---- Product-order detail (S: the SKU box's text) ----
-QString orderDetailSaveName(const QString &sku, const QString &region);    // with ".xlsx"
+QString orderDetailSaveName(const QString &sku, const QString &region); // with ".xlsx"
 QString orderDetailPdfTitle(const QString &sku, const QString &region);
 // `smtp`: sent by SMTP rather than through the desktop mail client.
 ReportMail orderDetailMail(ReportFile kind, const QString &sku, const QString &region, bool smtp);

@@ -29,7 +29,13 @@ using reservations::RegionRow;
 
 namespace {
 
-enum InternalColumn { ColPublished, ColRegion, ColOldStock, ColNewStock, ColDifference };
+enum InternalColumn {
+    ColPublished,
+    ColRegion,
+    ColOldStock,
+    ColNewStock,
+    ColDifference
+};
 
 // What a cell editor stands for: its row and whether it edits NewStock.
 constexpr const char *kCellRow = "kzoCellRow";
@@ -102,7 +108,8 @@ void TfrmReservationEdit::buildWidgets()
     ExternalView->setColumnWidth(0, 150);
     ExternalView->horizontalHeader()->setStretchLastSection(true);
     ExternalView->verticalHeader()->setDefaultSectionSize(28);
-    emptyExternal = namedLabel(QStringLiteral("emptyExternal"), QStringLiteral("<No External stock for this product>"), Panel);
+    emptyExternal =
+        namedLabel(QStringLiteral("emptyExternal"), QStringLiteral("<No External stock for this product>"), Panel);
     emptyExternal->setAlignment(Qt::AlignCenter);
 
     lblOldStock = namedLabel(QStringLiteral("lblOldStock"), QString(), Panel);
@@ -112,7 +119,8 @@ void TfrmReservationEdit::buildWidgets()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setMinimumWidth(60);
     }
-    lblAllowed = namedLabel(QStringLiteral("lblAllowed"), QStringLiteral("Total amount of stock can not be changed,"), Panel);
+    lblAllowed =
+        namedLabel(QStringLiteral("lblAllowed"), QStringLiteral("Total amount of stock can not be changed,"), Panel);
     cxLabel9 = namedLabel(QStringLiteral("cxLabel9"), QStringLiteral("so difference must be zero."), Panel);
     btnStockEdit = namedButton(QStringLiteral("btnStockEdit"), QStringLiteral("Allow stock change"), Panel);
     cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
@@ -132,7 +140,8 @@ void TfrmReservationEdit::buildWidgets()
     auto *name = namedLabel(QStringLiteral("cxDBLabel2"), m_sheet.productName, Panel);
     name->setWordWrap(true);
     details->addWidget(name, 2, 1);
-    details->addWidget(namedLabel(QStringLiteral("cxLabel11"), QStringLiteral("Internal stock totals :"), Panel), 3, 0, 1, 2);
+    details->addWidget(namedLabel(QStringLiteral("cxLabel11"), QStringLiteral("Internal stock totals :"), Panel), 3, 0,
+                       1, 2);
     details->addWidget(namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Current stock :"), Panel), 4, 0);
     details->addWidget(lblOldStock, 4, 1);
     details->addWidget(namedLabel(QStringLiteral("cxLabel6"), QStringLiteral("New stock :"), Panel), 5, 0);

@@ -30,10 +30,11 @@ Sheet load(Connection &c, const QString &sku)
 {
     Sheet sheet;
     sheet.sku = sku;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT p.country_id, p.product_in_stock, p.product_publish, c.country_name, "
-                                        "c.external_stock, p.product_name FROM jos_vm_product p LEFT JOIN jos_country c ON "
-                                        "c.country_id = p.country_id WHERE p.product_sku = %1 ORDER BY p.country_id")
-                             .arg(c.quote(sku)));
+    QSqlQuery q =
+        c.exec(QStringLiteral("SELECT p.country_id, p.product_in_stock, p.product_publish, c.country_name, "
+                              "c.external_stock, p.product_name FROM jos_vm_product p LEFT JOIN jos_country c ON "
+                              "c.country_id = p.country_id WHERE p.product_sku = %1 ORDER BY p.country_id")
+                   .arg(c.quote(sku)));
     while (q.next()) {
         const int id = q.value(0).toInt();
         const int stock = q.value(1).toInt();
@@ -104,7 +105,8 @@ QString logRow(Connection &c, const QString &sku, int country, int quantity, int
 {
     const auto n = [](qint64 v) { return QString::number(v); };
     return QStringLiteral("(%1, %2, %3, %4, %5, %6, 1, %7, %8)")
-        .arg(c.quote(sku), n(country), n(quantity), n(oldStock), n(newStock), n(date), n(totalChange ? 1 : 0), n(userId));
+        .arg(c.quote(sku), n(country), n(quantity), n(oldStock), n(newStock), n(date), n(totalChange ? 1 : 0),
+             n(userId));
 }
 
 // One insert of the log rows of a save, with the stock as the save read it
@@ -146,7 +148,8 @@ QString perRegion(const Attempt &a, const std::function<QString(const Attempt::R
 // The log rows this save wrote: newer than the last one before it, of its SKU, user and time.
 QString ownLogRows(Connection &c, const Attempt &a)
 {
-    return QStringLiteral("FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND user_id = %3 AND `date` = %4")
+    return QStringLiteral(
+               "FROM jos_kzo_reservations WHERE id > %1 AND product_sku = %2 AND user_id = %3 AND `date` = %4")
         .arg(QString::number(a.lastLogRow), c.quote(a.sku), QString::number(a.userId), QString::number(a.date));
 }
 
@@ -154,8 +157,8 @@ QString ownLogRows(Connection &c, const Attempt &a)
 // the difference of an internal region, the stock of an external one.
 QString caption(const Attempt::Region &r, bool stock)
 {
-    const QString column = r.external ? QStringLiteral("Stock")
-                                      : (stock ? QStringLiteral("NewStock") : QStringLiteral("Difference"));
+    const QString column =
+        r.external ? QStringLiteral("Stock") : (stock ? QStringLiteral("NewStock") : QStringLiteral("Difference"));
     return column + QStringLiteral(" of ") + r.name;
 }
 
@@ -163,9 +166,9 @@ QString caption(const Attempt::Region &r, bool stock)
 
 QString whatIsLeft(Connection &c, const Attempt &a)
 {
-    const QList<kzo::db::StatementResult> now = c.execBatch(
-        {QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
-         QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
+    const QList<kzo::db::StatementResult> now =
+        c.execBatch({QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
+                     QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
     QHash<int, qint64> stock;
     for (const QVariantList &row : now.at(0).rows)
         stock.insert(row.at(0).toInt(), row.at(1).toLongLong());
@@ -224,8 +227,9 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
 
     const QString where = regionCondition(c, a);
     const auto stockUpdate = [&](const QString &sign) {
-        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign + QLatin1Char(' ')
-            + perRegion(a, [](const Attempt::Region &r) { return kzo::db::fmtInt(r.change, 7); }) + where;
+        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign
+            + QLatin1Char(' ') + perRegion(a, [](const Attempt::Region &r) { return kzo::db::fmtInt(r.change, 7); })
+            + where;
     };
     QList<kzo::db::StatementResult> written;
     // Tables without transactions keep what a failure left: this save's log
@@ -246,10 +250,10 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
             // The stock as stored now, held until the end: orders may have
             // taken some, and the log rows record it. With it the last log
             // row so far, to find this save's rows again.
-            const QList<kzo::db::StatementResult> read = c.execBatch(
-                {QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
-                                "jos_kzo_reservations) FROM jos_vm_product")
-                 + where + QStringLiteral(" FOR UPDATE")});
+            const QList<kzo::db::StatementResult> read =
+                c.execBatch({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                            "jos_kzo_reservations) FROM jos_vm_product")
+                             + where + QStringLiteral(" FOR UPDATE")});
             QHash<int, qint64> stored;
             for (const QVariantList &row : read.first().rows) {
                 stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
@@ -259,15 +263,16 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
                 const qint64 stock = stored.value(r.countryId, 0);
                 if (stock + r.change < 0)
                     return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
-                const QString why = c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
-                                                    stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
+                const QString why =
+                    c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
+                                    stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
                 if (!why.isEmpty())
                     return {SaveOutcome::Refused, why};
                 r.before = int(stock);
             }
             if (stored.size() != a.regions.size())
-                throw DbError(
-                    QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
+                throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.")
+                                  .arg(sheet.sku));
 
             // The log rows first, which the order processor passes on, then
             // the stock, and the commit, in one exchange: a write cut short

@@ -60,10 +60,10 @@ struct Sheet
 Sheet load(kzo::db::Connection &c, const QString &sku);
 
 // The editing rules of an internal row.
-void stepNewStock(RegionRow &row, int step);      // "+" (1) or "-" (-1) on the new stock
-void typeNewStock(RegionRow &row, int value);     // a typed new stock (empty counts as 0)
-void stepDifference(RegionRow &row, int step);    // "+" or "-" on the difference
-void typeDifference(RegionRow &row, int value);   // a typed difference (empty counts as 0)
+void stepNewStock(RegionRow &row, int step);    // "+" (1) or "-" (-1) on the new stock
+void typeNewStock(RegionRow &row, int value);   // a typed new stock (empty counts as 0)
+void stepDifference(RegionRow &row, int step);  // "+" or "-" on the difference
+void typeDifference(RegionRow &row, int value); // a typed difference (empty counts as 0)
 
 struct Totals
 {
@@ -106,7 +106,7 @@ struct Attempt
     qint64 lastLogRow = 0; // the newest log row before the save
     QList<Region> regions; // the changed ones
     int logRows = 0;
-    bool sent = false;     // the writes went to the server
+    bool sent = false; // the writes went to the server
 };
 
 // Writes the changes of the sheet in one transaction, in two exchanges with

@@ -46,9 +46,8 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     grid = new reports::ReportGrid(dbStockList, reports::stockListColumns(), true, Panel);
     grid->view()->setObjectName(QStringLiteral("StockView"));
     // The list comes without pictures: those of the rows shown or printed are read apart.
-    grid->readPicturesApart([conn = data.MyConnection](const QStringList &skus) {
-        return reports::picturesOfSkus(*conn, skus);
-    });
+    grid->readPicturesApart(
+        [conn = data.MyConnection](const QStringList &skus) { return reports::picturesOfSkus(*conn, skus); });
     grid->setStyles(kzo::StyleRows);
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
 
@@ -65,10 +64,14 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     btnOutofStock = kzo::namedButton(QStringLiteral("btnOutofStock"), kHide, Panel);
     side->addWidget(btnPublished);
     side->addWidget(btnOutofStock);
-    const QStringList help{QStringLiteral("Click on the columns to sort"), QStringLiteral("by that column."),
-                           QStringLiteral("Click again on the same"),      QStringLiteral("column to reverse the"),
-                           QStringLiteral("sort order"),                   QStringLiteral("When the mousepointer is"),
-                           QStringLiteral("over a column name the"),       QStringLiteral("grey funnel-icon can be"),
+    const QStringList help{QStringLiteral("Click on the columns to sort"),
+                           QStringLiteral("by that column."),
+                           QStringLiteral("Click again on the same"),
+                           QStringLiteral("column to reverse the"),
+                           QStringLiteral("sort order"),
+                           QStringLiteral("When the mousepointer is"),
+                           QStringLiteral("over a column name the"),
+                           QStringLiteral("grey funnel-icon can be"),
                            QStringLiteral("used to filter.")};
     side->addSpacing(8);
     for (int i = 0; i < help.size(); ++i)
@@ -138,7 +141,8 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
 void TfrmStockList::Initialize()
 {
     const kzo::TTheme &t = kzo::theme();
-    const bool viewer = m_data.qryUsers->isOpen() && m_data.qryUsers->asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
+    const bool viewer =
+        m_data.qryUsers->isOpen() && m_data.qryUsers->asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
     for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2}) {
         if (viewer)
             b->setEnabled(false);
@@ -156,8 +160,9 @@ void TfrmStockList::Initialize()
     try {
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         // The first view: published rows of the account's regions.
-        dbStockList->setFilterSQL(reports::joinConditions(
-            {QStringLiteral("product_publish = 'Y'"), m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
+        dbStockList->setFilterSQL(
+            reports::joinConditions({QStringLiteral("product_publish = 'Y'"),
+                                     m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
         dbStockList->open();
     } catch (const DbError &e) {
         ShowMessageDialog(this, e.message());

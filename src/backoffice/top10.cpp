@@ -42,11 +42,12 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZO
         form->addWidget(label, row, 0);
         form->addWidget(box, row, 1);
     };
-    addRow(0, QStringLiteral("cxLabel2"), QStringLiteral("Order products by :"), OrderEdit, QStringLiteral("OrderEdit"));
+    addRow(0, QStringLiteral("cxLabel2"), QStringLiteral("Order products by :"), OrderEdit,
+           QStringLiteral("OrderEdit"));
     addRow(1, QStringLiteral("cxLabel1"), QStringLiteral("Period :"), PeriodEdit, QStringLiteral("PeriodEdit"));
     addRow(2, QStringLiteral("cxLabel4"), QStringLiteral("Region"), RegionBox, QStringLiteral("RegionBox"));
-    OrderEdit->addItems({QStringLiteral("Quantity sold"), QStringLiteral("Number of Orders"), QStringLiteral("Value sold"),
-                         QStringLiteral("Product Name"), QStringLiteral("SKU")});
+    OrderEdit->addItems({QStringLiteral("Quantity sold"), QStringLiteral("Number of Orders"),
+                         QStringLiteral("Value sold"), QStringLiteral("Product Name"), QStringLiteral("SKU")});
     OrderEdit->setCurrentIndex(0);
     PeriodEdit->addItems({QStringLiteral("Last 30 days"), QStringLiteral("Last 90 days"), QStringLiteral("Last year")});
     PeriodEdit->setCurrentIndex(0);
@@ -115,7 +116,8 @@ void TfrmTop10::ConnectionRestored()
 void TfrmTop10::setPeriod()
 {
     // The period ends now, at each read: lines shipped since the tab opened count.
-    dbTop10->setParam(QStringLiteral("begin"), reports::periodBegin(kzo::localNow(), reports::periodDays(PeriodEdit->currentText())));
+    dbTop10->setParam(QStringLiteral("begin"),
+                      reports::periodBegin(kzo::localNow(), reports::periodDays(PeriodEdit->currentText())));
     dbTop10->setParam(QStringLiteral("end"), kzo::unixLocalNow());
 }
 
@@ -137,7 +139,8 @@ void TfrmTop10::OrderEditChange()
     const auto sort = reports::rankingSort(OrderEdit->currentText());
     if (!sort)
         return;
-    grid->view()->sortByColumn(grid->columnOf(sort->field), sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    grid->view()->sortByColumn(grid->columnOf(sort->field),
+                               sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     grid->focusFirstRow();
 }
 

@@ -17,9 +17,14 @@ namespace useraccounts {
 const QStringList &roles()
 {
     static const QStringList list = {
-        QStringLiteral("Shopper"),         QStringLiteral("Manager"), QStringLiteral("QOR Employee"),
-        QStringLiteral("QOR Management"),  QStringLiteral("Warehouse Admin"), QStringLiteral("Viewer"),
-        QStringLiteral("Shop Administrator"), QStringLiteral("Limited Shopper"),
+        QStringLiteral("Shopper"),
+        QStringLiteral("Manager"),
+        QStringLiteral("QOR Employee"),
+        QStringLiteral("QOR Management"),
+        QStringLiteral("Warehouse Admin"),
+        QStringLiteral("Viewer"),
+        QStringLiteral("Shop Administrator"),
+        QStringLiteral("Limited Shopper"),
     };
     return list;
 }
@@ -129,9 +134,11 @@ void writeLists(Dataset &users, const QList<Tick> &ticks)
     const QString view = listAfter(storedList(users.value(QStringLiteral("view_country"))), ticks, false);
     // Only a list that changes is written (and checked against what was read).
     users.edit();
-    if (more != Dataset::toText(users.value(QStringLiteral("more_country"))) || users.isNull(QStringLiteral("more_country")))
+    if (more != Dataset::toText(users.value(QStringLiteral("more_country")))
+        || users.isNull(QStringLiteral("more_country")))
         users.setValue(QStringLiteral("more_country"), more);
-    if (view != Dataset::toText(users.value(QStringLiteral("view_country"))) || users.isNull(QStringLiteral("view_country")))
+    if (view != Dataset::toText(users.value(QStringLiteral("view_country")))
+        || users.isNull(QStringLiteral("view_country")))
         users.setValue(QStringLiteral("view_country"), view);
     users.post();
 }
@@ -189,13 +196,20 @@ QHash<QString, QString> userCaptions(bool qorshop)
 const QList<QPair<QString, QString>> &senderAddressRows()
 {
     static const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("Company"), QStringLiteral("company")},   {QStringLiteral("Title"), QStringLiteral("title")},
-        {QStringLiteral("Last name"), QStringLiteral("last_name")}, {QStringLiteral("First name"), QStringLiteral("first_name")},
-        {QStringLiteral("Middle name"), QStringLiteral("middle_name")}, {QStringLiteral("phone_1"), QStringLiteral("phone_1")},
-        {QStringLiteral("phone_2"), QStringLiteral("phone_2")},   {QStringLiteral("fax"), QStringLiteral("fax")},
-        {QStringLiteral("address_1"), QStringLiteral("address_1")}, {QStringLiteral("address_2"), QStringLiteral("address_2")},
-        {QStringLiteral("City"), QStringLiteral("city")},         {QStringLiteral("Country"), QStringLiteral("country")},
-        {QStringLiteral("zip"), QStringLiteral("zip")},           {QStringLiteral("user_email"), QStringLiteral("user_email")},
+        {QStringLiteral("Company"), QStringLiteral("company")},
+        {QStringLiteral("Title"), QStringLiteral("title")},
+        {QStringLiteral("Last name"), QStringLiteral("last_name")},
+        {QStringLiteral("First name"), QStringLiteral("first_name")},
+        {QStringLiteral("Middle name"), QStringLiteral("middle_name")},
+        {QStringLiteral("phone_1"), QStringLiteral("phone_1")},
+        {QStringLiteral("phone_2"), QStringLiteral("phone_2")},
+        {QStringLiteral("fax"), QStringLiteral("fax")},
+        {QStringLiteral("address_1"), QStringLiteral("address_1")},
+        {QStringLiteral("address_2"), QStringLiteral("address_2")},
+        {QStringLiteral("City"), QStringLiteral("city")},
+        {QStringLiteral("Country"), QStringLiteral("country")},
+        {QStringLiteral("zip"), QStringLiteral("zip")},
+        {QStringLiteral("user_email"), QStringLiteral("user_email")},
     };
     return rows;
 }
@@ -273,7 +287,8 @@ void showSenderAddress(TMainData &data, int userId)
     if (userId > 0) {
         // The one statement either writes the whole row or nothing: there is
         // nothing to take back.
-        const Connection::Compensation nothingToUndo{{QStringLiteral("jos_vm_user_info")}, [] {}, [] { return QString(); }};
+        const Connection::Compensation nothingToUndo{
+            {QStringLiteral("jos_vm_user_info")}, [] {}, [] { return QString(); }};
         QList<kzo::db::StatementResult> results;
         c.allOrNothingInOneExchange(
             {QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "

@@ -44,8 +44,7 @@ class UsersGridModel : public DatasetModel
 public:
     UsersGridModel(TfrmUsers *screen, Dataset *users, const QList<Column> &columns)
         : DatasetModel(users, columns, screen), m_screen(screen)
-    {
-    }
+    { }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -54,7 +53,7 @@ public:
             const QVariant v = DatasetModel::data(index, Qt::EditRole);
             if (field == QLatin1String("block"))
                 return Dataset::toText(v).trimmed() == QLatin1String("0") || v.isNull() ? QString()
-                                                                                       : QStringLiteral("Blocked");
+                                                                                        : QStringLiteral("Blocked");
             if (field == QLatin1String("country_id"))
                 return regionName(int(Dataset::toInt(v)));
         }
@@ -160,8 +159,7 @@ class RegionTickModel : public DatasetModel
 public:
     RegionTickModel(TfrmUsers *screen, Dataset *ticks, const QList<Column> &columns)
         : DatasetModel(ticks, columns, screen), m_screen(screen)
-    {
-    }
+    { }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
@@ -176,15 +174,13 @@ private:
     TfrmUsers *m_screen;
 };
 
-
 // The sender address: a refused or conflicting value comes back in its cell.
 class SenderAddressModel : public kzo::RecordModel
 {
 public:
     SenderAddressModel(TfrmUsers *screen, Dataset *address, const QList<kzo::RecordField> &rows)
         : kzo::RecordModel(address, rows, true, screen), m_screen(screen)
-    {
-    }
+    { }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
@@ -282,18 +278,18 @@ void TfrmUsers::buildUserGrid()
                                                return list;
                                            },
                                            UserGrid));
-    UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("country_id")),
-                                       new kzo::ChoiceDelegate(
-                                           [this] {
-                                               QList<QPair<QString, QVariant>> list;
-                                               const int id = CountryData->fieldIndex(QStringLiteral("country_id"));
-                                               const int name = CountryData->fieldIndex(QStringLiteral("country_name"));
-                                               for (int r = 0; r < CountryData->recordCount(); ++r)
-                                                   list.append({CountryData->valueAt(r, name).toString(),
-                                                                CountryData->valueAt(r, id).toInt()});
-                                               return list;
-                                           },
-                                           UserGrid));
+    UserGrid->setItemDelegateForColumn(
+        m_userModel->columnOfField(QStringLiteral("country_id")),
+        new kzo::ChoiceDelegate(
+            [this] {
+                QList<QPair<QString, QVariant>> list;
+                const int id = CountryData->fieldIndex(QStringLiteral("country_id"));
+                const int name = CountryData->fieldIndex(QStringLiteral("country_name"));
+                for (int r = 0; r < CountryData->recordCount(); ++r)
+                    list.append({CountryData->valueAt(r, name).toString(), CountryData->valueAt(r, id).toInt()});
+                return list;
+            },
+            UserGrid));
     followDataset(UserGrid, m_data.dbUsers);
     // A new account is shown once it is posted (it has its id then).
     const auto followUser = [this] {
@@ -303,7 +299,6 @@ void TfrmUsers::buildUserGrid()
     };
     connect(m_data.dbUsers, &Dataset::currentChanged, this, followUser);
     connect(m_data.dbUsers, &Dataset::rowChanged, this, followUser);
-
 }
 
 void TfrmUsers::buildSideGrids()
@@ -326,9 +321,9 @@ void TfrmUsers::buildSideGrids()
     AddressGrid->verticalHeader()->setDefaultSectionSize(20);
     AddressGrid->setFixedWidth(360);
 
-    lblRegions = kzo::namedLabel(QStringLiteral("lblRegions"),
-                                 qorshop ? QStringLiteral("Additional Customers") : QStringLiteral("Additional Regions"),
-                                 Panel);
+    lblRegions =
+        kzo::namedLabel(QStringLiteral("lblRegions"),
+                        qorshop ? QStringLiteral("Additional Customers") : QStringLiteral("Additional Regions"), Panel);
     const QList<Column> tickColumns = {
         {QStringLiteral("Shop"), QStringLiteral("Edit"), 50, true, Column::Check},
         {QStringLiteral("View Only"), QStringLiteral("View"), 70, true, Column::Check},
@@ -339,7 +334,6 @@ void TfrmUsers::buildSideGrids()
     RegionGrid = datasetGrid(QStringLiteral("RegionGrid"), m_regionModel, Panel);
     RegionGrid->setAccessibleName(lblRegions->text());
     RegionGrid->setFixedWidth(360);
-
 }
 
 void TfrmUsers::buildButtons()
@@ -359,7 +353,6 @@ void TfrmUsers::buildButtons()
     connect(btnAdd, &QPushButton::clicked, this, &TfrmUsers::btnAddClick);
     connect(btnRegion, &QPushButton::clicked, this, &TfrmUsers::btnRegionClick);
     connect(btnUserType, &QPushButton::clicked, this, &TfrmUsers::btnUserTypeClick);
-
 }
 
 void TfrmUsers::layOut()
@@ -469,8 +462,8 @@ void TfrmUsers::applyTheme()
     const kzo::TTheme &t = kzo::theme();
     for (ThemedButton *b : {btnPassword, btnBlock, btnAdd, btnRegion, btnUserType, btnSluiten})
         kzo::themeButton(b, t);
-    for (QWidget *w : {static_cast<QWidget *>(lblRegions), static_cast<QWidget *>(lblSearch),
-                       static_cast<QWidget *>(SearchEdit)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblRegions), static_cast<QWidget *>(lblSearch), static_cast<QWidget *>(SearchEdit)})
         kzo::setFontFamily(w, t.ShopFont);
 }
 
@@ -537,7 +530,8 @@ void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
     const int editCol = RegionData->fieldIndex(QStringLiteral("Edit"));
     const int viewCol = RegionData->fieldIndex(QStringLiteral("View"));
     for (int r = 0; r < RegionData->recordCount(); ++r)
-        ticks.append({int(Dataset::toInt(RegionData->valueAt(r, idCol))), Dataset::toBool(RegionData->valueAt(r, editCol)),
+        ticks.append({int(Dataset::toInt(RegionData->valueAt(r, idCol))),
+                      Dataset::toBool(RegionData->valueAt(r, editCol)),
                       Dataset::toBool(RegionData->valueAt(r, viewCol))});
     ua::setTick(ticks[row], shopColumn, ticked);
     try {
@@ -619,9 +613,10 @@ void TfrmUsers::btnBlockClick()
 
 void TfrmUsers::showBlockState()
 {
-    const bool blocked = currentUserId() >= 0
-        && m_data.dbUsers->asString(QStringLiteral("block")).trimmed() != QLatin1String("0");
-    btnBlock->setText(blocked ? QStringLiteral("De-Block User (activate)") : QStringLiteral("Block User (de-activate)"));
+    const bool blocked =
+        currentUserId() >= 0 && m_data.dbUsers->asString(QStringLiteral("block")).trimmed() != QLatin1String("0");
+    btnBlock->setText(blocked ? QStringLiteral("De-Block User (activate)")
+                              : QStringLiteral("Block User (de-activate)"));
 }
 
 void TfrmUsers::btnAddClick()
@@ -670,8 +665,7 @@ void TfrmUsers::TabSheetClosing(QObject *sender, bool &allowChange)
     // users through it).
     try {
         m_data.dbUsers->setFilterSQL(QString());
-    } catch (const DbError &) {
-    }
+    } catch (const DbError &) { }
     TfrmKZOFrame::TabSheetClosing(sender, allowChange);
 }
 

@@ -42,8 +42,7 @@ void StoredProc::execute()
                 m_outputs.insert(name, q.value(i));
             }
         }
-        while (q.next()) {
-        }
+        while (q.next()) { }
     }
 }
 

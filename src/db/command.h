@@ -9,7 +9,7 @@ class Command : public QObject
 {
     Q_OBJECT
 public:
-    explicit Command(Connection *connection, QObject *parent = nullptr) : QObject(parent), m_conn(connection) {}
+    explicit Command(Connection *connection, QObject *parent = nullptr) : QObject(parent), m_conn(connection) { }
 
     QStringList sql() const { return m_sql; }
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }

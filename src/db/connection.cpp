@@ -49,8 +49,8 @@ void Connection::open()
     db.setDatabaseName(QString());
     db.setUserName(m_user);
     db.setPassword(m_password);
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0")
-                             .arg(m_connectTimeout));
+    db.setConnectOptions(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0").arg(m_connectTimeout));
     if (!db.open()) {
         const QSqlError e = db.lastError();
         throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), {}, e.nativeErrorCode().toInt());
@@ -235,7 +235,8 @@ void Connection::allOrNothingInOneExchange(const QStringList &writes, const Comp
 {
     results.clear();
     Transaction t(*this, Transaction::Sent{});
-    const QStringList statements = QStringList{t.openingStatement()} + writes + QStringList{t.closingStatement()} + after;
+    const QStringList statements =
+        QStringList{t.openingStatement()} + writes + QStringList{t.closingStatement()} + after;
     const qsizetype closed = writes.size() + 2; // results once the scope is closed
     try {
         execBatch(statements, results);
@@ -301,8 +302,7 @@ QString Connection::literal(const QVariant &value) const
     if (!value.isValid() || value.isNull())
         return QStringLiteral("NULL");
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -313,8 +313,7 @@ QString Connection::literal(const QVariant &value) const
     case QMetaType::SChar:
     case QMetaType::UChar:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toString();
+    case QMetaType::ULong: return value.toString();
     case QMetaType::Double:
     case QMetaType::Float: {
         // "nan" and "inf" would reach the text as bare words: no number is NULL.
@@ -341,8 +340,7 @@ QString Connection::literal(const QVariant &value) const
             return QStringLiteral("''");
         return QStringLiteral("0x") + QString::fromLatin1(b.toHex());
     }
-    default:
-        return quote(value.toString());
+    default: return quote(value.toString());
     }
 }
 
@@ -454,16 +452,20 @@ void Connection::readSchema()
     if (!m_database.isEmpty())
         use = QStringLiteral("USE `%1`; ").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
     // The session's sql_mode first: it decides how literals are written.
-    QSqlQuery q = exec(use + QStringLiteral(
-        "SELECT @@SESSION.sql_mode; "
-        "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, c.CHARACTER_SET_NAME, "
-        "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
-        "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
-        "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
-        "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
+    QSqlQuery q =
+        exec(use
+             + QStringLiteral(
+                 "SELECT @@SESSION.sql_mode; "
+                 "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, "
+                 "c.CHARACTER_SET_NAME, "
+                 "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
+                 "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
+                 "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
+                 "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
     if (!use.isEmpty())
         q.nextResult();
-    const bool plain = q.next() && q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    const bool plain =
+        q.next() && q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
     m_backslash = plain ? Backslash::Plain : Backslash::Escapes;
     q.nextResult();
     while (q.next()) {
@@ -706,8 +708,7 @@ Connection::Transaction::~Transaction()
     if (!m_done) {
         try {
             rollback();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 

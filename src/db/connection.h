@@ -4,8 +4,8 @@
 #include "db/sqltext.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,14 +20,14 @@ namespace kzo::db {
 struct ColumnInfo
 {
     QString name;
-    QString dataType;             // lower case: varchar, text, int, decimal, ...
-    QString charset;              // lower case; empty for columns that hold no text
-    qint64 maxChars = -1;         // char/varchar: characters; -1 when not limited that way
-    qint64 maxBytes = -1;         // text/blob types: bytes; -1 when not limited that way
+    QString dataType;     // lower case: varchar, text, int, decimal, ...
+    QString charset;      // lower case; empty for columns that hold no text
+    qint64 maxChars = -1; // char/varchar: characters; -1 when not limited that way
+    qint64 maxBytes = -1; // text/blob types: bytes; -1 when not limited that way
     bool nullable = true;
-    int precision = -1;           // decimal: digits in all; -1 when not a decimal column
-    int scale = -1;               // decimal: digits after the point
-    bool isUnsigned = false;      // numbers: no negative values
+    int precision = -1;      // decimal: digits in all; -1 when not a decimal column
+    int scale = -1;          // decimal: digits after the point
+    bool isUnsigned = false; // numbers: no negative values
 };
 
 // What the layer knows of a table it writes to.
@@ -52,7 +52,7 @@ struct StatementResult
 {
     QString sql;
     bool isSelect = false;
-    QSqlRecord record;       // the columns of a SELECT
+    QSqlRecord record; // the columns of a SELECT
     QList<QVariantList> rows;
     qint64 rowsAffected = -1;
     QVariant lastInsertId;
@@ -65,7 +65,10 @@ struct StatementResult
 QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field);
 
 // Whether a typed number may be negative where it is stored.
-enum class Sign { Any, NotNegative };
+enum class Sign {
+    Any,
+    NotNegative
+};
 // A typed number in the notation of a statement ("-1234.5"), or an empty text
 // when the value is not a number. Texts are read as typed: "12.5", "12,5" and
 // the user's locale ("1.234,5"); numbers are taken as they are.
@@ -214,7 +217,10 @@ public:
     // once but ahead of the next statement, in the same exchange when that
     // is a batch: a transaction that opens with a batch of reads costs no
     // round trip of its own.
-    enum class Begin { Now, WithNextStatement };
+    enum class Begin {
+        Now,
+        WithNextStatement
+    };
     void beginTransaction(Begin when = Begin::Now);
     void commit();
     // The last statements of the open transaction and its COMMIT in one
@@ -253,8 +259,7 @@ public:
         // A scope whose opening and closing statements the caller sends
         // itself, within one exchange (see allOrNothingInOneExchange).
         struct Sent
-        {
-        };
+        { };
         Transaction(Connection &c, Sent);
         QString openingStatement() const;
         QString closingStatement() const;
@@ -350,8 +355,8 @@ private:
     Backslash m_backslash = Backslash::Escapes;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
-    bool m_beginPending = false;    // START TRANSACTION goes ahead of the next statement
-    bool m_committedWith = false;   // commitWith committed the open transaction
+    bool m_beginPending = false;  // START TRANSACTION goes ahead of the next statement
+    bool m_committedWith = false; // commitWith committed the open transaction
     void sendPendingBegin();
     mutable bool m_lost = false;
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused

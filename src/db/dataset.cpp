@@ -4,7 +4,7 @@
 
 namespace kzo::db {
 
-Dataset::Dataset(QObject *parent) : QObject(parent) {}
+Dataset::Dataset(QObject *parent) : QObject(parent) { }
 
 Dataset::~Dataset() = default;
 
@@ -207,8 +207,8 @@ bool Dataset::locate(const QStringList &fieldNames, const QVariantList &values)
             const QMetaType::Type t = m_fields.at(cols[i]).type;
             const bool numeric = t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong
                 || t == QMetaType::ULongLong || t == QMetaType::Double || t == QMetaType::Short
-                || t == QMetaType::UShort || t == QMetaType::Char || t == QMetaType::UChar
-                || t == QMetaType::SChar || t == QMetaType::Bool;
+                || t == QMetaType::UShort || t == QMetaType::Char || t == QMetaType::UChar || t == QMetaType::SChar
+                || t == QMetaType::Bool;
             if (numeric) {
                 if (toFloat(a) != toFloat(b))
                     return false;
@@ -305,8 +305,7 @@ bool Dataset::toBool(const QVariant &v)
     if (v.isNull())
         return false;
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool();
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::QString: {
         const QString s = v.toString().trimmed().toLower();
         if (s == QLatin1String("true") || s == QLatin1String("y") || s == QLatin1String("j")
@@ -316,16 +315,30 @@ bool Dataset::toBool(const QVariant &v)
         const double d = s.toDouble(&ok);
         return ok && d != 0.0;
     }
-    default:
-        return toFloat(v) != 0.0;
+    default: return toFloat(v) != 0.0;
     }
 }
 
-QString Dataset::asString(const QString &f) const { return toText(value(f)); }
-qint64 Dataset::asInt(const QString &f) const { return toInt(value(f)); }
-double Dataset::asFloat(const QString &f) const { return toFloat(value(f)); }
-bool Dataset::asBool(const QString &f) const { return toBool(value(f)); }
-bool Dataset::isNull(const QString &f) const { return value(f).isNull(); }
+QString Dataset::asString(const QString &f) const
+{
+    return toText(value(f));
+}
+qint64 Dataset::asInt(const QString &f) const
+{
+    return toInt(value(f));
+}
+double Dataset::asFloat(const QString &f) const
+{
+    return toFloat(value(f));
+}
+bool Dataset::asBool(const QString &f) const
+{
+    return toBool(value(f));
+}
+bool Dataset::isNull(const QString &f) const
+{
+    return value(f).isNull();
+}
 
 QByteArray Dataset::asBytes(const QString &f) const
 {
@@ -456,7 +469,7 @@ void Dataset::deleteRecord()
 
 // ---- MemTable --------------------------------------------------------------
 
-MemTable::MemTable(QObject *parent) : Dataset(parent) {}
+MemTable::MemTable(QObject *parent) : Dataset(parent) { }
 
 void MemTable::addField(const QString &name, QMetaType::Type type, int size)
 {

@@ -17,8 +17,8 @@ struct Field
 {
     QString name;
     QMetaType::Type type = QMetaType::QString;
-    int size = 0;       // characters of a text field, where known
-    QString table;      // the table the column comes from, where the server says
+    int size = 0;  // characters of a text field, where known
+    QString table; // the table the column comes from, where the server says
 };
 
 using Row = QList<QVariant>;
@@ -30,7 +30,12 @@ class Dataset : public QObject
 {
     Q_OBJECT
 public:
-    enum State { Inactive, Browse, Edit, Insert };
+    enum State {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
 
     explicit Dataset(QObject *parent = nullptr);
@@ -141,7 +146,7 @@ protected:
     virtual void writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified) = 0;
     virtual void removeRow(const Row &row) = 0;
     // Called once a posted row is stored at `row`.
-    virtual void rowPosted(int row) {}
+    virtual void rowPosted(int row) { }
 
     void setState(State s);
     void setFields(const QList<Field> &fields);
@@ -179,13 +184,13 @@ public:
     // Keeps rows ordered by these fields (an index), ";"-separated.
     void setIndexFieldNames(const QString &names);
 
-    void open() override;      // opens with no rows
-    void refresh() override {}
-    void emptyTable();         // removes every row, stays open
+    void open() override; // opens with no rows
+    void refresh() override { }
+    void emptyTable(); // removes every row, stays open
 
 protected:
     void writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified) override;
-    void removeRow(const Row &) override {}
+    void removeRow(const Row &) override { }
     void rowPosted(int row) override;
 
 private:

@@ -75,21 +75,14 @@ QString DatasetModel::displayText(int row, int column) const
     if (v.isNull())
         return QString();
     switch (m_columns.at(column).kind) {
-    case Column::Integer:
-        return wholeNumberText(Dataset::toInt(v));
-    case Column::Float:
-        return QLocale().toString(Dataset::toFloat(v), 'f', 2);
-    case Column::Money:
-        return moneyText(v);
-    case Column::Date:
-        return dateText(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
-    case Column::DateTime:
-        return dateTimeText(v.toDateTime());
+    case Column::Integer: return wholeNumberText(Dataset::toInt(v));
+    case Column::Float: return QLocale().toString(Dataset::toFloat(v), 'f', 2);
+    case Column::Money: return moneyText(v);
+    case Column::Date: return dateText(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
+    case Column::DateTime: return dateTimeText(v.toDateTime());
     case Column::Check:
-    case Column::Picture:
-        return QString();
-    case Column::Text:
-        break;
+    case Column::Picture: return QString();
+    case Column::Text: break;
     }
     return Dataset::toText(v);
 }
@@ -100,14 +93,12 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Column &c = m_columns.at(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(index.row(), index.column());
+    case Qt::DisplayRole: return displayText(index.row(), index.column());
     case Qt::AccessibleTextRole:
         if (c.kind == Column::Check)
             return Dataset::toBool(cell(index.row(), index.column())) ? tr("Yes") : tr("No");
         return displayText(index.row(), index.column());
-    case Qt::EditRole:
-        return cell(index.row(), index.column());
+    case Qt::EditRole: return cell(index.row(), index.column());
     case Qt::CheckStateRole:
         if (c.kind == Column::Check)
             return Dataset::toBool(cell(index.row(), index.column())) ? Qt::Checked : Qt::Unchecked;
@@ -116,8 +107,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (c.kind == Column::Integer || c.kind == Column::Float || c.kind == Column::Money)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 

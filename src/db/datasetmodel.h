@@ -13,10 +13,19 @@ namespace kzo::db {
 // One column of a grid over a dataset.
 struct Column
 {
-    enum Kind { Text, Integer, Float, Money, Date, DateTime, Check, Picture };
+    enum Kind {
+        Text,
+        Integer,
+        Float,
+        Money,
+        Date,
+        DateTime,
+        Check,
+        Picture
+    };
     QString title;
     QString field;
-    int width = 80;          // design width in pixels
+    int width = 80; // design width in pixels
     bool editable = false;
     Kind kind = Text;
 };

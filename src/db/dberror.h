@@ -12,8 +12,7 @@ class DbError : public std::runtime_error
 public:
     DbError(const QString &message, const QString &sql = {}, int nativeCode = 0)
         : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(nativeCode)
-    {
-    }
+    { }
 
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }

@@ -90,8 +90,8 @@ bool integerRange(const ColumnInfo &c, IntegerRange *range)
         const char *name;
         int bits;
     };
-    static const Type types[] = {{"tinyint", 8}, {"smallint", 16}, {"mediumint", 24}, {"int", 32}, {"integer", 32},
-                                 {"bigint", 64}};
+    static const Type types[] = {{"tinyint", 8}, {"smallint", 16}, {"mediumint", 24},
+                                 {"int", 32},    {"integer", 32},  {"bigint", 64}};
     for (const Type &t : types) {
         if (c.dataType != QLatin1String(t.name))
             continue;
@@ -133,8 +133,8 @@ QString integerRefusal(const IntegerRange &range, const QString &n, const QStrin
 QString decimalRefusal(const ColumnInfo &c, const QString &n, const QString &field)
 {
     const QString digits = n.startsWith(QLatin1Char('-')) ? n.mid(1) : n;
-    const qsizetype fraction = digits.contains(QLatin1Char('.')) ? digits.size() - digits.indexOf(QLatin1Char('.')) - 1
-                                                                 : 0;
+    const qsizetype fraction =
+        digits.contains(QLatin1Char('.')) ? digits.size() - digits.indexOf(QLatin1Char('.')) - 1 : 0;
     if (fraction > c.scale)
         return c.scale == 0
             ? QStringLiteral("\"%1\" must be a whole number. Please correct it; nothing has been saved.").arg(field)
@@ -162,18 +162,14 @@ QString numberText(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::Long:
-        return QString::number(value.toLongLong());
+    case QMetaType::Long: return QString::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::ULong:
-        return QString::number(value.toULongLong());
+    case QMetaType::ULong: return QString::number(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDouble(value.toDouble());
-    default:
-        return value.isNull() ? QString() : fromTyped(value.toString());
+    case QMetaType::Float: return fromDouble(value.toDouble());
+    default: return value.isNull() ? QString() : fromTyped(value.toString());
     }
 }
 
@@ -206,8 +202,8 @@ QString Connection::numberRefusal(const QString &table, const QString &column, c
     return kzo::db::numberRefusal(c ? *c : unknown, value, field, sign);
 }
 
-void Connection::checkNumber(const QString &table, const QString &column, const QVariant &value,
-                             const QString &field, Sign sign)
+void Connection::checkNumber(const QString &table, const QString &column, const QVariant &value, const QString &field,
+                             Sign sign)
 {
     const QString why = numberRefusal(table, column, value, field, sign);
     if (!why.isEmpty())

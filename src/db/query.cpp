@@ -19,8 +19,8 @@ QList<Field> fieldsOf(const QSqlRecord &rec)
     fields.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        fields.append(Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0,
-                            f.tableName()});
+        fields.append(
+            Field{f.name(), QMetaType::Type(f.metaType().id()), f.length() > 0 ? int(f.length()) : 0, f.tableName()});
     }
     return fields;
 }
@@ -157,8 +157,7 @@ QString Query::statementWith(const QString &condition) const
             text = addCondition(text, conditions.join(QStringLiteral(" AND ")), m_conn->backslash());
     }
     return substituteParams(
-        text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); },
-        m_conn->backslash());
+        text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); }, m_conn->backslash());
 }
 
 QString Query::openingStatement(const QString &filter) const
@@ -371,8 +370,7 @@ void Query::readTogether(const QList<Query *> &queries)
             // between the held results (any statement sent drops them).
             try {
                 q->keyColumns();
-            } catch (const DbError &) {
-            }
+            } catch (const DbError &) { }
         }
         const QString s = q->openingStatement();
         if (!statements.contains(s) && !s.contains(QLatin1Char(';')))
@@ -540,16 +538,16 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
     }
     QString sql;
     if (inserting) {
-        sql = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)").arg(t.name, cols.join(QStringLiteral(", ")),
-                                                                       vals.join(QStringLiteral(", ")));
+        sql = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                  .arg(t.name, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
     } else {
         if (cols.isEmpty())
             return;
         QStringList sets;
         for (int i = 0; i < cols.size(); ++i)
             sets.append(cols[i] + QStringLiteral(" = ") + vals[i]);
-        sql = QStringLiteral("UPDATE `%1` SET %2 WHERE %3").arg(t.name, sets.join(QStringLiteral(", ")),
-                                                                 keyCondition(oldRow));
+        sql = QStringLiteral("UPDATE `%1` SET %2 WHERE %3")
+                  .arg(t.name, sets.join(QStringLiteral(", ")), keyCondition(oldRow));
         if (m_typedEdits)
             sql += QStringLiteral(" AND ") + unchangedCondition(t, oldRow, written);
         checkOneRowMatches(oldRow);

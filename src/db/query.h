@@ -15,8 +15,7 @@ class WriteConflict : public DbError
 public:
     WriteConflict(const QString &message, const QString &field, const QVariant &current)
         : DbError(message), m_field(field), m_current(current)
-    {
-    }
+    { }
     // The column that changed (empty when the row is gone) and its value now.
     QString field() const { return m_field; }
     QVariant current() const { return m_current; }

@@ -64,8 +64,8 @@ void walk(const QString &sql, Backslash backslash, const std::function<bool(int 
             ++i;
             continue;
         }
-        if (c == QLatin1Char('#') || (c == QLatin1Char('-') && i + 2 < n && sql.at(i + 1) == QLatin1Char('-')
-                                         && sql.at(i + 2).isSpace())) {
+        if (c == QLatin1Char('#')
+            || (c == QLatin1Char('-') && i + 2 < n && sql.at(i + 1) == QLatin1Char('-') && sql.at(i + 2).isSpace())) {
             const int start = i;
             while (i < n && sql.at(i) != QLatin1Char('\n'))
                 ++i;
@@ -129,11 +129,10 @@ QList<Word> topLevelWords(const QString &sql, Backslash b)
 
 bool isClauseAfterWhere(const QString &w)
 {
-    static const QStringList clauses = {QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
-                                        QStringLiteral("ORDER"),  QStringLiteral("LIMIT"),
-                                        QStringLiteral("WINDOW"), QStringLiteral("FOR"),
-                                        QStringLiteral("LOCK"),   QStringLiteral("UNION"),
-                                        QStringLiteral("INTO"),   QStringLiteral("PROCEDURE")};
+    static const QStringList clauses = {QStringLiteral("GROUP"),    QStringLiteral("HAVING"), QStringLiteral("ORDER"),
+                                        QStringLiteral("LIMIT"),    QStringLiteral("WINDOW"), QStringLiteral("FOR"),
+                                        QStringLiteral("LOCK"),     QStringLiteral("UNION"),  QStringLiteral("INTO"),
+                                        QStringLiteral("PROCEDURE")};
     return clauses.contains(w);
 }
 
@@ -194,7 +193,11 @@ QString addCondition(const QString &sql, const QString &condition, Backslash b)
     // Comments belong to the text around them: the condition never goes
     // into one (a condition after "-- ..." would be no condition at all).
     QList<std::pair<int, int>> comments;
-    walk(sql, b, [](int, int) { return true; }, [&](int start, int end) { comments.append({start, end}); });
+    walk(
+        sql, b, [](int, int) { return true; },
+        [&](int start, int end) {
+            comments.append({start, end});
+        });
     const auto backOverBlanks = [&](int pos, bool semicolons) {
         while (pos > 0) {
             const QChar c = sql.at(pos - 1);
@@ -292,12 +295,12 @@ FromTable firstFromTable(const QString &sql, Backslash b)
         next = readName(p);
     }
     static const QStringList keywords = {
-        QStringLiteral("WHERE"), QStringLiteral("JOIN"),  QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),
-        QStringLiteral("INNER"), QStringLiteral("OUTER"), QStringLiteral("CROSS"),  QStringLiteral("NATURAL"),
-        QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("ON"), QStringLiteral("USING"), QStringLiteral("GROUP"),
-        QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("HAVING"), QStringLiteral("FOR"),
-        QStringLiteral("LOCK"),  QStringLiteral("UNION"), QStringLiteral("WINDOW"), QStringLiteral("USE"),
-        QStringLiteral("IGNORE"), QStringLiteral("FORCE"), QStringLiteral("PARTITION")};
+        QStringLiteral("WHERE"),         QStringLiteral("JOIN"),  QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),
+        QStringLiteral("INNER"),         QStringLiteral("OUTER"), QStringLiteral("CROSS"),    QStringLiteral("NATURAL"),
+        QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("ON"),    QStringLiteral("USING"),    QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"),         QStringLiteral("LIMIT"), QStringLiteral("HAVING"),   QStringLiteral("FOR"),
+        QStringLiteral("LOCK"),          QStringLiteral("UNION"), QStringLiteral("WINDOW"),   QStringLiteral("USE"),
+        QStringLiteral("IGNORE"),        QStringLiteral("FORCE"), QStringLiteral("PARTITION")};
     Q_UNUSED(save);
     if (!next.isEmpty() && !keywords.contains(next.toUpper()))
         t.alias = next;

@@ -23,7 +23,10 @@ QString fmtExp(double value);
 // A literal is read as the server reads it: with `\` escaping the next
 // character (the default), or under sql_mode NO_BACKSLASH_ESCAPES with the
 // backslash an ordinary character (Connection::backslash() tells which).
-enum class Backslash { Escapes, Plain };
+enum class Backslash {
+    Escapes,
+    Plain
+};
 
 struct SqlParam
 {

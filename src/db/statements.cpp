@@ -19,8 +19,7 @@ QString lockName(const QString &what, const QString &key)
 
 NamedLocks::NamedLocks(Connection &c, QStringList names, int waitSeconds)
     : m_c(c), m_names(std::move(names)), m_wait(waitSeconds)
-{
-}
+{ }
 
 QString NamedLocks::takeSql()
 {

@@ -13,8 +13,7 @@
 namespace kzo::db {
 
 // "1, 2, 3", the numbers of an IN (...) list.
-template <typename Numbers>
-QString idList(const Numbers &ids)
+template <typename Numbers> QString idList(const Numbers &ids)
 {
     QStringList parts;
     for (const auto &id : ids)
@@ -93,8 +92,7 @@ auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts, Retry &&r
         }
     }
 }
-template <typename F>
-auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts = 5) -> decltype(write())
+template <typename F> auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts = 5) -> decltype(write())
 {
     return runRetryingOnLockConflict(c, std::forward<F>(write), attempts, [](const DbError &) { return false; });
 }

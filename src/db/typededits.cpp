@@ -125,8 +125,10 @@ QString Query::unchangedCondition(const TableInfo &t, const Row &oldRow, const Q
             parts.append(col + QStringLiteral(" IS NULL"));
         } else if (old.typeId() == QMetaType::QByteArray) {
             // A picture is compared by its digest, not sent back whole.
-            parts.append(QStringLiteral("MD5(%1) = '%2'").arg(
-                col, QString::fromLatin1(QCryptographicHash::hash(old.toByteArray(), QCryptographicHash::Md5).toHex())));
+            parts.append(QStringLiteral("MD5(%1) = '%2'")
+                             .arg(col,
+                                  QString::fromLatin1(
+                                      QCryptographicHash::hash(old.toByteArray(), QCryptographicHash::Md5).toHex())));
         } else if (column && !column->charset.isEmpty() && column->charset != QLatin1String("binary")) {
             // Exactly the text read: letter case and trailing blanks count,
             // which the column's collation would ignore.
@@ -136,7 +138,8 @@ QString Query::unchangedCondition(const TableInfo &t, const Row &oldRow, const Q
             parts.append(col + QStringLiteral(" <=> ") + m_conn->literal(old));
         }
     }
-    return parts.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    return parts.isEmpty() ? QStringLiteral("TRUE")
+                           : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
 void Query::settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns)
@@ -146,8 +149,8 @@ void Query::settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const R
     QStringList names;
     for (int c : columns)
         names.append(QLatin1Char('`') + m_fields.at(c).name + QLatin1Char('`'));
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM `%2` WHERE %3").arg(names.join(QStringLiteral(", ")), t.name, keyCondition(oldRow));
+    const QString sql = QStringLiteral("SELECT %1 FROM `%2` WHERE %3")
+                            .arg(names.join(QStringLiteral(", ")), t.name, keyCondition(oldRow));
     QSqlQuery q = m_conn->exec(sql);
     if (!q.next())
         throw WriteConflict(QStringLiteral("This row was deleted by someone else meanwhile; nothing has been saved."),

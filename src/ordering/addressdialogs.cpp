@@ -121,14 +121,22 @@ void saveAddress(TMainData &data, const AddressValues &v, bool isNew, int userId
         const char *column;
         const QString &text;
         const char *field;
-    } typed[] = {{"address_type_name", v.reference, "Reference"}, {"company", v.company, "Company"},
-                 {"title", v.title, "Title"},                     {"last_name", v.lastName, "Last Name"},
-                 {"first_name", v.firstName, "First Name"},       {"middle_name", v.middleName, "Middle Name"},
-                 {"address_1", v.address1, "Address line 1"},     {"address_2", v.address2, "Address line 2"},
-                 {"zip", v.zip, "Zip"},                           {"city", v.city, "City"},
-                 {"country", v.country, "Country"},               {"phone_1", v.phone, "Phone number"},
-                 {"fax", v.fax, "Fax number"},                    {"user_email", v.email, "Email adress"},
-                 {"extra_field_1", v.vat, "VAT code"},            {"sendercomment", v.senderComment, "Extra Sendercomment"}};
+    } typed[] = {{"address_type_name", v.reference, "Reference"},
+                 {"company", v.company, "Company"},
+                 {"title", v.title, "Title"},
+                 {"last_name", v.lastName, "Last Name"},
+                 {"first_name", v.firstName, "First Name"},
+                 {"middle_name", v.middleName, "Middle Name"},
+                 {"address_1", v.address1, "Address line 1"},
+                 {"address_2", v.address2, "Address line 2"},
+                 {"zip", v.zip, "Zip"},
+                 {"city", v.city, "City"},
+                 {"country", v.country, "Country"},
+                 {"phone_1", v.phone, "Phone number"},
+                 {"fax", v.fax, "Fax number"},
+                 {"user_email", v.email, "Email adress"},
+                 {"extra_field_1", v.vat, "VAT code"},
+                 {"sendercomment", v.senderComment, "Extra Sendercomment"}};
     for (const auto &t : typed)
         data.MyConnection->checkText(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(t.column), t.text,
                                      QString::fromLatin1(t.field));
@@ -199,8 +207,8 @@ QString warehouseAddressMissingText()
 // The address dialog
 
 TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      m_data(data), m_region(region), m_isNew(isNew)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_region(region),
+      m_isNew(isNew)
 {
     using namespace addresses;
     setObjectName(QStringLiteral("dlgNewAddress"));
@@ -310,8 +318,9 @@ void TdlgNewAddress::fillCountries()
     }
     QList<QPair<QString, QString>> entries;
     for (int r = 0; r < countries.recordCount(); ++r)
-        entries.append({kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_name")))),
-                        kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_3_code"))))});
+        entries.append(
+            {kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_name")))),
+             kzo::db::Dataset::toText(countries.valueAt(r, countries.fieldIndex(QStringLiteral("country_3_code"))))});
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
     for (const auto &e : entries)
@@ -447,7 +456,8 @@ std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData
     QPalette titlePalette = dlg->cxLabel1->palette();
     titlePalette.setColor(QPalette::WindowText,
                           kzo::readableTextColor(kzo::toQColor(t.ColorButtonText, Qt::black),
-                                                 kzo::toQColor(t.ColorStatusStart), kzo::toQColor(t.ColorGradientStop)));
+                                                 kzo::toQColor(t.ColorStatusStart),
+                                                 kzo::toQColor(t.ColorGradientStop)));
     dlg->cxLabel1->setPalette(titlePalette);
     kzo::themeFonts(dlg.get(), t);
     if (!isNew)
@@ -508,8 +518,7 @@ constexpr WarehouseRow kWarehouseRows[] = {
 } // namespace
 
 TdlgExternalWareHouse::TdlgExternalWareHouse(TMainData &data, int region, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
-      m_region(region)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_region(region)
 {
     setObjectName(QStringLiteral("dlgExternalWareHouse"));
     setWindowTitle(QStringLiteral("External Warehouses"));

@@ -45,7 +45,6 @@ constexpr int VatLength = 255;
 constexpr int SenderCommentLength = 200;
 constexpr int ContactLength = 60; // kontakt
 
-
 // What the address dialog edits.
 struct AddressValues
 {
@@ -170,11 +169,11 @@ public:
 
     kzo::db::Query *dbExternalCountry;
     kzo::GradientPanel *Panel;
-    QLabel *lblAddress;    // "Warehouse Address"
-    QWidget *AddressGrid;  // the warehouse's address, one editor per column
+    QLabel *lblAddress;   // "Warehouse Address"
+    QWidget *AddressGrid; // the warehouse's address, one editor per column
     QList<QLineEdit *> addressEditors() const { return m_editors; }
     QLineEdit *addressEditor(const QString &field) const;
-    QLabel *lblExternal;   // "External Warehouses"
+    QLabel *lblExternal; // "External Warehouses"
     QTableView *ExternalView;
     kzo::ThemedButton *btnShip;
     kzo::ThemedButton *btnCancel;

@@ -41,8 +41,8 @@ QString searchCondition(const kzo::db::Connection &conn, const QString &typed)
         return conn.quoteLikeFor(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(column), typed);
     };
     QString condition = QStringLiteral("(address_type_name like ") + pattern("address_type_name");
-    for (const char *column : {"company", "address_1", "address_2", "zip", "city", "first_name", "extra_field_1",
-                               "last_name"})
+    for (const char *column :
+         {"company", "address_1", "address_2", "zip", "city", "first_name", "extra_field_1", "last_name"})
         condition += QStringLiteral(" or ") + QString::fromLatin1(column) + QStringLiteral(" like ") + pattern(column);
     return condition + QLatin1Char(')');
 }
@@ -165,9 +165,9 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     connect(btnEditAddress, &QPushButton::clicked, this, &TfrmAddresses::btnEditAddressClick);
     connect(cxButton3, &QPushButton::clicked, this, &TfrmAddresses::cxButton3Click);
     auto *listButtons = new QHBoxLayout;
-    for (QWidget *b : {static_cast<QWidget *>(btnNewAddress), static_cast<QWidget *>(cxButton1),
-                       static_cast<QWidget *>(cxButton2), static_cast<QWidget *>(btnEditAddress),
-                       static_cast<QWidget *>(cxButton3)})
+    for (QWidget *b :
+         {static_cast<QWidget *>(btnNewAddress), static_cast<QWidget *>(cxButton1), static_cast<QWidget *>(cxButton2),
+          static_cast<QWidget *>(btnEditAddress), static_cast<QWidget *>(cxButton3)})
         listButtons->addWidget(b);
     listButtons->addStretch(1);
 

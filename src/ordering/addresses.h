@@ -106,7 +106,7 @@ protected:
 
 private:
     // Widgets reached by their object names only
-    QLabel *lblSelected;                 // "Currently selected Address :"
+    QLabel *lblSelected; // "Currently selected Address :"
     QLabel *lblSearch;
     QLabel *lblAddress1;
     QLabel *lblAddress2;

@@ -172,28 +172,19 @@ QVariant TCardModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-        return cardText(row);
-    case cards::ProductIdRole:
-        return productId(row);
-    case cards::SkuRole:
-        return sku(row);
-    case cards::NameRole:
-        return name(row);
-    case cards::StockRole:
-        return stock(row);
-    case cards::QuantityRole:
-        return quantity(row);
-    case cards::PriceRole:
-        return price(row);
-    case cards::PriceTextRole:
-        return m_prices ? cards::moneyText(price(row)) : QString();
+    case Qt::ToolTipRole: return cardText(row);
+    case cards::ProductIdRole: return productId(row);
+    case cards::SkuRole: return sku(row);
+    case cards::NameRole: return name(row);
+    case cards::StockRole: return stock(row);
+    case cards::QuantityRole: return quantity(row);
+    case cards::PriceRole: return price(row);
+    case cards::PriceTextRole: return m_prices ? cards::moneyText(price(row)) : QString();
     case cards::HasPictureRole:
         if (m_cHasPicture >= 0)
             return Dataset::toBool(field(row, m_cHasPicture));
         return m_cPicture >= 0 && !field(row, m_cPicture).isNull();
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -387,7 +378,7 @@ constexpr int LineHeight = 17;
 
 } // namespace
 
-TCardDelegate::TCardDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+TCardDelegate::TCardDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
 QSize TCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
@@ -402,16 +393,11 @@ QRect TCardDelegate::partRect(const QRect &card, cards::Part part) const
     const int rightX = textX + m_textWidth + Gap;
     const int captionW = 52;
     switch (part) {
-    case cards::Picture:
-        return QRect(x0, y0, PictureWidth, PictureHeight);
-    case cards::Sku:
-        return QRect(textX, y0, m_textWidth, LineHeight);
-    case cards::Name:
-        return QRect(textX, y0 + LineHeight + 2, m_textWidth, 71);
-    case cards::Stock:
-        return QRect(rightX + captionW, y0, RightGroupWidth - captionW, 18);
-    case cards::Price:
-        return QRect(rightX + captionW, y0 + 22, RightGroupWidth - captionW, 18);
+    case cards::Picture: return QRect(x0, y0, PictureWidth, PictureHeight);
+    case cards::Sku: return QRect(textX, y0, m_textWidth, LineHeight);
+    case cards::Name: return QRect(textX, y0 + LineHeight + 2, m_textWidth, 71);
+    case cards::Stock: return QRect(rightX + captionW, y0, RightGroupWidth - captionW, 18);
+    case cards::Price: return QRect(rightX + captionW, y0 + 22, RightGroupWidth - captionW, 18);
     case cards::Quantity: // the whole editor: field and its three buttons
         return QRect(rightX, y0 + 44 + LineHeight, RightGroupWidth, 24);
     case cards::Plus:
@@ -421,8 +407,7 @@ QRect TCardDelegate::partRect(const QRect &card, cards::Part part) const
         const int i = part - cards::Plus; // 0, 1, 2 from the left of the three buttons
         return QRect(q.right() - 3 * 25 + 1 + i * 25 + 1, q.top(), 24, q.height());
     }
-    case cards::NoPart:
-        break;
+    case cards::NoPart: break;
     }
     return QRect();
 }
@@ -531,8 +516,7 @@ void TCardDelegate::setEditorData(QWidget *editor, const QModelIndex &index) con
     e->setText(QString::number(index.data(cards::QuantityRole).toLongLong()));
 }
 
-void TCardDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                         const QModelIndex &) const
+void TCardDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     editor->setGeometry(partRect(option.rect, cards::Quantity));
 }
@@ -604,8 +588,7 @@ void TCardView::openEditorAt(const QModelIndex &index)
         connect(e, &TCardQuantityEditor::buttonClicked, this,
                 [this, row](int b) { Q_EMIT quantityButtonClicked(row, b); });
         // A click into the current card's field is a click on its quantity.
-        connect(e, &TCardQuantityEditor::fieldClicked, this,
-                [this, row] { Q_EMIT cardClicked(row, cards::Quantity); });
+        connect(e, &TCardQuantityEditor::fieldClicked, this, [this, row] { Q_EMIT cardClicked(row, cards::Quantity); });
         connect(e, &TCardQuantityEditor::left, this, [this, e, row] {
             e->setModified(false);
             Q_EMIT quantityLeft(row, e->text());

@@ -42,7 +42,18 @@ enum Role {
 };
 
 // The parts of a card, for clicks and for the editor's place.
-enum Part { NoPart, Picture, Sku, Name, Stock, Price, Quantity, Plus, Minus, Cart };
+enum Part {
+    NoPart,
+    Picture,
+    Sku,
+    Name,
+    Stock,
+    Price,
+    Quantity,
+    Plus,
+    Minus,
+    Cart
+};
 
 // A money amount as the shop shows it: euro sign and two decimals in the
 // user's number format; empty for null.
@@ -179,7 +190,7 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {}
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override { }
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 

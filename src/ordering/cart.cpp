@@ -64,7 +64,8 @@ bool keyedByUserAndSku(Connection &conn)
 // The statement that sets a cart line's quantity and line price.
 QString cartQuantitySql(const Connection &conn, int userId, const QString &sku, qint64 quantity)
 {
-    return QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = %1, line_price = %2 WHERE user_id = %3 AND sku = ")
+    return QStringLiteral(
+               "UPDATE jos_kzo_shoppingcart SET quantity = %1, line_price = %2 WHERE user_id = %3 AND sku = ")
                .arg(QString::number(quantity), linePrice(QString::number(quantity)), QString::number(userId))
         + conn.quote(sku);
 }
@@ -116,10 +117,11 @@ bool addToCart(Connection &conn, int userId, const QString &sku, const QString &
                              .arg(added, n, user, s))
             > 0)
             return false;
-        if (conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
-                                        "item_price, line_price) SELECT %1, %2, %3, %4, %5, %4 * %5 FROM DUAL WHERE NOT "
-                                        "EXISTS (SELECT 1 FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = %2)")
-                             .arg(user, s, d, n, p))
+        if (conn.execute(
+                QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, "
+                               "item_price, line_price) SELECT %1, %2, %3, %4, %5, %4 * %5 FROM DUAL WHERE NOT "
+                               "EXISTS (SELECT 1 FROM jos_kzo_shoppingcart WHERE user_id = %1 AND sku = %2)")
+                    .arg(user, s, d, n, p))
             == 1)
             return true;
     }
@@ -235,9 +237,10 @@ void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
             setCartQuantity(conn, userId, l.sku, l.quantity);
     }
     if (!missing.isEmpty())
-        conn.execute(QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, "
-                                    "line_price) VALUES ")
-                     + missing.join(QStringLiteral(", ")));
+        conn.execute(
+            QStringLiteral("INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, "
+                           "line_price) VALUES ")
+            + missing.join(QStringLiteral(", ")));
 }
 
 Merge::Merge(Connection &conn, int userId, const QList<Addition> &additions)
@@ -265,7 +268,7 @@ QString Merge::guard() const
 QStringList Merge::cartStatements() const
 {
     const QString user = QString::number(m_user);
-    QStringList rows;  // keyed: VALUES rows; otherwise SELECTs of the new lines
+    QStringList rows;               // keyed: VALUES rows; otherwise SELECTs of the new lines
     QList<kzo::db::WhenThen> cases; // otherwise: each SKU with its added quantity
     QStringList skus;
     for (const Addition &a : m_additions) {
@@ -340,8 +343,8 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
         if (snapshotAt >= 0 && results.size() > snapshotAt && !m_snapshotTaken) {
             m_snapshotTaken = true;
             for (const QVariantList &r : std::as_const(results.at(snapshotAt).rows))
-                m_before.append(StoredLine{r.value(0).toString(), r.value(1), r.value(2).toLongLong(), r.value(3),
-                                           r.value(4)});
+                m_before.append(
+                    StoredLine{r.value(0).toString(), r.value(1), r.value(2).toLongLong(), r.value(3), r.value(4)});
         }
     };
     Connection::Compensation c;
@@ -370,8 +373,8 @@ void Merge::undo()
         return;
     QStringList gone; // lines the merge made
     for (const Addition &a : std::as_const(m_additions)) {
-        const bool stored = std::any_of(m_before.cbegin(), m_before.cend(),
-                                        [&](const StoredLine &l) { return l.sku == a.sku; });
+        const bool stored =
+            std::any_of(m_before.cbegin(), m_before.cend(), [&](const StoredLine &l) { return l.sku == a.sku; });
         if (!stored)
             gone.append(m_conn.quote(a.sku));
     }

@@ -22,7 +22,7 @@
 namespace kzo::db {
 class Connection;
 struct StatementResult;
-}
+} // namespace kzo::db
 
 namespace cart {
 
@@ -32,8 +32,8 @@ namespace cart {
 // nothing. line_price stays quantity x item_price; item_price is kept.
 // Works on a shop's cart table without the (user, SKU) key as well: it never
 // makes a second line of a SKU. Returns whether a new line was made.
-bool addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description,
-               qint64 quantity, const QVariant &price);
+bool addToCart(kzo::db::Connection &conn, int userId, const QString &sku, const QString &description, qint64 quantity,
+               const QVariant &price);
 
 // One line to put into the cart, as addToCart takes it.
 struct Addition
@@ -81,8 +81,7 @@ QString cartRequestsSql(int userId, int region);
 // change nothing. All or nothing: in a transaction of its own (joining the
 // caller's), and where the cart table keeps each statement, a failure puts
 // the lines back as they were. Throws kzo::db::DbError.
-void applyAnswerToCart(kzo::db::Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages,
-                       int answer);
+void applyAnswerToCart(kzo::db::Connection &conn, int userId, const QList<stockcheck::Shortage> &shortages, int answer);
 
 // A cart line with every column, as read before a change, to put back.
 struct StoredLine
@@ -141,13 +140,12 @@ private:
     kzo::db::Connection &m_conn;
     int m_user;
     QList<Addition> m_additions;
-    bool m_keyed;              // the table has the (user, SKU) key
-    bool m_keepsEachStatement; // the table has no transactions
+    bool m_keyed;               // the table has the (user, SKU) key
+    bool m_keepsEachStatement;  // the table has no transactions
     kzo::db::NamedLocks m_lock; // empty: no lock taken
     bool m_snapshotTaken = false;
     QList<StoredLine> m_before; // the lines of the SKUs as read before writing
     QStringList cartStatements() const;
 };
-
 
 } // namespace cart

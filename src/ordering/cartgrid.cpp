@@ -5,8 +5,8 @@
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -27,8 +27,7 @@ TCartQuantityEditor::TCartQuantityEditor(QWidget *parent) : QWidget(parent)
     field->setObjectName(QStringLiteral("CartViewquantity"));
     field->setAccessibleName(QStringLiteral("Quantity"));
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), field));
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), field));
     auto makeButton = [this](const char *name, const QString &text, const QString &hint, int index) {
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -91,7 +90,7 @@ public:
                 e->field->setText(QString::number(Dataset::toInt(index.data(Qt::EditRole))));
         }
     }
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
         QRect r = option.rect;
@@ -239,4 +238,3 @@ void TCartView::paintEvent(QPaintEvent *event)
                    fontMetrics().elidedText(text, Qt::ElideRight, line.width() - 10));
     }
 }
-

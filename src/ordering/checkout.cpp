@@ -8,9 +8,9 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/options.h"
 #include "shell/regions.h"
 #include "shell/session.h"
-#include "shell/options.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -214,8 +214,9 @@ void TfrmCheckOut::buildInputBlock()
 
     auto *in = new QVBoxLayout(inputs);
 
-    cxLabel3 = caption(QStringLiteral("Ref / Documentnr Client (code MUST be unique, leave empty for automatic number)"),
-                       "cxLabel3", inputs);
+    cxLabel3 =
+        caption(QStringLiteral("Ref / Documentnr Client (code MUST be unique, leave empty for automatic number)"),
+                "cxLabel3", inputs);
     RefEdit = new QLineEdit(inputs);
     RefEdit->setObjectName(QStringLiteral("RefEdit"));
     kzo::limitLength(RefEdit, ReferenceLength);
@@ -246,14 +247,14 @@ void TfrmCheckOut::buildInputBlock()
     SenderComment = memo("SenderComment", SenderCommentLength, inputs);
     lblSenderComment->setBuddy(SenderComment);
 
-    lblPersonalMSG = caption(QStringLiteral("Content Compliments card (printed on special card) :"), "lblPersonalMSG",
-                             inputs);
+    lblPersonalMSG =
+        caption(QStringLiteral("Content Compliments card (printed on special card) :"), "lblPersonalMSG", inputs);
     PersonalMSG = memo("PersonalMSG", PersonalMessageLength, inputs);
     lblPersonalMSG->setBuddy(PersonalMSG);
 
     for (QWidget *w : std::initializer_list<QWidget *>{cxLabel3, RefEdit, lblCustomerNote, customernote, lblDelivery,
-                                                        DeliveryEdit1, DeliveryEdit2, DeliveryEdit3, lblSenderComment,
-                                                        SenderComment, lblPersonalMSG, PersonalMSG})
+                                                       DeliveryEdit1, DeliveryEdit2, DeliveryEdit3, lblSenderComment,
+                                                       SenderComment, lblPersonalMSG, PersonalMSG})
         in->addWidget(w);
     in->addStretch(1);
     ScrollBox->setWidget(inputs);
@@ -485,18 +486,14 @@ void TfrmCheckOut::btnShipClick()
         }
         break;
     }
-    case checkout::Outcome::Cancelled:
-        break;
+    case checkout::Outcome::Cancelled: break;
     case checkout::Outcome::EmptyCart:
         try {
             if (m_data.dbShoppingCart->isOpen())
                 m_data.dbShoppingCart->refresh();
-        } catch (const DbError &) {
-        }
+        } catch (const DbError &) { }
         ShowMessageDialog(this, r.message);
         break;
-    default:
-        ShowMessageDialog(this, r.message);
-        break;
+    default: ShowMessageDialog(this, r.message); break;
     }
 }

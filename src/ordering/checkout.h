@@ -49,9 +49,9 @@ public:
     const checkout::Result &lastResult() const { return m_last; }
 
     // Delivery address block
-    QLabel *cxDBLabel1;   // company
+    QLabel *cxDBLabel1; // company
     QLabel *lblContact;
-    QLabel *cxDBLabel7;   // country code
+    QLabel *cxDBLabel7; // country code
     // Cart block
     QTableView *CartView;
     QLabel *lblValue;

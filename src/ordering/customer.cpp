@@ -36,8 +36,7 @@ class RegionGridModel : public DatasetModel
 public:
     RegionGridModel(kzo::db::Dataset *regions, const QList<Column> &columns, QObject *parent)
         : DatasetModel(regions, columns, parent)
-    {
-    }
+    { }
     QTableView *view = nullptr;
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
@@ -75,7 +74,8 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
             ++m_edits;
     });
 
-    lblHeading = kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
+    lblHeading =
+        kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
     lblHeading->setFont(kzo::pixelFont(lblHeading->font(), 19, true));
     buildParameterGrid();
     buildRegionGrid();
@@ -101,23 +101,25 @@ void TfrmCustomer::buildParameterGrid()
         if (f.kind != kzo::RecordField::Choice)
             continue;
         const auto choices = f.choices;
-        CustomerDetails->setItemDelegateForRow(r, new kzo::ChoiceDelegate(
-                                                      [choices] {
-                                                          QList<QPair<QString, QVariant>> list;
-                                                          for (const auto &c : choices)
-                                                              list.append({c.first, c.second});
-                                                          return list;
-                                                      },
-                                                      CustomerDetails));
+        CustomerDetails->setItemDelegateForRow(r,
+                                               new kzo::ChoiceDelegate(
+                                                   [choices] {
+                                                       QList<QPair<QString, QVariant>> list;
+                                                       for (const auto &c : choices)
+                                                           list.append({c.first, c.second});
+                                                       return list;
+                                                   },
+                                                   CustomerDetails));
     }
     connect(CustomerDetails, &QAbstractItemView::doubleClicked, this, &TfrmCustomer::loadPicture);
     // Leaving the grid stores the edit.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        const auto inside = [this](QWidget *w) { return w && (w == CustomerDetails || CustomerDetails->isAncestorOf(w)); };
+        const auto inside = [this](QWidget *w) {
+            return w && (w == CustomerDetails || CustomerDetails->isAncestorOf(w));
+        };
         if (inside(old) && !inside(now))
             CustomerDetailsExit();
     });
-
 }
 
 void TfrmCustomer::buildRegionGrid()
@@ -143,7 +145,6 @@ void TfrmCustomer::buildRegionGrid()
     cxGrid1->setFixedWidth(400);
     followDataset(cxGrid1, Regions);
     connect(Regions, &kzo::db::Dataset::currentChanged, this, &TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged);
-
 }
 
 void TfrmCustomer::layOutWithButtons()
@@ -202,7 +203,8 @@ void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
 {
     if (m_returning)
         return;
-    const int region = Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;
+    const int region =
+        Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;
     if (region == m_shownRegion && Parameters->isOpen())
         return;
     // A pending edit is stored first. When it is refused, it stays on screen

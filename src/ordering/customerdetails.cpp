@@ -29,7 +29,8 @@ QList<kzo::RecordField> makeRows()
     QList<kzo::RecordField> rows;
     rows.append({QStringLiteral("ID"), QStringLiteral("ID"), kzo::RecordField::ReadOnly, {}, 0, {}});
     rows.append(text(QStringLiteral("klantNaam"), QStringLiteral("klantNaam")));
-    rows.append(text(QStringLiteral("Navitrans Customer nr."), QStringLiteral("ExtNo"), QStringLiteral("Klantnummer in Navitrans")));
+    rows.append(text(QStringLiteral("Navitrans Customer nr."), QStringLiteral("ExtNo"),
+                     QStringLiteral("Klantnummer in Navitrans")));
     rows.append(text(QStringLiteral("IdNr"), QStringLiteral("IdNr")));
     rows.append(picture(QStringLiteral("Logo"), QStringLiteral("Logo"), 150,
                         QStringLiteral("Logo wat in mails en op rapporten komt")));
@@ -48,25 +49,39 @@ QList<kzo::RecordField> makeRows()
         rows.append(text(QStringLiteral("Product extra veld %1").arg(i), QStringLiteral("Vrijveld%1").arg(i)));
     for (int i = 1; i <= 5; ++i)
         rows.append(text(QStringLiteral("Extra Admin veld %1").arg(i), QStringLiteral("AdminVeld%1").arg(i)));
-    rows.append({QStringLiteral("Toon CustomerRef"), QStringLiteral("ToonCustomerRef"), kzo::RecordField::Choice,
-                 QStringLiteral("Toon de Customer Ref bij de checkout en bij het order overzicht"), 0,
+    rows.append({QStringLiteral("Toon CustomerRef"),
+                 QStringLiteral("ToonCustomerRef"),
+                 kzo::RecordField::Choice,
+                 QStringLiteral("Toon de Customer Ref bij de checkout en bij het order overzicht"),
+                 0,
                  {{QStringLiteral("Ja"), QStringLiteral("J")}, {QStringLiteral("Nee"), QStringLiteral("N")}}});
     const struct
     {
         const char *caption;
         const char *field;
     } buttons[] = {
-        {"Oud plaatje Producten", "OrderButtonPicture"}, {"Producten Knop", "ProductsButtonPicture"},
-        {"Producten Knop HOT", "HotProductsButton"},     {"Shop Knop", "ShopButtonPicture"},
-        {"Shop Knop HOT", "HotShopButton"},              {"Orders Knop", "OrdersButtonPicture"},
-        {"Orders Knop HOT", "HotOrdersButton"},          {"Exit Knop", "ExitButtonPicture"},
-        {"Exit Knop HOT", "HotExitButton"},              {"Help Knop", "HelpButtonPicture"},
-        {"Help Knop HOT", "HotHelpButton"},              {"Opties Knop", "OptionsButtonPicture"},
-        {"Opties Knop HOT", "HotOptionsButton"},         {"PrinterSetup Knop", "PrinterButtonPicture"},
-        {"PrinterSetup Knop HOT", "HotPrinterButton"},   {"QuickLists Knop", "QuickListButtonPicture"},
-        {"Quicklists Knop HOT", "HotQuickListButton"},   {"Addressen Knop", "AddressButtonPicture"},
-        {"Addressen Knop HOT", "HotAddressButton"},      {"Categorien Knop", "CategoriesButtonPicture"},
-        {"Categorien Knop HOT", "HotCategoriesButton"},  {"Users Knop", "UserButtonPicture"},
+        {"Oud plaatje Producten", "OrderButtonPicture"},
+        {"Producten Knop", "ProductsButtonPicture"},
+        {"Producten Knop HOT", "HotProductsButton"},
+        {"Shop Knop", "ShopButtonPicture"},
+        {"Shop Knop HOT", "HotShopButton"},
+        {"Orders Knop", "OrdersButtonPicture"},
+        {"Orders Knop HOT", "HotOrdersButton"},
+        {"Exit Knop", "ExitButtonPicture"},
+        {"Exit Knop HOT", "HotExitButton"},
+        {"Help Knop", "HelpButtonPicture"},
+        {"Help Knop HOT", "HotHelpButton"},
+        {"Opties Knop", "OptionsButtonPicture"},
+        {"Opties Knop HOT", "HotOptionsButton"},
+        {"PrinterSetup Knop", "PrinterButtonPicture"},
+        {"PrinterSetup Knop HOT", "HotPrinterButton"},
+        {"QuickLists Knop", "QuickListButtonPicture"},
+        {"Quicklists Knop HOT", "HotQuickListButton"},
+        {"Addressen Knop", "AddressButtonPicture"},
+        {"Addressen Knop HOT", "HotAddressButton"},
+        {"Categorien Knop", "CategoriesButtonPicture"},
+        {"Categorien Knop HOT", "HotCategoriesButton"},
+        {"Users Knop", "UserButtonPicture"},
         {"Users Knop HOT", "HotUserButton"},
     };
     int n = 0;
@@ -75,12 +90,15 @@ QList<kzo::RecordField> makeRows()
                             n == 0 ? QStringLiteral("Plaatje bij producten in het hoofdscherm (OUD !)") : QString()));
         ++n;
     }
-    rows.append({QStringLiteral("Categorieen één regio"), QStringLiteral("CategorieEdit"), kzo::RecordField::Choice,
+    rows.append({QStringLiteral("Categorieen één regio"),
+                 QStringLiteral("CategorieEdit"),
+                 kzo::RecordField::Choice,
                  QStringLiteral("Sta het bewerken van categorieen toe als er maar één regio geselecteerd is, denk aan "
                                 "shops met een regio, of qorshop met één regio per klant. Foute instelling kan "
                                 "categorien beschadigen."),
                  0,
-                 {{QStringLiteral("Toegestaan"), QStringLiteral("J")}, {QStringLiteral("Niet toegestaan"), QStringLiteral("N")}}});
+                 {{QStringLiteral("Toegestaan"), QStringLiteral("J")},
+                  {QStringLiteral("Niet toegestaan"), QStringLiteral("N")}}});
     return rows;
 }
 
@@ -145,12 +163,13 @@ int addCustomer(Connection &c)
             if (id <= 0)
                 throw DbError(QStringLiteral("The new region got no id."));
             // Its category, parameters and number in one exchange.
-            c.execBatch({QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
-                                        "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
-                             .arg(id),
-                         QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')")
-                             .arg(id),
-                         QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id)});
+            c.execBatch(
+                {QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
+                                "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
+                     .arg(id),
+                 QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')")
+                     .arg(id),
+                 QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id)});
         },
         takeBack);
     return id;

@@ -2,10 +2,10 @@
 
 #include "db/connection.h"
 #include "db/datasetmodel.h"
+#include "db/query.h"
 #include "ordering/cart.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
-#include "db/query.h"
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
@@ -74,14 +74,13 @@ TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
 
     if (!data.OutOfStock->isOpen())
         data.OutOfStock->open();
-    m_model = new kzo::db::DatasetModel(data.OutOfStock,
-                                        {Column{QStringLiteral("SKU"), QStringLiteral("SKU"), 191},
-                                         Column{QStringLiteral("Requested"), QStringLiteral("Requested"), 70, false,
-                                                Column::Integer},
-                                         Column{QStringLiteral("Available"), QStringLiteral("Available"), 70, false,
-                                                Column::Integer},
-                                         Column{QStringLiteral("Description"), QStringLiteral("Description"), 422}},
-                                        this);
+    m_model = new kzo::db::DatasetModel(
+        data.OutOfStock,
+        {Column{QStringLiteral("SKU"), QStringLiteral("SKU"), 191},
+         Column{QStringLiteral("Requested"), QStringLiteral("Requested"), 70, false, Column::Integer},
+         Column{QStringLiteral("Available"), QStringLiteral("Available"), 70, false, Column::Integer},
+         Column{QStringLiteral("Description"), QStringLiteral("Description"), 422}},
+        this);
     GridView = new QTableView(Panel);
     GridView->setObjectName(QStringLiteral("GridView"));
     GridView->setModel(m_model);
@@ -106,8 +105,8 @@ TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
     };
     btnDelete = makeButton("btnDelete", QStringLiteral("Delete Products with insufficient stock from order"),
                            stockcheck::DeleteShort);
-    btnAmmend = makeButton("btnAmmend", QStringLiteral("Change quantities to available stock"),
-                           stockcheck::LowerToAvailable);
+    btnAmmend =
+        makeButton("btnAmmend", QStringLiteral("Change quantities to available stock"), stockcheck::LowerToAvailable);
     cxButton3 = makeButton("cxButton3", QStringLiteral("Cancel, return to selection"), stockcheck::Cancel);
 
     auto *layout = new QVBoxLayout(Panel);

@@ -27,7 +27,6 @@ class DatasetModel;
 
 namespace stockcheck {
 
-
 // The whole cart check: reads the cart against the live stock, and when
 // lines are short fills OutOfStock, shows the dialog and applies answer 1
 // or 4 to the cart (in a transaction of its own unless one is running);
@@ -48,9 +47,9 @@ public:
     QLabel *cxLabel1;
     QTableView *GridView;
     QLabel *cxLabel2;
-    kzo::ThemedButton *btnDelete;  // result 1
-    kzo::ThemedButton *btnAmmend;  // result 4
-    kzo::ThemedButton *cxButton3;  // result 2
+    kzo::ThemedButton *btnDelete; // result 1
+    kzo::ThemedButton *btnAmmend; // result 4
+    kzo::ThemedButton *cxButton3; // result 2
 
     kzo::db::DatasetModel *model() const { return m_model; }
 

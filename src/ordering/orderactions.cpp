@@ -60,8 +60,10 @@ std::optional<bool> shipCancelVisible(const QString &role, const QString &editio
 QString shippingComment(const QString &shippingText, const QString &extraComment)
 {
     const QString s = shippingText.trimmed().isEmpty() ? QStringLiteral("Not available") : shippingText;
-    const QString k = extraComment.trimmed().isEmpty() ? extraComment : QStringLiteral("Extra comment :\r") + extraComment;
-    return QStringLiteral("Order shipped from external warehouse\rShipping Information :\r") + s + QLatin1Char('\r') + k;
+    const QString k =
+        extraComment.trimmed().isEmpty() ? extraComment : QStringLiteral("Extra comment :\r") + extraComment;
+    return QStringLiteral("Order shipped from external warehouse\rShipping Information :\r") + s + QLatin1Char('\r')
+        + k;
 }
 
 void checkShippingTexts(Connection &c, const QString &shippingText, const QString &extraComment)
@@ -142,7 +144,13 @@ QStringList backToPending(const QString &id, const QString &status)
 Outcome shipOrder(Connection &c, int orderId, const QString &comments)
 {
     const QString id = fmtInt(orderId, 6);
-    enum { Claim, Noted, Lines, History, State };
+    enum {
+        Claim,
+        Noted,
+        Lines,
+        History,
+        State
+    };
     QList<kzo::db::StatementResult> ran;
     // Where the tables keep what a failed ship wrote, the undo puts the
     // order and its lines back to 'P' (only when this ship claimed it).
@@ -158,16 +166,16 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
     };
     c.allOrNothing(
         [&] {
-            c.commitWith({QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
-                             + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
-                         claimNoted,
-                         QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
-                             + QStringLiteral(" AND ") + ifClaimed,
-                         historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
-                         // Why a claim changed no row.
-                         QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ")
-                             + id},
-                        ran);
+            c.commitWith(
+                {QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
+                     + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
+                 claimNoted,
+                 QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
+                     + QStringLiteral(" AND ") + ifClaimed,
+                 historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
+                 // Why a claim changed no row.
+                 QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ") + id},
+                ran);
         },
         undo, Connection::Begin::WithNextStatement);
     if (claimTook(ran))
@@ -182,7 +190,14 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
 Outcome cancelOrder(Connection &c, int orderId)
 {
     const QString id = fmtInt(orderId, 6);
-    enum { Claim, Noted, Lines, Stock, LineStatus, History };
+    enum {
+        Claim,
+        Noted,
+        Lines,
+        Stock,
+        LineStatus,
+        History
+    };
     QList<kzo::db::StatementResult> ran;
     bool stockTakenBack = false;
     // The lines (product, quantity) whose stock went back and was not
@@ -227,13 +242,13 @@ Outcome cancelOrder(Connection &c, int orderId)
             .arg(orderId)
             .arg(parts.isEmpty() ? QString()
                                  : QStringLiteral(", with stock given back (") + parts.join(QStringLiteral(", "))
-                                       + QLatin1Char(')'));
+                         + QLatin1Char(')'));
     };
     // The stock of all lines goes back in one statement over the lines as
     // they are now (not as a list showed them earlier), a product named on
     // several lines getting the sum of their quantities.
-    const QString lineFilter = QStringLiteral(" WHERE order_id = ") + id
-        + QStringLiteral(" AND product_id IS NOT NULL AND ") + ifClaimed;
+    const QString lineFilter =
+        QStringLiteral(" WHERE order_id = ") + id + QStringLiteral(" AND product_id IS NOT NULL AND ") + ifClaimed;
     const QStringList statements{
         QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = ") + id
             + QStringLiteral(" AND order_status = 'P'"),
@@ -247,7 +262,8 @@ Outcome cancelOrder(Connection &c, int orderId)
                              "SET p.product_in_stock = p.product_in_stock + l.quantity"),
         QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'X' WHERE order_id = ") + id
             + QStringLiteral(" AND ") + ifClaimed,
-        historyInsertIfClaimed(c, orderId, QStringLiteral("X"), QStringLiteral("Order cancelled by external warehouse")),
+        historyInsertIfClaimed(c, orderId, QStringLiteral("X"),
+                               QStringLiteral("Order cancelled by external warehouse")),
     };
     // Two cancels giving stock back to the same products may lock them in
     // opposite orders; the server then ends one of them whole (nothing
@@ -329,8 +345,7 @@ QString historyStatusCaption(const QString &code)
 
 OrderGridModel::OrderGridModel(kzo::db::Dataset *dataset, const QList<Column> &columns, QObject *parent)
     : kzo::db::DatasetModel(dataset, columns, parent)
-{
-}
+{ }
 
 QString OrderGridModel::cellText(int row, int column) const
 {
@@ -368,8 +383,7 @@ QVariant OrderGridModel::data(const QModelIndex &index, int role) const
             return QVariant::fromValue(it.value());
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return DatasetModel::data(index, role);
 }
@@ -454,7 +468,8 @@ TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
     ShipMemo = new QPlainTextEdit(Panel);
     ShipMemo->setObjectName(QStringLiteral("ShipMemo"));
     ShipMemo->setTabChangesFocus(true);
-    auto *shipLabel = new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), Panel);
+    auto *shipLabel =
+        new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), Panel);
     shipLabel->setObjectName(QStringLiteral("lblShipping"));
     shipLabel->setBuddy(ShipMemo);
     ShipMemo->setAccessibleName(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track & Trace code)"));
@@ -651,9 +666,9 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
     cxMemo1->setVisible(staff);
     btnComment->setVisible(staff);
     // Delivery instructions: staff change them while the order is pending
-        // and not yet sent on; they are stored on OK, dropped on Escape.
-    m_deliveryEditable = staff
-        && orderactions::deliveryInstructionsEditable(m_orderStatus, order.value(QStringLiteral("xmlverstuurd")));
+    // and not yet sent on; they are stored on OK, dropped on Escape.
+    m_deliveryEditable =
+        staff && orderactions::deliveryInstructionsEditable(m_orderStatus, order.value(QStringLiteral("xmlverstuurd")));
     if (m_deliveryEditable) {
         memDeliveryInstr->setReadOnly(false);
         kzo::limitLength(memDeliveryInstr, 250); // the column holds 250 characters
@@ -718,11 +733,12 @@ QLabel *TdlgOrderDetail::buildHistory()
     HistoryView->setObjectName(QStringLiteral("HistoryView"));
     HistoryView->setAccessibleName(QStringLiteral("Order history"));
     historyLabel->setBuddy(HistoryView);
-    auto *history = new OrderGridModel(m_data.dbOrderStatus,
-                                       {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},
-                                        {QStringLiteral("Status"), QStringLiteral("order_status_code"), 80},
-                                        {QStringLiteral("comments"), QStringLiteral("comments"), 330}},
-                                       this);
+    auto *history =
+        new OrderGridModel(m_data.dbOrderStatus,
+                           {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},
+                            {QStringLiteral("Status"), QStringLiteral("order_status_code"), 80},
+                            {QStringLiteral("comments"), QStringLiteral("comments"), 330}},
+                           this);
     history->setDisplay(QStringLiteral("order_status_code"),
                         [](const QVariant &v) { return orderactions::historyStatusCaption(v.toString()); });
     history->setDisplay(QStringLiteral("comments"), [](const QVariant &v) { return shownText(v.toString()); });
@@ -753,8 +769,9 @@ void TdlgOrderDetail::done(int result)
                 m_deliveryShown = memDeliveryInstr->toPlainText();
                 m_orderChanged = true;
             } else {
-                ShowMessageDialog(this, QStringLiteral("The order has been sent on meanwhile; its delivery "
-                                                       "instructions can no longer be changed."));
+                ShowMessageDialog(this,
+                                  QStringLiteral("The order has been sent on meanwhile; its delivery "
+                                                 "instructions can no longer be changed."));
             }
         } catch (const DbError &e) {
             ShowDbError(this, e);
@@ -803,8 +820,8 @@ void TdlgOrderDetail::URLLabelClick()
 
 std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data)
 {
-    const bool staff = data.qryUsers->isOpen()
-        && orderactions::isStaff(data.qryUsers->asString(QStringLiteral("function")));
+    const bool staff =
+        data.qryUsers->isOpen() && orderactions::isStaff(data.qryUsers->asString(QStringLiteral("function")));
     auto dlg = std::make_unique<TdlgOrderDetail>(data, staff, owner);
     paintDialog(dlg.get(), dlg->Panel);
     kzo::themeButton(dlg->btnOK);

@@ -99,8 +99,7 @@ Report orderReport(const Docs &docs, const QString &title)
     return r;
 }
 
-template <typename F>
-void reportErrors(QWidget *owner, F &&action)
+template <typename F> void reportErrors(QWidget *owner, F &&action)
 {
     try {
         action();
@@ -237,9 +236,11 @@ Report orderConfirmationReport(const QList<OrderDocument> &orders)
     h.height = 99.5;
     h.addPicture(6.6, 1.1, 56.6, 25.9, logo(docs));
     h.addLabel(67.2, 2.6, f24, QStringLiteral("Order Confirmation"), 100.0);
-    h.addText(168.5, 5.0, 21.4, 0, f11,
-              docText(docs, [](const OrderDocument &d) { return kzo::formatDateTime(QStringLiteral("dd/mm/yyyy"), d.orderdate); }),
-              Qt::AlignRight | Qt::AlignTop);
+    h.addText(
+        168.5, 5.0, 21.4, 0, f11,
+        docText(docs,
+                [](const OrderDocument &d) { return kzo::formatDateTime(QStringLiteral("dd/mm/yyyy"), d.orderdate); }),
+        Qt::AlignRight | Qt::AlignTop);
 
     h.addLabel(6.3, 27.5, f12, QStringLiteral("From :"), 40.0);
     h.addBox(6.3, 33.6, 84.1, 61.1);
@@ -262,13 +263,15 @@ Report orderConfirmationReport(const QList<OrderDocument> &orders)
     h.addText(tx, 48.7, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_1; }));
     h.addText(tx, 54.0, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_2; }));
     h.addText(tx, 59.5, 122.2 - tx - 0.5, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.zip; }));
-    h.addText(122.2, 59.5, tx + tw - 122.2, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.city; }));
+    h.addText(122.2, 59.5, tx + tw - 122.2, 0, f12,
+              docText(docs, [](const OrderDocument &d) { return d.shipTo.city; }));
     h.addText(tx, 65.4, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.country; }));
     h.addText(tx, 71.4, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.phone_1; }));
     h.addText(tx, 78.6, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.user_email; }));
 
     h.addLabel(7.4, 89.2, f11, QStringLiteral("Order ID :"), 17.5);
-    h.addText(25.1, 89.2, 60.0, 0, f11, docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
+    h.addText(25.1, 89.2, 60.0, 0, f11,
+              docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
     h.addLabel(94.7, 89.2, f11, QStringLiteral("Customer Ref :"), 28.5);
     h.addText(123.7, 89.2, 71.2, 0, f11, docText(docs, [](const OrderDocument &d) { return d.customerref; }));
 
@@ -366,11 +369,11 @@ Report deliveryNoteReport(const QList<OrderDocument> &orders)
     h.addText(25.7, 73.6, aw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.phone_1; }));
 
     h.addLabel(112.4, 34.9, f11, QStringLiteral("Order ID :"), 17.5);
-    h.addText(130.2, 34.9, 64.0, 0, f11, docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
+    h.addText(130.2, 34.9, 64.0, 0, f11,
+              docText(docs, [](const OrderDocument &d) { return QString::number(d.order_id); }));
     h.addLabel(112.4, 41.5, f11, QStringLiteral("Order date"), 22.5);
-    h.addText(135.2, 41.5, 59.0, 0, f11, docText(docs, [](const OrderDocument &d) {
-                  return kzo::db::dateTimeText(d.orderdate);
-              }));
+    h.addText(135.2, 41.5, 59.0, 0, f11,
+              docText(docs, [](const OrderDocument &d) { return kzo::db::dateTimeText(d.orderdate); }));
     h.addLabel(112.4, 49.5, f11, QStringLiteral("Subgroup"), 22.5);
     h.addText(135.2, 49.5, 59.0, 0, f11, docText(docs, [](const OrderDocument &d) { return d.country_name; }));
 
@@ -416,8 +419,10 @@ Report palletNoteReport(const QList<OrderDocument> &orders)
     dt.height = 160.9;
     const qreal x = 24.3, w = 239.4, fh = 14.6;
     dt.addText(x, 4.0, w, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.company; }));
-    dt.addText(x, 20.6, 100.5 - x - 0.5, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.first_name; }));
-    dt.addText(100.5, 20.6, x + w - 100.5, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.last_name; }));
+    dt.addText(x, 20.6, 100.5 - x - 0.5, fh, big,
+               docText(docs, [](const OrderDocument &d) { return d.shipTo.first_name; }));
+    dt.addText(100.5, 20.6, x + w - 100.5, fh, big,
+               docText(docs, [](const OrderDocument &d) { return d.shipTo.last_name; }));
     dt.addText(x, 36.2, w, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_1; }));
     dt.addText(x, 52.4, w, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_2; }));
     dt.addText(x, 69.3, 93.1 - x - 0.5, fh, big, docText(docs, [](const OrderDocument &d) { return d.shipTo.zip; }));
@@ -427,9 +432,11 @@ Report palletNoteReport(const QList<OrderDocument> &orders)
 
     // Below: the delivery instructions and the note to the warehouse.
     dt.addLabel(26.7, 122.8, f12, QStringLiteral("Delivery note :"), 80.0);
-    dt.addText(25.7, 129.4, 0, 5.0, f12, docText(docs, [](const OrderDocument &d) { return d.deliveryinstr; })).grow = true;
+    dt.addText(25.7, 129.4, 0, 5.0, f12, docText(docs, [](const OrderDocument &d) { return d.deliveryinstr; })).grow =
+        true;
     dt.addLabel(25.7, 139.2, f12, QStringLiteral("Customer note :"), 80.0);
-    dt.addText(25.4, 147.4, 0, 5.0, f12, docText(docs, [](const OrderDocument &d) { return d.customer_note; })).grow = true;
+    dt.addText(25.4, 147.4, 0, 5.0, f12, docText(docs, [](const OrderDocument &d) { return d.customer_note; })).grow =
+        true;
     return r;
 }
 
@@ -473,9 +480,9 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
 {
     if (!grid || !grid->model())
         return;
-    const QString chosen = kzo::askSaveFile(owner, proposedOrderExportName(),
-                                            {QStringLiteral("Excel workbook (*.xlsx)"), QStringLiteral("All files (*)")},
-                                            QStringLiteral("XLSX"));
+    const QString chosen = kzo::askSaveFile(
+        owner, proposedOrderExportName(), {QStringLiteral("Excel workbook (*.xlsx)"), QStringLiteral("All files (*)")},
+        QStringLiteral("XLSX"));
     if (chosen.isEmpty())
         return;
     const QString path = kzo::withXlsxExtension(chosen);
@@ -521,8 +528,8 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
             QString text = model->data(idx, Qt::DisplayRole).toString();
             if (auto *delegate = qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForColumn(idx.column())))
                 text = delegate->displayText(model->data(idx, Qt::DisplayRole), locale);
-            if (text.isEmpty() && table && model == table && idx.column() < table->columns().size() &&
-                table->columns().at(idx.column()).kind == kzo::db::Column::Check) {
+            if (text.isEmpty() && table && model == table && idx.column() < table->columns().size()
+                && table->columns().at(idx.column()).kind == kzo::db::Column::Check) {
                 const QVariant v = model->data(idx, Qt::EditRole);
                 if (!v.isNull())
                     text = Dataset::toBool(v) ? QStringLiteral("Yes") : QStringLiteral("No");

@@ -84,8 +84,8 @@ QString filterCondition(const kzo::db::Connection &conn, const Fields &f, const 
                                      f.orderText);
         };
         c = QStringLiteral("(customerref like ") + t("customerref");
-        for (const char *column : {"customer_note", "deliveryinstr", "personalmsg", "jos_vm_orders.order_id",
-                                   "jos_vm_orders.sendercomment"})
+        for (const char *column :
+             {"customer_note", "deliveryinstr", "personalmsg", "jos_vm_orders.order_id", "jos_vm_orders.sendercomment"})
             c += QStringLiteral("or ") + QLatin1String(column) + QStringLiteral(" like ") + t(column);
         c += QLatin1Char(')');
     }
@@ -105,7 +105,8 @@ QString filterCondition(const kzo::db::Connection &conn, const Fields &f, const 
     if (hasFrom || hasUntil) {
         // The first second of From's day up to the last second of Until's day.
         const QString from = hasFrom ? fmtInt(unixSeconds(QDateTime(f.from.date(), QTime(0, 0))), 8) : QString();
-        const QString until = hasUntil ? fmtInt(unixSeconds(QDateTime(f.until.date(), QTime(23, 59, 59))), 8) : QString();
+        const QString until =
+            hasUntil ? fmtInt(unixSeconds(QDateTime(f.until.date(), QTime(23, 59, 59))), 8) : QString();
         if (hasFrom && hasUntil)
             andAppend(c, QStringLiteral("cdate between ") + from + QStringLiteral(" and ") + until);
         else if (hasFrom)
@@ -460,7 +461,8 @@ void TfrmOrders::fitTextColumns()
         for (int r = 0; r < rows; ++r) {
             const QModelIndex i = m_orders->index(r, c);
             const int icon = m_orders->data(i, Qt::DecorationRole).isNull() ? 0 : 22;
-            fitted = std::max(fitted, cells.horizontalAdvance(m_orders->data(i, Qt::DisplayRole).toString()) + icon + 14);
+            fitted =
+                std::max(fitted, cells.horizontalAdvance(m_orders->data(i, Qt::DisplayRole).toString()) + icon + 14);
         }
         Orderview->setColumnWidth(c, std::max(m_columnWidths.at(c), std::min(fitted, 260)));
     }
@@ -499,15 +501,15 @@ void TfrmOrders::buildOrderLines()
     OrderLinesView = new QTableView(Panel);
     OrderLinesView->setObjectName(QStringLiteral("OrderLinesView"));
     OrderLinesView->setAccessibleName(QStringLiteral("Order lines"));
-    m_lines = new OrderGridModel(m_data.QryOrderLines,
-                                 {{QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 60, false, Column::Integer},
-                                  {QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 120},
-                                  {QStringLiteral("Description"), QStringLiteral("order_item_name"), 330},
-                                  {QStringLiteral("Unitprice"), QStringLiteral("product_item_price"), 90, false, Column::Money},
-                                  {QStringLiteral("Total price"), QStringLiteral("product_final_price"), 90, false,
-                                   Column::Money},
-                                  {QStringLiteral("Status"), QStringLiteral("order_status"), 90}},
-                                 this);
+    m_lines = new OrderGridModel(
+        m_data.QryOrderLines,
+        {{QStringLiteral("Quantity"), QStringLiteral("product_quantity"), 60, false, Column::Integer},
+         {QStringLiteral("SKU"), QStringLiteral("order_item_sku"), 120},
+         {QStringLiteral("Description"), QStringLiteral("order_item_name"), 330},
+         {QStringLiteral("Unitprice"), QStringLiteral("product_item_price"), 90, false, Column::Money},
+         {QStringLiteral("Total price"), QStringLiteral("product_final_price"), 90, false, Column::Money},
+         {QStringLiteral("Status"), QStringLiteral("order_status"), 90}},
+        this);
     m_lines->setAlignment(QStringLiteral("product_quantity"), Qt::AlignCenter);
     m_lines->setDisplay(QStringLiteral("order_status"),
                         [](const QVariant &v) { return orderactions::lineStatusCaption(v.toString()); });
@@ -590,8 +592,8 @@ orderfilters::Viewer TfrmOrders::viewer() const
     kzo::db::Query &u = *m_data.qryUsers;
     if (u.isOpen() && u.recNo() >= 0) {
         v.userId = int(u.asInt(QStringLiteral("id")));
-        v.moreCountry = u.isNull(QStringLiteral("more_country")) ? QStringLiteral("0")
-                                                                  : u.asString(QStringLiteral("more_country"));
+        v.moreCountry =
+            u.isNull(QStringLiteral("more_country")) ? QStringLiteral("0") : u.asString(QStringLiteral("more_country"));
         v.limitedShopper = u.asString(QStringLiteral("function")) == QLatin1String("Limited Shopper");
     }
     return v;
@@ -622,7 +624,8 @@ void TfrmOrders::Initialize()
 {
     try {
         kzo::db::Query &p = *m_data.dbParameters;
-        const bool showRef = regions::parameterRow(p, m_session.region()) >= 0 && p.hasField(QStringLiteral("ToonCustomerRef"))
+        const bool showRef = regions::parameterRow(p, m_session.region()) >= 0
+            && p.hasField(QStringLiteral("ToonCustomerRef"))
             && p.asString(QStringLiteral("ToonCustomerRef")) == QLatin1String("J");
         setRefColumnShown(showRef);
 
@@ -647,16 +650,17 @@ void TfrmOrders::Initialize()
     PendingFilter->clear();
 
     kzo::db::Query &u = *m_data.qryUsers;
-    const bool viewerType = u.isOpen() && u.recNo() >= 0
-        && u.asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
+    const bool viewerType =
+        u.isOpen() && u.recNo() >= 0 && u.asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
     btnExcel->setEnabled(!viewerType);
     btnOrderConfirmation->setEnabled(!viewerType);
     const QString r = role();
     btnXML->setVisible(r == QLatin1String("Shop Administrator") || r == QLatin1String("QOR Management"));
 
     const kzo::TTheme &t = kzo::theme();
-    for (kzo::ThemedButton *b : {btnThisWeek, btnLastWeek, btnThisMonth, btnLastMonth, btnPending, btnClearFilters,
-                                 cxButton1, cxButton2, btnOrderDetails, btnShip, btnCancel, btnXML, btnXMLresend, btnExcel})
+    for (kzo::ThemedButton *b :
+         {btnThisWeek, btnLastWeek, btnThisMonth, btnLastMonth, btnPending, btnClearFilters, cxButton1, cxButton2,
+          btnOrderDetails, btnShip, btnCancel, btnXML, btnXMLresend, btnExcel})
         kzo::themeButton(b, t);
     if (btnOrderConfirmation->isEnabled())
         for (kzo::ThemedButton *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote})
@@ -675,7 +679,6 @@ void TfrmOrders::ConnectionRestored()
     syncViewToDataset();
     OrderviewFocusedRecordChanged();
 }
-
 
 // ---- Columns
 
@@ -942,14 +945,9 @@ void TfrmOrders::btnShipClick()
         if (!answer.confirmed || !shipped)
             return;
         switch (*shipped) {
-        case orderactions::Outcome::Done:
-            break;
-        case orderactions::Outcome::NotHandedOver:
-            ShowMessageDialog(this, QString::fromLatin1(kNotProcessed));
-            break;
-        case orderactions::Outcome::NotPending:
-            ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending));
-            break;
+        case orderactions::Outcome::Done: break;
+        case orderactions::Outcome::NotHandedOver: ShowMessageDialog(this, QString::fromLatin1(kNotProcessed)); break;
+        case orderactions::Outcome::NotPending: ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending)); break;
         }
         reloadOrder(id);
     } catch (const DbError &e) {
@@ -962,7 +960,8 @@ void TfrmOrders::btnCancelClick()
     const int id = focusedOrderId();
     if (id < 0)
         return;
-    if (!AskYesNo(this, QStringLiteral("Are you sure this order needs to be cancelled, items will be return to stock ?"),
+    if (!AskYesNo(this,
+                  QStringLiteral("Are you sure this order needs to be cancelled, items will be return to stock ?"),
                   false))
         return;
     try {

@@ -28,8 +28,8 @@ namespace orderfilters {
 // Who is looking and where.
 struct Viewer
 {
-    int region = 0;          // the selected region: 0 all, -1 several, > 0 one
-    QString moreCountry;     // the account's further regions ("0" for none)
+    int region = 0;      // the selected region: 0 all, -1 several, > 0 one
+    QString moreCountry; // the account's further regions ("0" for none)
     int userId = 0;
     bool limitedShopper = false;
 };

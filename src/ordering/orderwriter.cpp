@@ -67,7 +67,7 @@ QStringList orderLockNames(const OrderRequest &req)
 // What one attempt has read and written so far; the steps below fill it in order.
 struct Attempt
 {
-    Attempt(Connection &c, const OrderRequest &r) : conn(c), req(r) {}
+    Attempt(Connection &c, const OrderRequest &r) : conn(c), req(r) { }
 
     Connection &conn;
     const OrderRequest &req;
@@ -89,8 +89,8 @@ struct Attempt
     // Where the tables keep each statement at once (MyISAM), the order is
     // written invisible to the order processor and handed over last; a
     // failure takes back by statements what was written.
-    bool handOverAtOnce = true;  // the order row shows only at the commit
-    QMap<int, qint64> stockTaken; // product_id -> quantity, once taken
+    bool handOverAtOnce = true;                     // the order row shows only at the commit
+    QMap<int, qint64> stockTaken;                   // product_id -> quantity, once taken
     QList<QPair<QString, qint64>> movedToWarehouse; // SKU, quantity: warehouse stock raised
     bool handedOver = false;
     kzo::db::NamedLocks *locks = nullptr; // where the tables have no row locks
@@ -185,14 +185,15 @@ void readProducts(Attempt &a)
     for (const cart::Line &l : a.lines)
         skus.append(l.sku);
     const QString skuList = sqlList(a.conn, skus);
-    const QString regions = a.warehouse ? QStringLiteral("%1, %2").arg(a.req.region).arg(a.warehouse)
-                                        : QString::number(a.req.region);
+    const QString regions =
+        a.warehouse ? QStringLiteral("%1, %2").arg(a.req.region).arg(a.warehouse) : QString::number(a.req.region);
     const QList<kzo::db::StatementResult> r = a.conn.execBatch(
         {QStringLiteral("SELECT product_id, product_sku, country_id, product_in_stock, product_publish, active "
                         "FROM jos_vm_product WHERE country_id IN (%1) AND product_sku IN (%2) "
                         "ORDER BY product_id FOR UPDATE")
              .arg(regions, skuList),
-         QStringLiteral("SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.country_id = %2 AND p.product_sku IN (%3)")
+         QStringLiteral(
+             "SELECT p.product_id, %1 FROM jos_vm_product p WHERE p.country_id = %2 AND p.product_sku IN (%3)")
              .arg(productrules::firstPriceSql(QStringLiteral("p.product_id")))
              .arg(a.req.region)
              .arg(skuList)});
@@ -260,7 +261,8 @@ QString takeStockSql(const QMap<int, qint64> &take)
     // row locks (MyISAM) is locked for the statement as a whole, so a
     // racing checkout cannot take one product and leave the other.
     const QString ids = idList(take);
-    return QStringLiteral("update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
+    return QStringLiteral(
+               "update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
         + ids + QStringLiteral(") and product_in_stock >= ") + amountByProduct(take, QStringLiteral("product_id"))
         + QStringLiteral(") enough on enough.n = %1 set p.product_in_stock = p.product_in_stock - ").arg(take.size())
         + amountByProduct(take, QStringLiteral("p.product_id")) + QStringLiteral(" where p.product_id in (") + ids
@@ -349,11 +351,12 @@ QString insertOrderSql(Attempt &a)
     a.userInfoId = conn.quote(a.addr("user_info_id").toString());
     const qint64 cdate = kzo::unixLocalNow();
     const qint64 mdate = kzo::unixLocalNow();
-    return QStringLiteral("INSERT INTO jos_vm_orders (user_id, order_number, country_id, cdate, mdate, customer_note, "
-                       "order_status, order_currency, order_tax, order_tax_details, order_shipping, "
-                       "order_shipping_tax, coupon_discount, order_discount, user_info_id, ip_address, deliveryinstr, "
-                       "personalmsg, sendercomment, customerref, emailversturen, vendor_id, ship_method_id, "
-                       "order_total, order_subtotal) VALUES (")
+    return QStringLiteral(
+               "INSERT INTO jos_vm_orders (user_id, order_number, country_id, cdate, mdate, customer_note, "
+               "order_status, order_currency, order_tax, order_tax_details, order_shipping, "
+               "order_shipping_tax, coupon_discount, order_discount, user_info_id, ip_address, deliveryinstr, "
+               "personalmsg, sendercomment, customerref, emailversturen, vendor_id, ship_method_id, "
+               "order_total, order_subtotal) VALUES (")
         + QStringList{QString::number(a.req.userId),
                       QStringLiteral("REPLACE(UUID(), '-', '')"),
                       QString::number(a.req.region),
@@ -458,16 +461,16 @@ QString insertLinesSql(Attempt &a)
         const Priced &p = a.priced[i];
         const qint64 lineCdate = kzo::unixLocalNow();
         const qint64 lineMdate = kzo::unixLocalNow();
-        rows.append(QLatin1Char('(')
-                    + QStringList{a.order, a.userInfoId, QStringLiteral("1"), conn.quote(l.sku),
-                                  conn.quote(l.description), QString::number(l.quantity), QStringLiteral("'EUR'"),
-                                  QStringLiteral("'P'"), QString::number(lineCdate), QString::number(lineMdate),
-                                  p.productId ? QString::number(*p.productId) : QStringLiteral("NULL"),
-                                  p.price ? money::unitsText(*p.price, money::Scale) : QStringLiteral("NULL"),
-                                  p.price ? money::unitsText(*p.price * l.quantity, money::Scale)
-                                          : QStringLiteral("NULL")}
-                          .join(QStringLiteral(", "))
-                    + QLatin1Char(')'));
+        rows.append(
+            QLatin1Char('(')
+            + QStringList{a.order, a.userInfoId, QStringLiteral("1"), conn.quote(l.sku), conn.quote(l.description),
+                          QString::number(l.quantity), QStringLiteral("'EUR'"), QStringLiteral("'P'"),
+                          QString::number(lineCdate), QString::number(lineMdate),
+                          p.productId ? QString::number(*p.productId) : QStringLiteral("NULL"),
+                          p.price ? money::unitsText(*p.price, money::Scale) : QStringLiteral("NULL"),
+                          p.price ? money::unitsText(*p.price * l.quantity, money::Scale) : QStringLiteral("NULL")}
+                  .join(QStringLiteral(", "))
+            + QLatin1Char(')'));
     }
     return QStringLiteral("INSERT INTO jos_vm_order_item (order_id, user_info_id, vendor_id, order_item_sku, "
                           "order_item_name, product_quantity, order_item_currency, order_status, cdate, mdate, "
@@ -520,15 +523,52 @@ QString insertAddressRowsSql(Attempt &a)
     const QVariant user = a.req.userId;
     const QVariant none;
     const QVariant blank = QStringLiteral(" ");
-    const QString shipTo = row({a.orderId, user, QStringLiteral("ST"), none, company, a.addr("title"), last, first,
-                                middle, a.addr("address_1"), a.addr("address_2"), a.addr("city"), a.addr("zip"),
-                                a.addr("country"), a.addr("user_email"), a.addr("extra_field_1"), a.addr("phone_1"),
-                                a.addr("fax"), none, none, none, none, none});
-    const QString billTo =
-        row({a.orderId, user, QStringLiteral("BT"), a.bt("address_type_name"), a.bt("company"), a.bt("title"),
-             a.bt("last_name"), a.bt("first_name"), a.bt("middle_name"), a.bt("address_1"), a.bt("address_2"),
-             a.bt("city"), a.bt("zip"), a.bt("country"), a.req.userEmail, blank, a.bt("phone_1"), a.bt("fax"), blank,
-             blank, blank, blank, blank});
+    const QString shipTo = row({a.orderId,
+                                user,
+                                QStringLiteral("ST"),
+                                none,
+                                company,
+                                a.addr("title"),
+                                last,
+                                first,
+                                middle,
+                                a.addr("address_1"),
+                                a.addr("address_2"),
+                                a.addr("city"),
+                                a.addr("zip"),
+                                a.addr("country"),
+                                a.addr("user_email"),
+                                a.addr("extra_field_1"),
+                                a.addr("phone_1"),
+                                a.addr("fax"),
+                                none,
+                                none,
+                                none,
+                                none,
+                                none});
+    const QString billTo = row({a.orderId,
+                                user,
+                                QStringLiteral("BT"),
+                                a.bt("address_type_name"),
+                                a.bt("company"),
+                                a.bt("title"),
+                                a.bt("last_name"),
+                                a.bt("first_name"),
+                                a.bt("middle_name"),
+                                a.bt("address_1"),
+                                a.bt("address_2"),
+                                a.bt("city"),
+                                a.bt("zip"),
+                                a.bt("country"),
+                                a.req.userEmail,
+                                blank,
+                                a.bt("phone_1"),
+                                a.bt("fax"),
+                                blank,
+                                blank,
+                                blank,
+                                blank,
+                                blank});
     return QStringLiteral("INSERT INTO jos_vm_order_user_info (") + columns.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES ") + shipTo + QStringLiteral(", ") + billTo;
 }
@@ -560,15 +600,15 @@ QString refusedText(Connection &conn, const OrderRequest &req)
         QString text;
         const char *field;
     } fields[] = {
-        {"customerref", req.texts.referenceShown ? req.texts.reference.trimmed() : QString(), "Ref / Documentnr Client"},
+        {"customerref", req.texts.referenceShown ? req.texts.reference.trimmed() : QString(),
+         "Ref / Documentnr Client"},
         {"customer_note", req.texts.customerNote, "Comment to Warehouse"},
         {"deliveryinstr", deliveryInstruction(req.texts), "Delivery Instruction"},
         {"sendercomment", req.texts.senderComment, "Comment from sender to end customer"},
         {"personalmsg", req.texts.personalMessage, "Content Compliments card"},
     };
     for (const auto &f : fields) {
-        const QString why =
-            conn.refusal(orders, QString::fromLatin1(f.column), f.text, QString::fromLatin1(f.field));
+        const QString why = conn.refusal(orders, QString::fromLatin1(f.column), f.text, QString::fromLatin1(f.field));
         if (!why.isEmpty())
             return why;
     }
@@ -643,9 +683,10 @@ void writeRest(Attempt &a)
         if (handOver < 0 || ran.size() <= handOver || ran.at(handOver).rowsAffected != 1)
             throw;
         a.handedOver = true;
-        throw DbError(e.message() + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
-                                                   "not be emptied: please remove its lines before ordering again.")
-                                        .arg(a.orderId),
+        throw DbError(e.message()
+                          + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
+                                           "not be emptied: please remove its lines before ordering again.")
+                                .arg(a.orderId),
                       e.sql(), e.nativeCode());
     }
     if (release >= 0)
@@ -672,8 +713,8 @@ Connection::Compensation undoOf(Attempt &a)
         if (a.orderId > 0) {
             for (const char *t : {"jos_vm_order_user_info", "jos_vm_order_history", "jos_vm_order_item"})
                 statements << QStringLiteral("DELETE FROM %1 WHERE order_id = %2").arg(QString::fromLatin1(t), a.order);
-            statements << QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0")
-                              .arg(a.order);
+            statements
+                << QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0").arg(a.order);
         }
         const int orderDone = int(statements.size());
         if (c.transactional({QStringLiteral("jos_vm_product")})) {
@@ -720,8 +761,8 @@ Connection::Compensation undoOf(Attempt &a)
             stock.append(QStringLiteral("%1 x %2 added to the warehouse region").arg(m.second).arg(m.first));
         QString left;
         if (a.orderId > 0)
-            left += QStringLiteral("Order %1 was written in part and not handed to the order processor. ")
-                        .arg(a.orderId);
+            left +=
+                QStringLiteral("Order %1 was written in part and not handed to the order processor. ").arg(a.orderId);
         if (!stock.isEmpty())
             left += QStringLiteral("Stock taken and not given back: ") + stock.join(QStringLiteral(", "))
                 + QStringLiteral(". ");

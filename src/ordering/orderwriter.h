@@ -65,16 +65,16 @@ struct OrderTexts
     QString customerNote;       // comment to the warehouse
     QString delivery1, delivery2, delivery3;
     QString senderComment;
-    QString personalMessage;    // compliments card
+    QString personalMessage; // compliments card
 };
 
 // Everything an order is written from.
 struct OrderRequest
 {
     int userId = 0;
-    QString userEmail;   // the bill-to row's e-mail
-    int region = 0;      // the selected region: the order's region, stock taken from it
-    QString userInfoId;  // the delivery address (jos_vm_user_info.user_info_id)
+    QString userEmail;  // the bill-to row's e-mail
+    int region = 0;     // the selected region: the order's region, stock taken from it
+    QString userInfoId; // the delivery address (jos_vm_user_info.user_info_id)
     OrderTexts texts;
 };
 

@@ -23,11 +23,11 @@
 #include <algorithm>
 #include <cmath>
 
-using kzo::GradientPanel;
-using kzo::ThemedButton;
 using kzo::addPanel;
+using kzo::GradientPanel;
 using kzo::namedButton;
 using kzo::pixelFont;
+using kzo::ThemedButton;
 using kzo::db::DbError;
 
 namespace {
@@ -355,8 +355,8 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner)
     auto *layout = new QVBoxLayout(Panel);
     layout->setContentsMargins(37, 24, 12, 12);
     layout->setSpacing(12);
-    for (ThemedButton *b : {btnProductDetails, btnStockReport, btnRankingReport, btnOrderDetailReport,
-                            btnProductRequests}) {
+    for (ThemedButton *b :
+         {btnProductDetails, btnStockReport, btnRankingReport, btnOrderDetailReport, btnProductRequests}) {
         b->setFixedSize(361, 49);
         b->setFont(pixelFont(b->font(), 16));
         layout->addWidget(b, 0, Qt::AlignLeft);
@@ -397,18 +397,12 @@ void TdlgProductOptions::keyPressEvent(QKeyEvent *event)
 int productOptionFromResult(int dialogResult)
 {
     switch (dialogResult) {
-    case 1:
-        return 1; // product screen
-    case 3:
-        return 2; // stock list
-    case 2:
-        return 3; // ranking
-    case 5:
-        return 4; // product-order detail
-    case 6:
-        return 5; // product requests, opened by the dialog
-    default:
-        return 0; // "Back (F5)" (4) or closed otherwise
+    case 1: return 1;  // product screen
+    case 3: return 2;  // stock list
+    case 2: return 3;  // ranking
+    case 5: return 4;  // product-order detail
+    case 6: return 5;  // product requests, opened by the dialog
+    default: return 0; // "Back (F5)" (4) or closed otherwise
     }
 }
 

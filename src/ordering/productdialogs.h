@@ -39,13 +39,13 @@ public:
     explicit TdlgProductDetail(QWidget *owner = nullptr);
 
     kzo::GradientPanel *Panel;
-    QLabel *cxLabel1;          // "SKU :"
-    QLabel *lblSKU;            // product_sku
-    QLabel *lblName;           // product_name
-    TPictureView *ImageView;   // the picture, hidden without a picture row
-    QLabel *cxLabel2;          // "Short Description"
-    QPlainTextEdit *cxDBMemo1; // product_s_desc
-    QLabel *lblPrice;          // "Price per piece : € ..." or hidden
+    QLabel *cxLabel1;                // "SKU :"
+    QLabel *lblSKU;                  // product_sku
+    QLabel *lblName;                 // product_name
+    TPictureView *ImageView;         // the picture, hidden without a picture row
+    QLabel *cxLabel2;                // "Short Description"
+    QPlainTextEdit *cxDBMemo1;       // product_s_desc
+    QLabel *lblPrice;                // "Price per piece : € ..." or hidden
     QTableWidget *cxDBVerticalGrid1; // rows GridVrijVeld1..8, hidden unless captioned
     kzo::ThemedButton *btnOK;
 
@@ -99,12 +99,12 @@ public:
     explicit TdlgProductOptions(QWidget *owner = nullptr);
 
     kzo::GradientPanel *Panel;
-    kzo::ThemedButton *btnProductDetails;      // "Product Details", result 1
-    kzo::ThemedButton *btnStockReport;         // "Stock Report", result 3
-    kzo::ThemedButton *btnRankingReport;       // "Product Ranking Report", result 2
-    kzo::ThemedButton *btnOrderDetailReport;   // "Product-Order Detail Report", result 5
-    kzo::ThemedButton *btnProductRequests;     // hidden; result 6
-    kzo::ThemedButton *btnBack;                // "Back (F5)", result 4
+    kzo::ThemedButton *btnProductDetails;    // "Product Details", result 1
+    kzo::ThemedButton *btnStockReport;       // "Stock Report", result 3
+    kzo::ThemedButton *btnRankingReport;     // "Product Ranking Report", result 2
+    kzo::ThemedButton *btnOrderDetailReport; // "Product-Order Detail Report", result 5
+    kzo::ThemedButton *btnProductRequests;   // hidden; result 6
+    kzo::ThemedButton *btnBack;              // "Back (F5)", result 4
 
     // Escape and F5: click "Back (F5)".
     void Action1Execute();

@@ -29,19 +29,19 @@
 
 #include <algorithm>
 
-using kzo::GradientPanel;
-using kzo::ThemedButton;
 using kzo::addPanel;
+using kzo::GradientPanel;
 using kzo::namedButton;
 using kzo::namedLabel;
 using kzo::pixelFont;
+using kzo::ThemedButton;
 using kzo::db::Column;
 using kzo::db::Connection;
 using kzo::db::Dataset;
 using kzo::db::DatasetModel;
 using kzo::db::DbError;
-using kzo::db::Query;
 using kzo::db::fmtInt;
+using kzo::db::Query;
 
 QString QuickListText::deleteItem(const QString &sku)
 {
@@ -246,36 +246,40 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
         return QStringLiteral("The quick list \"%1\" may have been saved in part.").arg(description);
     };
     try {
-        c.allOrNothing([&] {
-        if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
-            throw DbError(QuickListText::DescriptionExists);
-        QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
-                                                 "VALUES (%1, %2, %3)")
-                                      .arg(QString::number(user), c.quote(description),
-                                           permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
-        listId = insert.lastInsertId().toLongLong();
-        if (listId <= 0)
-            throw DbError(QStringLiteral("The new quick list could not be read back."));
+        c.allOrNothing(
+            [&] {
+                if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
+                    throw DbError(QuickListText::DescriptionExists);
+                QSqlQuery insert =
+                    c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
+                                          "VALUES (%1, %2, %3)")
+                               .arg(QString::number(user), c.quote(description),
+                                    permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
+                listId = insert.lastInsertId().toLongLong();
+                if (listId <= 0)
+                    throw DbError(QStringLiteral("The new quick list could not be read back."));
 
-        const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
-        const int descCol = cart->fieldIndex(QStringLiteral("description"));
-        const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
-        // Every line in one statement; the texts substituted in one pass, so
-        // a marker such as "%1" in a description stays text.
-        QStringList rows;
-        for (int r = 0; r < cart->recordCount(); ++r) {
-            const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
-            rows << QStringLiteral("(%1, %2, %3, %4, %5)")
-                        .arg(QString::number(listId), QString::number(r + 1),
-                             c.literal(Dataset::toText(cart->valueAt(r, skuCol))), c.literal(cart->valueAt(r, descCol)),
-                             QString::number(quantity));
-        }
-        if (!rows.isEmpty())
-            c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
-                   + rows.join(QStringLiteral(", ")));
-        if (move)
-            cart::emptyCart(c, int(user));
-        }, undo);
+                const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
+                const int descCol = cart->fieldIndex(QStringLiteral("description"));
+                const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
+                // Every line in one statement; the texts substituted in one pass, so
+                // a marker such as "%1" in a description stays text.
+                QStringList rows;
+                for (int r = 0; r < cart->recordCount(); ++r) {
+                    const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
+                    rows << QStringLiteral("(%1, %2, %3, %4, %5)")
+                                .arg(QString::number(listId), QString::number(r + 1),
+                                     c.literal(Dataset::toText(cart->valueAt(r, skuCol))),
+                                     c.literal(cart->valueAt(r, descCol)), QString::number(quantity));
+                }
+                if (!rows.isEmpty())
+                    c.exec(QStringLiteral(
+                               "INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
+                           + rows.join(QStringLiteral(", ")));
+                if (move)
+                    cart::emptyCart(c, int(user));
+            },
+            undo);
     } catch (...) {
         refreshQuietly(data, move);
         throw;
@@ -369,8 +373,8 @@ namespace {
 void deleteList(TMainData &data, qint64 id)
 {
     Connection &c = *data.MyConnection;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT user_id, description, permanent FROM jos_kzo_quicklists WHERE id = %1")
-                             .arg(id));
+    QSqlQuery q =
+        c.exec(QStringLiteral("SELECT user_id, description, permanent FROM jos_kzo_quicklists WHERE id = %1").arg(id));
     if (!q.next())
         return;
     const QString restore = QStringLiteral("INSERT INTO jos_kzo_quicklists (id, user_id, description, permanent) "
@@ -480,8 +484,8 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
 
     cxButton4 = namedButton(QStringLiteral("cxButton4"),
                             QStringLiteral("Save with selected Quantities (Shoppingcart kept)"), Panel);
-    cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Save without Quantities (Shoppingcart kept)"),
-                            Panel);
+    cxButton2 =
+        namedButton(QStringLiteral("cxButton2"), QStringLiteral("Save without Quantities (Shoppingcart kept)"), Panel);
     cxButton1 = namedButton(QStringLiteral("cxButton1"),
                             QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
     // The caption in two lines: on one it is wider than the dialog.
@@ -718,7 +722,8 @@ TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(
     QuicklistView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     QuicklistView->horizontalHeader()->setMinimumSectionSize(63);
     setColumnWidths(QuicklistView, listColumns);
-    QuicklistView->setColumnWidth(1, std::max(listColumns[1].width, QuicklistView->horizontalHeader()->sectionSizeHint(1)));
+    QuicklistView->setColumnWidth(
+        1, std::max(listColumns[1].width, QuicklistView->horizontalHeader()->sectionSizeHint(1)));
     followDataset(QuicklistView, data.dbQuickLists);
 
     QuickListItemView = new TQuickListItemView(Panel);

@@ -111,8 +111,7 @@ void refreshQuickLists(TMainData &data);
 // empty when it may be used, otherwise the message to show. The trimmed text
 // must not be empty and must not equal (letter case counts) the stored
 // description of a list other than `exceptId`.
-QString quickListDescriptionProblem(const kzo::db::Dataset &lists, const QString &typed,
-                                    const QVariant &exceptId = {});
+QString quickListDescriptionProblem(const kzo::db::Dataset &lists, const QString &typed, const QVariant &exceptId = {});
 
 // Saves the logged-in user's cart (the rows of dbShoppingCart, in order) as a
 // new list with the description as typed; items get line 1, 2, ... and the
@@ -123,7 +122,11 @@ QString quickListDescriptionProblem(const kzo::db::Dataset &lists, const QString
 // (for a move) and on its first row. Returns the new list's id.
 int saveCartToQuickList(TMainData &data, const QString &description, bool permanent, QuickListSave mode);
 
-enum class QuickListChoice { NotFound, Empty, Loaded };
+enum class QuickListChoice {
+    NotFound,
+    Empty,
+    Loaded
+};
 // The selector's choice: positions dbQuickLists on the list; for a list with
 // items writes the quantity of each item that has a card into userselection
 // (one statement; where a SKU is listed twice, its last line counts), then
@@ -132,8 +135,7 @@ enum class QuickListChoice { NotFound, Empty, Loaded };
 // (not published in the region) go into `withoutCard` as "SKU description",
 // in list order; their quantities are not written, so the total counts only
 // what the add-to-cart can cart.
-QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region,
-                              QStringList *withoutCard = nullptr);
+QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region, QStringList *withoutCard = nullptr);
 
 // Deletes a one-time list and its items ("DELETE FROM jos_kzo_quicklists_items
 // where id = ..." and the list's row); a permanent or unknown list stays.
@@ -162,9 +164,9 @@ public:
     bool checkValidity();
 
     kzo::GradientPanel *Panel;
-    QLabel *cxLabel1;          // "Save / Move Cart to Quicklist"
-    QTableView *cxGrid1;       // "Existing Quicklists"
-    QLabel *cxLabel2;          // "Name quicklist :"
+    QLabel *cxLabel1;    // "Save / Move Cart to Quicklist"
+    QTableView *cxGrid1; // "Existing Quicklists"
+    QLabel *cxLabel2;    // "Name quicklist :"
     QLineEdit *DescriptionEdit;
     kzo::ThemedButton *cxButton4; // save with quantities (6)
     kzo::ThemedButton *cxButton2; // save without quantities (4)

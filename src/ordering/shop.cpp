@@ -40,7 +40,8 @@ QStringList cardColumnsAndJoins()
     return {
         QStringLiteral("SELECT jos_vm_product.product_id, product_sku, product_name, product_in_stock, "
                        "userselection.quantity, (jos_kzo_pictures.sku is not null) as has_picture, ")
-            + productrules::firstPriceSql(QStringLiteral("jos_vm_product.product_id")) + QStringLiteral(" as product_price"),
+            + productrules::firstPriceSql(QStringLiteral("jos_vm_product.product_id"))
+            + QStringLiteral(" as product_price"),
         QStringLiteral("from jos_vm_product"),
         QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku) "),
         QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
@@ -51,22 +52,25 @@ QStringList cardColumnsAndJoins()
 
 QStringList regionCardSql()
 {
-    return cardColumnsAndJoins() + QStringList{
-        QStringLiteral("where product_publish = 'Y' and country_id = :region"),
-        QStringLiteral(" and exists (select 1 from jos_vm_product_category_xref x "
-                       "where x.product_id = jos_vm_product.product_id)"),
-        QStringLiteral("order by product_sku"),
-    };
+    return cardColumnsAndJoins()
+        + QStringList{
+            QStringLiteral("where product_publish = 'Y' and country_id = :region"),
+            QStringLiteral(" and exists (select 1 from jos_vm_product_category_xref x "
+                           "where x.product_id = jos_vm_product.product_id)"),
+            QStringLiteral("order by product_sku"),
+        };
 }
 
 QStringList quickListCardSql(int region, int listId)
 {
-    return cardColumnsAndJoins() + QStringList{
-        QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtInt(region, 3)
-            + QStringLiteral(" and exists (select 1 from jos_kzo_quicklists_items where jos_kzo_quicklists_items.id = ")
-            + fmtInt(listId, 4) + QStringLiteral(" and jos_kzo_quicklists_items.sku = jos_vm_product.product_sku)"),
-        QStringLiteral("order by product_sku"),
-    };
+    return cardColumnsAndJoins()
+        + QStringList{
+            QStringLiteral("where product_publish = 'Y' and country_id = ") + fmtInt(region, 3)
+                + QStringLiteral(
+                    " and exists (select 1 from jos_kzo_quicklists_items where jos_kzo_quicklists_items.id = ")
+                + fmtInt(listId, 4) + QStringLiteral(" and jos_kzo_quicklists_items.sku = jos_vm_product.product_sku)"),
+            QStringLiteral("order by product_sku"),
+        };
 }
 
 void installRegionCards(TMainData &data, int region)
@@ -109,8 +113,8 @@ QString cardFilter(const Connection &conn, const QString &search, int categoryId
         const auto pattern = [&](const char *column) {
             return conn.quoteLikeFor(QStringLiteral("jos_vm_product"), QString::fromLatin1(column), search);
         };
-        parts << QStringLiteral("(product_sku like ") + pattern("product_sku") + QStringLiteral(" or product_name like ")
-                + pattern("product_name") + QLatin1Char(')');
+        parts << QStringLiteral("(product_sku like ") + pattern("product_sku")
+                + QStringLiteral(" or product_name like ") + pattern("product_name") + QLatin1Char(')');
     }
     if (categoryId > 0) {
         parts << QStringLiteral("(jos_vm_product.product_id in (select product_id from jos_vm_product_category_xref "
@@ -126,9 +130,10 @@ QString cardFilter(const Connection &conn, const QString &search, int categoryId
 
 QString categoryCountSql(int region, bool inStockOnly)
 {
-    return QStringLiteral("SELECT jos_vm_product_category_xref.category_id, COUNT(jos_vm_product_category_xref.category_id) "
-                          "as resultaat from jos_vm_product_category_xref join jos_vm_product on "
-                          "(jos_vm_product_category_xref.product_id=jos_vm_product.product_id) where ")
+    return QStringLiteral(
+               "SELECT jos_vm_product_category_xref.category_id, COUNT(jos_vm_product_category_xref.category_id) "
+               "as resultaat from jos_vm_product_category_xref join jos_vm_product on "
+               "(jos_vm_product_category_xref.product_id=jos_vm_product.product_id) where ")
         + (inStockOnly ? QStringLiteral("product_in_stock > 0 and ") : QString())
         + QStringLiteral("product_publish='Y' and jos_vm_product_category_xref.category_id in (select category_id from "
                          "jos_vm_category where country_id = ")
@@ -191,8 +196,9 @@ Clamped clampTypedQuantity(const QString &typed, qint64 stock)
 void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity)
 {
     Connection &conn = *data.MyConnection;
-    conn.prefetch({QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = ").arg(quantity) + conn.quote(sku),
-                   data.qryTotalQuantityUSerSelection->openingStatement()});
+    conn.prefetch(
+        {QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = ").arg(quantity) + conn.quote(sku),
+         data.qryTotalQuantityUSerSelection->openingStatement()});
 }
 
 qint64 selectionTotal(TMainData &data)

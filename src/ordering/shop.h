@@ -30,10 +30,12 @@ inline const QString QuantitiesLost = QStringLiteral("Quantities selected will b
 inline const QString QuantityNegative = QStringLiteral("Quantity must be zero or higher.");
 inline const QString QuantityOverStock = QStringLiteral("Quantity exceeds stock, quantity changed.");
 inline const QString CardOverStock = QStringLiteral("Requested amount exceeds current stock, please change quantity");
-inline const QString CartQuantityBelowOne = QStringLiteral("Quantity must be one or higher, otherwise delete the item.");
+inline const QString CartQuantityBelowOne =
+    QStringLiteral("Quantity must be one or higher, otherwise delete the item.");
 inline const QString EmptyCartQuestion = QStringLiteral("Are you sure you want to empty your shopping cart ?");
 inline const QString EmptyCartText = QStringLiteral("<Your shopping cart is empty>");
-QString deleteLineQuestion(const QString &sku); // "Are you sure you want to delete " + sku + " from your Shoppingcart ?"
+QString deleteLineQuestion(
+    const QString &sku); // "Are you sure you want to delete " + sku + " from your Shoppingcart ?"
 
 // ---- The card query (TMainData::dbCartSelection)
 //
@@ -134,8 +136,7 @@ QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines);
 // next reads, as Connection::prefetch holds them). Returns the number of
 // lines carted. Throws kzo::db::DbError.
 int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,
-                   const QList<stockcheck::Shortage> &shortages, int answer, int listId,
-                   const QStringList &reads = {});
+                   const QList<stockcheck::Shortage> &shortages, int answer, int listId, const QStringList &reads = {});
 
 // A cart quantity: below 1 becomes 1 with "Quantity must be one or higher,
 // otherwise delete the item."

@@ -15,10 +15,10 @@
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
-#include "shell/session.h"
 #include "shell/maindata.h"
-#include "shell/reconnect.h"
 #include "shell/options.h"
+#include "shell/reconnect.h"
+#include "shell/session.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -132,8 +132,8 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setMaxLength(64);
     RzLabel1->setBuddy(SearchEdit);
-    SearchClear = SearchEdit->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
-                                        QLineEdit::TrailingPosition);
+    SearchClear =
+        SearchEdit->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
     SearchClear->setObjectName(QStringLiteral("SearchClear"));
     SearchClear->setToolTip(QStringLiteral("Empty the search field"));
     SearchClear->setVisible(false);
@@ -209,13 +209,12 @@ QVBoxLayout *TfrmShoppingCart::buildRightColumn()
     cxGrid2 = new QFrame(Panel);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     CartView = new TCartView(cxGrid2);
-    m_cart = new kzo::db::DatasetModel(m_data.dbShoppingCart,
-                                       {Column{QStringLiteral("Quantity"), QStringLiteral("quantity"), 85, false,
-                                               Column::Integer},
-                                        Column{QStringLiteral("SKU"), QStringLiteral("sku"), 165},
-                                        Column{QStringLiteral("Line Value"), QStringLiteral("line_price"), 60, false,
-                                               Column::Money}},
-                                       this);
+    m_cart = new kzo::db::DatasetModel(
+        m_data.dbShoppingCart,
+        {Column{QStringLiteral("Quantity"), QStringLiteral("quantity"), 85, false, Column::Integer},
+         Column{QStringLiteral("SKU"), QStringLiteral("sku"), 165},
+         Column{QStringLiteral("Line Value"), QStringLiteral("line_price"), 60, false, Column::Money}},
+        this);
     CartView->setCartModel(m_cart);
     CartView->setColumnWidth(0, 95);
     CartView->setColumnWidth(1, 165);
@@ -278,7 +277,8 @@ void TfrmShoppingCart::wire()
 
     // The cart shows its current row, the one "Clear Item" deletes.
     followDataset(CartView, m_data.dbShoppingCart);
-    connect(CartView, &TCartView::quantityButtonClicked, this, &TfrmShoppingCart::CartViewquantityPropertiesButtonClick);
+    connect(CartView, &TCartView::quantityButtonClicked, this,
+            &TfrmShoppingCart::CartViewquantityPropertiesButtonClick);
     connect(CartView, &TCartView::quantityTyped, this, &TfrmShoppingCart::CartViewquantityPropertiesValidate);
     connect(btnDeleteItem, &QPushButton::clicked, this, &TfrmShoppingCart::btnDeleteItemClick);
     connect(btnClearCart, &QPushButton::clicked, this, &TfrmShoppingCart::btnClearCartClick);
@@ -381,9 +381,11 @@ void TfrmShoppingCart::Initialize()
         shop::installRegionCards(d, reg);
         d.dbCategories->setParam(QStringLiteral("region"), reg);
         // Everything the screen shows first, read in one exchange.
-        QStringList first{d.qryCartValue->openingStatement(), d.dbShoppingCart->openingStatement(),
+        QStringList first{d.qryCartValue->openingStatement(),
+                          d.dbShoppingCart->openingStatement(),
                           d.dbCartSelection->openingStatement(emptyStockHidden ? shop::InStockCondition : QString()),
-                          d.dbCategories->openingStatement(), shop::categoryCountSql(reg, emptyStockHidden),
+                          d.dbCategories->openingStatement(),
+                          shop::categoryCountSql(reg, emptyStockHidden),
                           d.qryTotalQuantityUSerSelection->openingStatement()};
         if (d.dbQuickLists->isOpen() && !d.dbQuickLists->isEmpty() && !d.dbQuickListItems->isOpen())
             first << d.dbQuickListItems->openingStatement();
@@ -432,8 +434,8 @@ void TfrmShoppingCart::ConnectionRestored()
     TMainData &d = m_data;
     // The lists a failed read left closed open again, with the search, the
     // category and the stock switch as they stand.
-    Query::openClosed({d.dbShoppingCart, d.qryCartValue, d.dbCartSelection, d.dbCategories, d.dbQuickLists,
-                       d.dbQuickListItems});
+    Query::openClosed(
+        {d.dbShoppingCart, d.qryCartValue, d.dbCartSelection, d.dbCategories, d.dbQuickLists, d.dbQuickListItems});
     // A tree built while the categories could not be read is built again,
     // on the category that was chosen.
     if (CategoryList->topLevelItemCount() <= 1 && !d.dbCategories->isEmpty()) {
@@ -507,8 +509,7 @@ void TfrmShoppingCart::TimerSlowSearchTimer()
         if (CategoryList->indexOfTopLevelItem(node) > 0)
             category = node->data(2, Qt::DisplayRole).toInt();
     }
-    const QString condition =
-        shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), category, hidesEmptyStock());
+    const QString condition = shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), category, hidesEmptyStock());
     try {
         m_data.dbCartSelection->setFilterSQL(condition);
         if (!m_data.dbCartSelection->isOpen())
@@ -607,8 +608,8 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
     std::optional<Connection::Prefetched> read;
     try {
         read.emplace(*m_data.MyConnection,
-                     QStringList{shop::categoryCountSql(int(m_data.dbCategories->param(QStringLiteral("region")).toInt()),
-                                                        inStock),
+                     QStringList{shop::categoryCountSql(
+                                     int(m_data.dbCategories->param(QStringLiteral("region")).toInt()), inStock),
                                  m_data.dbCartSelection->openingStatement(
                                      shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), 0, inStock))});
         buildCategoryTree(inStock);
@@ -633,9 +634,7 @@ void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
         return;
     switch (part) {
     case cards::Picture:
-    case cards::Name:
-        ShowProductDetail(this, m_data, QString::number(m_cards->productId(row)));
-        break;
+    case cards::Name: ShowProductDetail(this, m_data, QString::number(m_cards->productId(row))); break;
     case cards::Quantity:
         // The field takes what is typed next; a 0 is emptied so that typing replaces it.
         if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row) {
@@ -650,8 +649,7 @@ void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
         // The painted buttons of a card that was not current yet.
         SelectionViewQuantityPropertiesButtonClick(row, part - cards::Plus);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -820,8 +818,7 @@ void TfrmShoppingCart::btnDeleteItemClick()
     const int row = CartView->currentIndex().isValid() ? CartView->currentIndex().row() : std::max(0, cart.recNo());
     cart.setRecNo(row);
     const QString sku = cart.asString(QStringLiteral("sku"));
-    if (!optionChecked(opties(), options::NoSingleItemWarning)
-        && !AskYesNo(this, shop::deleteLineQuestion(sku), true))
+    if (!optionChecked(opties(), options::NoSingleItemWarning) && !AskYesNo(this, shop::deleteLineQuestion(sku), true))
         return;
     try {
         cart.setRecNo(row);
@@ -904,8 +901,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         if (listId > 0) {
             try {
                 refreshQuickLists(m_data);
-            } catch (const DbError &) {
-            }
+            } catch (const DbError &) { }
         }
         refreshAfterFailure();
         return;
@@ -1025,16 +1021,13 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
     QStringList withoutCard;
     try {
         switch (loadQuickList(m_data, id, region(), &withoutCard)) {
-        case QuickListChoice::Empty:
-            ShowMessageDialog(this, QuickListText::Empty);
-            return;
+        case QuickListChoice::Empty: ShowMessageDialog(this, QuickListText::Empty); return;
         case QuickListChoice::Loaded:
             // The list's cards were read with its quantities: the total is what is left to show.
             m_listId = int(Dataset::toInt(id));
             showTotalOfSelection();
             break;
-        case QuickListChoice::NotFound:
-            break;
+        case QuickListChoice::NotFound: break;
         }
     } catch (const DbError &e) {
         ShowDbError(this, e);

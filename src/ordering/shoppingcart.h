@@ -165,9 +165,9 @@ private:
     kzo::db::DatasetModel *m_cart;
     bool m_compact = false;
     bool m_fillingQuickLists = false;
-    bool m_initializing = false; // the cart total is read with everything else
-    int m_listId = 0; // the quick list whose cards are shown; 0 outside the list view
-    QHash<QString, qint64> m_unsaved; // typed by SKU while the connection was lost
+    bool m_initializing = false;               // the cart total is read with everything else
+    int m_listId = 0;                          // the quick list whose cards are shown; 0 outside the list view
+    QHash<QString, qint64> m_unsaved;          // typed by SKU while the connection was lost
     QHash<QString, qint64> m_shownBeforeReset; // the cards' quantities before they were last read
     QTreeWidgetItem *m_lastNode = nullptr;
 };

@@ -48,12 +48,9 @@ QList<Shortage> findShortages(const QList<Request> &requests)
 qint64 quantityAfterAnswer(const Shortage &shortage, int answer)
 {
     switch (answer) {
-    case LowerToAvailable:
-        return std::max<qint64>(0, shortage.available);
-    case DeleteShort:
-        return 0;
-    default:
-        return shortage.requested;
+    case LowerToAvailable: return std::max<qint64>(0, shortage.available);
+    case DeleteShort: return 0;
+    default: return shortage.requested;
     }
 }
 

@@ -9,8 +9,7 @@ namespace kzo {
 
 ChoiceDelegate::ChoiceDelegate(Choices choices, QObject *parent)
     : QStyledItemDelegate(parent), m_choices(std::move(choices))
-{
-}
+{ }
 
 QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {

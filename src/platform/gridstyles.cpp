@@ -68,10 +68,7 @@ public:
     }
 
 private:
-    bool selected(const QStyleOptionViewItem &v) const
-    {
-        return (v.state & State_Selected) && selection.isValid();
-    }
+    bool selected(const QStyleOptionViewItem &v) const { return (v.state & State_Selected) && selection.isValid(); }
 
     QColor rowColor(const QStyleOptionViewItem &v) const
     {
@@ -156,8 +153,8 @@ void styleVerticalGrid(PropertyGrid *grid, int parts, const TTheme &t)
     grid->setPalette(pal);
     const QColor header = styleColor(t.Header, parts, StyleHeader);
     if (header.isValid())
-        grid->setCaptionColors(header,
-                               readableOn(styleTextColor(t.Header, parts, StyleHeader, pal.color(QPalette::Text)), header));
+        grid->setCaptionColors(
+            header, readableOn(styleTextColor(t.Header, parts, StyleHeader, pal.color(QPalette::Text)), header));
 }
 
 } // namespace
@@ -171,7 +168,8 @@ void applyHeaderStyle(QWidget *bar, const TTheme &t)
         return;
     const QColor back = toQColor(t.Header.color);
     QPalette pal = bar->palette();
-    const QColor text = readableOn(t.Header.hasTextColor ? toQColor(t.Header.textColor) : pal.color(QPalette::ButtonText), back);
+    const QColor text =
+        readableOn(t.Header.hasTextColor ? toQColor(t.Header.textColor) : pal.color(QPalette::ButtonText), back);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Button, back);
         pal.setColor(group, QPalette::ButtonText, text);

@@ -9,10 +9,10 @@ namespace kzo {
 
 // The main window's grid styles a grid takes.
 enum GridStylePart {
-    StyleEven = 0x1,       // even rows (the first, the third, ...)
-    StyleOdd = 0x2,        // odd rows; the content of a vertical grid
-    StyleHeader = 0x4,     // column headers and footers; the captions of a vertical grid
-    StyleSelectie = 0x8,   // selected rows, focused or not
+    StyleEven = 0x1,        // even rows (the first, the third, ...)
+    StyleOdd = 0x2,         // odd rows; the content of a vertical grid
+    StyleHeader = 0x4,      // column headers and footers; the captions of a vertical grid
+    StyleSelectie = 0x8,    // selected rows, focused or not
     StyleBackGround = 0x10, // the area below the rows
     StyleRows = StyleEven | StyleOdd | StyleHeader | StyleSelectie,
 };

@@ -31,8 +31,8 @@ QString Installation::value(const QString &section, const QString &key)
     QSettings ini(file, QSettings::IniFormat);
     const QString k = section + QLatin1Char('/') + key;
     if (!ini.contains(k))
-        throw InstallationError(
-            QStringLiteral("The installation file %1 has no value for \"%2\" in section [%3].").arg(file, key, section));
+        throw InstallationError(QStringLiteral("The installation file %1 has no value for \"%2\" in section [%3].")
+                                    .arg(file, key, section));
     return ini.value(k).toString();
 }
 

@@ -9,10 +9,8 @@ namespace kzo {
 class InstallationError : public std::runtime_error
 {
 public:
-    explicit InstallationError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit InstallationError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     QString message() const { return m_message; }
 
 private:

@@ -24,5 +24,4 @@ bool openDocument(const QString &pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
-
 } // namespace kzo

@@ -14,5 +14,4 @@ bool openDocument(const QString &pathOrUrl);
 using LauncherHook = std::function<bool(const QString &pathOrUrl)>;
 void setLauncherHook(LauncherHook hook);
 
-
 } // namespace kzo

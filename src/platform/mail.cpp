@@ -182,7 +182,8 @@ void sendSmtp(const SmtpServer &server, const MailMessage &m)
 
 void openInMailClient(const MailMessage &m)
 {
-    QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), m.subject, QStringLiteral("--body"), m.text};
+    QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), m.subject, QStringLiteral("--body"),
+                     m.text};
     if (!m.attachment.isEmpty())
         args << QStringLiteral("--attach") << m.attachment;
     QProcess p;
@@ -191,12 +192,13 @@ void openInMailClient(const MailMessage &m)
         throw MailError(QStringLiteral("The desktop mail client could not be started (xdg-email)."));
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         // xdg-email explains itself in its last line ("no method available ...").
-        const QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QString reason = lines.isEmpty() ? QString() : lines.last().trimmed();
         if (reason.size() > 100)
             reason = reason.left(97) + QStringLiteral("...");
-        throw MailError(QStringLiteral("The desktop mail client could not open the message") +
-                        (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+        throw MailError(QStringLiteral("The desktop mail client could not open the message")
+                        + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
     }
 }
 

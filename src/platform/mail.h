@@ -14,7 +14,7 @@ namespace kzo {
 class MailError : public std::runtime_error
 {
 public:
-    explicit MailError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit MailError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
     QString message() const { return m_message; }
 
 private:
@@ -37,12 +37,12 @@ SmtpServer installationSmtpServer();
 
 struct MailMessage
 {
-    QString senderName;    // shown before the address, in double quotes
+    QString senderName; // shown before the address, in double quotes
     QString senderAddress;
     QString recipient;
     QString subject;
-    QString text;          // the plain text; also sent as the HTML part
-    QString attachment;    // path of the one attached file; empty: none
+    QString text;       // the plain text; also sent as the HTML part
+    QString attachment; // path of the one attached file; empty: none
 };
 
 // Sends the message; throws MailError with the server's answer.

@@ -11,7 +11,10 @@ class TPictureView : public QWidget
 {
     Q_OBJECT
 public:
-    enum Mode { Fit, Stretch };
+    enum Mode {
+        Fit,
+        Stretch
+    };
     explicit TPictureView(Mode mode = Fit, QWidget *parent = nullptr);
 
     // Loads the picture from its stored bytes; returns whether they held one.

@@ -26,9 +26,8 @@ QString plainText(const QVariant &v)
 
 QRegularExpressionValidator *numberValidator(int decimals, QObject *parent)
 {
-    const QString pattern = decimals > 0
-        ? QStringLiteral("^-?\\d{0,15}([.,]\\d{0,%1})?$").arg(decimals)
-        : QStringLiteral("^-?\\d{0,18}$");
+    const QString pattern =
+        decimals > 0 ? QStringLiteral("^-?\\d{0,15}([.,]\\d{0,%1})?$").arg(decimals) : QStringLiteral("^-?\\d{0,18}$");
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
@@ -304,8 +303,7 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
     if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
         QString text = edit->text();
         switch (e.field.kind) {
-        case Text:
-            return text.isEmpty() && e.null ? QVariant() : QVariant(text);
+        case Text: return text.isEmpty() && e.null ? QVariant() : QVariant(text);
         case Decimal:
             text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
             if (text.isEmpty() || text == QLatin1String("-"))
@@ -320,8 +318,7 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
             const qlonglong n = text.trimmed().toLongLong(&ok);
             return ok ? QVariant(n) : QVariant();
         }
-        default:
-            return e.stored;
+        default: return e.stored;
         }
     }
     if (auto *combo = qobject_cast<QComboBox *>(e.editor))

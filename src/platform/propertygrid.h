@@ -43,11 +43,11 @@ public:
         QString field = {};   // the model column it shows (bound use)
         Kind kind = Text;
         bool editable = true;
-        QString hint = {};    // tooltip of the line
+        QString hint = {}; // tooltip of the line
         int maxLength = 0;
         int decimals = 4;
         QList<QPair<QString, QVariant>> choices = {};
-        int height = 0;       // picture lines
+        int height = 0; // picture lines
         // The text a read-only line shows for a value (default: the value as text).
         std::function<QString(const QVariant &)> format = {};
     };

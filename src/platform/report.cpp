@@ -3,10 +3,10 @@
 #include <QBuffer>
 #include <QImageReader>
 
-#include <QFontMetricsF>
-#include <QPagedPaintDevice>
 #include <QAbstractItemModel>
+#include <QFontMetricsF>
 #include <QIcon>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -95,7 +95,7 @@ struct Scale
 {
     qreal x = 1; // device pixels per millimetre
     qreal y = 1;
-    explicit Scale(const QPaintDevice *d) : x(d->logicalDpiX() / 25.4), y(d->logicalDpiY() / 25.4) {}
+    explicit Scale(const QPaintDevice *d) : x(d->logicalDpiX() / 25.4), y(d->logicalDpiY() / 25.4) { }
     QRectF px(const QRectF &mm) const { return QRectF(mm.x() * x, mm.y() * y, mm.width() * x, mm.height() * y); }
 };
 
@@ -141,7 +141,8 @@ QPageLayout Report::pageLayout() const
 namespace {
 
 // The band with its elements' final rects and its height for one context.
-Report::PlacedBand measureBand(const ReportBand &band, const ReportContext &ctx, qreal bodyWidth, const QPaintDevice *device)
+Report::PlacedBand measureBand(const ReportBand &band, const ReportContext &ctx, qreal bodyWidth,
+                               const QPaintDevice *device)
 {
     const Scale sc(device);
     Report::PlacedBand pb;
@@ -330,8 +331,10 @@ void paintBand(QPainter &p, const Report::PlacedBand &pb, qreal bodyWidth, const
     if (band.background) {
         const QColor c = band.background(ctx);
         if (c.isValid())
-            p.fillRect(sc.px(QRectF(0, pb.top, band.backgroundWidth > 0 ? qMin(band.backgroundWidth, bodyWidth) : bodyWidth,
-                                    pb.height)), c);
+            p.fillRect(
+                sc.px(QRectF(0, pb.top, band.backgroundWidth > 0 ? qMin(band.backgroundWidth, bodyWidth) : bodyWidth,
+                             pb.height)),
+                c);
     }
     for (int i = 0; i < band.elements.size(); ++i) {
         const ReportElement &e = band.elements[i];
@@ -480,7 +483,8 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
     auto data = std::make_shared<TableData>();
     const QList<TableReportColumn> cols = options.columns;
     for (const TableReportColumn &c : cols)
-        data->captions << (c.caption.isEmpty() ? model.headerData(c.modelColumn, Qt::Horizontal).toString() : c.caption);
+        data->captions << (c.caption.isEmpty() ? model.headerData(c.modelColumn, Qt::Horizontal).toString()
+                                               : c.caption);
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList texts;
         QList<QImage> images;
@@ -489,7 +493,8 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
             const QModelIndex idx = model.index(r, c.modelColumn);
             texts << (c.picture ? QString() : model.data(idx, Qt::DisplayRole).toString());
             const QVariant stored = c.picture ? model.data(idx, Qt::EditRole) : QVariant();
-            const bool asBytes = stored.typeId() == QMetaType::QByteArray && !model.data(idx, Qt::DecorationRole).isValid();
+            const bool asBytes =
+                stored.typeId() == QMetaType::QByteArray && !model.data(idx, Qt::DecorationRole).isValid();
             images << (c.picture && !asBytes ? cellImage(model, idx) : QImage());
             bytes << (asBytes ? stored.toByteArray() : QByteArray());
         }
@@ -508,7 +513,8 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
 
     if (!options.title.isEmpty()) {
         rep.pageHeader.height = lineHeight * 1.6 + 2;
-        rep.pageHeader.addLabel(0, 0, reportFont(options.fontSize * 1.4, true, false, options.fontFamily), options.title);
+        rep.pageHeader.addLabel(0, 0, reportFont(options.fontSize * 1.4, true, false, options.fontFamily),
+                                options.title);
     }
     ReportBand &head = rep.groupHeader;
     head.height = lineHeight + 1.5;
@@ -525,29 +531,33 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
     for (int i = 0; i < cols.size(); ++i) {
         const TableReportColumn &c = cols[i];
         const Qt::Alignment h = c.alignment & Qt::AlignHorizontal_Mask;
-        head.addText(x + 0.5, 0.5, c.width - 1, lineHeight, bold,
-                     [data, i](const ReportContext &) { return data->captions.value(i); }, h | Qt::AlignVCenter);
+        head.addText(
+            x + 0.5, 0.5, c.width - 1, lineHeight, bold,
+            [data, i](const ReportContext &) { return data->captions.value(i); }, h | Qt::AlignVCenter);
         if (c.picture) {
             // At most 300 dpi of the printed size.
             const QSize maxPixels(qMax(1, qRound((c.width - 1) / 25.4 * 300)),
                                   qMax(1, qRound((options.rowHeight - 0.6) / 25.4 * 300)));
-            row.addPicture(x + 0.5, 0.3, c.width - 1, options.rowHeight - 0.6, [data, i, maxPixels](const ReportContext &ctx) {
-                if (ctx.row < 0 || ctx.row >= data->images.size())
-                    return QImage();
-                const QByteArray &bytes = data->pictureBytes[ctx.row][i];
-                return bytes.isEmpty() ? data->images[ctx.row].value(i) : decodeScaled(bytes, maxPixels);
-            });
+            row.addPicture(x + 0.5, 0.3, c.width - 1, options.rowHeight - 0.6,
+                           [data, i, maxPixels](const ReportContext &ctx) {
+                               if (ctx.row < 0 || ctx.row >= data->images.size())
+                                   return QImage();
+                               const QByteArray &bytes = data->pictureBytes[ctx.row][i];
+                               return bytes.isEmpty() ? data->images[ctx.row].value(i) : decodeScaled(bytes, maxPixels);
+                           });
         } else {
-            row.addText(x + 0.5, 0, c.width - 1, options.rowHeight, font,
-                        [data, i](const ReportContext &ctx) {
-                            return ctx.row >= 0 && ctx.row < data->texts.size() ? data->texts[ctx.row].value(i) : QString();
-                        },
-                        h | Qt::AlignVCenter);
+            row.addText(
+                x + 0.5, 0, c.width - 1, options.rowHeight, font,
+                [data, i](const ReportContext &ctx) {
+                    return ctx.row >= 0 && ctx.row < data->texts.size() ? data->texts[ctx.row].value(i) : QString();
+                },
+                h | Qt::AlignVCenter);
         }
         if (!c.footer.isEmpty()) {
             anyFooter = true;
-            foot.addText(x + 0.5, 1.0, c.width - 1, lineHeight, bold,
-                         [text = c.footer](const ReportContext &) { return text; }, h | Qt::AlignVCenter);
+            foot.addText(
+                x + 0.5, 1.0, c.width - 1, lineHeight, bold, [text = c.footer](const ReportContext &) { return text; },
+                h | Qt::AlignVCenter);
         }
         x += c.width;
     }
@@ -559,9 +569,10 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
     }
     if (options.pageNumbers) {
         rep.pageFooter.height = lineHeight + 1;
-        rep.pageFooter.addText(0, 1, 0, lineHeight, font,
-                               [](const ReportContext &c) { return QStringLiteral("Page %1 of %2").arg(c.page).arg(c.pages); },
-                               Qt::AlignRight | Qt::AlignVCenter);
+        rep.pageFooter.addText(
+            0, 1, 0, lineHeight, font,
+            [](const ReportContext &c) { return QStringLiteral("Page %1 of %2").arg(c.page).arg(c.pages); },
+            Qt::AlignRight | Qt::AlignVCenter);
     }
     return rep;
 }
@@ -618,7 +629,13 @@ QStringList splitSections(const QString &format)
 
 struct Token
 {
-    enum Kind { Zero, Hash, Point, Comma, Literal };
+    enum Kind {
+        Zero,
+        Hash,
+        Point,
+        Comma,
+        Literal
+    };
     Kind kind;
     QString text;
 };
@@ -668,11 +685,8 @@ QString formatSection(const QString &section, double value, const QLocale &local
             if (point < 0)
                 point = i;
             break;
-        case Token::Comma:
-            thousands = true;
-            break;
-        case Token::Literal:
-            break;
+        case Token::Comma: thousands = true; break;
+        case Token::Literal: break;
         }
     }
     if (firstDigit < 0) {
@@ -807,22 +821,26 @@ QString formatDateTime(const QString &format, const QDateTime &value, const QLoc
                 out += len == 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
         } else if (lc == QLatin1Char('m')) {
             if (afterHour && len <= 2)
-                out += len == 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) : QString::number(t.minute());
+                out += len == 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'))
+                                : QString::number(t.minute());
             else if (len >= 4)
                 out += locale.monthName(d.month(), QLocale::LongFormat);
             else if (len == 3)
                 out += locale.monthName(d.month(), QLocale::ShortFormat);
             else
-                out += len == 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
+                out += len == 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'))
+                                : QString::number(d.month());
         } else if (lc == QLatin1Char('y')) {
             out += len <= 2 ? QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'))
                             : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
         } else if (lc == QLatin1Char('h')) {
             out += len >= 2 ? QStringLiteral("%1").arg(t.hour(), 2, 10, QLatin1Char('0')) : QString::number(t.hour());
         } else if (lc == QLatin1Char('n')) {
-            out += len >= 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) : QString::number(t.minute());
+            out +=
+                len >= 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) : QString::number(t.minute());
         } else if (lc == QLatin1Char('s')) {
-            out += len >= 2 ? QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0')) : QString::number(t.second());
+            out +=
+                len >= 2 ? QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0')) : QString::number(t.second());
         } else if (lc == QLatin1Char('z')) {
             out += len >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
         } else if (c == QLatin1Char('/')) {

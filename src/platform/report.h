@@ -26,12 +26,12 @@
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageLayout>
-#include <memory>
-#include <optional>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAbstractItemModel;
 class QPagedPaintDevice;
@@ -46,13 +46,13 @@ namespace kzo {
 // Where a band is being printed.
 struct ReportContext
 {
-    int group = -1;      // 0-based group, -1 outside groups (summary, or no data)
-    int row = -1;        // 0-based row within the group: the detail row; in page
-                         // headers and footers the next row of the page; else -1
-    int page = 1;        // page number, counted per group when the report says so
-    int pages = 1;       // pages of the group (or of the report)
-    int sheet = 1;       // page number within the whole report
-    int sheets = 1;      // pages of the whole report
+    int group = -1; // 0-based group, -1 outside groups (summary, or no data)
+    int row = -1;   // 0-based row within the group: the detail row; in page
+                    // headers and footers the next row of the page; else -1
+    int page = 1;   // page number, counted per group when the report says so
+    int pages = 1;  // pages of the group (or of the report)
+    int sheet = 1;  // page number within the whole report
+    int sheets = 1; // pages of the whole report
 };
 
 using ReportText = std::function<QString(const ReportContext &)>;
@@ -61,24 +61,30 @@ using ReportDraw = std::function<void(QPainter &, const QRectF &pixelRect, const
 
 struct ReportElement
 {
-    enum Kind { Text, Line, Box, Picture, Draw };
+    enum Kind {
+        Text,
+        Line,
+        Box,
+        Picture,
+        Draw
+    };
     Kind kind = Text;
-    QRectF rect;                 // millimetres within the band; a width of 0 reaches to the band's right edge
-    QFont font;                  // Text
-    QColor color = Qt::black;    // Text, Line, Box
+    QRectF rect;              // millimetres within the band; a width of 0 reaches to the band's right edge
+    QFont font;               // Text
+    QColor color = Qt::black; // Text, Line, Box
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    bool wrap = false;           // Text: break into lines at the rect's width
-    bool grow = false;           // Text: wrap and grow downwards to fit (moves what lies below)
-    qreal penWidth = 0.26;       // Line, Box: millimetres
-    QColor fill;                 // Box: filled when valid
-    ReportText text;             // Text
-    ReportImage image;           // Picture: stretched in proportion, centred in rect
-    ReportDraw draw;             // Draw: paints into the element's rect (device pixels)
+    bool wrap = false;     // Text: break into lines at the rect's width
+    bool grow = false;     // Text: wrap and grow downwards to fit (moves what lies below)
+    qreal penWidth = 0.26; // Line, Box: millimetres
+    QColor fill;           // Box: filled when valid
+    ReportText text;       // Text
+    ReportImage image;     // Picture: stretched in proportion, centred in rect
+    ReportDraw draw;       // Draw: paints into the element's rect (device pixels)
 };
 
 struct ReportBand
 {
-    qreal height = 0;                          // millimetres; 0 with no elements: absent
+    qreal height = 0; // millimetres; 0 with no elements: absent
     QList<ReportElement> elements;
     // Group header only: printed again at the top of every further page of its group.
     bool repeatOnEveryPage = false;
@@ -95,7 +101,7 @@ struct ReportBand
     ReportElement &addText(qreal left, qreal top, qreal width, qreal height, const QFont &font, ReportText text,
                            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
     ReportElement &addLabel(qreal left, qreal top, const QFont &font, const QString &caption, qreal width = 0);
-    ReportElement &addLine(qreal left, qreal top, qreal length);          // horizontal; length 0: to the right edge
+    ReportElement &addLine(qreal left, qreal top, qreal length); // horizontal; length 0: to the right edge
     ReportElement &addVLine(qreal left, qreal top, qreal length);
     ReportElement &addBox(qreal left, qreal top, qreal width, qreal height);
     ReportElement &addPicture(qreal left, qreal top, qreal width, qreal height, ReportImage image);
@@ -119,8 +125,8 @@ public:
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{6.35, 6.35, 6.35, 6.35}; // millimetres
-    QString title;                              // the document's title (PDF, print job, preview)
-    QString creator;                            // the PDF's creator, when set
+    QString title;                             // the document's title (PDF, print job, preview)
+    QString creator;                           // the PDF's creator, when set
 
     // Data: `groups` groups, `rowsIn(group)` detail rows in each (1 group of
     // 0 rows when not set). Each group starts on a new page when
@@ -148,9 +154,9 @@ public:
     {
         const ReportBand *band = nullptr;
         ReportContext context;
-        qreal top = 0;              // millimetres from the top of the printable area
+        qreal top = 0; // millimetres from the top of the printable area
         qreal height = 0;
-        QList<QRectF> rects;        // the elements' final rects (millimetres, page coordinates)
+        QList<QRectF> rects; // the elements' final rects (millimetres, page coordinates)
     };
     struct Page
     {
@@ -185,13 +191,13 @@ struct TableReportColumn
 
 struct TableReportOptions
 {
-    QString title;                            // printed at the top of every page (and the document's title)
+    QString title; // printed at the top of every page (and the document's title)
     QList<TableReportColumn> columns;
-    qreal rowHeight = 6;                      // millimetres
-    qreal fontSize = 9;                       // points
+    qreal rowHeight = 6; // millimetres
+    qreal fontSize = 9;  // points
     QString fontFamily = QString::fromLatin1(kReportFontFamily);
     QColor shading = QColor(0xE8, 0xE8, 0xE8); // every second row; invalid: none
-    bool pageNumbers = true;                  // "Page x of y" at the bottom
+    bool pageNumbers = true;                   // "Page x of y" at the bottom
 };
 
 Report tableReport(const QAbstractItemModel &model, const TableReportOptions &options);

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -43,7 +43,8 @@ public:
         m_view->setObjectName(QStringLiteral("PreviewPages"));
         m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
         m_view->setZoomMode(QPrintPreviewWidget::FitInView);
-        connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { m_report.render(printer); });
+        connect(m_view, &QPrintPreviewWidget::paintRequested, this,
+                [this](QPrinter *printer) { m_report.render(printer); });
 
         m_outline = new QTreeWidget(this);
         m_outline->setObjectName(QStringLiteral("PreviewOutline"));
@@ -61,7 +62,8 @@ public:
         print->setShortcut(QKeySequence::Print);
         bar->addSeparator();
         bar->addAction(tr("First"), this, [this] { m_view->setCurrentPage(1); });
-        bar->addAction(tr("Previous"), this, [this] { m_view->setCurrentPage(std::max(1, m_view->currentPage() - 1)); });
+        bar->addAction(tr("Previous"), this,
+                       [this] { m_view->setCurrentPage(std::max(1, m_view->currentPage() - 1)); });
         m_pageLabel = new QLabel(this);
         bar->addWidget(m_pageLabel);
         bar->addAction(tr("Next"), this,
@@ -202,9 +204,8 @@ std::unique_ptr<QDialog> createReportPreview(QWidget *owner, const Report &repor
     if (screen) {
         const QRect area = screen->availableGeometry();
         const QSize size = area.size() * 0.9;
-        dlg->setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
-                                                       (area.height() - size.height()) / 2),
-                               size));
+        dlg->setGeometry(QRect(
+            area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
     }
     dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
     return dlg;

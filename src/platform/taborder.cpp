@@ -20,8 +20,7 @@ constexpr int kLineTolerance = 10;
 
 bool takesTab(const QWidget *w)
 {
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible()
-        && w->isEnabled();
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled();
 }
 
 // The list or grid that `w` lies in (the outermost below `root`), or `w`.
@@ -73,7 +72,7 @@ bool dateFieldTakesTab(const QWidget *w, bool forward)
 class ReadingOrderTabs : public QObject
 {
 public:
-    explicit ReadingOrderTabs(QObject *parent) : QObject(parent) {}
+    explicit ReadingOrderTabs(QObject *parent) : QObject(parent) { }
     TabScope scope;
 
 protected:

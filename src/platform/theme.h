@@ -23,8 +23,8 @@ struct GridStyle
     ColorValue color = 0;
     bool hasTextColor = false;
     ColorValue textColor = 0;
-    QString font;        // empty: the style sets no font
-    int fontHeight = 0;  // pixels, negative as in the form ("-11"); 0: none
+    QString font;       // empty: the style sets no font
+    int fontHeight = 0; // pixels, negative as in the form ("-11"); 0: none
 };
 
 // The theme every window is painted from; built once at start-up.

@@ -13,10 +13,7 @@
 
 namespace kzo {
 
-GradientPanel::GradientPanel(QWidget *parent)
-    : QWidget(parent)
-{
-}
+GradientPanel::GradientPanel(QWidget *parent) : QWidget(parent) { }
 
 void GradientPanel::setGradient(ColorValue start, ColorValue stop)
 {
@@ -34,10 +31,7 @@ void GradientPanel::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), gradient);
 }
 
-ThemedButton::ThemedButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent)
-{
-}
+ThemedButton::ThemedButton(const QString &text, QWidget *parent) : QPushButton(text, parent) { }
 
 void ThemedButton::setColors(ColorValue normal, ColorValue hot, ColorValue text, ColorValue hotText)
 {
@@ -86,8 +80,8 @@ void ThemedButton::paintEvent(QPaintEvent *)
     if (!isEnabled()) {
         // Greyed: halfway to the disabled button colour, with disabled text.
         const QColor grey = palette().color(QPalette::Disabled, QPalette::Button);
-        fill = QColor((fill.red() + grey.red()) / 2, (fill.green() + grey.green()) / 2,
-                      (fill.blue() + grey.blue()) / 2);
+        fill =
+            QColor((fill.red() + grey.red()) / 2, (fill.green() + grey.green()) / 2, (fill.blue() + grey.blue()) / 2);
     } else if (isDown() || isChecked()) {
         fill = fill.darker(120);
     }
@@ -95,8 +89,8 @@ void ThemedButton::paintEvent(QPaintEvent *)
 
     if (hasFocus()) {
         // Keyboard focus: a dotted frame in the text colour, inside the edge.
-        p.setPen(QPen(isEnabled() ? text : option.palette.color(QPalette::Disabled, QPalette::ButtonText), 1,
-                      Qt::DotLine));
+        p.setPen(
+            QPen(isEnabled() ? text : option.palette.color(QPalette::Disabled, QPalette::ButtonText), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(2, 2, -3, -3));
     }
@@ -166,7 +160,9 @@ QColor readableTextColor(const QColor &text, const QColor &backStart, const QCol
     constexpr qreal enough = 4.5;
     if (contrastRatio(text, backStart) >= enough && contrastRatio(text, backStop) >= enough)
         return text;
-    const auto worst = [&](const QColor &c) { return std::min(contrastRatio(c, backStart), contrastRatio(c, backStop)); };
+    const auto worst = [&](const QColor &c) {
+        return std::min(contrastRatio(c, backStart), contrastRatio(c, backStop));
+    };
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     return worst(black) >= worst(white) ? black : white;

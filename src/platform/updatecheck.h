@@ -9,9 +9,9 @@ namespace kzo {
 // not replace itself; a host that cannot be reached only leaves a log line.
 struct UpdateCheckResult
 {
-    bool reached = false;  // the host answered
+    bool reached = false; // the host answered
     long httpStatus = 0;
-    QString message;       // what went into the log
+    QString message; // what went into the log
 };
 
 UpdateCheckResult runUpdateCheck(const QString &url, const QString &logFile = QStringLiteral("WUPDATE.LOG"),

@@ -27,15 +27,12 @@ void ensurePrivateFile(const QString &path)
 
 } // namespace
 
-UserSettings::UserSettings(const QString &edition)
-    : m_edition(edition)
-{
-}
+UserSettings::UserSettings(const QString &edition) : m_edition(edition) { }
 
 std::unique_ptr<QSettings> UserSettings::open() const
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QLatin1String(kOrganization), m_edition);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganization),
+                                       m_edition);
 }
 
 QString UserSettings::fileName() const
@@ -64,8 +61,7 @@ std::optional<qint64> UserSettings::integer(const QString &name) const
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
+    case QMetaType::ULongLong: return v.toLongLong();
     case QMetaType::QString: {
         // The ini format keeps every value as text: a whole number is one
         // that parses completely; "#FF0000" or "red" is of another kind.
@@ -75,8 +71,7 @@ std::optional<qint64> UserSettings::integer(const QString &name) const
             return n;
         return std::nullopt;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "platform/widgethelpers.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QToolTip>
-#include <QPlainTextEdit>
-#include <QLineEdit>
 
 #include "platform/themedwidgets.h"
 

@@ -94,8 +94,10 @@ void fitInto(QWidget *window, const QRect &available)
         window->resize(target);
     }
     const QRect now = window->frameGeometry();
-    const int x = std::clamp(now.x(), available.left(), std::max(available.left(), available.right() - now.width() + 1));
-    const int y = std::clamp(now.y(), available.top(), std::max(available.top(), available.bottom() - now.height() + 1));
+    const int x =
+        std::clamp(now.x(), available.left(), std::max(available.left(), available.right() - now.width() + 1));
+    const int y =
+        std::clamp(now.y(), available.top(), std::max(available.top(), available.bottom() - now.height() + 1));
     if (x != now.x() || y != now.y())
         window->move(x, y);
 }

@@ -59,10 +59,8 @@ bool isNumberType(const QVariant &v)
     case QMetaType::Float:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -184,9 +182,9 @@ int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, Xl
         if (!ok)
             return writeText(ws, r, c, cellText(v), path);
         check(worksheet_write_number(ws, r, c, d,
-                                     kind == XlsxKind::Integer  ? f.integer
-                                     : kind == XlsxKind::Number ? f.number
-                                                                : f.money),
+                                     kind == XlsxKind::Integer      ? f.integer
+                                         : kind == XlsxKind::Number ? f.number
+                                                                    : f.money),
               path);
         return int(QString::number(d, 'f', 2).size()) + 3;
     }
@@ -202,8 +200,7 @@ int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, Xl
         return kind == XlsxKind::Date ? 10 : 16;
     }
     case XlsxKind::Text:
-    case XlsxKind::Auto:
-        break;
+    case XlsxKind::Auto: break;
     }
     return writeText(ws, r, c, cellText(v), path);
 }
@@ -230,9 +227,8 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
 
     // Written beside the target first, so a failure leaves an older file alone.
     const QFileInfo target(path);
-    const QString part = target.absoluteDir().filePath(QStringLiteral(".%1.%2.part")
-                                                           .arg(target.fileName(),
-                                                                QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const QString part = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
     lxw_workbook *wb = workbook_new(QFile::encodeName(part).constData());
     if (!wb)
         throw XlsxError(QStringLiteral("Cannot create %1").arg(path));
@@ -269,8 +265,8 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
             const QVariant &v = row[c];
             if (v.isNull() || !v.isValid())
                 continue;
-            widths[c] = std::max(widths[c],
-                                 writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), v, columns[c].kind, formats, path));
+            widths[c] =
+                std::max(widths[c], writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), v, columns[c].kind, formats, path));
         }
     }
     for (int c = 0; c < ncol; ++c) {

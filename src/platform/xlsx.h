@@ -41,7 +41,7 @@ struct XlsxColumn
 class XlsxError : public std::runtime_error
 {
 public:
-    explicit XlsxError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit XlsxError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
     QString message() const { return m_message; }
 
 private:
@@ -67,7 +67,7 @@ QString withXlsxExtension(const QString &path);
 // Qt::EditRole value when the grid shows it unchanged (a number as its
 // plain digits), else the shown text (a looked-up name, a caption).
 using XlsxDisplayText = std::function<QString(const QModelIndex &index)>;
-QList<QVariantList> modelRows(const QAbstractItemModel &model, const QList<int> &columns,
-                              const QList<XlsxKind> &kinds, const XlsxDisplayText &displayText = {});
+QList<QVariantList> modelRows(const QAbstractItemModel &model, const QList<int> &columns, const QList<XlsxKind> &kinds,
+                              const XlsxDisplayText &displayText = {});
 
 } // namespace kzo

@@ -8,10 +8,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <algorithm>
 #include <QPointer>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
 
 using kzo::db::Dataset;
 using kzo::db::DbError;
@@ -112,21 +112,14 @@ kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind)
 {
     using kzo::db::Column;
     switch (kind) {
-    case Column::Integer:
-        return kzo::XlsxKind::Integer;
-    case Column::Float:
-        return kzo::XlsxKind::Number;
-    case Column::Money:
-        return kzo::XlsxKind::Money;
-    case Column::Date:
-        return kzo::XlsxKind::Date;
-    case Column::DateTime:
-        return kzo::XlsxKind::DateTime;
+    case Column::Integer: return kzo::XlsxKind::Integer;
+    case Column::Float: return kzo::XlsxKind::Number;
+    case Column::Money: return kzo::XlsxKind::Money;
+    case Column::Date: return kzo::XlsxKind::Date;
+    case Column::DateTime: return kzo::XlsxKind::DateTime;
     case Column::Check:
-    case Column::Picture:
-        return kzo::XlsxKind::Text;
-    case Column::Text:
-        break;
+    case Column::Picture: return kzo::XlsxKind::Text;
+    case Column::Text: break;
     }
     return kzo::XlsxKind::Auto;
 }

@@ -17,11 +17,11 @@
 
 #include <algorithm>
 
-using kzo::GradientPanel;
-using kzo::ThemedButton;
 using kzo::centreOver;
+using kzo::GradientPanel;
 using kzo::pixelFont;
 using kzo::setFontFamily;
+using kzo::ThemedButton;
 
 namespace {
 
@@ -85,8 +85,7 @@ void fitToScreen(QDialog *dialog, QLabel *label, int width, int height, int arou
 }
 
 // Runs a dialog modally and frees it, unless its owner took it down meanwhile.
-template<typename Dialog>
-int runAndFree(std::unique_ptr<Dialog> dialog)
+template <typename Dialog> int runAndFree(std::unique_ptr<Dialog> dialog)
 {
     QPointer<Dialog> alive(dialog.get());
     const int result = dialog->exec();
@@ -131,8 +130,7 @@ TdlgMessage::TdlgMessage(QWidget *owner)
 
 // ---- Yes/no question
 
-TdlgYesNo::TdlgYesNo(QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+TdlgYesNo::TdlgYesNo(QWidget *owner) : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("dlgYesNo"));
     Panel = addPanel(this);
@@ -235,8 +233,9 @@ void watchConnectionForMessages(kzo::db::Connection *connection)
     g_lossTold = false;
     if (connection)
         // Direct: a new loss is news before the failure that noticed it is shown.
-        g_lossWatch = QObject::connect(connection, &kzo::db::Connection::connectionLost, connection,
-                                       [] { g_lossTold = false; }, Qt::DirectConnection);
+        g_lossWatch = QObject::connect(
+            connection, &kzo::db::Connection::connectionLost, connection, [] { g_lossTold = false; },
+            Qt::DirectConnection);
 }
 
 QString connectionLostText()
@@ -334,7 +333,8 @@ bool guardDb(QWidget *owner, const std::function<void()> &action, const std::fun
 QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions)
 {
     // The server names the column as "column 'name'" (too long, NULL, wrong characters).
-    static const QRegularExpression column(QStringLiteral("column '([^']+)'"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression column(QStringLiteral("column '([^']+)'"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = column.match(error.message());
     QString caption;
     for (const auto &c : captions)
@@ -349,9 +349,9 @@ QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString
         return QStringLiteral("\"%1\" may not be empty; nothing was saved.").arg(caption);
     case 1366: // characters outside the column's character set
     case 1267:
-        return QStringLiteral("\"%1\" holds characters the shop database cannot store; nothing was saved.").arg(caption);
-    default:
-        return QStringLiteral("The shop database refused \"%1\"; nothing was saved.").arg(caption);
+        return QStringLiteral("\"%1\" holds characters the shop database cannot store; nothing was saved.")
+            .arg(caption);
+    default: return QStringLiteral("The shop database refused \"%1\"; nothing was saved.").arg(caption);
     }
 }
 

@@ -61,8 +61,7 @@ void watchConnectionForMessages(kzo::db::Connection *connection);
 // with what the failed action adds to it (what it left written); a plain
 // repetition of the loss stays quiet. With `captions` (see refusedSaveText)
 // a refused save names the field as the user knows it.
-void ShowDbError(QWidget *owner, const kzo::db::DbError &error,
-                 const QList<QPair<QString, QString>> &captions = {});
+void ShowDbError(QWidget *owner, const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions = {});
 // Tells the loss of the watched connection, unless a message has told it already.
 void ShowConnectionLost(QWidget *owner);
 // The words for a lost connection.

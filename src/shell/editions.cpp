@@ -45,7 +45,7 @@ struct ThemeSet
     const char *name;
     ColorValue gradient; // ColorGradientStart and ColorGradientStop
     ColorValue splash;
-    ColorValue status;   // ColorStatusStart and ColorStatusStop
+    ColorValue status; // ColorStatusStart and ColorStatusStop
     ColorValue warningStart;
     ColorValue warningStop;
     ColorValue button;
@@ -267,25 +267,22 @@ ConnectionBlock connectionBlock(const QString &edition)
             return b;
     }
     // The values stored with the data module.
-    return {QString(), HostRole::Main, 3306, QStringLiteral("qorlog_brolto"), QStringLiteral("qorbrolto"), false,
-            QString()};
+    return {QString(), HostRole::Main, 3306, QStringLiteral("qorlog_brolto"), QStringLiteral("qorbrolto"),
+            false,     QString()};
 }
 
 QString hostName(HostRole role)
 {
     const QString hosts = QStringLiteral("hosts");
     switch (role) {
-    case HostRole::Main:
-        return Installation::value(hosts, QStringLiteral("main"));
-    case HostRole::Second:
-        return Installation::value(hosts, QStringLiteral("second"));
-    case HostRole::Port443:
-        return Installation::value(hosts, QStringLiteral("port443"));
+    case HostRole::Main: return Installation::value(hosts, QStringLiteral("main"));
+    case HostRole::Second: return Installation::value(hosts, QStringLiteral("second"));
+    case HostRole::Port443: return Installation::value(hosts, QStringLiteral("port443"));
     case HostRole::InternalOrExternal: {
         const QString prefix = Installation::value(hosts, QStringLiteral("internal_prefix"));
-        return Installation::value(hosts, onInternalNetwork(localIPv4Addresses(), prefix)
-                                              ? QStringLiteral("internal")
-                                              : QStringLiteral("external"));
+        return Installation::value(hosts,
+                                   onInternalNetwork(localIPv4Addresses(), prefix) ? QStringLiteral("internal")
+                                                                                   : QStringLiteral("external"));
     }
     }
     return {};
@@ -303,8 +300,9 @@ int realPort(int protocolPort)
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
     if (!ok || port <= 0 || port > 65535)
-        throw InstallationError(QStringLiteral("The installation file %1 has no valid port for \"%2\" in section [ports].")
-                                    .arg(Installation::path(), key));
+        throw InstallationError(
+            QStringLiteral("The installation file %1 has no valid port for \"%2\" in section [ports].")
+                .arg(Installation::path(), key));
     return port;
 }
 

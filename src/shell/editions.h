@@ -22,18 +22,23 @@ QString windowCaption(const QString &edition);
 QString loginCaption(const QString &edition);
 
 // Which database host an edition uses.
-enum class HostRole { Main, Second, Port443, InternalOrExternal };
+enum class HostRole {
+    Main,
+    Second,
+    Port443,
+    InternalOrExternal
+};
 
 // The connection values of an edition's block in the edition table.
 struct ConnectionBlock
 {
-    QString edition;        // empty for the values stored with the data module
+    QString edition; // empty for the values stored with the data module
     HostRole host = HostRole::Main;
-    int port = 3306;        // the protocol port of the table (3306 or 443)
+    int port = 3306; // the protocol port of the table (3306 or 443)
     QString database;
     QString account;
     bool connectsInBlock = false;
-    QString label;          // lblProgram caption; empty: unchanged ("Brolto Shop")
+    QString label; // lblProgram caption; empty: unchanged ("Brolto Shop")
 };
 
 // The blocks in the order the start-up tests them.
@@ -55,9 +60,9 @@ bool onInternalNetwork(const QStringList &localAddresses, const QString &interna
 // Presentation and services of an edition.
 struct Presentation
 {
-    QString loginPicture;     // component name of the log-in picture, empty: none
-    QString font;             // "Comic Sans MS" or "Arial"
-    QString themeSet;         // "broltoshop", ..., "default"
+    QString loginPicture; // component name of the log-in picture, empty: none
+    QString font;         // "Comic Sans MS" or "Arial"
+    QString themeSet;     // "broltoshop", ..., "default"
     bool fullButtonSet = false;
 };
 Presentation presentation(const QString &edition);

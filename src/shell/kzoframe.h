@@ -18,7 +18,7 @@ class CloseTabEvent : public QEvent
 {
 public:
     static constexpr QEvent::Type EventType = QEvent::Type(QEvent::User + 8000);
-    CloseTabEvent() : QEvent(EventType) {}
+    CloseTabEvent() : QEvent(EventType) { }
 };
 
 } // namespace kzo
@@ -34,7 +34,7 @@ public:
     ~TfrmKZOFrame() override;
 
     // Called once by the main window after the frame is on its tab sheet.
-    virtual void Initialize() {}
+    virtual void Initialize() { }
 
     // Called after the connection to the server was lost and opened again,
     // once the data module's open datasets were read again: the screen
@@ -43,7 +43,7 @@ public:
     // the filters and the focused row, and never what the user is typing.
     // May throw kzo::db::DbError: the main window tells it with the message
     // that the connection is back. The base does nothing.
-    virtual void ConnectionRestored() {}
+    virtual void ConnectionRestored() { }
     // Asked after the connection was opened again, before the session is
     // built anew: the statements that put back the screen's part of the
     // connection's own state (the quantities typed in the shop), run right
@@ -54,21 +54,21 @@ public:
     virtual void TabSheetClosing(QObject *sender, bool &allowChange);
 
     // Function-key hooks of the main window's F1 to F12 (no F5: it closes the tab).
-    virtual void ActionFk1(QObject *sender) {}
-    virtual void ActionFk2(QObject *sender) {}
-    virtual void ActionFk3(QObject *sender) {}
-    virtual void ActionFk4(QObject *sender) {}
-    virtual void ActionFk6(QObject *sender) {}
-    virtual void ActionFk7(QObject *sender) {}
-    virtual void ActionFk8(QObject *sender) {}
-    virtual void ActionFk9(QObject *sender) {}
-    virtual void ActionFk10(QObject *sender) {}
-    virtual void ActionFk11(QObject *sender) {}
-    virtual void ActionFk12(QObject *sender) {}
-    virtual void ActionSk1(QObject *sender) {}
-    virtual void ActionSk2(QObject *sender) {}
-    virtual void ActionSk3(QObject *sender) {}
-    virtual void ActionSk8(QObject *sender) {}
+    virtual void ActionFk1(QObject *sender) { }
+    virtual void ActionFk2(QObject *sender) { }
+    virtual void ActionFk3(QObject *sender) { }
+    virtual void ActionFk4(QObject *sender) { }
+    virtual void ActionFk6(QObject *sender) { }
+    virtual void ActionFk7(QObject *sender) { }
+    virtual void ActionFk8(QObject *sender) { }
+    virtual void ActionFk9(QObject *sender) { }
+    virtual void ActionFk10(QObject *sender) { }
+    virtual void ActionFk11(QObject *sender) { }
+    virtual void ActionFk12(QObject *sender) { }
+    virtual void ActionSk1(QObject *sender) { }
+    virtual void ActionSk2(QObject *sender) { }
+    virtual void ActionSk3(QObject *sender) { }
+    virtual void ActionSk8(QObject *sender) { }
 
     kzo::GradientPanel *Panel;
     kzo::ThemedButton *btnSluiten; // "Back (F5)": the platform look until a screen themes it

@@ -22,7 +22,7 @@ QString passwordText(const QString &password, const QString &salt);
 
 enum class LoginResult {
     Accepted,
-    UnknownUser,   // no account has exactly this name (letter case counts)
+    UnknownUser, // no account has exactly this name (letter case counts)
     WrongPassword,
 };
 

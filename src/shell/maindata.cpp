@@ -57,7 +57,8 @@ void TMainData::makeSharedLists()
     qryUsers = query(QStringLiteral("qryUsers"), {});
     qryCommand = query(QStringLiteral("qryCommand"), {QStringLiteral("SELECT MD5(:password) AS RESULTAAT")});
     qryUUID = query(QStringLiteral("qryUUID"), {QStringLiteral("SELECT UUID() AS UUID")});
-    MYSQLKeepAlive = command(QStringLiteral("MYSQLKeepAlive"), {QStringLiteral("SELECT COUNT(country_id) from jos_country")});
+    MYSQLKeepAlive =
+        command(QStringLiteral("MYSQLKeepAlive"), {QStringLiteral("SELECT COUNT(country_id) from jos_country")});
     dbCountry = query(QStringLiteral("dbCountry"), {QStringLiteral("SELECT * from jos_country order by country_name")});
     dbParameters = query(QStringLiteral("dbParameters"), {QStringLiteral("SELECT * from jos_kzo_parameters")});
     dbUsers = query(QStringLiteral("dbUsers"), {QStringLiteral("SELECT * FROM jos_users order by username")});
@@ -72,42 +73,47 @@ void TMainData::makeSelectionAndCart()
                                    {QStringLiteral("CREATE TEMPORARY TABLE userselection"), QStringLiteral(" ("),
                                     QStringLiteral("    sku VARCHAR(64) NOT NULL PRIMARY KEY,"),
                                     QStringLiteral("    quantity bigint NOT NULL  )")});
-    MYSQLFillSelection = command(QStringLiteral("MYSQLFillSelection"),
-                                 {QStringLiteral("INSERT INTO userselection "),
-                                  // The quantities start at 0: no stock of an arbitrary row of the group,
-                                  // which ONLY_FULL_GROUP_BY refuses, and no zeroing statement after it.
-                                  QStringLiteral("SELECT product_sku as sku, 0 as quantity "),
-                                  QStringLiteral("FROM jos_vm_product"),
-                                  QStringLiteral("WHERE product_publish='Y' and active = true"),
-                                  QStringLiteral("GROUP BY product_sku")});
-    MySQLZeroSelection = command(QStringLiteral("MySQLZeroSelection"), {QStringLiteral("UPDATE userselection SET Quantity = 0")});
+    MYSQLFillSelection = command(
+        QStringLiteral("MYSQLFillSelection"),
+        {QStringLiteral("INSERT INTO userselection "),
+         // The quantities start at 0: no stock of an arbitrary row of the group,
+         // which ONLY_FULL_GROUP_BY refuses, and no zeroing statement after it.
+         QStringLiteral("SELECT product_sku as sku, 0 as quantity "), QStringLiteral("FROM jos_vm_product"),
+         QStringLiteral("WHERE product_publish='Y' and active = true"), QStringLiteral("GROUP BY product_sku")});
+    MySQLZeroSelection =
+        command(QStringLiteral("MySQLZeroSelection"), {QStringLiteral("UPDATE userselection SET Quantity = 0")});
     dbUserSelection = query(QStringLiteral("dbUserSelection"), {QStringLiteral("SELECT * FROM userselection")});
     qryTotalQuantityUSerSelection = query(QStringLiteral("qryTotalQuantityUSerSelection"),
                                           {QStringLiteral("SELECT SUM(Quantity) as Total from userselection")});
-    dbCartSelection = query(
-        QStringLiteral("dbCartSelection"),
-        {QStringLiteral("SELECT distinct jos_vm_product.product_id, product_sku, product_name, product_in_stock,quantity, "
-                        "picture, product_price from jos_vm_product"),
-         QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
-         QStringLiteral("join jos_vm_product_category_xref "
-                        "on(jos_vm_product.product_id=jos_vm_product_category_xref.product_id) "),
-         QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
-         QStringLiteral("left join jos_vm_product_price on (jos_vm_product.product_id=jos_vm_product_price.product_id)"),
-         QStringLiteral("where product_publish = 'Y' and active = true and country_id = :region"),
-         QStringLiteral("order by product_sku")});
+    dbCartSelection =
+        query(QStringLiteral("dbCartSelection"),
+              {QStringLiteral(
+                   "SELECT distinct jos_vm_product.product_id, product_sku, product_name, product_in_stock,quantity, "
+                   "picture, product_price from jos_vm_product"),
+               QStringLiteral("join userselection on(jos_vm_product.product_sku=userselection.sku)"),
+               QStringLiteral("join jos_vm_product_category_xref "
+                              "on(jos_vm_product.product_id=jos_vm_product_category_xref.product_id) "),
+               QStringLiteral("left join jos_kzo_pictures on (jos_vm_product.product_sku=jos_kzo_pictures.sku)"),
+               QStringLiteral(
+                   "left join jos_vm_product_price on (jos_vm_product.product_id=jos_vm_product_price.product_id)"),
+               QStringLiteral("where product_publish = 'Y' and active = true and country_id = :region"),
+               QStringLiteral("order by product_sku")});
     dbShoppingCart = query(QStringLiteral("dbShoppingCart"),
                            {QStringLiteral("SELECT * FROM jos_kzo_shoppingcart where user_id = :user")});
-    qryCartValue = query(QStringLiteral("qryCartValue"),
-                         {QStringLiteral("SELECT SUM(line_price) AS Totaal from jos_kzo_shoppingcart where user_id = :user")});
-    dbProducts = query(QStringLiteral("dbProducts"),
-                       {QStringLiteral("SELECT product_sku, country_id, product_name, product_s_desc, product_in_stock, "
-                                       "product_publish, product_id from jos_vm_product where product_publish = 'Y' and "
-                                       "active = true"),
-                        QStringLiteral("order by product_sku, country_id")});
+    qryCartValue =
+        query(QStringLiteral("qryCartValue"),
+              {QStringLiteral("SELECT SUM(line_price) AS Totaal from jos_kzo_shoppingcart where user_id = :user")});
+    dbProducts =
+        query(QStringLiteral("dbProducts"),
+              {QStringLiteral("SELECT product_sku, country_id, product_name, product_s_desc, product_in_stock, "
+                              "product_publish, product_id from jos_vm_product where product_publish = 'Y' and "
+                              "active = true"),
+               QStringLiteral("order by product_sku, country_id")});
     dbProductPrice = query(QStringLiteral("dbProductPrice"),
                            {QStringLiteral("SELECT product_id, product_price from jos_vm_product_price")});
     dbProductPrice->setMaster(dbProducts, QStringLiteral("product_id"));
-    dbPictures = query(QStringLiteral("dbPictures"), {QStringLiteral("SELECT * FROM jos_kzo_pictures where sku = :sku")});
+    dbPictures =
+        query(QStringLiteral("dbPictures"), {QStringLiteral("SELECT * FROM jos_kzo_pictures where sku = :sku")});
 
     OutOfStock = new MemTable(this);
     OutOfStock->setObjectName(QStringLiteral("OutOfStock"));
@@ -115,9 +121,11 @@ void TMainData::makeSelectionAndCart()
     OutOfStock->addField(QStringLiteral("Requested"), QMetaType::Int);
     OutOfStock->addField(QStringLiteral("Available"), QMetaType::Int);
     OutOfStock->addField(QStringLiteral("Description"), QMetaType::QString, 64);
-    dbQuickLists = query(QStringLiteral("dbQuickLists"),
-                         {QStringLiteral("SELECT * FROM jos_kzo_quicklists where user_id = :user order by description")});
-    dbQuickListItems = query(QStringLiteral("dbQuickListItems"), {QStringLiteral("SELECT * from jos_kzo_quicklists_items")});
+    dbQuickLists =
+        query(QStringLiteral("dbQuickLists"),
+              {QStringLiteral("SELECT * FROM jos_kzo_quicklists where user_id = :user order by description")});
+    dbQuickListItems =
+        query(QStringLiteral("dbQuickListItems"), {QStringLiteral("SELECT * from jos_kzo_quicklists_items")});
     dbQuickListItems->setMaster(dbQuickLists, QStringLiteral("id"));
 }
 
@@ -129,9 +137,10 @@ void TMainData::makeAddressesAndOrders()
     dbAddressFrom = query(QStringLiteral("dbAddressFrom"),
                           {QStringLiteral("SELECT *,concat(first_name,' ',last_name) as contact  from jos_vm_user_info "
                                           "where address_type = 'BT' and user_id = :id")});
-    dbOrders = query(QStringLiteral("dbOrders"),
-                     {QStringLiteral("SELECT order_id, user_id, country_id,user_info_id, customerref from jos_vm_orders "
-                                     "where country_id = :region")});
+    dbOrders =
+        query(QStringLiteral("dbOrders"),
+              {QStringLiteral("SELECT order_id, user_id, country_id,user_info_id, customerref from jos_vm_orders "
+                              "where country_id = :region")});
     tblOrders = new Table(MyConnection, QStringLiteral("jos_vm_orders"), this);
     tblOrders->setObjectName(QStringLiteral("tblOrders"));
     tblOrders->setFetchRows(100);
@@ -139,14 +148,18 @@ void TMainData::makeAddressesAndOrders()
     dbOrderLines->setMaster(tblOrders, QStringLiteral("order_id"));
     qryOrders = query(
         QStringLiteral("qryOrders"),
-        {QStringLiteral("SELECT jos_vm_orders.order_id, order_total, jos_vm_orders.user_id, TIMESTAMP '1970-01-01 00:00:00' + INTERVAL cdate SECOND as "
+        {QStringLiteral("SELECT jos_vm_orders.order_id, order_total, jos_vm_orders.user_id, TIMESTAMP '1970-01-01 "
+                        "00:00:00' + INTERVAL cdate SECOND as "
                         "orderdate,"),
-         QStringLiteral(" company, concat(first_name,' ',middle_name,' ',last_name) as contact,city,country,emailversturen,"),
-         QStringLiteral("personalmsg, customerref, deliveryinstr, jos_vm_orders.sendercomment, customer_note, xmlverstuurd, "
-                        "xmldate, order_status, country_id"),
+         QStringLiteral(
+             " company, concat(first_name,' ',middle_name,' ',last_name) as contact,city,country,emailversturen,"),
+         QStringLiteral(
+             "personalmsg, customerref, deliveryinstr, jos_vm_orders.sendercomment, customer_note, xmlverstuurd, "
+             "xmldate, order_status, country_id"),
          QStringLiteral("  from jos_vm_orders"),
-         QStringLiteral("left join jos_vm_order_user_info on (jos_vm_orders.order_id=jos_vm_order_user_info.order_id and "
-                        "address_type='ST')"),
+         QStringLiteral(
+             "left join jos_vm_order_user_info on (jos_vm_orders.order_id=jos_vm_order_user_info.order_id and "
+             "address_type='ST')"),
          QStringLiteral("order by order_id desc")});
     qryOrders->setFetchRows(100);
     QryOrderLines = query(QStringLiteral("QryOrderLines"), {QStringLiteral("SELECT * FROM jos_vm_order_item")});
@@ -162,13 +175,15 @@ void TMainData::makeAddressesAndOrders()
 // Products, the back office and categories.
 void TMainData::makeProductsAndCategories()
 {
-    dbFullProduct = query(QStringLiteral("dbFullProduct"),
-                          {QStringLiteral("SELECT * FROM jos_vm_product right join jos_vm_product_price on "
-                                          "(jos_vm_product.product_id=jos_vm_product_price.product_id) where product_sku = "
-                                          ":sku and active = :active")});
-    dbMiniProduct = query(QStringLiteral("dbMiniProduct"),
-                          {QStringLiteral("SELECT distinct product_sku, product_name,active from jos_vm_product where active "
-                                          "= :active order by product_sku ")});
+    dbFullProduct =
+        query(QStringLiteral("dbFullProduct"),
+              {QStringLiteral("SELECT * FROM jos_vm_product right join jos_vm_product_price on "
+                              "(jos_vm_product.product_id=jos_vm_product_price.product_id) where product_sku = "
+                              ":sku and active = :active")});
+    dbMiniProduct =
+        query(QStringLiteral("dbMiniProduct"),
+              {QStringLiteral("SELECT distinct product_sku, product_name,active from jos_vm_product where active "
+                              "= :active order by product_sku ")});
 
     PublishedTable = new MemTable(this);
     PublishedTable->setObjectName(QStringLiteral("PublishedTable"));
@@ -184,8 +199,9 @@ void TMainData::makeProductsAndCategories()
     PublishedTable->addField(QStringLiteral("ProductID"), QMetaType::Int);
     PublishedTable->setIndexFieldNames(QStringLiteral("CountryID"));
 
-    DeActivateProduct = command(QStringLiteral("DeActivateProduct"),
-                                {QStringLiteral("update jos_vm_product set active = :active where product_sku = :sku")});
+    DeActivateProduct =
+        command(QStringLiteral("DeActivateProduct"),
+                {QStringLiteral("update jos_vm_product set active = :active where product_sku = :sku")});
 
     spUpdateProductSeasonOrdered = new StoredProc(MyConnection, this);
     spUpdateProductSeasonOrdered->setObjectName(QStringLiteral("spUpdateProductSeasonOrdered"));
@@ -200,11 +216,13 @@ void TMainData::makeProductsAndCategories()
     dbReservations = query(QStringLiteral("dbReservations"), {QStringLiteral("SELECT * from jos_kzo_reservations")});
     dbReservations->setFetchRows(1);
     dbNaviTransSKU = query(QStringLiteral("dbNaviTransSKU"), {QStringLiteral("select * from jos_kzo_ewsnavitrans")});
-    dbProductRequests = query(QStringLiteral("dbProductRequests"), {QStringLiteral("select * from jos_kzo_productrequests")});
-    dbCategories = query(QStringLiteral("dbCategories"),
-                         {QStringLiteral("SELECT category_name, category_description, list_order, category_id, country_id, "
-                                         "category_publish, vendor_id FROM jos_vm_category where country_id = :region order "
-                                         "by list_order")});
+    dbProductRequests =
+        query(QStringLiteral("dbProductRequests"), {QStringLiteral("select * from jos_kzo_productrequests")});
+    dbCategories =
+        query(QStringLiteral("dbCategories"),
+              {QStringLiteral("SELECT category_name, category_description, list_order, category_id, country_id, "
+                              "category_publish, vendor_id FROM jos_vm_category where country_id = :region order "
+                              "by list_order")});
     QryCategories = query(QStringLiteral("QryCategories"),
                           {QStringLiteral("SELECT product_sku, product_name, product_id from jos_vm_product where "
                                           "country_id = :region"),
@@ -227,20 +245,22 @@ void TMainData::makeAdHocStatements()
         QStringLiteral("where length(jos_vm_user_info.middle_name) <> 0")});
     RepopulateContactScript2 = new Script(MyConnection, this);
     RepopulateContactScript2->setObjectName(QStringLiteral("RepopulateContactScript2"));
-    RepopulateContactScript2->setSQL(QStringList{
-        QStringLiteral("update jos_vm_user_info "), QStringLiteral("set jos_vm_user_info.kontakt ="),
-        QStringLiteral("trim(concat(trim(jos_vm_user_info.first_name),' ',"), QStringLiteral("trim(jos_vm_user_info.last_name)))"),
-        QStringLiteral("where length(jos_vm_user_info.middle_name) = 0")});
+    RepopulateContactScript2->setSQL(QStringList{QStringLiteral("update jos_vm_user_info "),
+                                                 QStringLiteral("set jos_vm_user_info.kontakt ="),
+                                                 QStringLiteral("trim(concat(trim(jos_vm_user_info.first_name),' ',"),
+                                                 QStringLiteral("trim(jos_vm_user_info.last_name)))"),
+                                                 QStringLiteral("where length(jos_vm_user_info.middle_name) = 0")});
     // The keys rows are written by, where a shop's table may lack the
     // primary key of our own schema.
     dbShoppingCart->setKeyFields({QStringLiteral("user_id"), QStringLiteral("sku")});
     dbPictures->setKeyFields({QStringLiteral("sku")});
     dbQuickListItems->setKeyFields({QStringLiteral("id"), QStringLiteral("line")});
     dbNaviTransSKU->setKeyFields({QStringLiteral("product_sku")});
-    qryPriceless = query(QStringLiteral("qryPriceless"),
-                         {QStringLiteral("SELECT jos_vm_product.product_id from jos_vm_product left join "
-                                         "jos_vm_product_price on (jos_vm_product.product_id = "
-                                         "jos_vm_product_price.product_id) where jos_vm_product_price.product_id is null")});
+    qryPriceless =
+        query(QStringLiteral("qryPriceless"),
+              {QStringLiteral("SELECT jos_vm_product.product_id from jos_vm_product left join "
+                              "jos_vm_product_price on (jos_vm_product.product_id = "
+                              "jos_vm_product_price.product_id) where jos_vm_product_price.product_id is null")});
 }
 
 TMainData::~TMainData() = default;

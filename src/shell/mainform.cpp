@@ -27,8 +27,8 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -154,7 +154,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setDocumentMode(true);
     PageControl->setAutoFillBackground(true); // nothing of the button screen shows beside the tabs
-    PageControl->hide(); // shown while at least one tab is open; it lies over the buttons
+    PageControl->hide();                      // shown while at least one tab is open; it lies over the buttons
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -254,8 +254,10 @@ void TMainForm::buildButtons()
     connect(btnOrders, &QAbstractButton::clicked, this, [this] { SearchOrders1->trigger(); });
     connect(btnQuicklists, &QAbstractButton::clicked, this, [this] { Quicklists1->trigger(); });
     connect(btnAddresses, &QAbstractButton::clicked, this, [this] { Addresses2->trigger(); });
-    connect(btnCategories, &QAbstractButton::clicked, this, [this] { OpenScreen(QStringLiteral("Categories"), QStringLiteral("Categories")); });
-    connect(btnUsers, &QAbstractButton::clicked, this, [this] { OpenScreen(QStringLiteral("Users"), QStringLiteral("Users")); });
+    connect(btnCategories, &QAbstractButton::clicked, this,
+            [this] { OpenScreen(QStringLiteral("Categories"), QStringLiteral("Categories")); });
+    connect(btnUsers, &QAbstractButton::clicked, this,
+            [this] { OpenScreen(QStringLiteral("Users"), QStringLiteral("Users")); });
     connect(btnOptions, &QAbstractButton::clicked, this, &TMainForm::Options1Click);
     connect(btnPrinterSetup, &QAbstractButton::clicked, this, &TMainForm::PrinterSetup1Click);
     connect(btnHelp, &QAbstractButton::clicked, this, &TMainForm::btnHelpClick);
@@ -424,8 +426,8 @@ void TMainForm::InitializeApplication()
         // The server's own word once connected; the "port closed" text only
         // for a connection that really failed.
         TimerKeepAlive->stop();
-        kzo::plainMessage(this, conn.isOpen() && !e.isConnectionLost() ? e.message()
-                                                                       : QString::fromLatin1(kConnectionFailed));
+        kzo::plainMessage(
+            this, conn.isOpen() && !e.isConnectionLost() ? e.message() : QString::fromLatin1(kConnectionFailed));
         setWindowTitle(QStringLiteral("exit"));
         splash->close();
     } catch (const std::exception &) {
@@ -458,8 +460,8 @@ void TMainForm::applyEdition(const QSize &screenSize)
     if (screenSize.width() < 1150) {
         // The region selector's narrow-screen places are kept by FormResize.
         m_narrowScreen = true;
-        for (QWidget *b : {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories),
-                           static_cast<QWidget *>(btnExit)})
+        for (QWidget *b :
+             {static_cast<QWidget *>(btnUsers), static_cast<QWidget *>(btnCategories), static_cast<QWidget *>(btnExit)})
             b->move(900, b->y());
     }
     const QString argv0 = m_args.isEmpty() ? QString() : m_args.first();
@@ -489,7 +491,8 @@ void TMainForm::applyEdition(const QSize &screenSize)
     // The panes' text reads on the status gradient.
     const QColor statusStart = kzo::toQColor(t.ColorStatusStart);
     const QColor statusStop = kzo::toQColor(t.ColorStatusStop);
-    const QColor statusText = kzo::readableTextColor(statusBar()->palette().color(QPalette::WindowText), statusStart, statusStop);
+    const QColor statusText =
+        kzo::readableTextColor(statusBar()->palette().color(QPalette::WindowText), statusStart, statusStop);
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                               "stop:0 %1, stop:1 %2); } QStatusBar QLabel { color: %3; }")
                                    .arg(statusStart.name(), statusStop.name(), statusText.name()));
@@ -551,8 +554,7 @@ void TMainForm::connectToShop(TSplashForm &splash)
         }
     } catch (const kzo::InstallationError &) {
         throw;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 // Sets up the selection table, shows the log-in fields and waits for
@@ -631,11 +633,10 @@ void TMainForm::fillRegionSelector()
         countries.open();
     kzo::db::Query &user = *data().qryUsers;
     const bool qorshop = edition() == QLatin1String("qorshop");
-    const regions::AccountRegions r =
-        regions::forAccount(countries, int(user.asInt(QStringLiteral("country_id"))),
-                            user.isNull(QStringLiteral("more_country")) ? QString()
-                                                                        : user.asString(QStringLiteral("more_country")),
-                            qorshop);
+    const regions::AccountRegions r = regions::forAccount(
+        countries, int(user.asInt(QStringLiteral("country_id"))),
+        user.isNull(QStringLiteral("more_country")) ? QString() : user.asString(QStringLiteral("more_country")),
+        qorshop);
     RegionSelected->clear();
     for (const regions::Item &item : r.items)
         RegionSelected->addItem(item.name, item.pseudo ? QVariant() : QVariant(item.id));
@@ -675,8 +676,9 @@ void TMainForm::SetUpAccount()
 
     // A blocked account ends the program at once.
     if (user.asString(QStringLiteral("block")).trimmed() == QLatin1String("1")) {
-        kzo::plainMessage(this, QStringLiteral("Sorry your useraccount seems to be blocked,                please "
-                                               "contact your office for more information."));
+        kzo::plainMessage(this,
+                          QStringLiteral("Sorry your useraccount seems to be blocked,                please "
+                                         "contact your office for more information."));
         // A remembered auto-login would refuse itself at every start: forget it.
         kzo::UserSettings(edition()).remove(QStringLiteral("AutoLogin"));
         TimerKeepAlive->stop();
@@ -692,11 +694,12 @@ void TMainForm::SetUpAccount()
     if (qorshop) {
         setRegion(int(user.asInt(QStringLiteral("country_id"))));
         if (Region() > 0 && params.locate(QStringLiteral("ID"), Region()))
-            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
+            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"),
+                               btnProducts);
     }
-    static const QStringList fullSet = {QStringLiteral("pelkshop"),   QStringLiteral("broltoshop"),
-                                        QStringLiteral("kantrushop"), QStringLiteral("wembyshop"),
-                                        QStringLiteral("torvashop"),  QStringLiteral("tirondoshop"),
+    static const QStringList fullSet = {QStringLiteral("pelkshop"),      QStringLiteral("broltoshop"),
+                                        QStringLiteral("kantrushop"),    QStringLiteral("wembyshop"),
+                                        QStringLiteral("torvashop"),     QStringLiteral("tirondoshop"),
                                         QStringLiteral("felunodraxshop")};
     if (fullSet.contains(edition())) {
         const struct
@@ -795,18 +798,20 @@ void TMainForm::RegionSelectedChange()
         if (pseudo) {
             setRegion(0);
             placeParameters();
-            setWindowTitle(regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text,
-                                                      qorshop));
+            setWindowTitle(
+                regions::captionWithRegion(windowTitle(), qorshop ? QStringLiteral("All Customers") : text, qorshop));
             m_regionIndex = index;
             return;
         }
         // Each entry carries its region id, so two regions of one name are told apart.
-        const bool found = id.isValid() ? countries.recordCount() > 0 : countries.locate(QStringLiteral("country_name"), text);
+        const bool found =
+            id.isValid() ? countries.recordCount() > 0 : countries.locate(QStringLiteral("country_name"), text);
         if (!found) {
             // The region disappeared since the log-in: keep the previous choice
             // instead of ending the program.
-            ShowMessageDialog(this, qorshop ? QStringLiteral("Selected Customer not found, please contact support")
-                                            : QStringLiteral("Selected Country not found, please contact support"));
+            ShowMessageDialog(this,
+                              qorshop ? QStringLiteral("Selected Customer not found, please contact support")
+                                      : QStringLiteral("Selected Country not found, please contact support"));
             RegionSelected->setCurrentIndex(m_regionIndex);
             countries.setFilterSQL(previousFilter);
             return;
@@ -817,7 +822,8 @@ void TMainForm::RegionSelectedChange()
             countries.setFilterSQL(regions::countryCondition(Region(), 3));
         m_regionIndex = index;
         if (placeParameters() && qorshop)
-            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"), btnProducts);
+            loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"),
+                               btnProducts);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -1067,8 +1073,9 @@ int TMainForm::cartLinesOfUser()
     if (cart.isOpen())
         return cart.recordCount();
     try {
-        QSqlQuery q = data().MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE user_id = ")
-                                                + QString::number(data().qryUsers->asInt(QStringLiteral("id"))));
+        QSqlQuery q =
+            data().MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE user_id = ")
+                                      + QString::number(data().qryUsers->asInt(QStringLiteral("id"))));
         return q.next() ? q.value(0).toInt() : 0;
     } catch (const DbError &) {
         return 0; // the exit goes on: an unreadable cart does not keep the program open
@@ -1180,8 +1187,7 @@ void TMainForm::RepopulateContacts1Click()
         try {
             if (data().dbProductPrice->isOpen())
                 data().dbProductPrice->refresh();
-        } catch (const DbError &) {
-        }
+        } catch (const DbError &) { }
         ShowDbError(this, e);
     }
 }
@@ -1296,8 +1302,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType() && data().MyConnection->isLost())
             Reconnect(true);
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

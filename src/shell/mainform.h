@@ -24,7 +24,7 @@ namespace kzo {
 class GradientPanel;
 class BitmapButton;
 class ThemedButton;
-}
+} // namespace kzo
 
 // The main window: holds the state of the log-in that every screen reads
 // (edition, theme, selected region, logged-in user through the data

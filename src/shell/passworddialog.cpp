@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 
 using kzo::GradientPanel;
-using kzo::ThemedButton;
 using kzo::pixelFont;
 using kzo::setFontFamily;
+using kzo::ThemedButton;
 
 namespace {
 
@@ -124,7 +124,7 @@ void TdlgPassword::showAccount()
     kzo::db::Query *users = m_data.dbUsers;
     const bool current = hasCurrentRow(users);
     lblUsername->setText(current ? users->asString(QStringLiteral("username")) + QStringLiteral(" : ")
-                                       + users->asString(QStringLiteral("name"))
+                                 + users->asString(QStringLiteral("name"))
                                  : QString());
     cxButton1->setEnabled(current);
 }
@@ -149,8 +149,9 @@ void TdlgPassword::cxButton1Click()
         users->post();
     } catch (const kzo::db::WriteConflict &) {
         users->cancel();
-        ShowMessageDialog(this, QStringLiteral("Someone else changed the password of this account meanwhile. Nothing "
-                                               "has been saved; Save again to set yours."));
+        ShowMessageDialog(this,
+                          QStringLiteral("Someone else changed the password of this account meanwhile. Nothing "
+                                         "has been saved; Save again to set yours."));
         return;
     } catch (const std::exception &e) {
         // The account keeps its old password; the user may try again or cancel.

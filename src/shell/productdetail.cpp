@@ -5,7 +5,7 @@ namespace kzo {
 namespace {
 ProductDetailOpener g_opener;
 LargePictureOpener g_pictureOpener;
-}
+} // namespace
 
 void setProductDetailOpener(ProductDetailOpener opener)
 {

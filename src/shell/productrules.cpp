@@ -18,9 +18,10 @@ QString firstPriceJoin(const QString &priceTable)
 
 QString stockRowSql(const QString &sku, const QString &region)
 {
-    return QStringLiteral("(SELECT sr.product_id FROM jos_vm_product sr WHERE sr.product_sku = %1 AND BINARY "
-                          "sr.product_sku = %1 AND sr.country_id = %2 AND sr.product_publish = 'Y' AND sr.active = true "
-                          "ORDER BY sr.product_id LIMIT 1)")
+    return QStringLiteral(
+               "(SELECT sr.product_id FROM jos_vm_product sr WHERE sr.product_sku = %1 AND BINARY "
+               "sr.product_sku = %1 AND sr.country_id = %2 AND sr.product_publish = 'Y' AND sr.active = true "
+               "ORDER BY sr.product_id LIMIT 1)")
         .arg(sku, region);
 }
 

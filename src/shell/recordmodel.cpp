@@ -62,10 +62,10 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (f.kind == RecordField::Picture)
-            return role == Qt::AccessibleTextRole ? (v.isNull() || m_ds->asBytes(f.field).isEmpty()
-                                                         ? QStringLiteral("no picture")
-                                                         : QStringLiteral("picture"))
-                                                  : QVariant();
+            return role == Qt::AccessibleTextRole
+                ? (v.isNull() || m_ds->asBytes(f.field).isEmpty() ? QStringLiteral("no picture")
+                                                                  : QStringLiteral("picture"))
+                : QVariant();
         if (f.kind == RecordField::Choice) {
             for (const auto &c : f.choices)
                 if (c.second == Dataset::toText(v))
@@ -76,16 +76,15 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
         if (f.kind == RecordField::Picture) {
             const QImage image = QImage::fromData(m_ds->asBytes(f.field));
             if (!image.isNull())
-                return image.height() > f.height && f.height > 0 ? image.scaledToHeight(f.height, Qt::SmoothTransformation)
-                                                                 : image;
+                return image.height() > f.height && f.height > 0
+                    ? image.scaledToHeight(f.height, Qt::SmoothTransformation)
+                    : image;
         }
         return {};
-    case Qt::ToolTipRole:
-        return f.hint.isEmpty() ? QVariant() : QVariant(f.hint);
+    case Qt::ToolTipRole: return f.hint.isEmpty() ? QVariant() : QVariant(f.hint);
     case Qt::SizeHintRole:
         return f.kind == RecordField::Picture && f.height > 0 ? QVariant(QSize(0, f.height)) : QVariant();
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -15,13 +15,18 @@ namespace kzo {
 // header and the value of a field beside it.
 struct RecordField
 {
-    enum Kind { Text, ReadOnly, Choice, Picture };
+    enum Kind {
+        Text,
+        ReadOnly,
+        Choice,
+        Picture
+    };
     QString caption;
     QString field;
     Kind kind = Text;
-    QString hint;                            // shown as the row's tool tip
-    int height = 0;                          // Picture: the row's height in pixels
-    QList<QPair<QString, QString>> choices;  // Choice: caption and stored value
+    QString hint;                           // shown as the row's tool tip
+    int height = 0;                         // Picture: the row's height in pixels
+    QList<QPair<QString, QString>> choices; // Choice: caption and stored value
 };
 
 // The model of a vertical grid: one row per field of the dataset's current
@@ -33,7 +38,8 @@ class RecordModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    RecordModel(kzo::db::Dataset *dataset, const QList<RecordField> &fields, bool postAtOnce, QObject *parent = nullptr);
+    RecordModel(kzo::db::Dataset *dataset, const QList<RecordField> &fields, bool postAtOnce,
+                QObject *parent = nullptr);
 
     const QList<RecordField> &fields() const { return m_fields; }
     // The grid row of a field, -1 when it has none.

@@ -13,7 +13,7 @@ class QListWidget;
 namespace kzo {
 class GradientPanel;
 class ThemedButton;
-}
+} // namespace kzo
 
 // The region dialog: pick one region when a screen needs a single region.
 class TdlgRegion : public QDialog

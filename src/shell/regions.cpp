@@ -58,8 +58,8 @@ AccountRegions forAccount(const Dataset &countries, int homeRegion, const QStrin
     } else {
         r.items.append({qorshop ? QStringLiteral("All Customers") : QStringLiteral("All Regions"), 0, true});
         for (int i = 0; i < countries.recordCount(); ++i)
-            r.items.append({Dataset::toText(countries.valueAt(i, nameCol)), int(Dataset::toInt(countries.valueAt(i, idCol))),
-                            false});
+            r.items.append({Dataset::toText(countries.valueAt(i, nameCol)),
+                            int(Dataset::toInt(countries.valueAt(i, idCol))), false});
         r.region = 0;
     }
     return r;

@@ -23,8 +23,8 @@ struct Item
 struct AccountRegions
 {
     QList<Item> items;
-    int region = 0;         // the selected region after log-in
-    QString countryFilter;  // the condition left on the region list; empty: none
+    int region = 0;        // the selected region after log-in
+    QString countryFilter; // the condition left on the region list; empty: none
 };
 
 // The selector's entries after log-in, from the region list `countries`

@@ -14,7 +14,7 @@ const db::Query *userRow(const TMainData &data)
 
 } // namespace
 
-Session::Session(TMainData &data, QObject *parent) : QObject(parent), m_data(data) {}
+Session::Session(TMainData &data, QObject *parent) : QObject(parent), m_data(data) { }
 
 void Session::setRegion(int region)
 {

@@ -27,9 +27,9 @@ public:
 
     // The logged-in account (the data module's user row); 0 / empty before a log-in.
     int userId() const;
-    QString userName() const;  // the log-in name
-    QString userRole() const;  // the account's function ("Shop Administrator", ...)
-    int homeRegion() const;    // the account's own country_id
+    QString userName() const; // the log-in name
+    QString userRole() const; // the account's function ("Shop Administrator", ...)
+    int homeRegion() const;   // the account's own country_id
 
     // Asks the main window to run one of its actions by object name
     // ("Addresses2", "Quicklists1", ...); nothing happens without a window.

@@ -4,8 +4,8 @@
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
-#include "platform/widgethelpers.h"
 #include "platform/usersettings.h"
+#include "platform/widgethelpers.h"
 #include "shell/editions.h"
 #include "shell/login.h"
 
@@ -106,7 +106,7 @@ void TSplashForm::buildWidgets()
     Prog->setFont(pixelFont(53));
     Prog->setAlignment(Qt::AlignCenter);
     cxLabel2 = namedLabel(QStringLiteral("cxLabel2"),
-                     QStringLiteral("A live connection to the database is being established...."), Panel);
+                          QStringLiteral("A live connection to the database is being established...."), Panel);
     cxLabel2->setFont(pixelFont(15));
     cxLabel2->setAlignment(Qt::AlignCenter);
     cxLabel2->setWordWrap(true);
@@ -130,7 +130,8 @@ void TSplashForm::buildWidgets()
     setTabOrder(chkUserName, chkPassword);
     setTabOrder(chkPassword, chkAutoLogin);
 
-    connect(UserNameEdit, &QLineEdit::returnPressed, PasswordEdit, [this] { PasswordEdit->setFocus(Qt::TabFocusReason); });
+    connect(UserNameEdit, &QLineEdit::returnPressed, PasswordEdit,
+            [this] { PasswordEdit->setFocus(Qt::TabFocusReason); });
     connect(PasswordEdit, &QLineEdit::returnPressed, btnLogin, [this] { btnLogin->setFocus(Qt::TabFocusReason); });
     connect(btnLogin, &QPushButton::clicked, this, &TSplashForm::loginClicked);
     connect(btnExit, &QPushButton::clicked, this, &TSplashForm::cxButton1Click);
@@ -143,10 +144,11 @@ QGridLayout *TSplashForm::buildHeader()
     cxImage1 = pictureLabel(QStringLiteral("cxImage1"), QStringLiteral("Brolto"), Panel);
     editionPictures.append(cxImage1);
     const std::pair<const char *, const char *> pictures[] = {
-        {"WelbrisenImage", "Welbrisen"}, {"PelkImage", "Pelk"},         {"SolveraImage", "Solvera"},
-        {"QORImage", "QOR"},             {"KantruImage", "Kantru"},     {"TirondoImage", "Tirondo"},
-        {"WembyImage", "Wemby"},         {"Odrexaneimage", "Odrexane"}, {"ParvelImage", "Parvel"},
-        {"TorvaImage", "Torva"},
+        {"WelbrisenImage", "Welbrisen"}, {"PelkImage", "Pelk"},
+        {"SolveraImage", "Solvera"},     {"QORImage", "QOR"},
+        {"KantruImage", "Kantru"},       {"TirondoImage", "Tirondo"},
+        {"WembyImage", "Wemby"},         {"Odrexaneimage", "Odrexane"},
+        {"ParvelImage", "Parvel"},       {"TorvaImage", "Torva"},
     };
     auto *pictureRow = new QHBoxLayout;
     pictureRow->addStretch();
@@ -188,8 +190,8 @@ void TSplashForm::buildLoginFields()
     m_fields->setObjectName(QStringLiteral("LoginFields"));
     m_fields->hide();
 
-    lblLoginStatus = namedLabel(QStringLiteral("lblLoginStatus"), QStringLiteral("Username or password incorrect ...."),
-                           m_fields);
+    lblLoginStatus =
+        namedLabel(QStringLiteral("lblLoginStatus"), QStringLiteral("Username or password incorrect ...."), m_fields);
     lblLoginStatus->setFont(pixelFont(19));
     lblLoginStatus->setStyleSheet(QStringLiteral("color: red"));
     lblLoginStatus->setAlignment(Qt::AlignCenter);
@@ -218,8 +220,8 @@ void TSplashForm::buildLoginFields()
 
     chkUserName = checkBox(QStringLiteral("chkUserName"), QStringLiteral("Remember Username"), m_fields);
     chkPassword = checkBox(QStringLiteral("chkPassword"), QStringLiteral("Remember Password"), m_fields);
-    chkAutoLogin = checkBox(QStringLiteral("chkAutoLogin"), QStringLiteral("Auto-Login (don't show this screen)"),
-                            m_fields);
+    chkAutoLogin =
+        checkBox(QStringLiteral("chkAutoLogin"), QStringLiteral("Auto-Login (don't show this screen)"), m_fields);
 
     auto *form = new QGridLayout;
     form->addWidget(cxLabel1, 0, 0);

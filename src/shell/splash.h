@@ -84,6 +84,6 @@ private:
     QString m_edition;
     TMainData &m_data;
     QStringList m_args;
-    QWidget *m_fields;    // everything below the connection state
-    QLabel *lblContinue;  // hidden: read through continueSignal()
+    QWidget *m_fields;   // everything below the connection state
+    QLabel *lblContinue; // hidden: read through continueSignal()
 };

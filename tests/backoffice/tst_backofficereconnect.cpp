@@ -75,9 +75,9 @@ private Q_SLOTS:
     void listsComeBack_data()
     {
         const QList<QPair<const char *, const char *>> screens{
-            {"Products", "ProductView"},        {"Categories", "ProductView"},  {"Categories", "CategoryView"},
-            {"StockList", "StockView"},         {"Top10", "Top10View"},         {"ProductOrderDetail", "ProductView"},
-            {"Users", "UserGrid"},              {"SKUConversion", "Grid"},      {"ProductRequests", "cxGrid1"},
+            {"Products", "ProductView"}, {"Categories", "ProductView"}, {"Categories", "CategoryView"},
+            {"StockList", "StockView"},  {"Top10", "Top10View"},        {"ProductOrderDetail", "ProductView"},
+            {"Users", "UserGrid"},       {"SKUConversion", "Grid"},     {"ProductRequests", "cxGrid1"},
         };
         testshell::addScreenRows(screens);
     }

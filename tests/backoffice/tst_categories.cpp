@@ -94,7 +94,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("linksB"); // of 102
 
         QTest::newRow("two products, three categories")
-            << QList<int>{101, 102} << QList<int>{11, 12, 13} << QStringList{"11", "12", "13"} << QStringList{"11", "12", "13"};
+            << QList<int>{101, 102} << QList<int>{11, 12, 13} << QStringList{"11", "12", "13"}
+            << QStringList{"11", "12", "13"};
         QTest::newRow("links to unselected and other lists' categories go")
             << QList<int>{101} << QList<int>{13} << QStringList{"13"} << QStringList{"13"};
         QTest::newRow("kept links are not doubled, repeated ids count once")
@@ -283,7 +284,8 @@ private Q_SLOTS:
         auto f = openScreen();
         QAbstractItemModel *m = f->CategoryView->model();
         QVERIFY(m->setData(m->index(2, 1), 7));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
 
         // An order the column cannot hold is refused by its caption, nothing written.
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_category MODIFY list_order TINYINT NULL"));
@@ -292,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(!m->setData(m->index(2, 1), 300));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().startsWith(QStringLiteral("\"Order\"")), qPrintable(m_messages.first()));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
     }
 
     // ---- Rename
@@ -315,10 +318,10 @@ private Q_SLOTS:
         QTest::newRow("used in another region only") << "Coats" << false << int(O::NotUnique) << before;
         QTest::newRow("a quote") << "Kids' shoes" << false << int(O::Renamed)
                                  << QStringList{"Kids' shoes", "Bags", "Hats", "Shoes", "Coats"};
-        QTest::newRow("letter case only, own region") << "SHOES" << false << int(O::Renamed)
-                                                      << QStringList{"SHOES", "Bags", "Hats", "Shoes", "Coats"};
-        QTest::newRow("letter case only, all regions") << "sHoes" << true << int(O::Renamed)
-                                                       << QStringList{"sHoes", "Bags", "Hats", "sHoes", "Coats"};
+        QTest::newRow("letter case only, own region")
+            << "SHOES" << false << int(O::Renamed) << QStringList{"SHOES", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("letter case only, all regions")
+            << "sHoes" << true << int(O::Renamed) << QStringList{"sHoes", "Bags", "Hats", "sHoes", "Coats"};
         QTest::newRow("letter case of another category") << "hats" << true << int(O::NotUnique) << before;
     }
     void rename()
@@ -345,7 +348,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         conn().execute(QStringLiteral("SET SESSION sql_mode = ''")); // a server that would cut and replace
-        const QStringList before = column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id"));
+        const QStringList before =
+            column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id"));
         QStringList writes;
         conn().setStatementObserver([&writes](const QString &sql) {
             if (!Connection::isReadOnlyStatement(sql))
@@ -424,9 +428,11 @@ private Q_SLOTS:
         selectRows(f->CategoryView, {1});
         QStringList shown;
         backoffice::setDialogRunHook([&](QDialog *d) {
-            for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")), d->findChild<QLabel *>(QStringLiteral("lblCurrent"))})
+            for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")),
+                              d->findChild<QLabel *>(QStringLiteral("lblCurrent"))})
                 if (l)
-                    shown << l->text() + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain") : QStringLiteral(" rich?"));
+                    shown << l->text()
+                            + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain") : QStringLiteral(" rich?"));
             return 2;
         });
         f->cxButton1->click();
@@ -472,9 +478,10 @@ private Q_SLOTS:
                                    "('d', 4, 1), ('e', 5, 1), ('f', 6, 1), ('g', 7, 1)"));
         int id = 0;
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("  Gloves "), 1, &id), categories::AddOutcome::Added);
-        QSqlQuery q = m_shop->conn().exec(QStringLiteral("SELECT category_name, list_order, country_id, category_publish, "
-                                                         "vendor_id FROM jos_vm_category WHERE category_id = %1")
-                                              .arg(id));
+        QSqlQuery q =
+            m_shop->conn().exec(QStringLiteral("SELECT category_name, list_order, country_id, category_publish, "
+                                               "vendor_id FROM jos_vm_category WHERE category_id = %1")
+                                    .arg(id));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Gloves"));
         QCOMPARE(q.value(1).toInt(), 8);
@@ -487,10 +494,12 @@ private Q_SLOTS:
         QCOMPARE(categories::addCategory(conn(), QStringLiteral(" "), 1), categories::AddOutcome::Empty);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("Coats"), 1), categories::AddOutcome::Added);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("bags"), 1), categories::AddOutcome::Added);
-        QCOMPARE(categories::addCategory(conn(), QStringLiteral("50%1 %2 'off'"), 2, &id), categories::AddOutcome::Added);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(category_name, '|', country_id, '|', list_order) FROM "
-                                               "jos_vm_category WHERE category_id = %1")
-                                    .arg(id))
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("50%1 %2 'off'"), 2, &id),
+                 categories::AddOutcome::Added);
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT CONCAT(category_name, '|', country_id, '|', list_order) FROM "
+                                             "jos_vm_category WHERE category_id = %1")
+                                  .arg(id))
                      .toString(),
                  QStringLiteral("50%1 %2 'off'|2|3"));
     }
@@ -498,7 +507,8 @@ private Q_SLOTS:
     void deleteWithReplacement()
     {
         // A-1 (101) is in Shoes and Bags: one link to Bags stays; B-2 moves to Bags.
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)"));
         const qint64 exchanges = conn().exchanges();
         const QStringList sent = statementsOf([&] { categories::deleteCategory(conn(), 11, 12); });
         QCOMPARE(sent.size(), testdb::shopLike() ? 4 : 3);
@@ -506,7 +516,8 @@ private Q_SLOTS:
         QCOMPARE(links(101), (QStringList{"12", "22"}));
         QCOMPARE(links(102), (QStringList{"12", "13"}));
         QCOMPARE(links(201), QStringList{"21"});
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(), 0);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(),
+                 0);
     }
 
     void deleteFailureLosesNoLink()
@@ -514,7 +525,8 @@ private Q_SLOTS:
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_category"), QStringLiteral("DELETE"), QStringLiteral("1"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, categories::deleteCategory(conn(), 11, 13));
         QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(), 1);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(),
+                 1);
     }
 
     void addRemoveDialog()
@@ -547,7 +559,10 @@ private Q_SLOTS:
         });
         f->btnAddRemove->click();
         QCOMPARE(f->categoryList()->recordCount(), 3);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_name = 'Scarves'")).toInt(), 3);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_name = 'Scarves'"))
+                .toInt(),
+            3);
     }
 };
 

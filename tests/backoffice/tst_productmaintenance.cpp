@@ -126,12 +126,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("more");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("home region and a viewed 0") << 5 << "0" << "0" << "country_id in (5,0)";
-        QTest::newRow("all regions") << 0 << "3" << "4" << "";
-        QTest::newRow("several regions") << -1 << "3,4" << "" << "country_id in (3,4)";
-        QTest::newRow("home, more and view") << 2 << "3, 4" << "5" << "country_id in (2,3,4,5)";
-        QTest::newRow("no region at all matches nothing") << -1 << "0" << "" << products::MatchesNothing;
-        QTest::newRow("text that is no number is left out") << -1 << "3) or (1=1" << "" << products::MatchesNothing;
+        QTest::newRow("home region and a viewed 0") << 5 << "0"
+                                                    << "0"
+                                                    << "country_id in (5,0)";
+        QTest::newRow("all regions") << 0 << "3"
+                                     << "4"
+                                     << "";
+        QTest::newRow("several regions") << -1 << "3,4"
+                                         << ""
+                                         << "country_id in (3,4)";
+        QTest::newRow("home, more and view") << 2 << "3, 4"
+                                             << "5"
+                                             << "country_id in (2,3,4,5)";
+        QTest::newRow("no region at all matches nothing") << -1 << "0"
+                                                          << "" << products::MatchesNothing;
+        QTest::newRow("text that is no number is left out") << -1 << "3) or (1=1"
+                                                            << "" << products::MatchesNothing;
     }
     void regionListFilter()
     {
@@ -151,18 +161,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edition");
         // all, showInactive, edit, rename, recalculate, new, season columns
         QTest::addColumn<QString>("expected");
-        QTest::newRow("shopper") << "Shopper" << "qorshop" << "0000000";
-        QTest::newRow("viewer") << "Viewer" << "qorshop" << "0000000";
-        QTest::newRow("limited shopper") << "Limited Shopper" << "qorshop" << "0000000";
-        QTest::newRow("shopper with a trailing blank") << "Shopper " << "qorshop" << "0010000";
-        QTest::newRow("warehouse admin") << "Warehouse Admin" << "qorshop" << "1100000";
-        QTest::newRow("manager") << "Manager" << "qorshop" << "1110000";
-        QTest::newRow("QOR employee") << "QOR Employee" << "qorshop" << "1110010";
-        QTest::newRow("QOR management") << "QOR Management" << "qorshop" << "1111110";
-        QTest::newRow("shop administrator") << "Shop Administrator" << "qorshop" << "1111110";
-        QTest::newRow("role in other letter case") << "shop administrator" << "qorshop" << "1110000";
-        QTest::newRow("shopper in the Brolto shop") << "Shopper" << "broltoshop" << "0000101";
-        QTest::newRow("manager in the Brolto demo") << "Manager" << "broltoshopdemo" << "1110101";
+        QTest::newRow("shopper") << "Shopper"
+                                 << "qorshop"
+                                 << "0000000";
+        QTest::newRow("viewer") << "Viewer"
+                                << "qorshop"
+                                << "0000000";
+        QTest::newRow("limited shopper") << "Limited Shopper"
+                                         << "qorshop"
+                                         << "0000000";
+        QTest::newRow("shopper with a trailing blank") << "Shopper "
+                                                       << "qorshop"
+                                                       << "0010000";
+        QTest::newRow("warehouse admin") << "Warehouse Admin"
+                                         << "qorshop"
+                                         << "1100000";
+        QTest::newRow("manager") << "Manager"
+                                 << "qorshop"
+                                 << "1110000";
+        QTest::newRow("QOR employee") << "QOR Employee"
+                                      << "qorshop"
+                                      << "1110010";
+        QTest::newRow("QOR management") << "QOR Management"
+                                        << "qorshop"
+                                        << "1111110";
+        QTest::newRow("shop administrator") << "Shop Administrator"
+                                            << "qorshop"
+                                            << "1111110";
+        QTest::newRow("role in other letter case") << "shop administrator"
+                                                   << "qorshop"
+                                                   << "1110000";
+        QTest::newRow("shopper in the Brolto shop") << "Shopper"
+                                                    << "broltoshop"
+                                                    << "0000101";
+        QTest::newRow("manager in the Brolto demo") << "Manager"
+                                                    << "broltoshopdemo"
+                                                    << "1110101";
     }
     void buttonsFor()
     {
@@ -171,7 +205,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const products::Buttons b = products::buttonsFor(role, edition);
         QString got;
-        for (bool v : {b.showAllProducts, b.showInactive, b.edit, b.rename, b.recalculate, b.newProduct, b.seasonColumns})
+        for (bool v :
+             {b.showAllProducts, b.showInactive, b.edit, b.rename, b.recalculate, b.newProduct, b.seasonColumns})
             got += v ? QLatin1Char('1') : QLatin1Char('0');
         QCOMPARE(got, expected);
     }
@@ -186,16 +221,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("search");
         QTest::newRow("viewer in region 5")
-            << "Viewer" << 5 << "broltoshop" << 5 << "ab" << "product_publish = 'Y' and country_id in (5,0)"
+            << "Viewer" << 5 << "broltoshop" << 5 << "ab"
+            << "product_publish = 'Y' and country_id in (5,0)"
             << "country_id =   5 and product_publish = 'Y' and (product_name like '%ab%' or product_sku like '%ab%' )";
         QTest::newRow("home region with all regions selected uses the user's regions")
-            << "Manager" << 5 << "broltoshop" << 0 << "" << "" << "country_id in (5,0)";
+            << "Manager" << 5 << "broltoshop" << 0 << ""
+            << ""
+            << "country_id in (5,0)";
         QTest::newRow("administrator of all regions") << "Shop Administrator" << 0 << "broltoshop" << 0 << "x%y"
                                                       << ""
                                                       << "(product_name like '%x%y%' or product_sku like '%x%y%' )";
-        QTest::newRow("qorshop customer selected")
-            << "Manager" << 0 << "qorshop" << 3 << "" << "" << "country_id =   3";
-        QTest::newRow("several regions") << "Manager" << -1 << "broltoshop" << -1 << "" << "" << "country_id in (5,0)";
+        QTest::newRow("qorshop customer selected") << "Manager" << 0 << "qorshop" << 3 << ""
+                                                   << ""
+                                                   << "country_id =   3";
+        QTest::newRow("several regions") << "Manager" << -1 << "broltoshop" << -1 << ""
+                                         << ""
+                                         << "country_id in (5,0)";
     }
     void listConditions()
     {
@@ -224,7 +265,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("skus");
         QTest::newRow("quote") << "O'Bri" << true << QStringList{"C-3"};
         QTest::newRow("wildcard") << "A_1" << true << QStringList{"A-1"};
-        QTest::newRow("a character no column holds") << QString::fromUtf8("shirt \xF0\x9F\x91\x95") << true << QStringList{};
+        QTest::newRow("a character no column holds")
+            << QString::fromUtf8("shirt \xF0\x9F\x91\x95") << true << QStringList{};
         QTest::newRow("by name") << "shirt" << true << QStringList{"A-1"};
         QTest::newRow("inactive") << "" << false << QStringList{"B-2"};
         QTest::newRow("everything active") << "" << true << QStringList{"A-1", "C-3"};
@@ -328,7 +370,8 @@ private Q_SLOTS:
 
     void saldoOfSeveralRowsInOneRoundTrip()
     {
-        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 40 WHERE product_id = 101"));
+        m_shop->run(QStringLiteral(
+            "UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 40 WHERE product_id = 101"));
         watchStatements();
         const QHash<int, int> saldo = products::saldoToReceive(conn(), {100, 101, 999});
         QCOMPARE(m_statements.size(), 1);
@@ -346,7 +389,8 @@ private Q_SLOTS:
     void seasonFiguresStored()
     {
         products::storeSeason(*m_data, 2, QStringLiteral("A-1"), QDate(2026, 3, 1), 75);
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
+        QCOMPARE(scalar(QStringLiteral(
+                            "SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
                      .toString(),
                  QStringLiteral("2026-03-01/75"));
         products::storeSeason(*m_data, 2, QStringLiteral("A-1"), QDate(), QVariant());
@@ -362,31 +406,34 @@ private Q_SLOTS:
         QCOMPARE(products::createInRegion(conn(), 101, 1 + 2, &id), CreateOutcome::Created);
         QVERIFY(id > 103);
         const QString row = QStringLiteral("product_id = %1").arg(id);
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT_WS('|', product_sku, country_id, product_publish, product_in_stock, "
-                                       "vendor_id, product_special, attribute, custom_attribute, product_name, "
-                                       "product_thumb_image, product_full_image, product_weight, product_packaging, "
-                                       "location, vrijveld1, adminveld1, hs_code, active, cdate, product_url) FROM "
-                                       "jos_vm_product WHERE ")
-                        + row)
-                     .toString(),
-                 QStringLiteral("A-1|3|Y|0|1|N|||Alpha shirt|t.jpg|f.jpg|0.2500|12.0000|B7|Red|batch 1|6109|1|%1|")
-                     .arg(kzo::unixLocalNow()));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT CONCAT_WS('|', product_sku, country_id, product_publish, product_in_stock, "
+                                  "vendor_id, product_special, attribute, custom_attribute, product_name, "
+                                  "product_thumb_image, product_full_image, product_weight, product_packaging, "
+                                  "location, vrijveld1, adminveld1, hs_code, active, cdate, product_url) FROM "
+                                  "jos_vm_product WHERE ")
+                   + row)
+                .toString(),
+            QStringLiteral("A-1|3|Y|0|1|N|||Alpha shirt|t.jpg|f.jpg|0.2500|12.0000|B7|Red|batch 1|6109|1|%1|")
+                .arg(kzo::unixLocalNow()));
         QCOMPARE(scalar(QStringLiteral("SELECT CONCAT_WS('|', product_price, product_currency, shopper_group_id, "
                                        "product_price_vdate, price_quantity_end) FROM jos_vm_product_price WHERE ")
                         + row)
                      .toString(),
                  testdb::byVariant("12.50000|EUR|5|0|0", "12.50|EUR|5|0|0"));
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id) FROM jos_vm_product_category_xref WHERE ") + row)
-                     .toString(),
-                 QStringLiteral("30"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id) FROM jos_vm_product_category_xref WHERE ") + row)
+                .toString(),
+            QStringLiteral("30"));
         // An empty location becomes "-"; the first category is the lowest list_order.
         m_shop->run(QStringLiteral("DELETE FROM jos_vm_product WHERE product_id = 100"));
         QCOMPARE(products::createInRegion(conn(), 101, 1, &id), CreateOutcome::Created);
         QCOMPARE(scalar(QStringLiteral("SELECT location FROM jos_vm_product WHERE product_id = %1").arg(id)).toString(),
                  QStringLiteral("B7"));
-        QCOMPARE(scalar(QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1").arg(id))
-                     .toInt(),
-                 10);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT category_id FROM jos_vm_product_category_xref WHERE product_id = %1").arg(id))
+                .toInt(),
+            10);
     }
 
     void createInRegionRefusals_data()
@@ -462,8 +509,9 @@ private Q_SLOTS:
             const QString table = it.key() == products::PriceColumn
                 ? QStringLiteral("jos_vm_product_price pp JOIN jos_vm_product p USING (product_id)")
                 : QStringLiteral("jos_vm_product p");
-            QVERIFY2(count(table, QStringLiteral("p.product_sku = 'A-1' AND NOT (%1 <=> %2)")
-                                      .arg(it.key(), conn().literal(it.value())))
+            QVERIFY2(count(table,
+                           QStringLiteral("p.product_sku = 'A-1' AND NOT (%1 <=> %2)")
+                               .arg(it.key(), conn().literal(it.value())))
                          == 0,
                      qPrintable(it.key()));
         }
@@ -504,8 +552,10 @@ private Q_SLOTS:
                             .arg(kzo::unixLocalNow()))
                      .toString(),
                  QStringLiteral("1|EUR|0|0|1|1|5|0|0"));
-        QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id IN (100, 101) AND "
-                                                                              "product_price = %1").arg(price)),
+        QCOMPARE(count(QStringLiteral("jos_vm_product_price"),
+                       QStringLiteral("product_id IN (100, 101) AND "
+                                      "product_price = %1")
+                           .arg(price)),
                  priceTyped ? 3 : 2);
     }
 
@@ -520,18 +570,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("refusal"); // empty: saved
         QTest::newRow("another field") << "UPDATE jos_vm_product SET location = 'By-A' WHERE product_id = 101"
-                                       << "product_name" << "Name-by-B" << "";
+                                       << "product_name"
+                                       << "Name-by-B"
+                                       << "";
         QTest::newRow("the same field in one region")
-            << "UPDATE jos_vm_product SET product_name = 'Name-by-A' WHERE product_id = 101" << "product_name"
-            << "Name-by-B" << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("Name-by-A"));
+            << "UPDATE jos_vm_product SET product_name = 'Name-by-A' WHERE product_id = 101"
+            << "product_name"
+            << "Name-by-B"
+            << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("Name-by-A"));
         QTest::newRow("only the letter case")
-            << "UPDATE jos_vm_product SET product_name = 'ALPHA SHIRT' WHERE product_id = 100" << "product_name"
-            << "Name-by-B" << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("ALPHA SHIRT"));
+            << "UPDATE jos_vm_product SET product_name = 'ALPHA SHIRT' WHERE product_id = 100"
+            << "product_name"
+            << "Name-by-B"
+            << products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("ALPHA SHIRT"));
         QTest::newRow("the price") << "UPDATE jos_vm_product_price SET product_price = 20 WHERE product_price_id = 3"
-                                   << "product_price" << "5"
+                                   << "product_price"
+                                   << "5"
                                    << products::Text::changedMeanwhile(QStringLiteral("Price"),
                                                                        testdb::byVariant("20.00000", "20.00"));
-        QTest::newRow("the rows removed") << "DELETE FROM jos_vm_product WHERE product_sku = 'A-1'" << "product_name"
+        QTest::newRow("the rows removed") << "DELETE FROM jos_vm_product WHERE product_sku = 'A-1'"
+                                          << "product_name"
                                           << "Name-by-B" << products::Text::goneMeanwhile(QStringLiteral("A-1"));
     }
     void saveCardWhileAnotherProgramWrites()
@@ -560,7 +618,8 @@ private Q_SLOTS:
 
     void saveCardRolledBack()
     {
-        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"), QStringLiteral("1"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("1"));
         const QString before = productTables();
         const products::CardRows read = products::readCard(conn(), QStringLiteral("A-1"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
@@ -615,22 +674,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sku");
         QTest::addColumn<QString>("problem"); // empty: created
-        QTest::newRow("free") << "NEW-1" << "";
-        QTest::newRow("three characters") << "abc" << "";
+        QTest::newRow("free") << "NEW-1"
+                              << "";
+        QTest::newRow("three characters") << "abc"
+                                          << "";
         QTest::newRow("two characters") << "ab" << products::Text::MinimumLength;
         QTest::newRow("exists") << "A-1" << products::Text::SkuExists;
         QTest::newRow("exists in other letters") << "a-1" << products::Text::SkuExists;
         QTest::newRow("exists only inactive") << "B-2" << products::Text::SkuExists;
-        QTest::newRow("a quote") << "O'B" << "";
+        QTest::newRow("a quote") << "O'B"
+                                 << "";
         QTest::newRow("too long") << QString(300, QLatin1Char('x'))
-                                  << QStringLiteral("\"Product SKU\" is 300 characters long; the shop database stores at "
-                                                    "most 64. Please shorten it; nothing has been saved.");
+                                  << QStringLiteral(
+                                         "\"Product SKU\" is 300 characters long; the shop database stores at "
+                                         "most 64. Please shorten it; nothing has been saved.");
         QTest::newRow("an emoji") << QString::fromUtf8("CUP-\xF0\x9F\x8D\xB5")
-                                  << (testdb::shopLike()
-                                          ? QStringLiteral("\"Product SKU\" contains a character that the shop database "
-                                                           "cannot store (such as an emoji). Please remove it; nothing has "
-                                                           "been saved.")
-                                          : QString());
+                                  << (testdb::shopLike() ? QStringLiteral(
+                                          "\"Product SKU\" contains a character that the shop database "
+                                          "cannot store (such as an emoji). Please remove it; nothing has "
+                                          "been saved.")
+                                                         : QString());
     }
     void createRefusals()
     {
@@ -648,11 +711,12 @@ private Q_SLOTS:
     void createRefusedForRegionsWithoutCategoryOrNone()
     {
         const QString before = productTables();
-        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"), {{3, QStringLiteral("Venlo")}, {4, QStringLiteral("Empty")}},
-                                         true)
+        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"),
+                                         {{3, QStringLiteral("Venlo")}, {4, QStringLiteral("Empty")}}, true)
                      .refusal,
                  products::Text::noCategory(QStringLiteral("Empty")));
-        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"), {}, true).refusal, products::Text::NoRegionTicked);
+        QCOMPARE(products::createProduct(conn(), QStringLiteral("NEW"), {}, true).refusal,
+                 products::Text::NoRegionTicked);
         QCOMPARE(productTables(), before);
     }
 
@@ -667,10 +731,10 @@ private Q_SLOTS:
         QFETCH(bool, publish);
         watchStatements();
         const qint64 exchanges = conn().exchanges();
-        const products::NewProduct made = products::createProduct(conn(), QStringLiteral("N'EW"),
-                                                                  {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}},
-                                                                  publish)
-                                              .created;
+        const products::NewProduct made =
+            products::createProduct(conn(), QStringLiteral("N'EW"),
+                                    {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}}, publish)
+                .created;
         // The reads, then the writes in one transaction.
         QCOMPARE(conn().exchanges() - exchanges, 2);
         const int statements = int(m_statements.size());
@@ -696,7 +760,8 @@ private Q_SLOTS:
                         + ours)
                      .toString(),
                  testdb::byVariant("20|0.00000|EUR|5,10|0.00000|EUR|5", "20|0.00|EUR|5,10|0.00|EUR|5"));
-        QVERIFY(!m_statements.join(QLatin1Char('\n')).contains(QLatin1String("FROM jos_vm_product_price"), Qt::CaseInsensitive));
+        QVERIFY(!m_statements.join(QLatin1Char('\n'))
+                     .contains(QLatin1String("FROM jos_vm_product_price"), Qt::CaseInsensitive));
         // The edit dialog that follows finds the new SKU's empty picture row.
         QVERIFY(made.pictureRowCreated);
         QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'N''EW' AND picture IS NULL")), 1);
@@ -712,28 +777,30 @@ private Q_SLOTS:
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("INSERT"),
                                   QStringLiteral("NEW.category_id = 10"));
         const QString before = productTables();
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
-                                 products::createProduct(conn(), QStringLiteral("NEW"),
-                                                         {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}},
-                                                         true));
+        QVERIFY_THROWS_EXCEPTION(
+            kzo::db::DbError,
+            products::createProduct(conn(), QStringLiteral("NEW"),
+                                    {{2, QStringLiteral("Belgium")}, {1, QStringLiteral("Netherlands")}}, true));
         QCOMPARE(productTables(), before);
     }
 
     void abandonDeletesExactlyWhatWasCreated()
     {
         const products::NewProduct made =
-            products::createProduct(conn(), QStringLiteral("NEW"), {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}},
-                                    false)
+            products::createProduct(conn(), QStringLiteral("NEW"),
+                                    {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}}, false)
                 .created;
         // An older row that shares the SKU text (another letter case) stays.
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id) VALUES (500, 'new', 3);"
-                                   "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (500, 1);"
-                                   "INSERT INTO jos_vm_product_category_xref (category_id, product_id) VALUES (30, 500)"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id) VALUES (500, 'new', 3);"
+                           "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (500, 1);"
+                           "INSERT INTO jos_vm_product_category_xref (category_id, product_id) VALUES (30, 500)"));
         const QString ids = QStringLiteral("%1,%2").arg(made.productIds.at(0)).arg(made.productIds.at(1));
         products::abandonNewProduct(conn(), made);
         QCOMPARE(count(QStringLiteral("jos_vm_product"), QStringLiteral("product_sku = 'NEW'")), 1);
         QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id IN (%1)").arg(ids)), 0);
-        QCOMPARE(count(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("product_id IN (%1)").arg(ids)), 0);
+        QCOMPARE(count(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("product_id IN (%1)").arg(ids)),
+                 0);
         QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id = 500")), 1);
         QCOMPARE(count(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("product_id = 500")), 1);
         QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'NEW'")), 0);
@@ -742,8 +809,8 @@ private Q_SLOTS:
     void abandonRolledBack()
     {
         const products::NewProduct made =
-            products::createProduct(conn(), QStringLiteral("NEW"), {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}},
-                                    false)
+            products::createProduct(conn(), QStringLiteral("NEW"),
+                                    {{1, QStringLiteral("Netherlands")}, {2, QStringLiteral("Belgium")}}, false)
                 .created;
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("DELETE"), QStringLiteral("1"));
         const QString before = productTables();

@@ -18,12 +18,12 @@
 #include "shell/session.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -84,7 +84,8 @@ class TestProducts : public QObject, public testshell::ShopFixture
         for (int r = 0; r < m->rowCount(); ++r)
             lines << QStringLiteral("%1:%2:%3")
                          .arg(m->index(r, TfrmProducts::ColRegion).data().toString())
-                         .arg(m->index(r, TfrmProducts::ColCheck).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0)
+                         .arg(m->index(r, TfrmProducts::ColCheck).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1
+                                                                                                                  : 0)
                          .arg(m->index(r, TfrmProducts::ColStock).data().toString());
         return lines.join(QLatin1Char(' '));
     }
@@ -130,10 +131,18 @@ private Q_SLOTS:
         // new, edit, rename, reservations, inactive, deactivate, recalculate, season columns
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("skus");
-        QTest::newRow("administrator") << "admin" << "qorshop" << "11111110" << QStringList{"A-1", "B-2"};
-        QTest::newRow("administrator in Brolto") << "admin" << "broltoshop" << "11111111" << QStringList{"A-1", "B-2"};
-        QTest::newRow("shopper") << "shopper" << "qorshop" << "00000000" << QStringList{"A-1"};
-        QTest::newRow("manager") << "manager" << "qorshop" << "01011100" << QStringList{"A-1", "B-2"};
+        QTest::newRow("administrator") << "admin"
+                                       << "qorshop"
+                                       << "11111110" << QStringList{"A-1", "B-2"};
+        QTest::newRow("administrator in Brolto") << "admin"
+                                                 << "broltoshop"
+                                                 << "11111111" << QStringList{"A-1", "B-2"};
+        QTest::newRow("shopper") << "shopper"
+                                 << "qorshop"
+                                 << "00000000" << QStringList{"A-1"};
+        QTest::newRow("manager") << "manager"
+                                 << "qorshop"
+                                 << "01011100" << QStringList{"A-1", "B-2"};
     }
     void buttonsPerRole()
     {
@@ -226,10 +235,11 @@ private Q_SLOTS:
     {
         static QStringList traced;
         traced.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (QLatin1String(context.category) == QLatin1String("kzo.products.status"))
-                traced << text;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (QLatin1String(context.category) == QLatin1String("kzo.products.status"))
+                    traced << text;
+            });
         open(QStringLiteral("admin"));
         m_screen->GridViewCellClick(statusRow(2), TfrmProducts::ColCheck); // off by default
         QCOMPARE(traced, QStringList{});
@@ -240,8 +250,9 @@ private Q_SLOTS:
         m_screen->GridViewCellClick(statusRow(3), TfrmProducts::ColCheck); // created elsewhere meanwhile
         QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);
-        QCOMPARE(traced, (QStringList{"1", "2", "CountryID 2", "Exit Click", "1", "Exit Click", "1", "2", "Publish",
-                                      "Bestaat al Country 3"}));
+        QCOMPARE(traced,
+                 (QStringList{"1", "2", "CountryID 2", "Exit Click", "1", "Exit Click", "1", "2", "Publish",
+                              "Bestaat al Country 3"}));
     }
 
     void secondCreateIsRefused()
@@ -275,7 +286,8 @@ private Q_SLOTS:
         // Belgium is the second line by name; Austria (no row) the first.
         edit(1, TfrmProducts::ColStart, QStringLiteral("01-03-2026"));
         edit(1, TfrmProducts::ColOrdered, QStringLiteral("75"));
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
+        QCOMPARE(scalar(QStringLiteral(
+                            "SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
                      .toString(),
                  QStringLiteral("2026-03-01/75"));
         edit(1, TfrmProducts::ColStart, QString());
@@ -287,10 +299,12 @@ private Q_SLOTS:
         edit(1, TfrmProducts::ColOrdered, QStringLiteral("75"));
         edit(1, TfrmProducts::ColStart, QStringLiteral("31-02-2026"));
         edit(1, TfrmProducts::ColOrdered, QStringLiteral("-4"));
-        QCOMPARE(m_messages, (QStringList{products::Text::notADate(QStringLiteral("Start"), QStringLiteral("31-02-2026")),
-                                          QStringLiteral("\"Ordered\" cannot be negative. Please correct it; nothing has "
-                                                         "been saved.")}));
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
+        QCOMPARE(m_messages,
+                 (QStringList{products::Text::notADate(QStringLiteral("Start"), QStringLiteral("31-02-2026")),
+                              QStringLiteral("\"Ordered\" cannot be negative. Please correct it; nothing has "
+                                             "been saved.")}));
+        QCOMPARE(scalar(QStringLiteral(
+                            "SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
                      .toString(),
                  QStringLiteral("2026-03-01/75"));
     }
@@ -300,9 +314,10 @@ private Q_SLOTS:
     // editor and after a season edit.
     void saldoFollowsEveryChange()
     {
-        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 50 WHERE product_id "
-                                   "= 100; INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
-                                   "VALUES ('A-1', 1, 12, 1600000000)"));
+        m_shop->run(
+            QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 50 WHERE product_id "
+                           "= 100; INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
+                           "VALUES ('A-1', 1, 12, 1600000000)"));
         open(QStringLiteral("admin"));
         const auto saldo = [this] { // Netherlands, the third line by name
             return m_screen->cxGrid1->model()->index(2, TfrmProducts::ColSaldo).data().toString();
@@ -384,12 +399,13 @@ private Q_SLOTS:
         });
         m_screen->btnNewClick();
         QCOMPARE(seen, (QStringList{QStringLiteral("new"), QStringLiteral("edit")}));
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', p.country_id, p.product_name, p.product_publish, "
-                                       "pp.product_price, x.category_id) ORDER BY p.country_id) FROM jos_vm_product p "
-                                       "JOIN jos_vm_product_price pp USING (product_id) JOIN "
-                                       "jos_vm_product_category_xref x USING (product_id) WHERE p.product_sku = 'NEW-9'"))
-                     .toString(),
-                 testdb::byVariant("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30", "2|Nine|Y|2.50|20,3|Nine|Y|2.50|30"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', p.country_id, p.product_name, p.product_publish, "
+                                  "pp.product_price, x.category_id) ORDER BY p.country_id) FROM jos_vm_product p "
+                                  "JOIN jos_vm_product_price pp USING (product_id) JOIN "
+                                  "jos_vm_product_category_xref x USING (product_id) WHERE p.product_sku = 'NEW-9'"))
+                .toString(),
+            testdb::byVariant("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30", "2|Nine|Y|2.50|20,3|Nine|Y|2.50|30"));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("NEW-9"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:0 Netherlands:0:0"));
         QVERIFY(m_messages.isEmpty());
@@ -510,10 +526,11 @@ private Q_SLOTS:
         m_screen->btnEditClick();
         QCOMPARE(attempts, 2);
         QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(product_name, ':', product_price)) FROM jos_vm_product "
-                                       "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
-                     .toString(),
-                 testdb::byVariant("Alpha tee:98.00000,Alpha tee:98.00000", "Alpha tee:98.00,Alpha tee:98.00"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(product_name, ':', product_price)) FROM jos_vm_product "
+                                  "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
+                .toString(),
+            testdb::byVariant("Alpha tee:98.00000,Alpha tee:98.00000", "Alpha tee:98.00,Alpha tee:98.00"));
         QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentName")), QStringLiteral("Alpha tee"));
     }
 
@@ -544,13 +561,15 @@ private Q_SLOTS:
         });
         m_screen->btnEditClick();
         QCOMPARE(results, (QList<int>{0, 1}));
-        QCOMPARE(m_messages, QStringList{products::Text::changedMeanwhile(QStringLiteral("Product Name"),
-                                                                          QStringLiteral("Name-by-A"))});
+        QCOMPARE(
+            m_messages,
+            QStringList{products::Text::changedMeanwhile(QStringLiteral("Product Name"), QStringLiteral("Name-by-A"))});
         QCOMPARE(typedAfterRefusal, QStringLiteral("Name-by-B"));
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', product_name, location) ORDER BY product_id) "
-                                       "FROM jos_vm_product WHERE product_sku = 'A-1'"))
-                     .toString(),
-                 QStringLiteral("Name-by-B|L1,Name-by-B|By-A"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', product_name, location) ORDER BY product_id) "
+                                  "FROM jos_vm_product WHERE product_sku = 'A-1'"))
+                .toString(),
+            QStringLiteral("Name-by-B|L1,Name-by-B|By-A"));
     }
 
     // The server goes away under a save or a rename: the user is told once,
@@ -583,7 +602,8 @@ private Q_SLOTS:
             m_screen->btnEditClick();
         QTest::qWait(50); // the notice of the loss comes once the failed step has returned
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(QLatin1String("connection"), Qt::CaseInsensitive), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().contains(QLatin1String("connection"), Qt::CaseInsensitive),
+                 qPrintable(m_messages.first()));
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT CONCAT(product_sku, ':', product_name)) FROM "
                                        "jos_vm_product WHERE product_id IN (100, 101)"))
                      .toString(),
@@ -599,12 +619,20 @@ private Q_SLOTS:
         QTest::newRow("name too long") << "GridProductName" << QString(65, QLatin1Char('n')) << "Product Name";
         QTest::newRow("emoji in the location")
             << "GridLocation" << QString::fromUtf8("Shelf \xF0\x9F\x93\xA6") << (testdb::shopLike() ? "Location" : "");
-        QTest::newRow("empty name") << "GridProductName" << " " << "Product Name";
-        QTest::newRow("negative price") << "GridPrice" << "-1.5" << "Price";
-        QTest::newRow("more decimals than the price column holds")
-            << "GridPrice" << "2.125" << (testdb::shopLike() ? "Price" : "");
-        QTest::newRow("a weight beyond the column") << "GridWeight" << "12345678901.5" << "Weight";
-        QTest::newRow("a minimum stock beyond the column") << "GridMinimumStock" << "99999999999" << "Minimum stock";
+        QTest::newRow("empty name") << "GridProductName"
+                                    << " "
+                                    << "Product Name";
+        QTest::newRow("negative price") << "GridPrice"
+                                        << "-1.5"
+                                        << "Price";
+        QTest::newRow("more decimals than the price column holds") << "GridPrice"
+                                                                   << "2.125" << (testdb::shopLike() ? "Price" : "");
+        QTest::newRow("a weight beyond the column") << "GridWeight"
+                                                    << "12345678901.5"
+                                                    << "Weight";
+        QTest::newRow("a minimum stock beyond the column") << "GridMinimumStock"
+                                                           << "99999999999"
+                                                           << "Minimum stock";
     }
     void editRefusesTextTheColumnCannotHold()
     {
@@ -633,16 +661,18 @@ private Q_SLOTS:
         }
         QCOMPARE(result, 0); // still open when the message was shown
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + named + QLatin1Char('"')),
+                 qPrintable(m_messages.first()));
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_name, location, vrijveld3)) FROM "
                                        "jos_vm_product WHERE product_sku = 'A-1'"))
                      .toString(),
                  before);
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_weight, minimum_stock, product_price)) "
-                                       "FROM jos_vm_product JOIN jos_vm_product_price USING (product_id) WHERE "
-                                       "product_sku = 'A-1'"))
-                     .toString(),
-                 testdb::byVariant("0.0000:0:1234.50000,0.0000:0:1234.50000", "0.0000:0:1234.50,0.0000:0:1234.50"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_weight, minimum_stock, product_price)) "
+                                  "FROM jos_vm_product JOIN jos_vm_product_price USING (product_id) WHERE "
+                                  "product_sku = 'A-1'"))
+                .toString(),
+            testdb::byVariant("0.0000:0:1234.50000,0.0000:0:1234.50000", "0.0000:0:1234.50,0.0000:0:1234.50"));
     }
 
     void loadPicture()
@@ -669,7 +699,8 @@ private Q_SLOTS:
         });
         m_screen->btnEditClick();
         QCOMPARE(m_messages, QStringList{products::Text::PictureUnreadable});
-        const QByteArray stored = scalar(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = 'A-1'")).toByteArray();
+        const QByteArray stored =
+            scalar(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = 'A-1'")).toByteArray();
         QVERIFY(stored.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(stored).size(), QSize(200, 100));
         QVERIFY(m_screen->ImageEnDBView1->hasPicture()); // the thumbnail follows

@@ -52,14 +52,16 @@ class TestRenameSku : public QObject, BackofficeFixture
     // Every row that carries an SKU, in a fixed order.
     QStringList state()
     {
-        return {joined(QStringLiteral("SELECT CONCAT(product_id, ':', product_sku) FROM jos_vm_product ORDER BY product_id")),
-                joined(QStringLiteral("SELECT CONCAT(order_item_id, ':', order_item_sku) FROM jos_vm_order_item ORDER BY "
-                                      "order_item_id")),
-                joined(QStringLiteral("SELECT CONCAT(sku, ':', picture) FROM jos_kzo_pictures ORDER BY BINARY sku")),
-                joined(QStringLiteral("SELECT sku FROM jos_kzo_shoppingcart")),
-                joined(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items")),
-                joined(QStringLiteral("SELECT CONCAT(product_sku, ':', navitrans_sku) FROM jos_kzo_ewsnavitrans ORDER "
-                                      "BY navitrans_sku"))};
+        return {
+            joined(
+                QStringLiteral("SELECT CONCAT(product_id, ':', product_sku) FROM jos_vm_product ORDER BY product_id")),
+            joined(QStringLiteral("SELECT CONCAT(order_item_id, ':', order_item_sku) FROM jos_vm_order_item ORDER BY "
+                                  "order_item_id")),
+            joined(QStringLiteral("SELECT CONCAT(sku, ':', picture) FROM jos_kzo_pictures ORDER BY BINARY sku")),
+            joined(QStringLiteral("SELECT sku FROM jos_kzo_shoppingcart")),
+            joined(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items")),
+            joined(QStringLiteral("SELECT CONCAT(product_sku, ':', navitrans_sku) FROM jos_kzo_ewsnavitrans ORDER "
+                                  "BY navitrans_sku"))};
     }
 
 private Q_SLOTS:
@@ -76,34 +78,56 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after"); // products, order lines, pictures, cart, quick list, conversions
 
         using O = renamesku::Outcome;
-        const QStringList before{"11:A-1 12:A-1 13:A-1 22:Z-9", "1:A-1 2:A-1 3:Z-9", "A-1:pa Z-9:pz", "A-1", "A-1",
-                                 "A-1:NA-1 Z-9:NZ-9"};
+        const QStringList before{
+            "11:A-1 12:A-1 13:A-1 22:Z-9", "1:A-1 2:A-1 3:Z-9", "A-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("all regions") << " N-1 " << true << 0 << int(O::Renamed) << false
-                                     << QStringList{"11:N-1 12:N-1 13:N-1 22:Z-9", "1:N-1 2:N-1 3:Z-9", "N-1:pa Z-9:pz",
-                                                    "N-1", "N-1", "N-1:NA-1 Z-9:NZ-9"};
+                                     << QStringList{"11:N-1 12:N-1 13:N-1 22:Z-9",
+                                                    "1:N-1 2:N-1 3:Z-9",
+                                                    "N-1:pa Z-9:pz",
+                                                    "N-1",
+                                                    "N-1",
+                                                    "N-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("one region") << "N-1" << false << 2 << int(O::Renamed) << false
-                                    << QStringList{"11:A-1 12:N-1 13:A-1 22:Z-9", "1:A-1 2:N-1 3:Z-9",
-                                                   "A-1:pa N-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
-        QTest::newRow("in use only in another region") << "Z-9" << false << 1 << int(O::Renamed) << true
-                                                       << QStringList{"11:Z-9 12:A-1 13:A-1 22:Z-9", "1:Z-9 2:A-1 3:Z-9",
-                                                                      "A-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
+                                    << QStringList{"11:A-1 12:N-1 13:A-1 22:Z-9",
+                                                   "1:A-1 2:N-1 3:Z-9",
+                                                   "A-1:pa N-1:pa Z-9:pz",
+                                                   "A-1",
+                                                   "A-1",
+                                                   "A-1:NA-1 Z-9:NZ-9"};
+        QTest::newRow("in use only in another region")
+            << "Z-9" << false << 1 << int(O::Renamed) << true << QStringList{"11:Z-9 12:A-1 13:A-1 22:Z-9",
+                                                                             "1:Z-9 2:A-1 3:Z-9",
+                                                                             "A-1:pa Z-9:pz",
+                                                                             "A-1",
+                                                                             "A-1",
+                                                                             "A-1:NA-1 Z-9:NZ-9"};
         QTest::newRow("in use in all regions") << "Z-9" << true << 0 << int(O::Exists) << false << before;
         QTest::newRow("in use in that region") << "Z-9" << false << 2 << int(O::Exists) << false << before;
-        QTest::newRow("letter case only") << "a-1" << true << 0 << int(O::Renamed) << false
-                                          << QStringList{"11:a-1 12:a-1 13:a-1 22:Z-9", "1:a-1 2:a-1 3:Z-9",
-                                                         "Z-9:pz a-1:pa", "a-1", "a-1", "a-1:NA-1 Z-9:NZ-9"};
-        QTest::newRow("letter case only, one region") << "a-1" << false << 3 << int(O::Renamed) << false
-                                                      << QStringList{"11:A-1 12:A-1 13:a-1 22:Z-9", "1:A-1 2:A-1 3:Z-9",
-                                                                     "A-1:pa Z-9:pz", "A-1", "A-1", "A-1:NA-1 Z-9:NZ-9"};
-        QTest::newRow("a quote") << "O'Neil%1%2'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed) << false
-                                 << QStringList{"11:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 12:O'Neil%1%2'; DELETE FROM "
-                                                "jos_vm_product; -- 13:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 22:Z-9",
-                                                "1:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 2:O'Neil%1%2'; DELETE FROM "
-                                                "jos_vm_product; -- 3:Z-9",
-                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
-                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
-                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
-                                                "O'Neil%1%2'; DELETE FROM jos_vm_product; --:NA-1 Z-9:NZ-9"};
+        QTest::newRow("letter case only")
+            << "a-1" << true << 0 << int(O::Renamed) << false << QStringList{"11:a-1 12:a-1 13:a-1 22:Z-9",
+                                                                             "1:a-1 2:a-1 3:Z-9",
+                                                                             "Z-9:pz a-1:pa",
+                                                                             "a-1",
+                                                                             "a-1",
+                                                                             "a-1:NA-1 Z-9:NZ-9"};
+        QTest::newRow("letter case only, one region")
+            << "a-1" << false << 3 << int(O::Renamed) << false << QStringList{"11:A-1 12:A-1 13:a-1 22:Z-9",
+                                                                              "1:A-1 2:A-1 3:Z-9",
+                                                                              "A-1:pa Z-9:pz",
+                                                                              "A-1",
+                                                                              "A-1",
+                                                                              "A-1:NA-1 Z-9:NZ-9"};
+        QTest::newRow("a quote") << "O'Neil%1%2'; DELETE FROM jos_vm_product; --" << true << 0 << int(O::Renamed)
+                                 << false
+                                 << QStringList{
+                                        "11:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 12:O'Neil%1%2'; DELETE FROM "
+                                        "jos_vm_product; -- 13:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 22:Z-9",
+                                        "1:O'Neil%1%2'; DELETE FROM jos_vm_product; -- 2:O'Neil%1%2'; DELETE FROM "
+                                        "jos_vm_product; -- 3:Z-9",
+                                        "O'Neil%1%2'; DELETE FROM jos_vm_product; --:pa Z-9:pz",
+                                        "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
+                                        "O'Neil%1%2'; DELETE FROM jos_vm_product; --",
+                                        "O'Neil%1%2'; DELETE FROM jos_vm_product; --:NA-1 Z-9:NZ-9"};
         // A conversion table row of the new SKU holds; the old SKU's stays as it was.
         QTest::newRow("the new SKU has a conversion of its own")
             << "N-7" << true << 0 << int(O::Renamed) << false
@@ -121,7 +145,8 @@ private Q_SLOTS:
         QFETCH(int, region);
         QFETCH(int, outcome);
         if (QByteArray(QTest::currentDataTag()) == "the new SKU has a conversion of its own")
-            m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('n-7', 'NN-7')"));
+            m_shop->run(
+                QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('n-7', 'NN-7')"));
         const qint64 exchanges = conn().exchanges();
         const renamesku::Result r = renamesku::rename(conn(), {QStringLiteral("A-1"), typed, allRegions, region});
         QCOMPARE(int(r.outcome), outcome);
@@ -146,8 +171,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allRegions");
         QTest::addColumn<bool>("strict");
         QTest::addColumn<QString>("refusal"); // empty: renamed
-        const QString tooLong = QStringLiteral("\"New SKU\" is 300 characters long; the shop database stores at most 64. "
-                                               "Please shorten it; nothing has been saved.");
+        const QString tooLong =
+            QStringLiteral("\"New SKU\" is 300 characters long; the shop database stores at most 64. "
+                           "Please shorten it; nothing has been saved.");
         const QString emoji = testdb::shopLike()
             ? QStringLiteral("\"New SKU\" contains a character that the shop database cannot store (such as an emoji). "
                              "Please remove it; nothing has been saved.")
@@ -156,7 +182,8 @@ private Q_SLOTS:
         QTest::newRow("300 characters, one region, server not strict")
             << QString(300, QLatin1Char('n')) << false << false << tooLong;
         QTest::newRow("an emoji") << QString::fromUtf8("A-\xF0\x9F\x8D\xB5") << true << true << emoji;
-        QTest::newRow("an emoji, server not strict") << QString::fromUtf8("A-\xF0\x9F\x8D\xB5") << true << false << emoji;
+        QTest::newRow("an emoji, server not strict")
+            << QString::fromUtf8("A-\xF0\x9F\x8D\xB5") << true << false << emoji;
     }
     void refusedBeforeAnythingIsWritten()
     {
@@ -196,14 +223,15 @@ private Q_SLOTS:
         QFETCH(bool, allRegions);
         QFETCH(QString, failing);
         if (myisam)
-            for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures",
-                                  "jos_kzo_shoppingcart", "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
+            for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
+                                  "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
                 m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
-        m_shop->addFailingTrigger(failing, failing == QLatin1String("jos_kzo_pictures") ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
-                                  QStringLiteral("1"));
+        m_shop->addFailingTrigger(
+            failing, failing == QLatin1String("jos_kzo_pictures") ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
+            QStringLiteral("1"));
         const QStringList before = state();
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError,
-                                 renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), allRegions, 2}));
+        QVERIFY_THROWS_EXCEPTION(
+            kzo::db::DbError, renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), allRegions, 2}));
         QCOMPARE(state(), before);
     }
 
@@ -214,10 +242,12 @@ private Q_SLOTS:
         for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
                               "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
             m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"), QStringLiteral("1"));
-        m_shop->run(QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse_back BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
-                                   "IF NEW.product_sku = 'A-1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no way "
-                                   "back'; END IF//\nDELIMITER ;\n"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("1"));
+        m_shop->run(
+            QStringLiteral("DELIMITER //\nCREATE TRIGGER refuse_back BEFORE UPDATE ON jos_vm_product FOR EACH ROW "
+                           "IF NEW.product_sku = 'A-1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no way "
+                           "back'; END IF//\nDELIMITER ;\n"));
         QString message;
         try {
             renamesku::rename(conn(), {QStringLiteral("A-1"), QStringLiteral("N-1"), true, 2});

@@ -60,7 +60,8 @@ class TestReportLogic : public QObject
         q.open();
         QList<StockRow> rows;
         for (q.first(); !q.eof(); q.next())
-            rows.append({q.asString(QStringLiteral("product_sku")), q.asInt(QStringLiteral("stock")), q.asFloat(QStringLiteral("total"))});
+            rows.append({q.asString(QStringLiteral("product_sku")), q.asInt(QStringLiteral("stock")),
+                         q.asFloat(QStringLiteral("total"))});
         std::sort(rows.begin(), rows.end(), [](const StockRow &a, const StockRow &b) { return a.sku < b.sku; });
         return rows;
     }
@@ -73,7 +74,9 @@ private Q_SLOTS:
         // The shop server's modes: full GROUP BY checks and a zone other than UTC.
         conn().exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
         conn().exec(QStringLiteral("SET SESSION time_zone = '+05:00'"));
-        QVERIFY(m_shop->scalar(QStringLiteral("SELECT @@session.sql_mode")).toString().contains(QLatin1String("ONLY_FULL_GROUP_BY")));
+        QVERIFY(m_shop->scalar(QStringLiteral("SELECT @@session.sql_mode"))
+                    .toString()
+                    .contains(QLatin1String("ONLY_FULL_GROUP_BY")));
     }
 
     void regionFilter_data()
@@ -82,12 +85,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("more");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("all regions") << qint64(0) << "7" << "9" << "";
-        QTest::newRow("home with zero lists") << qint64(5) << "0" << "0" << "country_id in (5,0)";
-        QTest::newRow("several, no home") << qint64(-1) << "3,4" << "" << "country_id in (3,4)";
-        QTest::newRow("no region at all") << qint64(-1) << "0" << "" << "1 = 0";
-        QTest::newRow("ids above 100 kept") << qint64(150) << "0" << "" << "country_id in (150)";
-        QTest::newRow("junk in the stored list") << qint64(5) << "7,1) or (1=1" << "" << "country_id in (5,7)";
+        QTest::newRow("all regions") << qint64(0) << "7"
+                                     << "9"
+                                     << "";
+        QTest::newRow("home with zero lists") << qint64(5) << "0"
+                                              << "0"
+                                              << "country_id in (5,0)";
+        QTest::newRow("several, no home") << qint64(-1) << "3,4"
+                                          << ""
+                                          << "country_id in (3,4)";
+        QTest::newRow("no region at all") << qint64(-1) << "0"
+                                          << ""
+                                          << "1 = 0";
+        QTest::newRow("ids above 100 kept") << qint64(150) << "0"
+                                            << ""
+                                            << "country_id in (150)";
+        QTest::newRow("junk in the stored list") << qint64(5) << "7,1) or (1=1"
+                                                 << ""
+                                                 << "country_id in (5,7)";
     }
     void regionFilter()
     {
@@ -128,16 +143,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inStockOnly");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected"); // sku:stock:total
-        QTest::newRow("published, all regions") << true << "" << false << ""
-                                                 << QStringList{"ABC-9:4:6", "SKU-A:15:30", "SKU-B:0:0", "SKU-Z:2:6"};
-        QTest::newRow("unpublished counted") << false << "" << false << ""
-                                             << QStringList{"ABC-9:4:6", "SKU-A:15:30", "SKU-B:3:3", "SKU-Z:2:6"};
-        QTest::newRow("one region") << true << "country_id = 5" << false << "" << QStringList{"SKU-A:10:20", "SKU-B:0:0"};
-        QTest::newRow("region list, in stock") << false << "country_id in (5,7)" << true << ""
-                                               << QStringList{"SKU-A:15:30", "SKU-B:3:3"};
-        QTest::newRow("search: SKU from its start, names anywhere") << true << "" << false << "ab"
-                                                                    << QStringList{"ABC-9:4:6"};
-        QTest::newRow("search: SKU prefix") << true << "" << false << "SKU-" << QStringList{"SKU-A:15:30", "SKU-B:0:0", "SKU-Z:2:6"};
+        QTest::newRow("published, all regions")
+            << true << "" << false << "" << QStringList{"ABC-9:4:6", "SKU-A:15:30", "SKU-B:0:0", "SKU-Z:2:6"};
+        QTest::newRow("unpublished counted")
+            << false << "" << false << "" << QStringList{"ABC-9:4:6", "SKU-A:15:30", "SKU-B:3:3", "SKU-Z:2:6"};
+        QTest::newRow("one region") << true << "country_id = 5" << false << ""
+                                    << QStringList{"SKU-A:10:20", "SKU-B:0:0"};
+        QTest::newRow("region list, in stock")
+            << false << "country_id in (5,7)" << true << "" << QStringList{"SKU-A:15:30", "SKU-B:3:3"};
+        QTest::newRow("search: SKU from its start, names anywhere")
+            << true << "" << false << "ab" << QStringList{"ABC-9:4:6"};
+        QTest::newRow("search: SKU prefix")
+            << true << "" << false << "SKU-" << QStringList{"SKU-A:15:30", "SKU-B:0:0", "SKU-Z:2:6"};
         QTest::newRow("search: a quote stays in the text") << true << "" << false << "a' or '1'='1" << QStringList{};
         QTest::newRow("search: typed wildcard") << true << "" << false << "S_U-A" << QStringList{"SKU-A:15:30"};
     }
@@ -186,9 +203,10 @@ private Q_SLOTS:
         // SKUs; a SKU without one is left out; a quote is only text.
         QStringList sent;
         conn().setStatementObserver([&sent](const QString &sql) { sent << sql; });
-        const QHash<QString, QByteArray> pictures = picturesOfSkus(
-            conn(), {QStringLiteral("SKU-A"), QStringLiteral("sku-a "), QStringLiteral("SKU-B"), QStringLiteral("x' or '1'='1"),
-                     QStringLiteral("SKU-A")});
+        const QHash<QString, QByteArray> pictures =
+            picturesOfSkus(conn(),
+                           {QStringLiteral("SKU-A"), QStringLiteral("sku-a "), QStringLiteral("SKU-B"),
+                            QStringLiteral("x' or '1'='1"), QStringLiteral("SKU-A")});
         QCOMPARE(sent.size(), 1);
         QStringList keys = pictures.keys();
         keys.sort();
@@ -208,11 +226,13 @@ private Q_SLOTS:
         QCOMPARE(publishedProductId(conn(), QStringLiteral("nope' or '1'='1")), std::optional<qint64>());
         QVERIFY(pictureOfSku(conn(), QStringLiteral("SKU-A")).startsWith(QByteArray::fromHex("FFD8FF")));
         QVERIFY(pictureOfSku(conn(), QStringLiteral("SKU-B")).isEmpty());
-        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (5, ''), (7, 'reports@seven.example')"));
+        m_shop->run(QStringLiteral(
+            "INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (5, ''), (7, 'reports@seven.example')"));
         QCOMPARE(reportSenderAddress(conn(), {5, 7}), QStringLiteral("reports@seven.example"));
         // No region of its own with an address: the first parameter row that has one.
         QCOMPARE(reportSenderAddress(conn(), {0, -1, 5}), QStringLiteral("reports@seven.example"));
-        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (2, 'first@two.example')"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_kzo_parameters (ID, QOROrderEmail) VALUES (2, 'first@two.example')"));
         QCOMPARE(reportSenderAddress(conn(), {0, 5}), QStringLiteral("first@two.example"));
         QCOMPARE(reportSenderAddress(conn(), {9, 7}), QStringLiteral("reports@seven.example"));
     }
@@ -238,7 +258,11 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, produc
   (1, 'SKU-B', 'Beta', 70, 1.00, 'S', %4),
   (3, 'ABC-9', 'Gadget', 99, 1.00, 'X', %2),
   (1, 'ABC-9', 'Gadget', 98, 1.00, 'P', %2);
-)SQL").arg(begin).arg(end).arg(begin - 1).arg(end + 1));
+)SQL")
+                        .arg(begin)
+                        .arg(end)
+                        .arg(begin - 1)
+                        .arg(end + 1));
         Query q(&conn());
         q.setSQL(top10Sql());
         q.setParam(QStringLiteral("BEGIN"), begin);
@@ -275,9 +299,12 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, produc
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("end");
         QTest::newRow("this month") << "this" << QDate(2026, 6, 15) << QDate(2026, 6, 1) << QDate(2026, 6, 30);
-        QTest::newRow("last month on 31 March") << "last" << QDate(2026, 3, 31) << QDate(2026, 2, 1) << QDate(2026, 2, 28);
-        QTest::newRow("last month on 1 March") << "last" << QDate(2027, 3, 1) << QDate(2027, 2, 1) << QDate(2027, 2, 28);
-        QTest::newRow("last month in January") << "last" << QDate(2027, 1, 10) << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last month on 31 March")
+            << "last" << QDate(2026, 3, 31) << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("last month on 1 March")
+            << "last" << QDate(2027, 3, 1) << QDate(2027, 2, 1) << QDate(2027, 2, 28);
+        QTest::newRow("last month in January")
+            << "last" << QDate(2027, 1, 10) << QDate(2026, 12, 1) << QDate(2026, 12, 31);
         QTest::newRow("this year") << "year" << QDate(2026, 6, 15) << QDate(2026, 1, 1) << QDate(2026, 12, 31);
         QTest::newRow("last year") << "lastyear" << QDate(2026, 6, 15) << QDate(2025, 1, 1) << QDate(2025, 12, 31);
     }
@@ -287,8 +314,10 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, produc
         QFETCH(QDate, today);
         QFETCH(QDate, start);
         QFETCH(QDate, end);
-        const DateRange r = button == "this" ? thisMonth(today) : button == "last" ? lastMonth(today)
-                          : button == "year" ? thisYear(today) : lastYear(today);
+        const DateRange r = button == "this" ? thisMonth(today)
+            : button == "last"               ? lastMonth(today)
+            : button == "year"               ? thisYear(today)
+                                             : lastYear(today);
         QCOMPARE(r.start, start);
         QCOMPARE(r.end, end);
     }
@@ -312,7 +341,11 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, product_quantity, order
   (33, 'POD-1', 8, 'S', %3),
   (34, 'POD-1', 9, 'S', %4),
   (33, 'POD-2', 1, 'S', %1);
-)SQL").arg(dec1).arg(jan1 - 1).arg(dec1 - 1).arg(jan1));
+)SQL")
+                        .arg(dec1)
+                        .arg(jan1 - 1)
+                        .arg(dec1 - 1)
+                        .arg(jan1));
         Query q(&conn());
         q.setSQL(orderDetailSql());
         q.setParam(QStringLiteral("SKU"), QStringLiteral("POD-1"));
@@ -333,7 +366,8 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, product_quantity, order
         QCOMPARE(q.asString(QStringLiteral("country")), QStringLiteral("SXM"));
 
         // Region piece on the order's region; open sides.
-        q.setFilterSQL(orderDetailCondition({QDate(2026, 12, 1), QDate()}, QStringLiteral("jos_vm_orders.country_id = 5")));
+        q.setFilterSQL(
+            orderDetailCondition({QDate(2026, 12, 1), QDate()}, QStringLiteral("jos_vm_orders.country_id = 5")));
         QCOMPARE(q.recordCount(), 2); // 31 and 34
         q.setFilterSQL(orderDetailCondition({}, QString()));
         QCOMPARE(q.recordCount(), 4);
@@ -346,7 +380,8 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, product_quantity, order
     {
         const QDateTime t(QDate(2026, 12, 10), QTime(15, 30, 45));
         QCOMPARE(timeStamp(t), QStringLiteral("10-12-2026 153045"));
-        QCOMPARE(stockListSaveName(t, QStringLiteral("All Regions")), QStringLiteral("StockReport 10-12-2026 153045 - All Regions.xlsx"));
+        QCOMPARE(stockListSaveName(t, QStringLiteral("All Regions")),
+                 QStringLiteral("StockReport 10-12-2026 153045 - All Regions.xlsx"));
         // A "/" never makes a folder, a "." never cuts the name.
         QCOMPARE(stockListSaveName(t, QStringLiteral("St. Maarten/Sint")),
                  QStringLiteral("StockReport 10-12-2026 153045 - St. Maarten-Sint.xlsx"));
@@ -359,11 +394,16 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, product_quantity, order
 
         QCOMPARE(orderDetailSaveName(QStringLiteral("A/B"), QStringLiteral("Holland")),
                  QStringLiteral("OrderDetail Report SKU A-B - Holland.xlsx"));
-        QCOMPARE(orderDetailPdfTitle(QStringLiteral("X1"), QStringLiteral("Holland")), QStringLiteral("Order Detail Report SKU X1 - Holland"));
-        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", false).subject, QStringLiteral("Order Detial Report - SKU X1 - Holland"));
-        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", true).subject, QStringLiteral("Order Detail Report - SKU X1 - Holland"));
-        QCOMPARE(orderDetailMail(ReportFile::Xlsx, "X1", "Holland", false).text, QStringLiteral("Attached your Excel Order detail Report."));
-        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", true).fileStem, QStringLiteral("Order Detail Report - SKU X1 - Holland"));
+        QCOMPARE(orderDetailPdfTitle(QStringLiteral("X1"), QStringLiteral("Holland")),
+                 QStringLiteral("Order Detail Report SKU X1 - Holland"));
+        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", false).subject,
+                 QStringLiteral("Order Detial Report - SKU X1 - Holland"));
+        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", true).subject,
+                 QStringLiteral("Order Detail Report - SKU X1 - Holland"));
+        QCOMPARE(orderDetailMail(ReportFile::Xlsx, "X1", "Holland", false).text,
+                 QStringLiteral("Attached your Excel Order detail Report."));
+        QCOMPARE(orderDetailMail(ReportFile::Pdf, "X1", "Holland", true).fileStem,
+                 QStringLiteral("Order Detail Report - SKU X1 - Holland"));
     }
 };
 

@@ -27,18 +27,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QSpinBox>
-#include <QHeaderView>
 #include <QComboBox>
-#include <QDialog>
-#include <QRegularExpression>
 #include <QDateEdit>
+#include <QDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,9 +83,9 @@ INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, produc
   (41, 'SKU-B', 'Beta', 1, 1.00, 'S', %5);
 )SQL")
         .arg(jpegHex(Qt::red), jpegHex(Qt::blue))
-        .arg(reports::unixDay(QDate(2026, 12, 1)))      // this month
+        .arg(reports::unixDay(QDate(2026, 12, 1)))         // this month
         .arg(reports::unixDay(QDate(2026, 11, 30)) + 3600) // last month, within 30 days
-        .arg(reports::unixDay(QDate(2026, 1, 5)));     // this year
+        .arg(reports::unixDay(QDate(2026, 1, 5)));         // this year
 }
 
 // The xdg-email stand-in: records its arguments, one per line.
@@ -127,7 +126,9 @@ class TestReports : public QObject, public testshell::ShopFixture
         const QString ini = m_dir.filePath(QStringLiteral("kzo.ini"));
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nuser=shop\npassword=s3cret pass\nstarttls=0\n").arg(smtpPort).toUtf8());
+        f.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nuser=shop\npassword=s3cret pass\nstarttls=0\n")
+                    .arg(smtpPort)
+                    .toUtf8());
         qputenv("KZO_INI", ini.toLocal8Bit());
     }
 
@@ -148,7 +149,9 @@ private Q_SLOTS:
         f.write(kXdgEmail);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", (m_dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
+        qputenv(
+            "PATH",
+            (m_dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
         qputenv("KZO_XDG_RECORD", m_dir.filePath(QStringLiteral("xdg-email.args")).toLocal8Bit());
     }
 
@@ -244,12 +247,15 @@ private Q_SLOTS:
             const QString sku = QStringLiteral("PIC-%1").arg(i, 2, 10, QLatin1Char('0'));
             products << QStringLiteral("(%1, '%2', 9, 'Pictured', 'Y', 1, 1)").arg(100 + i).arg(sku);
             prices << QStringLiteral("(%1, 1.00)").arg(100 + i);
-            pictures << QStringLiteral("('%1', X'%2')").arg(sku, jpegHex(QColor::fromHsv(i * 6, 255, 255), QSize(40, 30)));
+            pictures
+                << QStringLiteral("('%1', X'%2')").arg(sku, jpegHex(QColor::fromHsv(i * 6, 255, 255), QSize(40, 30)));
         }
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, "
-                                   "product_in_stock, active) VALUES %1; INSERT INTO jos_vm_product_price (product_id, product_price) "
-                                   "VALUES %2; INSERT INTO jos_kzo_pictures (sku, picture) VALUES %3")
-                        .arg(products.join(','), prices.join(','), pictures.join(',')));
+        m_shop->run(
+            QStringLiteral(
+                "INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, "
+                "product_in_stock, active) VALUES %1; INSERT INTO jos_vm_product_price (product_id, product_price) "
+                "VALUES %2; INSERT INTO jos_kzo_pictures (sku, picture) VALUES %3")
+                .arg(products.join(','), prices.join(','), pictures.join(',')));
         const auto removed = qScopeGuard([this] {
             m_shop->run(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id >= 100; "
                                        "DELETE FROM jos_vm_product WHERE product_id >= 100; "
@@ -382,9 +388,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<int>("pages"); // -1: all of them; 0: nothing written
-        QTest::newRow("all pages") << "" << "" << true << -1;
-        QTest::newRow("pages 2 to 3") << "2" << "3" << true << 2;
-        QTest::newRow("cancelled") << "" << "" << false << 0;
+        QTest::newRow("all pages") << ""
+                                   << "" << true << -1;
+        QTest::newRow("pages 2 to 3") << "2"
+                                      << "3" << true << 2;
+        QTest::newRow("cancelled") << ""
+                                   << "" << false << 0;
     }
     void stockList_pdfExportOptions()
     {
@@ -393,11 +402,11 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         QFETCH(int, pages);
         // Enough SKUs for several pages.
-        m_shop->run(QStringLiteral(
-            "INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_publish, product_in_stock, active) "
-            "SELECT CONCAT('BULK-', LPAD(seq, 3, '0')), 5, 'Bulk', 'Y', 1, 1 FROM seq_1_to_80;"
-            "INSERT INTO jos_vm_product_price (product_id, product_price) "
-            "SELECT product_id, 1.00 FROM jos_vm_product WHERE product_sku LIKE 'BULK-%'"));
+        m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, product_name, "
+                                   "product_publish, product_in_stock, active) "
+                                   "SELECT CONCAT('BULK-', LPAD(seq, 3, '0')), 5, 'Bulk', 'Y', 1, 1 FROM seq_1_to_80;"
+                                   "INSERT INTO jos_vm_product_price (product_id, product_price) "
+                                   "SELECT product_id, 1.00 FROM jos_vm_product WHERE product_sku LIKE 'BULK-%'"));
         TfrmStockList frame(data(), *m_session);
         frame.Initialize();
         int allPages = 0;
@@ -416,8 +425,9 @@ private Q_SLOTS:
                 }
             QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(title, QStringLiteral("Bulk stock"));
-            QTest::mouseClick(dialog->findChild<QPushButton *>(accept ? QStringLiteral("btnOK") : QStringLiteral("btnCancel")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                dialog->findChild<QPushButton *>(accept ? QStringLiteral("btnOK") : QStringLiteral("btnCancel")),
+                Qt::LeftButton);
             return dialog->result();
         });
         m_proposed.clear();
@@ -435,7 +445,8 @@ private Q_SLOTS:
         const QStringList written = filecheck::pdfPages(m_saveTo);
         QCOMPARE(written.size(), pages < 0 ? allPages : pages);
         const int first = from.isEmpty() ? 1 : from.toInt();
-        QVERIFY2(written.first().contains(QStringLiteral("Page %1 of %2").arg(first).arg(allPages)), qPrintable(written.first()));
+        QVERIFY2(written.first().contains(QStringLiteral("Page %1 of %2").arg(first).arg(allPages)),
+                 qPrintable(written.first()));
         // The printed heading stays the report's; the document's title is the one typed.
         QVERIFY(written.first().contains(QStringLiteral("StockReport 10-12-2026 153045 - All Regions")));
         const QString info = QString::fromUtf8(filecheck::run(QStringLiteral("pdfinfo"), {m_saveTo}));
@@ -475,12 +486,14 @@ private Q_SLOTS:
         QCOMPARE(m.value("text").toString().trimmed(), QStringLiteral("Attached your Excel stockreport."));
         QVERIFY(m.value("html").toString().contains(QStringLiteral("Attached your Excel stockreport.")));
         const QJsonObject att = m.value("attachments").toArray().first().toObject();
-        QCOMPARE(att.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - %1.xlsx").arg(fileRegion));
+        QCOMPARE(att.value("filename").toString(),
+                 QStringLiteral("StockReport 10-12-2026 153045 - %1.xlsx").arg(fileRegion));
         // An accented name in the encoding of RFC 2231, as the mail clients read it.
         const QString disposition = att.value("disposition").toString();
         QVERIFY2(disposition.startsWith(QLatin1String("attachment;")), qPrintable(disposition));
         if (region.contains(QChar(0xE7)))
-            QVERIFY2(disposition.contains(QLatin1String("filename*=UTF-8''StockReport%2010-12-2026%20153045%20-%20St.%20Maarten-Cura%C3%A7ao.xlsx")),
+            QVERIFY2(disposition.contains(QLatin1String(
+                         "filename*=UTF-8''StockReport%2010-12-2026%20153045%20-%20St.%20Maarten-Cura%C3%A7ao.xlsx")),
                      qPrintable(disposition));
         // The mailed sheet holds the shown texts.
         const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
@@ -493,8 +506,10 @@ private Q_SLOTS:
         frame.btnEmail2Click();
         QTRY_COMPARE(receiver.messages().size(), 2);
         const QJsonObject pdf = receiver.messages().at(1).value("attachments").toArray().first().toObject();
-        QCOMPARE(pdf.value("filename").toString(), QStringLiteral("StockReport 10-12-2026 153045 - %1.pdf").arg(fileRegion));
-        QVERIFY(filecheck::pdfText(pdf.value("path").toString()).contains(QStringLiteral("StockReport 10/12/2026 - ") + region));
+        QCOMPARE(pdf.value("filename").toString(),
+                 QStringLiteral("StockReport 10-12-2026 153045 - %1.pdf").arg(fileRegion));
+        QVERIFY(filecheck::pdfText(pdf.value("path").toString())
+                    .contains(QStringLiteral("StockReport 10/12/2026 - ") + region));
         QVERIFY(tempFiles().isEmpty());
     }
 
@@ -511,7 +526,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         std::unique_ptr<testmail::SmtpReceiver> receiver;
         if (serverUp) {
-            receiver = std::make_unique<testmail::SmtpReceiver>(QStringLiteral("shop"), QStringLiteral("another password"));
+            receiver =
+                std::make_unique<testmail::SmtpReceiver>(QStringLiteral("shop"), QStringLiteral("another password"));
             writeIni(receiver->port());
         } else {
             writeIni(testmail::freePort());
@@ -542,9 +558,11 @@ private Q_SLOTS:
         QFile rec(m_dir.filePath(QStringLiteral("xdg-email.args")));
         QVERIFY(rec.open(QIODevice::ReadOnly));
         const QStringList args = QString::fromUtf8(rec.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QString file = QDir(m_temp.path()).filePath(QStringLiteral("StockReport 10-12-2026 153045 - All Regions.xlsx"));
-        QCOMPARE(args, QStringList({"--utf8", "--subject", "StockReport 10-12-2026 153045 - All Regions", "--body",
-                                    "Attached your Excel stockreport.", "--attach", file}));
+        const QString file =
+            QDir(m_temp.path()).filePath(QStringLiteral("StockReport 10-12-2026 153045 - All Regions.xlsx"));
+        QCOMPARE(args,
+                 QStringList({"--utf8", "--subject", "StockReport 10-12-2026 153045 - All Regions", "--body",
+                              "Attached your Excel stockreport.", "--attach", file}));
         // Kept for the mail client, which reads it later.
         QVERIFY(QFile::exists(file));
         QCOMPARE(filecheck::xlsxSheet(file).value("rows").toArray().size(), 4);
@@ -675,8 +693,9 @@ private Q_SLOTS:
         // SKU-B shipped ten minutes after the tab opened.
         const QDateTime opened = kzo::localNow();
         kzo::setClockForTesting(opened.addSecs(15 * 60));
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, product_quantity, "
-                                   "product_item_price, order_status, cdate) VALUES (41, 'SKU-B', 'Beta', 2, 1.00, 'S', %1)")
+        m_shop->run(QStringLiteral(
+                        "INSERT INTO jos_vm_order_item (order_id, order_item_sku, order_item_name, product_quantity, "
+                        "product_item_price, order_status, cdate) VALUES (41, 'SKU-B', 'Beta', 2, 1.00, 'S', %1)")
                         .arg(kzo::unixLocalNow() - 5 * 60));
         QStringList reads;
         data().MyConnection->setStatementObserver([&reads](const QString &sql) {
@@ -755,9 +774,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("quantities");
-        QTest::newRow("listed") << "SKU-B" << "Beta" << QStringList{"1"};
-        QTest::newRow("other case") << "sku-a" << "Alpha" << QStringList{"6"};
-        QTest::newRow("not listed") << "O'Brien" << "" << QStringList{};
+        QTest::newRow("listed") << "SKU-B"
+                                << "Beta" << QStringList{"1"};
+        QTest::newRow("other case") << "sku-a"
+                                    << "Alpha" << QStringList{"6"};
+        QTest::newRow("not listed") << "O'Brien"
+                                    << "" << QStringList{};
     }
     void productOrderDetail_nameFollowsTheTypedSku()
     {
@@ -808,7 +830,6 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
-
     void productOrderDetail()
     {
         TfrmProductOrderDetail frame(data(), *m_session);
@@ -819,7 +840,8 @@ private Q_SLOTS:
         QCOMPARE(frame.range().end, QDate(2026, 12, 31));
         QCOMPARE(gridColumn(frame.grid, 0), QStringList({"41"}));
         // The stored local time, not shifted by the server's zone.
-        QCOMPARE(gridColumn(frame.grid, 1), QStringList({QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat)}));
+        QCOMPARE(gridColumn(frame.grid, 1),
+                 QStringList({QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat)}));
         QCOMPARE(frame.grid->footer()->text(2), QStringLiteral("Total Quantity : 3"));
         QTest::mouseClick(frame.cxButton2, Qt::LeftButton); // Last Month: November
         QCOMPARE(frame.range().start, QDate(2026, 11, 1));

@@ -19,8 +19,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
@@ -54,12 +54,17 @@ class TestReservations : public QObject, BackofficeFixture
 {
     Q_OBJECT
 
-    QStringList stock() { return column(QStringLiteral("SELECT CONCAT(product_id, ':', product_in_stock) FROM jos_vm_product ORDER BY product_id")); }
+    QStringList stock()
+    {
+        return column(
+            QStringLiteral("SELECT CONCAT(product_id, ':', product_in_stock) FROM jos_vm_product ORDER BY product_id"));
+    }
     // The log rows: sku country quantity old new xml total user.
     QStringList logRows()
     {
-        return column(QStringLiteral("SELECT CONCAT_WS(' ', product_sku, country_id, quantity, oldstock, newstock, "
-                                     "xml_versturen, total_stock_change, user_id) FROM jos_kzo_reservations ORDER BY id"));
+        return column(
+            QStringLiteral("SELECT CONCAT_WS(' ', product_sku, country_id, quantity, oldstock, newstock, "
+                           "xml_versturen, total_stock_change, user_id) FROM jos_kzo_reservations ORDER BY id"));
     }
     reservations::Sheet sheet() { return reservations::load(conn(), QStringLiteral("A-1")); }
     static RegionRow &region(reservations::Sheet &s, int id)
@@ -134,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(s.productName, QStringLiteral("Alpha"));
         QStringList internal;
         for (const RegionRow &r : s.internal)
-            internal << QStringLiteral("%1 %2 %3 %4").arg(r.countryId).arg(r.countryName).arg(r.oldStock).arg(r.published);
+            internal
+                << QStringLiteral("%1 %2 %3 %4").arg(r.countryId).arg(r.countryName).arg(r.oldStock).arg(r.published);
         // Two price rows count once; region 9 has no row of its own and stays internal.
         QCOMPARE(internal, (QStringList{"1 Austria 10 1", "2 Belgium 4 0", "9 Region 9 1 1"}));
         QCOMPARE(s.external.size(), 1);
@@ -153,15 +159,16 @@ private Q_SLOTS:
         const QStringList sent = statementsOf([&] { r = reservations::save(conn(), s, 7, false); });
         QCOMPARE(r.outcome, reservations::SaveOutcome::Saved);
         QCOMPARE(conn().exchanges() - exchanges, 2); // the read under lock; the writes with the commit
-        QCOMPARE(sent.size(), 3); // read under lock, the log rows, one stock update
+        QCOMPARE(sent.size(), 3);                    // read under lock, the log rows, one stock update
         QVERIFY(sent[1].startsWith(QStringLiteral("INSERT INTO jos_kzo_reservations")));
         QVERIFY(sent[2].contains(QStringLiteral("WHEN 1 THEN      -5")));
         QVERIFY(sent[2].contains(QStringLiteral("WHEN 2 THEN       5")));
         QCOMPARE(stock(), (QStringList{"101:5", "102:9", "103:7", "109:1", "201:5"}));
         QCOMPARE(logRows(), (QStringList{"A-1 1 -5 10 5 1 0 7", "A-1 2 5 4 9 1 0 7"}));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT MIN(`date`) = MAX(`date`) AND ABS(MIN(`date`) - %1) < 60 FROM "
-                                               "jos_kzo_reservations")
-                                    .arg(kzo::unixLocalNow()))
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT MIN(`date`) = MAX(`date`) AND ABS(MIN(`date`) - %1) < 60 FROM "
+                                             "jos_kzo_reservations")
+                                  .arg(kzo::unixLocalNow()))
                      .toInt(),
                  1);
 
@@ -267,15 +274,17 @@ private Q_SLOTS:
             reservations::typeDifference(region(a, 1), -2);
             reservations::typeDifference(region(a, 2), 2);
             QCOMPARE(reservations::save(other, a, 8, false).outcome, reservations::SaveOutcome::Saved);
-            other.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - 1 WHERE product_id = 103"));
+            other.execute(QStringLiteral(
+                "UPDATE jos_vm_product SET product_in_stock = product_in_stock - 1 WHERE product_id = 103"));
         }
         reservations::typeDifference(region(b, 1), -5);
         reservations::typeDifference(region(b, 2), 5);
         b.external[0].stock = 9; // +2 on what B saw
         QCOMPARE(reservations::save(conn(), b, 7, false).outcome, reservations::SaveOutcome::Saved);
         QCOMPARE(stock(), (QStringList{"101:3", "102:11", "103:8", "109:1", "201:5"}));
-        QCOMPARE(logRows(), (QStringList{"A-1 1 -2 10 8 1 0 8", "A-1 2 2 4 6 1 0 8", "A-1 1 -5 8 3 1 0 7",
-                                         "A-1 2 5 6 11 1 0 7", "A-1 3 2 6 8 1 1 7"}));
+        QCOMPARE(logRows(),
+                 (QStringList{"A-1 1 -2 10 8 1 0 8", "A-1 2 2 4 6 1 0 8", "A-1 1 -5 8 3 1 0 7", "A-1 2 5 6 11 1 0 7",
+                              "A-1 3 2 6 8 1 1 7"}));
     }
 
     // The server gone while the stock is being written, on tables that keep
@@ -283,7 +292,8 @@ private Q_SLOTS:
     // them; once connected again the rows are read back and named.
     void cutShortLeavesTheLogRowsAndSaysSo()
     {
-        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
+        m_shop->run(QStringLiteral(
+            "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
         conn().forgetTableInfo();
         reservations::Sheet s = sheet();
@@ -306,14 +316,17 @@ private Q_SLOTS:
 
         conn().open(); // as the main window does at the next action
         const QString left = reservations::whatIsLeft(conn(), attempt);
-        QVERIFY2(left.contains(QStringLiteral("stock Austria 10 (not changed), Belgium 4 (not changed)")), qPrintable(left));
+        QVERIFY2(left.contains(QStringLiteral("stock Austria 10 (not changed), Belgium 4 (not changed)")),
+                 qPrintable(left));
         QVERIFY2(left.contains(QStringLiteral("all of its 2 reservation rows are written")), qPrintable(left));
 
         // Had the stock moved as well, the same read says so.
-        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 102; "
-                                   "DELETE FROM jos_kzo_reservations WHERE country_id = 2"));
+        m_shop->run(
+            QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 102; "
+                           "DELETE FROM jos_kzo_reservations WHERE country_id = 2"));
         const QString partly = reservations::whatIsLeft(conn(), attempt);
-        QVERIFY2(partly.contains(QStringLiteral("Austria 10 (not changed), Belgium 9 (changed by 5)")), qPrintable(partly));
+        QVERIFY2(partly.contains(QStringLiteral("Austria 10 (not changed), Belgium 9 (changed by 5)")),
+                 qPrintable(partly));
         QVERIFY2(partly.contains(QStringLiteral("1 of its 2 reservation rows are written")), qPrintable(partly));
     }
 
@@ -323,10 +336,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("alter");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("stock column") << "ALTER TABLE jos_vm_product MODIFY product_in_stock SMALLINT NOT NULL DEFAULT 0"
-                                      << "\"NewStock of Austria\"";
-        QTest::newRow("log quantity column") << "ALTER TABLE jos_kzo_reservations MODIFY quantity SMALLINT NOT NULL DEFAULT 0"
-                                             << "\"Difference of Austria\"";
+        QTest::newRow("stock column")
+            << "ALTER TABLE jos_vm_product MODIFY product_in_stock SMALLINT NOT NULL DEFAULT 0"
+            << "\"NewStock of Austria\"";
+        QTest::newRow("log quantity column")
+            << "ALTER TABLE jos_kzo_reservations MODIFY quantity SMALLINT NOT NULL DEFAULT 0"
+            << "\"Difference of Austria\"";
     }
     void numbersCheckedAgainstTheirColumns()
     {
@@ -360,7 +375,8 @@ private Q_SLOTS:
     // save left and closes rather than save its old figures again.
     void editorTellsWhatACutLeft()
     {
-        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
+        m_shop->run(QStringLiteral(
+            "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
         conn().forgetTableInfo();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
@@ -404,13 +420,16 @@ private Q_SLOTS:
         QFETCH(bool, myisam);
         QFETCH(bool, atStock);
         if (myisam) {
-            m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
+            m_shop->run(QStringLiteral(
+                "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
             conn().forgetTableInfo();
         }
         if (atStock)
-            m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"), QStringLiteral("NEW.country_id = 2"));
+            m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"),
+                                      QStringLiteral("NEW.country_id = 2"));
         else
-            m_shop->addFailingTrigger(QStringLiteral("jos_kzo_reservations"), QStringLiteral("INSERT"), QStringLiteral("NEW.country_id = 2"));
+            m_shop->addFailingTrigger(QStringLiteral("jos_kzo_reservations"), QStringLiteral("INSERT"),
+                                      QStringLiteral("NEW.country_id = 2"));
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), -5);
         reservations::typeDifference(region(s, 2), 5);

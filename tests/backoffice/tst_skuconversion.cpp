@@ -96,11 +96,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("naviSku");
         QTest::addColumn<bool>("bySave");
         QTest::addColumn<bool>("posted");
-        QTest::newRow("both, left") << "C-3" << "N-3" << false << true;
-        QTest::newRow("both, saved") << "C-3" << "N-3" << true << true;
-        QTest::newRow("shop SKU only, left") << "C-3" << "" << false << false;
-        QTest::newRow("Navitrans SKU only, saved") << "" << "N-3" << true << false;
-        QTest::newRow("blank SKU") << "   " << "N-3" << true << false;
+        QTest::newRow("both, left") << "C-3"
+                                    << "N-3" << false << true;
+        QTest::newRow("both, saved") << "C-3"
+                                     << "N-3" << true << true;
+        QTest::newRow("shop SKU only, left") << "C-3"
+                                             << "" << false << false;
+        QTest::newRow("Navitrans SKU only, saved") << ""
+                                                   << "N-3" << true << false;
+        QTest::newRow("blank SKU") << "   "
+                                   << "N-3" << true << false;
     }
     void addRow()
     {
@@ -123,7 +128,8 @@ private Q_SLOTS:
             QCOMPARE(stored(), 3);
             QCOMPARE(rows().state(), Dataset::Browse);
             QCOMPARE(scalar(QStringLiteral("SELECT navitrans_sku FROM jos_kzo_ewsnavitrans WHERE "
-                                                   "product_sku = 'C-3'")).toString(),
+                                           "product_sku = 'C-3'"))
+                         .toString(),
                      QStringLiteral("N-3"));
             QCOMPARE(rows().recNo(), bySave ? 2 : 0);
         } else {
@@ -209,9 +215,12 @@ private Q_SLOTS:
     void rowsSharingAShopSku()
     {
         QFETCH(bool, ownKey);
-        const bool hasPrimary = scalar(QStringLiteral(
-            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
-            "TABLE_NAME = 'jos_kzo_ewsnavitrans' AND INDEX_NAME = 'PRIMARY'")).toInt() > 0;
+        const bool hasPrimary =
+            scalar(
+                QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                               "TABLE_NAME = 'jos_kzo_ewsnavitrans' AND INDEX_NAME = 'PRIMARY'"))
+                .toInt()
+            > 0;
         QStringList alter;
         if (hasPrimary)
             alter << QStringLiteral("DROP PRIMARY KEY");
@@ -219,7 +228,8 @@ private Q_SLOTS:
             alter << QStringLiteral("ADD id INT NOT NULL AUTO_INCREMENT FIRST, ADD PRIMARY KEY (id)");
         if (!alter.isEmpty())
             m_shop->run(QStringLiteral("ALTER TABLE jos_kzo_ewsnavitrans ") + alter.join(QStringLiteral(", ")));
-        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1b')"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1b')"));
         m_data->MyConnection->forgetTableInfo();
         rows().refresh();
         QCOMPARE(rows().recordCount(), 3);
@@ -243,7 +253,8 @@ private Q_SLOTS:
             QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1c", "B-2=N-2"}));
         } else {
             QCOMPARE(m_messages.size(), 1);
-            QVERIFY2(m_messages.first().contains(QStringLiteral("nothing was written")), qPrintable(m_messages.first()));
+            QVERIFY2(m_messages.first().contains(QStringLiteral("nothing was written")),
+                     qPrintable(m_messages.first()));
             QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1b", "B-2=N-2"}));
             rows().cancel();
         }

@@ -53,7 +53,12 @@ class TestUsers : public QObject, public testshell::ShopFixture
 {
     Q_OBJECT
 
-    enum Action { TickDenmark, RenameFull, Block, SenderCompany };
+    enum Action {
+        TickDenmark,
+        RenameFull,
+        Block,
+        SenderCompany
+    };
 
     std::unique_ptr<TfrmUsers> m_screen;
 
@@ -65,10 +70,7 @@ class TestUsers : public QObject, public testshell::ShopFixture
         m_screen = std::make_unique<TfrmUsers>(*m_data, *m_session);
         m_screen->Initialize();
     }
-    bool focusUser(const QString &username)
-    {
-        return m_data->dbUsers->locate(QStringLiteral("username"), username);
-    }
+    bool focusUser(const QString &username) { return m_data->dbUsers->locate(QStringLiteral("username"), username); }
     QString text(const QString &sql) { return scalar(sql).toString(); }
     QStringList ticks(const char *field)
     {
@@ -141,14 +143,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("Shopper") << "Shopper" << "Administrator" << "Registered";
-        QTest::newRow("Manager") << "Manager" << "Registered" << "Administrator";
-        QTest::newRow("QOR Employee") << "QOR Employee" << "Registered" << "Administrator";
-        QTest::newRow("QOR Management") << "QOR Management" << "Registered" << "Super Administrator";
-        QTest::newRow("Warehouse Admin") << "Warehouse Admin" << "Administrator" << "Registered";
-        QTest::newRow("Viewer") << "Viewer" << "Super Administrator" << "Registered";
-        QTest::newRow("Shop Administrator") << "Shop Administrator" << "Registered" << "Super Administrator";
-        QTest::newRow("Limited Shopper keeps it") << "Limited Shopper" << "Administrator" << "Administrator";
+        QTest::newRow("Shopper") << "Shopper"
+                                 << "Administrator"
+                                 << "Registered";
+        QTest::newRow("Manager") << "Manager"
+                                 << "Registered"
+                                 << "Administrator";
+        QTest::newRow("QOR Employee") << "QOR Employee"
+                                      << "Registered"
+                                      << "Administrator";
+        QTest::newRow("QOR Management") << "QOR Management"
+                                        << "Registered"
+                                        << "Super Administrator";
+        QTest::newRow("Warehouse Admin") << "Warehouse Admin"
+                                         << "Administrator"
+                                         << "Registered";
+        QTest::newRow("Viewer") << "Viewer"
+                                << "Super Administrator"
+                                << "Registered";
+        QTest::newRow("Shop Administrator") << "Shop Administrator"
+                                            << "Registered"
+                                            << "Super Administrator";
+        QTest::newRow("Limited Shopper keeps it") << "Limited Shopper"
+                                                  << "Administrator"
+                                                  << "Administrator";
     }
     void roleSetsUserType()
     {
@@ -220,7 +238,8 @@ private Q_SLOTS:
     {
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("anna")));
-        const QString lists = QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
+        const QString lists =
+            QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
         tick(QStringLiteral("Denmark"), true);
         QCOMPARE(text(lists), QStringLiteral("2,4|9,3"));
         // View Only on a Shop row moves the region to the view list.
@@ -262,19 +281,18 @@ private Q_SLOTS:
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("carl")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = 4 AND "
-                                               "address_type = 'BT'"))
+                                       "address_type = 'BT'"))
                      .toInt(),
                  1);
         QCOMPARE(text(QStringLiteral("SELECT CONCAT(address_type_name, '|', user_email, '|', LENGTH(user_info_id)) "
-                                       "FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
+                                     "FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
                  QStringLiteral("-default-|carl@example.com|32"));
         QCOMPARE(m_data->dbAddressFrom->recordCount(), 1);
         // Coming back makes no second one; the address grid edits it.
         QVERIFY(focusUser(QStringLiteral("anna")));
         QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Anna Co"));
         QVERIFY(focusUser(QStringLiteral("carl")));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(),
-                 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(), 4);
         QVERIFY(m_screen->AddressGrid->model()->setData(m_screen->AddressGrid->model()->index(0, 0),
                                                         QStringLiteral("Carl's Co")));
         QCOMPARE(text(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
@@ -320,9 +338,10 @@ private Q_SLOTS:
         } else {
             QVERIFY(m_screen->btnRegion->isEnabled());
             QVERIFY(m_screen->btnUserType->isEnabled());
-            QCOMPARE(m_screen->btnBlock->text(), m_data->dbUsers->asString(QStringLiteral("block")) == QLatin1String("0")
-                                                     ? QStringLiteral("Block User (de-activate)")
-                                                     : QStringLiteral("De-Block User (activate)"));
+            QCOMPARE(m_screen->btnBlock->text(),
+                     m_data->dbUsers->asString(QStringLiteral("block")) == QLatin1String("0")
+                         ? QStringLiteral("Block User (de-activate)")
+                         : QStringLiteral("De-Block User (activate)"));
         }
         // Closing the tab gives the shared list all accounts back.
         bool allow = false;
@@ -356,7 +375,8 @@ private Q_SLOTS:
         QVERIFY(focusUser(QStringLiteral("anna")));
         auto *model = m_screen->UserGrid->model();
         const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
-        const QModelIndex cell = model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("country_id")));
+        const QModelIndex cell =
+            model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("country_id")));
         QCOMPARE(cell.data().toString(), QStringLiteral("Austria"));
         QVERIFY(!model->setData(cell, 4));
         m_screen->btnRegion->click();
@@ -375,10 +395,11 @@ private Q_SLOTS:
         QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure you want to add a new User ? [No]")});
         QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname"));
         const int id = int(m_data->dbUsers->asInt(QStringLiteral("id")));
-        QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', name, usertype, `function`, params, block, country_id, "
-                                       "more_country, view_country, registerDate IS NOT NULL) FROM jos_users WHERE id = %1")
-                            .arg(id)),
-                 QStringLiteral("Full Username|Registered|Shopper| |0|1|0|0|1"));
+        QCOMPARE(
+            text(QStringLiteral("SELECT CONCAT_WS('|', name, usertype, `function`, params, block, country_id, "
+                                "more_country, view_country, registerDate IS NOT NULL) FROM jos_users WHERE id = %1")
+                     .arg(id)),
+            QStringLiteral("Full Username|Registered|Shopper| |0|1|0|0|1"));
         tick(QStringLiteral("Belgium"), true);
         tick(QStringLiteral("Denmark"), true);
         tick(QStringLiteral("Cyprus"), false);
@@ -425,9 +446,10 @@ private Q_SLOTS:
         const bool took = typeInto(QStringLiteral("username"), typed);
         QCOMPARE(took, !taken);
         if (taken) {
-            QCOMPARE(m_messages, QStringList{QStringLiteral("The log-in name \"%1\" is already used by another account. "
-                                                            "Please choose another; nothing has been saved.")
-                                                 .arg(typed)});
+            QCOMPARE(m_messages,
+                     QStringList{QStringLiteral("The log-in name \"%1\" is already used by another account. "
+                                                "Please choose another; nothing has been saved.")
+                                     .arg(typed)});
             m_messages.clear();
             QCOMPARE(text(QStringLiteral("SELECT username FROM jos_users WHERE id = 3")), QStringLiteral("bert"));
             // The typed name comes back in its cell, to be corrected.
@@ -451,15 +473,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("log-in name too long") << "username" << QString(151, QLatin1Char('x'))
-                                              << "\"Login name\" is 151 characters long; the shop database stores at most "
-                                                 "150. Please shorten it; nothing has been saved.";
+        QTest::newRow("log-in name too long")
+            << "username" << QString(151, QLatin1Char('x'))
+            << "\"Login name\" is 151 characters long; the shop database stores at most "
+               "150. Please shorten it; nothing has been saved.";
         QTest::newRow("e-mail too long") << "email" << QString(101, QLatin1Char('e'))
                                          << "\"email\" is 101 characters long; the shop database stores at most 100. "
                                             "Please shorten it; nothing has been saved.";
-        QTest::newRow("sender company too long") << "company" << QString(65, QLatin1Char('c'))
-                                                 << "\"Company\" is 65 characters long; the shop database stores at most "
-                                                    "64. Please shorten it; nothing has been saved.";
+        QTest::newRow("sender company too long")
+            << "company" << QString(65, QLatin1Char('c'))
+            << "\"Company\" is 65 characters long; the shop database stores at most "
+               "64. Please shorten it; nothing has been saved.";
         if (testdb::shopLike())
             QTest::newRow("emoji in a full name")
                 << "name" << QString::fromUtf8("Anna \xF0\x9F\x98\x80")
@@ -498,41 +522,47 @@ private Q_SLOTS:
     // changed, and only where it still holds what the screen read.
     void staleEditsNeverOverwrite_data()
     {
-        QTest::addColumn<QString>("otherWrites");  // what another program stores meanwhile
-        QTest::addColumn<int>("action");           // what this screen then does to anna
-        QTest::addColumn<QString>("refusal");      // empty: written beside the other's change
+        QTest::addColumn<QString>("otherWrites"); // what another program stores meanwhile
+        QTest::addColumn<int>("action");          // what this screen then does to anna
+        QTest::addColumn<QString>("refusal");     // empty: written beside the other's change
         QTest::addColumn<QString>("storedSql");
         QTest::addColumn<QString>("stored");
-        const QString lists = QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
+        const QString lists =
+            QStringLiteral("SELECT CONCAT(more_country, '|', view_country) FROM jos_users WHERE id = 2");
         QTest::newRow("tick over another tick")
             << "more_country = '2,1'" << int(TickDenmark)
             << "Someone else changed \"Additional Regions (Shop)\" of this account meanwhile: it now holds Belgium, "
                "Austria. Nothing has been saved; the ticks show what is stored now."
             << lists << "2,1|3,9";
-        QTest::newRow("tick beside a changed name") << "name = 'Anna B'" << int(TickDenmark) << "" << lists << "2,4|9,3";
+        QTest::newRow("tick beside a changed name")
+            << "name = 'Anna B'" << int(TickDenmark) << "" << lists << "2,4|9,3";
         QTest::newRow("name over another name")
             << "name = 'Anna B'" << int(RenameFull)
             << "Someone else changed \"Full Name\" meanwhile: it now holds \"Anna B\". Nothing has been saved; save "
                "again to store your input over it."
-            << "SELECT name FROM jos_users WHERE id = 2" << "Anna B";
+            << "SELECT name FROM jos_users WHERE id = 2"
+            << "Anna B";
         QTest::newRow("letter case counts")
             << "name = 'anna o''brien'" << int(RenameFull)
             << "Someone else changed \"Full Name\" meanwhile: it now holds \"anna o'brien\". Nothing has been saved; "
                "save again to store your input over it."
-            << "SELECT name FROM jos_users WHERE id = 2" << "anna o'brien";
-        QTest::newRow("name beside a changed e-mail")
-            << "email = 'new@example.com'" << int(RenameFull) << ""
-            << "SELECT CONCAT(name, '|', email) FROM jos_users WHERE id = 2" << "Anna Typed|new@example.com";
+            << "SELECT name FROM jos_users WHERE id = 2"
+            << "anna o'brien";
+        QTest::newRow("name beside a changed e-mail") << "email = 'new@example.com'" << int(RenameFull) << ""
+                                                      << "SELECT CONCAT(name, '|', email) FROM jos_users WHERE id = 2"
+                                                      << "Anna Typed|new@example.com";
         QTest::newRow("block over a block")
             << "block = 1" << int(Block)
             << "Someone else changed \"Status\" meanwhile: it now holds \"1\". Nothing has been saved; save again to "
                "store your input over it."
-            << "SELECT block FROM jos_users WHERE id = 2" << "1";
+            << "SELECT block FROM jos_users WHERE id = 2"
+            << "1";
         QTest::newRow("sender company over another")
             << "" << int(SenderCompany)
             << "Someone else changed \"Company\" meanwhile: it now holds \"Other Co\". Nothing has been saved; save "
                "again to store your input over it."
-            << "SELECT company FROM jos_vm_user_info WHERE user_id = 2" << "Other Co";
+            << "SELECT company FROM jos_vm_user_info WHERE user_id = 2"
+            << "Other Co";
     }
     void staleEditsNeverOverwrite()
     {
@@ -550,15 +580,11 @@ private Q_SLOTS:
         else
             other.execute(QStringLiteral("UPDATE jos_users SET %1 WHERE id = 2").arg(otherWrites));
         switch (Action(action)) {
-        case TickDenmark:
-            tick(QStringLiteral("Denmark"), true);
-            break;
+        case TickDenmark: tick(QStringLiteral("Denmark"), true); break;
         case RenameFull:
             QCOMPARE(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")), refusal.isEmpty());
             break;
-        case Block:
-            m_screen->btnBlock->click();
-            break;
+        case Block: m_screen->btnBlock->click(); break;
         case SenderCompany: {
             QAbstractItemModel *m = m_screen->AddressGrid->model();
             QCOMPARE(m->setData(m->index(0, 0), QStringLiteral("Typed Co")), refusal.isEmpty());
@@ -595,15 +621,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("field"); // username, email, name or password
         QTest::addColumn<bool>("refused");
-        QTest::newRow("Manager renames the administrator") << "carl" << "admin" << "username" << true;
-        QTest::newRow("Manager re-addresses the administrator") << "carl" << "admin" << "email" << true;
-        QTest::newRow("Manager sets the administrator's password") << "carl" << "admin" << "password" << true;
-        QTest::newRow("Manager renames a QOR Employee") << "carl" << "bert" << "username" << true;
-        QTest::newRow("Manager changes the administrator's full name") << "carl" << "admin" << "name" << false;
-        QTest::newRow("Manager renames a shopper") << "carl" << "anna" << "username" << false;
-        QTest::newRow("Manager sets a shopper's password") << "carl" << "anna" << "password" << false;
-        QTest::newRow("administrator renames a QOR Employee") << "admin" << "bert" << "username" << false;
-        QTest::newRow("administrator sets a QOR Employee's password") << "admin" << "bert" << "password" << false;
+        QTest::newRow("Manager renames the administrator") << "carl"
+                                                           << "admin"
+                                                           << "username" << true;
+        QTest::newRow("Manager re-addresses the administrator") << "carl"
+                                                                << "admin"
+                                                                << "email" << true;
+        QTest::newRow("Manager sets the administrator's password") << "carl"
+                                                                   << "admin"
+                                                                   << "password" << true;
+        QTest::newRow("Manager renames a QOR Employee") << "carl"
+                                                        << "bert"
+                                                        << "username" << true;
+        QTest::newRow("Manager changes the administrator's full name") << "carl"
+                                                                       << "admin"
+                                                                       << "name" << false;
+        QTest::newRow("Manager renames a shopper") << "carl"
+                                                   << "anna"
+                                                   << "username" << false;
+        QTest::newRow("Manager sets a shopper's password") << "carl"
+                                                           << "anna"
+                                                           << "password" << false;
+        QTest::newRow("administrator renames a QOR Employee") << "admin"
+                                                              << "bert"
+                                                              << "username" << false;
+        QTest::newRow("administrator sets a QOR Employee's password") << "admin"
+                                                                      << "bert"
+                                                                      << "password" << false;
     }
     void guardedAccounts()
     {
@@ -615,7 +659,8 @@ private Q_SLOTS:
         openScreen(loggedIn);
         QVERIFY(focusUser(account));
         const QString id = QString::number(m_data->dbUsers->asInt(QStringLiteral("id")));
-        const QString row = QStringLiteral("SELECT CONCAT_WS('|', username, email, name, password) FROM jos_users WHERE id = ") + id;
+        const QString row =
+            QStringLiteral("SELECT CONCAT_WS('|', username, email, name, password) FROM jos_users WHERE id = ") + id;
         const QString before = text(row);
         if (field == QLatin1String("password")) {
             if (!refused)
@@ -625,10 +670,11 @@ private Q_SLOTS:
             QCOMPARE(typeInto(field, QStringLiteral("taken.over")), !refused);
         }
         if (refused) {
-            QCOMPARE(m_messages, QStringList{QStringLiteral("Only a Shop Administrator or QOR Management can change the "
-                                                            "log-in name, e-mail or password of a %1 account. Nothing "
-                                                            "has been changed.")
-                                                 .arg(m_data->dbUsers->asString(QStringLiteral("function")))});
+            QCOMPARE(m_messages,
+                     QStringList{QStringLiteral("Only a Shop Administrator or QOR Management can change the "
+                                                "log-in name, e-mail or password of a %1 account. Nothing "
+                                                "has been changed.")
+                                     .arg(m_data->dbUsers->asString(QStringLiteral("function")))});
             m_messages.clear();
             QCOMPARE(text(row), before);
         } else {
@@ -669,8 +715,9 @@ private Q_SLOTS:
         answerPasswordDialog(QStringLiteral("secret1"));
         QCOMPARE(exchanges([this] { m_screen->btnPassword->click(); }), 1);
         c.setStatementObserver({});
-        QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', username, email, more_country) FROM jos_users WHERE id = 4")),
-                 QStringLiteral("carl2|c@example.com|4"));
+        QCOMPARE(
+            text(QStringLiteral("SELECT CONCAT_WS('|', username, email, more_country) FROM jos_users WHERE id = 4")),
+            QStringLiteral("carl2|c@example.com|4"));
     }
 
     void freeUserNameComparesExactly()

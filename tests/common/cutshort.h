@@ -18,8 +18,9 @@ namespace testcut {
 // `table` waiting for five seconds, so the statement can be cut in the middle.
 inline void holdStatements(testdb::Shop &shop, const QString &table, const QString &timing)
 {
-    shop.run(QStringLiteral("DELIMITER //\nCREATE TRIGGER held BEFORE %1 ON %2 FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n")
-                 .arg(timing, table));
+    shop.run(
+        QStringLiteral("DELIMITER //\nCREATE TRIGGER held BEFORE %1 ON %2 FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n")
+            .arg(timing, table));
 }
 
 inline void releaseStatements(testdb::Shop &shop)
@@ -37,9 +38,10 @@ inline void cutWhenHeld(testrace::Threads &threads, kzo::db::Connection &program
         kzo::db::Connection killer(QStringLiteral("killer"));
         testdb::connect(killer, database);
         for (int i = 0; i < 400; ++i) {
-            QSqlQuery held = killer.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
-                                                        "%1 AND STATE = 'User sleep'")
-                                             .arg(session));
+            QSqlQuery held =
+                killer.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
+                                           "%1 AND STATE = 'User sleep'")
+                                .arg(session));
             if (held.next() && held.value(0).toInt() > 0)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -30,7 +30,8 @@ inline QByteArray run(const QString &program, const QStringList &args, int timeo
         qFatal("%s did not start", qPrintable(program));
     p.waitForFinished(timeoutMs);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(args.join(' ')), p.readAllStandardError().constData());
+        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(args.join(' ')),
+               p.readAllStandardError().constData());
     return p.readAllStandardOutput();
 }
 
@@ -55,7 +56,8 @@ inline QStringList pdfPages(const QString &pdf)
 inline QList<QSizeF> pdfPageSizes(const QString &pdf)
 {
     const QString info = QString::fromUtf8(
-        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9999"), pdf}));
+        run(QStringLiteral("pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9999"), pdf}));
     QList<QSizeF> sizes;
     static const QRegularExpression re(QStringLiteral("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts"));
     auto it = re.globalMatch(info);
@@ -76,8 +78,9 @@ struct Word
 
 inline QList<Word> pdfWords(const QString &pdf)
 {
-    const QString html = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}))
-                             .normalized(QString::NormalizationForm_KC);
+    const QString html =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}))
+            .normalized(QString::NormalizationForm_KC);
     QList<Word> words;
     int page = 0;
     static const QRegularExpression re(QStringLiteral(
@@ -141,9 +144,10 @@ inline QImage pdfPageMillimetres(const QString &pdf, int page = 1)
 {
     QTemporaryDir dir;
     const QString stem = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("25.4"), QStringLiteral("-f"), QString::number(page),
-                                     QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, stem});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("25.4"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+         stem});
     return QImage(stem + QStringLiteral(".png"));
 }
 
@@ -177,7 +181,7 @@ print(json.dumps({"sheet": ws.title, "rows": rows}))
 )PY";
     // Debian's interpreter, which has python3-openpyxl (another python3 may come first on the PATH).
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                              : QStringLiteral("python3");
+                                                                             : QStringLiteral("python3");
     const QByteArray json = run(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
     return QJsonDocument::fromJson(json).object();
 }

@@ -21,7 +21,7 @@ class Threads
 public:
     // `release` runs before the threads are joined at an early exit: it frees
     // what the threads may be waiting for (a row lock held by the test).
-    explicit Threads(std::function<void()> release = {}) : m_release(std::move(release)) {}
+    explicit Threads(std::function<void()> release = {}) : m_release(std::move(release)) { }
     Threads(const Threads &) = delete;
     Threads &operator=(const Threads &) = delete;
     ~Threads()

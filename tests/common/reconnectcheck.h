@@ -5,11 +5,11 @@
 // click connects again. Header only: the tests that include it link the
 // shell library (or a library above it).
 
-#include "shell/maindata.h"
-#include "shell/mainform.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/themedwidgets.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -18,8 +18,8 @@
 
 namespace testshell {
 
-inline const QString kConnectionLostText = QStringLiteral(
-    "The connection to the database server was lost.\rThe program connects again at your next action.");
+inline const QString kConnectionLostText =
+    QStringLiteral("The connection to the database server was lost.\rThe program connects again at your next action.");
 inline const QString kConnectionBackText = QStringLiteral("The connection to the database server is back.");
 
 // Ends the session of the program's connection on the server, from the
@@ -48,7 +48,8 @@ inline void failRead(kzo::db::Query &q)
 {
     const QString old = q.filterSQL().trimmed();
     try {
-        q.setFilterSQL(old.isEmpty() ? QStringLiteral("1 = 1") : QLatin1Char('(') + old + QStringLiteral(") and 1 = 1"));
+        q.setFilterSQL(old.isEmpty() ? QStringLiteral("1 = 1")
+                                     : QLatin1Char('(') + old + QStringLiteral(") and 1 = 1"));
         QFAIL("the read should have failed");
     } catch (const kzo::db::DbError &e) {
         QVERIFY(e.isConnectionLost());

@@ -50,11 +50,11 @@ class ShopFixture
 protected:
     std::unique_ptr<testdb::Shop> m_shop;
     std::unique_ptr<TMainData> m_data;
-    std::unique_ptr<TMainForm> m_form; // made by openMainForm
+    std::unique_ptr<TMainForm> m_form;       // made by openMainForm
     std::unique_ptr<kzo::Session> m_session; // made by openSession, for screens tested without a main window
-    QStringList m_messages;            // the texts ShowMessageDialog showed since setUpShop
-    QStringList m_questions;           // yes/no questions asked since recordQuestions, "text [Yes]" or "text [No]" by focus
-    bool m_answer = true;              // what those questions are answered
+    QStringList m_messages;                  // the texts ShowMessageDialog showed since setUpShop
+    QStringList m_questions; // yes/no questions asked since recordQuestions, "text [Yes]" or "text [No]" by focus
+    bool m_answer = true;    // what those questions are answered
 
     // A fresh shop database named after `prefix` with `fixtureSql` loaded,
     // and the data module connected to it; messages are recorded from now on.

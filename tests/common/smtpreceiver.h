@@ -31,8 +31,8 @@ public:
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral(KZO_SOURCE_DIR "/tests/common/smtpreceiver.py"), m_dir.path(),
                          QString::number(m_port), user, password});
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000) ||
-            !m_process.readLine().startsWith("ready"))
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000)
+            || !m_process.readLine().startsWith("ready"))
             qFatal("the SMTP receiver did not start");
     }
     ~SmtpReceiver()

@@ -96,9 +96,10 @@ bool shopLike()
 QString createEmpty(const QString &prefix)
 {
     const QString name = uniqueName(prefix);
-    client({}, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2")
-                   .arg(name, shopLike() ? QStringLiteral("utf8mb3") : QStringLiteral("utf8mb4"))
-                   .toUtf8());
+    client({},
+           QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2")
+               .arg(name, shopLike() ? QStringLiteral("utf8mb3") : QStringLiteral("utf8mb4"))
+               .toUtf8());
     return name;
 }
 
@@ -116,8 +117,9 @@ static QByteArray shopLikeSchema()
     static QByteArray text;
     if (text.isEmpty()) {
         QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral(KZO_SOURCE_DIR "/scripts/shop-schema"),
-                                            QDir(sqlDir()).filePath(QStringLiteral("schema.sql"))});
+        p.start(QStringLiteral("python3"),
+                {QStringLiteral(KZO_SOURCE_DIR "/scripts/shop-schema"),
+                 QDir(sqlDir()).filePath(QStringLiteral("schema.sql"))});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             qFatal("scripts/shop-schema failed: %s", p.readAllStandardError().constData());
         text = p.readAllStandardOutput();
@@ -152,8 +154,7 @@ void connect(kzo::db::Connection &c, const QString &database)
 }
 
 Shop::Shop(const QString &prefix, const QString &connectionName)
-    : m_name(createShop(prefix)),
-      m_conn(new kzo::db::Connection(connectionName.isEmpty() ? m_name : connectionName))
+    : m_name(createShop(prefix)), m_conn(new kzo::db::Connection(connectionName.isEmpty() ? m_name : connectionName))
 {
     connect(*m_conn, m_name);
 }

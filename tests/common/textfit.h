@@ -16,15 +16,17 @@ namespace testshell {
 inline QRect labelTextRect(const QLabel *label, const QWidget *root)
 {
     const QFontMetrics fm(label->font());
-    const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const QRect box =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     QString text = label->text();
     text.remove(QLatin1Char('&'));
     QRect drawn;
     if (label->wordWrap())
         drawn = fm.boundingRect(box, int(label->alignment()) | Qt::TextWordWrap, text);
     else
-        drawn = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                    QSize(fm.horizontalAdvance(text), fm.height() * int(text.count(QLatin1Char('\n')) + 1)), box);
+        drawn = QStyle::alignedRect(
+            label->layoutDirection(), label->alignment(),
+            QSize(fm.horizontalAdvance(text), fm.height() * int(text.count(QLatin1Char('\n')) + 1)), box);
     return QRect(label->mapTo(root, drawn.topLeft()), drawn.size());
 }
 
@@ -37,7 +39,8 @@ inline QStringList captionFaults(QWidget *root, int gap = 3)
     const auto widgets = root->findChildren<QWidget *>();
     for (QLabel *label : root->findChildren<QLabel *>()) {
         const QString text = label->text();
-        if (!label->isVisible() || text.trimmed().isEmpty() || Qt::mightBeRichText(text) || label->visibleRegion().isEmpty())
+        if (!label->isVisible() || text.trimmed().isEmpty() || Qt::mightBeRichText(text)
+            || label->visibleRegion().isEmpty())
             continue;
         const QString name = label->objectName().isEmpty() ? text : label->objectName();
         const QFontMetrics fm(label->font());
@@ -65,7 +68,8 @@ inline QStringList captionFaults(QWidget *root, int gap = 3)
             }
             if (rect.intersects(textRect.adjusted(-gap, -gap, gap, gap)))
                 faults << QStringLiteral("%1: \"%2\" touches %3 (%4)")
-                              .arg(name, text, other->objectName(), QString::fromLatin1(other->metaObject()->className()));
+                              .arg(name, text, other->objectName(),
+                                   QString::fromLatin1(other->metaObject()->className()));
         }
     }
     faults.removeDuplicates();

@@ -66,7 +66,8 @@ private Q_SLOTS:
         QCOMPARE(r[2].lastInsertId.toInt(), 4);
         QCOMPARE(r[3].rows.size(), 1);
         QVERIFY(r[3].value(0, QStringLiteral("total")).isNull());
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT name FROM item WHERE id = 4")).toString(), QStringLiteral("d; e"));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT name FROM item WHERE id = 4")).toString(),
+                 QStringLiteral("d; e"));
     }
 
     void failureNamesItsStatement_data()
@@ -150,7 +151,8 @@ private Q_SLOTS:
         editing.open();
         editing.edit();
         editing.setValue(QStringLiteral("name"), QStringLiteral("typed"));
-        m_shop->run(QStringLiteral("INSERT INTO item (name, qty) VALUES ('ab', 9); UPDATE item SET qty = 20 WHERE id = 2;"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO item (name, qty) VALUES ('ab', 9); UPDATE item SET qty = 20 WHERE id = 2;"));
 
         conn().tableInfo(QStringLiteral("item")); // made after the connection read the schema
         const qint64 exchanges = conn().exchanges();

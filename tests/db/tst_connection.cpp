@@ -75,8 +75,7 @@ private Q_SLOTS:
                 m_conn->execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
                 inner.commit();
                 QFAIL("the inner scope should have failed");
-            } catch (const DbError &) {
-            }
+            } catch (const DbError &) { }
             QVERIFY(m_conn->inTransaction());
             m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('outer after')"));
             {
@@ -175,13 +174,14 @@ private Q_SLOTS:
         const QString why = m_conn->refusal(QStringLiteral("narrow"), column, text, QStringLiteral("Client name"));
         if (refusal.isEmpty()) {
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            m_conn->execute(QStringLiteral("INSERT INTO narrow (name, %1) VALUES ('ok', %2)")
-                                .arg(column == QLatin1String("name") ? QStringLiteral("note") : column,
-                                     m_conn->quote(text)));
+            m_conn->execute(
+                QStringLiteral("INSERT INTO narrow (name, %1) VALUES ('ok', %2)")
+                    .arg(column == QLatin1String("name") ? QStringLiteral("note") : column, m_conn->quote(text)));
             return;
         }
         QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Client name\"")), qPrintable(why));
-        QVERIFY_THROWS_EXCEPTION(DbError, m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("x")));
     }
 
     void typedNumbersAreCheckedAgainstTheColumn_data()
@@ -191,29 +191,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("notNegative");
         QTest::addColumn<QString>("stored");  // what the column then holds; empty: refused
         QTest::addColumn<QString>("refusal"); // a part of the message
-        QTest::newRow("decimal as typed") << "price" << QVariant(QStringLiteral(" 12.5 ")) << false << "12.50" << "";
-        QTest::newRow("decimal comma") << "price" << QVariant(QStringLiteral("12,5")) << false << "12.50" << "";
-        QTest::newRow("trailing zeros are no decimals") << "price" << QVariant(QStringLiteral("3.1000")) << false
-                                                        << "3.10" << "";
-        QTest::newRow("a double as it is") << "price" << QVariant(0.1) << false << "0.10" << "";
+        QTest::newRow("decimal as typed") << "price" << QVariant(QStringLiteral(" 12.5 ")) << false << "12.50"
+                                          << "";
+        QTest::newRow("decimal comma") << "price" << QVariant(QStringLiteral("12,5")) << false << "12.50"
+                                       << "";
+        QTest::newRow("trailing zeros are no decimals")
+            << "price" << QVariant(QStringLiteral("3.1000")) << false << "3.10"
+            << "";
+        QTest::newRow("a double as it is") << "price" << QVariant(0.1) << false << "0.10"
+                                           << "";
         QTest::newRow("largest decimal") << "price" << QVariant(QStringLiteral("999999.99")) << false << "999999.99"
                                          << "";
         QTest::newRow("decimal too large") << "price" << QVariant(QStringLiteral("1000000")) << false << ""
                                            << "between -999999.99 and 999999.99";
         QTest::newRow("too many decimals") << "price" << QVariant(QStringLiteral("1.005")) << false << ""
                                            << "at most 2";
-        QTest::newRow("negative price") << "price" << QVariant(QStringLiteral("-1")) << true << "" << "negative";
-        QTest::newRow("not a number") << "price" << QVariant(QStringLiteral("abc")) << false << "" << "\"abc\"";
-        QTest::newRow("empty") << "price" << QVariant(QString()) << false << "" << "needs a number";
-        QTest::newRow("unsigned column") << "stock" << QVariant(QStringLiteral("-3")) << false << "" << "negative";
+        QTest::newRow("negative price") << "price" << QVariant(QStringLiteral("-1")) << true << ""
+                                        << "negative";
+        QTest::newRow("not a number") << "price" << QVariant(QStringLiteral("abc")) << false << ""
+                                      << "\"abc\"";
+        QTest::newRow("empty") << "price" << QVariant(QString()) << false << ""
+                               << "needs a number";
+        QTest::newRow("unsigned column") << "stock" << QVariant(QStringLiteral("-3")) << false << ""
+                                         << "negative";
         QTest::newRow("integer column, fraction") << "stock" << QVariant(QStringLiteral("2.5")) << false << ""
                                                   << "whole number";
-        QTest::newRow("unsigned int at its end") << "stock" << QVariant(QStringLiteral("4294967295")) << false
-                                                 << "4294967295" << "";
-        QTest::newRow("unsigned int past its end") << "stock" << QVariant(QStringLiteral("4294967296")) << false
-                                                   << "" << "between 0 and 4294967295";
-        QTest::newRow("tinyint range") << "flag" << QVariant(200) << false << "" << "between -128 and 127";
-        QTest::newRow("double") << "ratio" << QVariant(QStringLiteral("-0.25")) << false << "-0.25" << "";
+        QTest::newRow("unsigned int at its end")
+            << "stock" << QVariant(QStringLiteral("4294967295")) << false << "4294967295"
+            << "";
+        QTest::newRow("unsigned int past its end") << "stock" << QVariant(QStringLiteral("4294967296")) << false << ""
+                                                   << "between 0 and 4294967295";
+        QTest::newRow("tinyint range") << "flag" << QVariant(200) << false << ""
+                                       << "between -128 and 127";
+        QTest::newRow("double") << "ratio" << QVariant(QStringLiteral("-0.25")) << false << "-0.25"
+                                << "";
         QTest::newRow("number in a text column") << "code" << QVariant(QStringLiteral("1e3")) << false << ""
                                                  << "must be a number";
     }
@@ -225,11 +236,12 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, refusal);
         const Sign sign = notNegative ? Sign::NotNegative : Sign::Any;
-        const QString why = m_conn->numberRefusal(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign);
+        const QString why =
+            m_conn->numberRefusal(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign);
         if (stored.isEmpty()) {
             QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Price\"")), qPrintable(why));
-            QVERIFY_THROWS_EXCEPTION(DbError, m_conn->checkNumber(QStringLiteral("figures"), column, value,
-                                                                  QStringLiteral("Price"), sign));
+            QVERIFY_THROWS_EXCEPTION(
+                DbError, m_conn->checkNumber(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign));
             return;
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -242,10 +254,10 @@ private Q_SLOTS:
     void comparingUnstorableTextFindsNothingWithoutAnError()
     {
         const QString emoji = QStringLiteral("Anna\U0001F600");
-        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name = %1 OR name LIKE %2")
-                                       .arg(m_conn->quoteFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji),
-                                            m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"),
-                                                                 emoji)));
+        QSqlQuery q =
+            m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name = %1 OR name LIKE %2")
+                             .arg(m_conn->quoteFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji),
+                                  m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji)));
         q.next();
         QCOMPARE(q.value(0).toInt(), 0);
         QSqlQuery found = m_conn->exec(

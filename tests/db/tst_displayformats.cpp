@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("decimal comma") << "de_DE" << QVariant(1234.5) << QStringLiteral("\u20AC1.234,50");
         QTest::newRow("negative") << "en_GB" << QVariant(-0.5) << QStringLiteral("-\u20AC0.50");
         QTest::newRow("rounds to zero: no minus") << "en_GB" << QVariant(-0.004) << QStringLiteral("\u20AC0.00");
-        QTest::newRow("never the locale's currency") << "en_US" << QVariant(70819.55) << QStringLiteral("\u20AC70,819.55");
+        QTest::newRow("never the locale's currency")
+            << "en_US" << QVariant(70819.55) << QStringLiteral("\u20AC70,819.55");
         QTest::newRow("NULL") << "en_GB" << QVariant(QMetaType(QMetaType::Double)) << QString();
     }
     void money()
@@ -36,8 +37,12 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("date");
-        QTest::newRow("en_GB") << "en_GB" << "2,345" << "10/12/2026";
-        QTest::newRow("de_DE") << "de_DE" << "2.345" << "10.12.26";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "2,345"
+                               << "10/12/2026";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "2.345"
+                               << "10.12.26";
     }
     void numbersAndDates()
     {

@@ -31,14 +31,8 @@ class TestMainData : public QObject, public testshell::ShopFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        setUpShop(QStringLiteral("md"), QString::fromLatin1(kFixture));
-    }
-    void cleanup()
-    {
-        tearDownShop();
-    }
+    void init() { setUpShop(QStringLiteral("md"), QString::fromLatin1(kFixture)); }
+    void cleanup() { tearDownShop(); }
 
     void everyComponentRunsOnTheSchema()
     {
@@ -160,26 +154,33 @@ private Q_SLOTS:
         upd.setParam(QStringLiteral("pStartSeason"), QDate(2026, 3, 1));
         upd.setParam(QStringLiteral("pOrdered"), 40);
         upd.execute();
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product "
-                                               "WHERE product_id = 11")).toString(),
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product "
+                                             "WHERE product_id = 11"))
+                     .toString(),
                  QStringLiteral("2026-03-01/40"));
         // A region where the SKU has no row: no error, nothing changed.
         upd.setParam(QStringLiteral("pCountryID"), 9);
         upd.execute();
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE ordered IS NOT NULL")).toInt(), 1);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE ordered IS NOT NULL")).toInt(), 1);
 
         // Received since the season start: 15 of the 40.
         m_shop->run(QStringLiteral(
-            "INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`, xml_versturen, user_id) VALUES "
+            "INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`, xml_versturen, user_id) "
+            "VALUES "
             "('A-1', 2, 10, UNIX_TIMESTAMP('2026-03-02') + 0, 1, 7), ('A-1', 2, 5, 1772409600 + 86400 * 3, 1, 7), "
             "('A-1', 2, -3, 1772409600 + 86400 * 4, 1, 7), ('A-1', 2, 99, 1700000000, 1, 7), "
             "('A-1', 1, 50, 1772409600 + 86400 * 4, 1, 7)"));
         StoredProc &saldo = *d.spQuerySaldoToReceive;
         saldo.setParam(QStringLiteral("pProductID"), 11);
         saldo.execute();
-        const int received = m_shop->scalar(QStringLiteral(
-            "SELECT SUM(quantity) FROM jos_kzo_reservations WHERE product_sku = 'A-1' AND country_id = 2 "
-            "AND quantity > 0 AND `date` >= 1772323200")).toInt();
+        const int received =
+            m_shop
+                ->scalar(QStringLiteral(
+                    "SELECT SUM(quantity) FROM jos_kzo_reservations WHERE product_sku = 'A-1' AND country_id = 2 "
+                    "AND quantity > 0 AND `date` >= 1772323200"))
+                .toInt();
         QCOMPARE(saldo.output(QStringLiteral("Saldo")).toInt(), 40 - received);
         saldo.setParam(QStringLiteral("pProductID"), 10); // no season
         saldo.execute();

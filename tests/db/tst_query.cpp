@@ -44,17 +44,13 @@ class TestQuery : public QObject
 {
     Q_OBJECT
 
-
     QStringList m_sent;
-
-
 
 private Q_SLOTS:
     void init()
     {
         const QString name = testdb::createEmpty(QStringLiteral("q"));
         testdb::run(name, QString::fromLatin1(kFixture));
-
 
         m_name = name;
         m_conn = new Connection(name);
@@ -75,15 +71,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QList<qint64>>("expected");
         using L = QList<qint64>;
-        QTest::newRow("no where") << "SELECT * FROM head" << "grp = 2" << L{3, 4};
-        QTest::newRow("where") << "SELECT * FROM head where grp < 3" << "name like 'a%'" << L{1, 2};
-        QTest::newRow("where with or") << "SELECT * FROM head where grp = 1 or grp = 2" << "id > 2" << L{3, 4};
-        QTest::newRow("order by") << "SELECT * FROM head order by id desc" << "grp = 1" << L{2, 1};
+        QTest::newRow("no where") << "SELECT * FROM head"
+                                  << "grp = 2" << L{3, 4};
+        QTest::newRow("where") << "SELECT * FROM head where grp < 3"
+                               << "name like 'a%'" << L{1, 2};
+        QTest::newRow("where with or") << "SELECT * FROM head where grp = 1 or grp = 2"
+                                       << "id > 2" << L{3, 4};
+        QTest::newRow("order by") << "SELECT * FROM head order by id desc"
+                                  << "grp = 1" << L{2, 1};
         QTest::newRow("group by") << "SELECT grp AS id, count(*) AS n FROM head group by grp order by grp"
                                   << "price > 2" << L{1, 2};
-        QTest::newRow("join, where, order") << "SELECT head.id, label FROM head\nleft join label on (head.id = label.head_id)\n"
-                                               "where grp <> 3\norder by head.id"
-                                            << "label is not null" << L{1, 3};
+        QTest::newRow("join, where, order")
+            << "SELECT head.id, label FROM head\nleft join label on (head.id = label.head_id)\n"
+               "where grp <> 3\norder by head.id"
+            << "label is not null" << L{1, 3};
     }
     void filterPlacement()
     {
@@ -146,7 +147,8 @@ private Q_SLOTS:
     void parametersAndReplacedText()
     {
         Query q(m_conn);
-        q.setSQL(QStringList{QStringLiteral("SELECT * FROM head"), QStringLiteral("where grp = :grp and name <> :Name")});
+        q.setSQL(
+            QStringList{QStringLiteral("SELECT * FROM head"), QStringLiteral("where grp = :grp and name <> :Name")});
         q.setParam(QStringLiteral("GRP"), 1);
         q.setParam(QStringLiteral("name"), QStringLiteral("x"));
         q.open();
@@ -266,8 +268,9 @@ private Q_SLOTS:
         QVERIFY(failing.isOpen());
         QCOMPARE(failing.recordCount(), 0); // no lines of head 1 shown for another head
         const qint64 head = master.asInt(QStringLiteral("id"));
-        QCOMPARE(following.recordCount(), int(m_db_scalar(qPrintable(
-            QStringLiteral("SELECT COUNT(*) FROM line WHERE head_id = %1").arg(head))).toInt()));
+        QCOMPARE(following.recordCount(),
+                 int(m_db_scalar(qPrintable(QStringLiteral("SELECT COUNT(*) FROM line WHERE head_id = %1").arg(head)))
+                         .toInt()));
 
         // Once its text is sound again the detail follows at the next move.
         failing.setSQL(QStringLiteral("SELECT * FROM line order by line_id"));
@@ -392,7 +395,8 @@ private Q_SLOTS:
         q.open();
         QCOMPARE(q.asString(QStringLiteral("v")), text);
         // As a literal in text built by hand.
-        m_conn->execute(QStringLiteral("UPDATE head SET name = ") + m_conn->quote(text) + QStringLiteral(" WHERE id = 5"));
+        m_conn->execute(QStringLiteral("UPDATE head SET name = ") + m_conn->quote(text)
+                        + QStringLiteral(" WHERE id = 5"));
         QCOMPARE(m_db_scalar("SELECT name FROM head WHERE id = 5").toString(), text);
         // As a typed search in a LIKE pattern through FilterSQL.
         Query s(m_conn);

@@ -37,7 +37,9 @@ class TestQuoting : public QObject
     }
     bool serverHasNoBackslashEscapes()
     {
-        return scalar(QStringLiteral("SELECT @@SESSION.sql_mode")).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
+        return scalar(QStringLiteral("SELECT @@SESSION.sql_mode"))
+            .toString()
+            .contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
     }
 
 private Q_SLOTS:
@@ -109,10 +111,11 @@ private Q_SLOTS:
         QCOMPARE(param.asString(QStringLiteral("v")), text);
         QCOMPARE(param.asString(QStringLiteral("w")), QStringLiteral("after"));
 
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM item WHERE name = %1").arg(m_conn->quote(text))).toInt(), 2);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM item WHERE name LIKE %1").arg(m_conn->quoteLike(text)))
-                     .toInt(),
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM item WHERE name = %1").arg(m_conn->quote(text))).toInt(),
                  2);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM item WHERE name LIKE %1").arg(m_conn->quoteLike(text))).toInt(),
+            2);
         Query filtered(m_conn);
         filtered.setSQL(QStringLiteral("SELECT id FROM item ORDER BY id DESC"));
         filtered.setFilterSQL(QStringLiteral("name = %1 OR note = %2")
@@ -128,7 +131,8 @@ private Q_SLOTS:
     // reads its backslash as the escape character on every mode.
     void likeReadsBackslashesAlikeOnEveryMode()
     {
-        m_conn->execute(QStringLiteral("UPDATE item SET name = %1 WHERE id = 1").arg(m_conn->quote(QStringLiteral("a\\b"))));
+        m_conn->execute(
+            QStringLiteral("UPDATE item SET name = %1 WHERE id = 1").arg(m_conn->quote(QStringLiteral("a\\b"))));
         m_conn->execute(QStringLiteral("UPDATE item SET name = 'ab' WHERE id = 2"));
         m_conn->execute(QStringLiteral("UPDATE item SET name = 'a%b' WHERE id = 3"));
         const auto count = [&](const QString &like) {
@@ -159,7 +163,8 @@ private Q_SLOTS:
         q.setSQL(QStringLiteral("SELECT MD5(:password) AS RESULTAAT"));
         q.setParam(QStringLiteral("password"), password + salt);
         q.open();
-        const QByteArray expected = QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+        const QByteArray expected =
+            QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
         QCOMPARE(q.asString(QStringLiteral("resultaat")), QString::fromLatin1(expected));
     }
 

@@ -51,9 +51,8 @@ private Q_SLOTS:
 
     void params()
     {
-        const QString sql = QStringLiteral(
-            "SELECT ':notparam', `a:b`, x::int, @v:=1, '10:30' -- :comment\n"
-            "FROM t WHERE a = :region AND b = :Region /* :c */ AND c=:sku_1 # :d\n");
+        const QString sql = QStringLiteral("SELECT ':notparam', `a:b`, x::int, @v:=1, '10:30' -- :comment\n"
+                                           "FROM t WHERE a = :region AND b = :Region /* :c */ AND c=:sku_1 # :d\n");
         QStringList names;
         for (const SqlParam &p : findParams(sql))
             names << p.name;
@@ -68,19 +67,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no where") << "SELECT * FROM t" << "SELECT * FROM t WHERE (x = 1)";
-        QTest::newRow("where") << "SELECT * FROM t where a = 2" << "SELECT * FROM t where (a = 2) AND (x = 1)";
+        QTest::newRow("no where") << "SELECT * FROM t"
+                                  << "SELECT * FROM t WHERE (x = 1)";
+        QTest::newRow("where") << "SELECT * FROM t where a = 2"
+                               << "SELECT * FROM t where (a = 2) AND (x = 1)";
         QTest::newRow("or keeps meaning") << "SELECT * FROM t WHERE a = 1 or b = 2"
                                           << "SELECT * FROM t WHERE (a = 1 or b = 2) AND (x = 1)";
         QTest::newRow("order by") << "SELECT * from t order by a"
                                   << "SELECT * from t WHERE (x = 1) order by a";
         QTest::newRow("where + order by, lines") << "SELECT * from t\nwhere a = 1\norder by a"
-                                                  << "SELECT * from t\nwhere (a = 1) AND (x = 1)\norder by a";
+                                                 << "SELECT * from t\nwhere (a = 1) AND (x = 1)\norder by a";
         QTest::newRow("group by") << "SELECT a, count(*) FROM t GROUP BY a ORDER BY a"
                                   << "SELECT a, count(*) FROM t WHERE (x = 1) GROUP BY a ORDER BY a";
         QTest::newRow("where + group by") << "SELECT a FROM t WHERE b=1 GROUP BY a"
                                           << "SELECT a FROM t WHERE (b=1) AND (x = 1) GROUP BY a";
-        QTest::newRow("limit") << "SELECT * FROM t LIMIT 5" << "SELECT * FROM t WHERE (x = 1) LIMIT 5";
+        QTest::newRow("limit") << "SELECT * FROM t LIMIT 5"
+                               << "SELECT * FROM t WHERE (x = 1) LIMIT 5";
         QTest::newRow("subquery where ignored") << "SELECT (SELECT 1 FROM u WHERE u.a = 1) AS s FROM t"
                                                 << "SELECT (SELECT 1 FROM u WHERE u.a = 1) AS s FROM t WHERE (x = 1)";
         QTest::newRow("join on with parentheses")
@@ -90,7 +92,8 @@ private Q_SLOTS:
                                             << "SELECT * FROM t WHERE (name = 'order by where') AND (x = 1)";
         QTest::newRow("column named order_id") << "SELECT order_id FROM t order by order_id"
                                                << "SELECT order_id FROM t WHERE (x = 1) order by order_id";
-        QTest::newRow("trailing blanks") << "SELECT * FROM t  \n" << "SELECT * FROM t WHERE (x = 1)  \n";
+        QTest::newRow("trailing blanks") << "SELECT * FROM t  \n"
+                                         << "SELECT * FROM t WHERE (x = 1)  \n";
         QTest::newRow("trailing line comment") << "SELECT * FROM t -- every row\n"
                                                << "SELECT * FROM t WHERE (x = 1) -- every row\n";
         QTest::newRow("comment before order by") << "SELECT * FROM t where a = 1 # first\norder by a"
@@ -113,15 +116,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("alias");
-        QTest::newRow("plain") << "SELECT * FROM jos_users WHERE a=1" << "jos_users" << "jos_users";
+        QTest::newRow("plain") << "SELECT * FROM jos_users WHERE a=1"
+                               << "jos_users"
+                               << "jos_users";
         QTest::newRow("join") << "SELECT distinct a from jos_vm_product\njoin userselection on(x=y)"
-                              << "jos_vm_product" << "jos_vm_product";
-        QTest::newRow("alias") << "select * from jos_vm_orders o where o.a=1" << "jos_vm_orders" << "o";
-        QTest::newRow("as alias") << "select * from `jos_vm_orders` AS o" << "jos_vm_orders" << "o";
-        QTest::newRow("schema") << "select * from shop.t left join u on 1" << "t" << "t";
+                              << "jos_vm_product"
+                              << "jos_vm_product";
+        QTest::newRow("alias") << "select * from jos_vm_orders o where o.a=1"
+                               << "jos_vm_orders"
+                               << "o";
+        QTest::newRow("as alias") << "select * from `jos_vm_orders` AS o"
+                                  << "jos_vm_orders"
+                                  << "o";
+        QTest::newRow("schema") << "select * from shop.t left join u on 1"
+                                << "t"
+                                << "t";
         QTest::newRow("right join") << "SELECT * FROM jos_vm_product right join jos_vm_product_price on (1)"
-                                    << "jos_vm_product" << "jos_vm_product";
-        QTest::newRow("subselect first") << "SELECT (select max(x) from u) FROM t" << "t" << "t";
+                                    << "jos_vm_product"
+                                    << "jos_vm_product";
+        QTest::newRow("subselect first") << "SELECT (select max(x) from u) FROM t"
+                                         << "t"
+                                         << "t";
     }
     void firstTable()
     {
@@ -135,8 +150,8 @@ private Q_SLOTS:
 
     void split()
     {
-        const QStringList parts = splitStatements(
-            QStringLiteral("CALL p(1, 'a;b', @S); SELECT CAST(@S AS SIGNED) AS '@S;x' ; -- ; \n ;"));
+        const QStringList parts =
+            splitStatements(QStringLiteral("CALL p(1, 'a;b', @S); SELECT CAST(@S AS SIGNED) AS '@S;x' ; -- ; \n ;"));
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts[0], QStringLiteral("CALL p(1, 'a;b', @S)"));
         QCOMPARE(parts[1], QStringLiteral("SELECT CAST(@S AS SIGNED) AS '@S;x'"));

@@ -104,10 +104,11 @@ class TestAddresses : public QObject, public testshell::ShopFixture
             d.dbShoppingCart->open();
         }
         openMainForm(edition, 7);
-        TMainForm::registerScreen(QStringLiteral("Overview"), [this](TMainData &, kzo::Session &, QWidget *) -> TfrmKZOFrame * {
-            ++m_checkouts;
-            return new TfrmKZOFrame;
-        });
+        TMainForm::registerScreen(QStringLiteral("Overview"),
+                                  [this](TMainData &, kzo::Session &, QWidget *) -> TfrmKZOFrame * {
+                                      ++m_checkouts;
+                                      return new TfrmKZOFrame;
+                                  });
     }
     TfrmAddresses &open()
     {
@@ -144,10 +145,7 @@ class TestAddresses : public QObject, public testshell::ShopFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_settings.isActive());
-    }
+    void initTestCase() { QVERIFY(m_settings.isActive()); }
     void init()
     {
         setUpShop(QStringLiteral("ad"), QString::fromLatin1(kFixture));
@@ -175,9 +173,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QStringList>("companies");
-        QTest::newRow("a region's address book") << "anna"
-                                                  << QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland",
-                                                                 "O'Hara & Co"};
+        QTest::newRow("a region's address book")
+            << "anna" << QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland", "O'Hara & Co"};
         QTest::newRow("a Limited Shopper's own, all regions") << "lisa" << QStringList{"Lisa Belgium", "Lisa Holland"};
     }
     void list()
@@ -306,7 +303,8 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(m_questions.first().first,
-                     QStringLiteral("Are you sure you want to delete the address for ") + company + QStringLiteral(" ?"));
+                     QStringLiteral("Are you sure you want to delete the address for ") + company
+                         + QStringLiteral(" ?"));
             QVERIFY(m_questions.first().second); // the focus on "No"
             QVERIFY(m_messages.isEmpty());
         } else {
@@ -385,12 +383,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cartLines");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("Manager") << "Manager" << "broltoshop" << true << true << true;
-        QTest::newRow("QOR Employee, demo") << "QOR Employee" << "broltoshopdemo" << true << true << true;
-        QTest::newRow("staff, empty cart") << "Shop Administrator" << "broltoshop" << false << true << false;
-        QTest::newRow("staff, other edition") << "QOR Management" << "othershop" << true << true << false;
-        QTest::newRow("Shopper") << "Shopper" << "broltoshop" << true << false << true;
-        QTest::newRow("Warehouse Admin") << "Warehouse Admin" << "broltoshop" << true << false << true;
+        QTest::newRow("Manager") << "Manager"
+                                 << "broltoshop" << true << true << true;
+        QTest::newRow("QOR Employee, demo") << "QOR Employee"
+                                            << "broltoshopdemo" << true << true << true;
+        QTest::newRow("staff, empty cart") << "Shop Administrator"
+                                           << "broltoshop" << false << true << false;
+        QTest::newRow("staff, other edition") << "QOR Management"
+                                              << "othershop" << true << true << false;
+        QTest::newRow("Shopper") << "Shopper"
+                                 << "broltoshop" << true << false << true;
+        QTest::newRow("Warehouse Admin") << "Warehouse Admin"
+                                         << "broltoshop" << true << false << true;
     }
     void moveStockButton()
     {
@@ -473,14 +477,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("middle");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("kontakt");
-        QTest::newRow("all three") << " Jan " << "van" << " Dijk " << "Jan van Dijk";
-        QTest::newRow("first only") << "Jan" << "" << "" << "Jan ";
-        QTest::newRow("middle only") << "" << "van" << "" << "van ";
-        QTest::newRow("middle keeps its blanks") << "Jan" << " van " << "Dijk" << "Jan  van  Dijk";
-        QTest::newRow("cut to the column") << QString(32, QLatin1Char('f')) << QString(32, QLatin1Char('m'))
-                                           << QString(32, QLatin1Char('l'))
-                                           << (QString(32, QLatin1Char('f')) + QLatin1Char(' ')
-                                               + QString(27, QLatin1Char('m')));
+        QTest::newRow("all three") << " Jan "
+                                   << "van"
+                                   << " Dijk "
+                                   << "Jan van Dijk";
+        QTest::newRow("first only") << "Jan"
+                                    << ""
+                                    << ""
+                                    << "Jan ";
+        QTest::newRow("middle only") << ""
+                                     << "van"
+                                     << ""
+                                     << "van ";
+        QTest::newRow("middle keeps its blanks") << "Jan"
+                                                 << " van "
+                                                 << "Dijk"
+                                                 << "Jan  van  Dijk";
+        QTest::newRow("cut to the column")
+            << QString(32, QLatin1Char('f')) << QString(32, QLatin1Char('m')) << QString(32, QLatin1Char('l'))
+            << (QString(32, QLatin1Char('f')) + QLatin1Char(' ') + QString(27, QLatin1Char('m')));
     }
     void contactName()
     {
@@ -498,10 +513,10 @@ private Q_SLOTS:
         const QString companyOrContact = QStringLiteral("Either Company or Contact should be filled in.");
         const QString fields = QStringLiteral("Address, Zip,Country, Phone should at least contain some data.");
         QTest::newRow("complete") << QStringList{"ACME", "", "", "", "Street 1", "1000", "NLD", "010"} << "";
-        QTest::newRow("no company or name") << QStringList{" ", "", "", "  ", "Street 1", "1000", "NLD", "010"}
-                                            << companyOrContact;
-        QTest::newRow("middle name alone passes") << QStringList{"", "", "van", "", "Street 1", "1000", "NLD", "010"}
-                                                  << "";
+        QTest::newRow("no company or name")
+            << QStringList{" ", "", "", "  ", "Street 1", "1000", "NLD", "010"} << companyOrContact;
+        QTest::newRow("middle name alone passes")
+            << QStringList{"", "", "van", "", "Street 1", "1000", "NLD", "010"} << "";
         QTest::newRow("no address") << QStringList{"ACME", "", "", "", "", "1000", "NLD", "010"} << fields;
         QTest::newRow("blank zip") << QStringList{"ACME", "", "", "", "Street 1", "   ", "NLD", "010"} << fields;
         QTest::newRow("no country") << QStringList{"", "Jan", "", "", "Street 1", "1000", "", "010"} << fields;
@@ -619,15 +634,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");   // the AddressValues member given an emoji
         QTest::addColumn<QString>("caption"); // named in the refusal
-        QTest::newRow("reference") << "reference" << "Reference";
-        QTest::newRow("company") << "company" << "Company";
-        QTest::newRow("last name") << "lastName" << "Last Name";
-        QTest::newRow("address") << "address1" << "Address line 1";
-        QTest::newRow("city") << "city" << "City";
-        QTest::newRow("phone") << "phone" << "Phone number";
-        QTest::newRow("e-mail") << "email" << "Email adress";
-        QTest::newRow("VAT") << "vat" << "VAT code";
-        QTest::newRow("sender comment") << "senderComment" << "Extra Sendercomment";
+        QTest::newRow("reference") << "reference"
+                                   << "Reference";
+        QTest::newRow("company") << "company"
+                                 << "Company";
+        QTest::newRow("last name") << "lastName"
+                                   << "Last Name";
+        QTest::newRow("address") << "address1"
+                                 << "Address line 1";
+        QTest::newRow("city") << "city"
+                              << "City";
+        QTest::newRow("phone") << "phone"
+                               << "Phone number";
+        QTest::newRow("e-mail") << "email"
+                                << "Email adress";
+        QTest::newRow("VAT") << "vat"
+                             << "VAT code";
+        QTest::newRow("sender comment") << "senderComment"
+                                        << "Extra Sendercomment";
     }
     void textsANarrowTableCannotHold()
     {
@@ -703,8 +727,9 @@ private Q_SLOTS:
         });
         s.btnEditAddress->click();
         // An edit keeps the address one-time.
-        QCOMPARE(scalar(QStringLiteral("SELECT extra_field_5 FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
-                 QStringLiteral("Y"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT extra_field_5 FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
+            QStringLiteral("Y"));
         QCOMPARE(scalar(QStringLiteral("SELECT kontakt FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
                  QStringLiteral("Sean Hara"));
         QCOMPARE(s.lblKontakt->text(), QStringLiteral("Sean Hara"));

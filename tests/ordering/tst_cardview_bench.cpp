@@ -64,7 +64,8 @@ private Q_SLOTS:
             QStringList products, prices, links, pics;
             for (int i = from; i < from + batch && i <= Products; ++i) {
                 const QString sku = QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0'));
-                products << QStringLiteral("(%1, '%2', 1, 'Product number %1 with a name long enough to wrap', 'Y', %3, 1)")
+                products << QStringLiteral(
+                                "(%1, '%2', 1, 'Product number %1 with a name long enough to wrap', 'Y', %3, 1)")
                                 .arg(i)
                                 .arg(sku)
                                 .arg(i % 50);
@@ -110,8 +111,9 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), Products);
         const int onScreen = view.viewport()->height() / TCardDelegate::CardHeight + 2;
         const int decodedAtOpen = model->picturesDecoded();
-        QVERIFY2(decodedAtOpen > 0 && decodedAtOpen <= onScreen,
-                 qPrintable(QStringLiteral("%1 pictures decoded, %2 cards on screen").arg(decodedAtOpen).arg(onScreen)));
+        QVERIFY2(
+            decodedAtOpen > 0 && decodedAtOpen <= onScreen,
+            qPrintable(QStringLiteral("%1 pictures decoded, %2 cards on screen").arg(decodedAtOpen).arg(onScreen)));
 
         // Scrolling through every card, a screen at a time, each painted with its pictures.
         QScrollBar *bar = view.verticalScrollBar();
@@ -144,21 +146,22 @@ private Q_SLOTS:
         view.viewport()->repaint();
         const double searchMs = ms(t);
 
-        qInfo().noquote() << QStringLiteral(
-                                 "\n5,000 cards: query %1 ms; opened and first screen painted with pictures %2 ms "
-                                 "(%3 pictures decoded)\nscrolled through %4 screens in %5 ms (%6 ms a screen; %7 "
-                                 "pictures decoded in %8 batches)\nback to the top %9 ms; search \"12\" (%10 cards) %11 ms")
-                                 .arg(queryMs, 0, 'f', 1)
-                                 .arg(openMs, 0, 'f', 1)
-                                 .arg(decodedAtOpen)
-                                 .arg(screens)
-                                 .arg(scrollMs, 0, 'f', 1)
-                                 .arg(scrollMs / std::max(1, screens), 0, 'f', 2)
-                                 .arg(decoded)
-                                 .arg(model->pictureBatches())
-                                 .arg(backMs, 0, 'f', 1)
-                                 .arg(model->rowCount())
-                                 .arg(searchMs, 0, 'f', 1);
+        qInfo().noquote()
+            << QStringLiteral(
+                   "\n5,000 cards: query %1 ms; opened and first screen painted with pictures %2 ms "
+                   "(%3 pictures decoded)\nscrolled through %4 screens in %5 ms (%6 ms a screen; %7 "
+                   "pictures decoded in %8 batches)\nback to the top %9 ms; search \"12\" (%10 cards) %11 ms")
+                   .arg(queryMs, 0, 'f', 1)
+                   .arg(openMs, 0, 'f', 1)
+                   .arg(decodedAtOpen)
+                   .arg(screens)
+                   .arg(scrollMs, 0, 'f', 1)
+                   .arg(scrollMs / std::max(1, screens), 0, 'f', 2)
+                   .arg(decoded)
+                   .arg(model->pictureBatches())
+                   .arg(backMs, 0, 'f', 1)
+                   .arg(model->rowCount())
+                   .arg(searchMs, 0, 'f', 1);
     }
 };
 

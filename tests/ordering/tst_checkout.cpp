@@ -3,8 +3,8 @@
 // external warehouse, one-time and permanent addresses, the ship-to row of
 // an address without company, two buyers taking the last units at once, a
 // failing write that leaves nothing behind, and the checkout screen.
-#include "checkoutscreen.h"
 #include "checkoutaddresses.h"
+#include "checkoutscreen.h"
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
@@ -26,8 +26,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
-#include <QToolTip>
 #include <QThread>
+#include <QToolTip>
 #include <mutex>
 
 #include <atomic>
@@ -102,7 +102,8 @@ class TestCheckout : public QObject, public testshell::ShopFixture
     Connection &conn() { return m_shop->conn(); }
     qint64 stock(int productId)
     {
-        return scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = %1").arg(productId))
+        return scalar(
+                   QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = %1").arg(productId))
             .toLongLong();
     }
     QStringList cart(int user = 64)
@@ -198,9 +199,8 @@ class TestCheckout : public QObject, public testshell::ShopFixture
     // address screen leave them.
     TfrmCheckOut *openCheckout()
     {
-        return testcheckout::openCheckout(*m_form, *m_data,
-                                          {QStringLiteral("Orders"), QStringLiteral("ShoppingCart"),
-                                           QStringLiteral("Addresses")});
+        return testcheckout::openCheckout(
+            *m_form, *m_data, {QStringLiteral("Orders"), QStringLiteral("ShoppingCart"), QStringLiteral("Addresses")});
     }
 
 private Q_SLOTS:
@@ -211,8 +211,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        setUpShop(QStringLiteral("co"), QString::fromLatin1(kFixtureHead) + QString::fromLatin1(kCheckoutAddresses)
-                                              + QString::fromLatin1(kFixtureTail));
+        setUpShop(QStringLiteral("co"),
+                  QString::fromLatin1(kFixtureHead) + QString::fromLatin1(kCheckoutAddresses)
+                      + QString::fromLatin1(kFixtureTail));
         kzo::setClockForTesting(kNow);
         m_shortagesShown.clear();
         m_stockAnswer = stockcheck::Cancel;
@@ -280,9 +281,10 @@ private Q_SLOTS:
 
         // One line per cart line, at the product's current price (not the cart's).
         QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 2);
-        const Columns lineCommon{{"order_id", id},  {"user_info_id", "st1"}, {"vendor_id", "1"},
-                                 {"order_item_currency", "EUR"}, {"order_status", "P"}, {"cdate", t},
-                                 {"mdate", t},      {"product_attribute", QVariant()}};
+        const Columns lineCommon{{"order_id", id},      {"user_info_id", "st1"},
+                                 {"vendor_id", "1"},    {"order_item_currency", "EUR"},
+                                 {"order_status", "P"}, {"cdate", t},
+                                 {"mdate", t},          {"product_attribute", QVariant()}};
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_item WHERE order_item_sku = 'P-1'"),
                  lineCommon
                      + Columns{{"product_id", "50"},
@@ -308,23 +310,38 @@ private Q_SLOTS:
 
         QCOMPARE(count(QStringLiteral("jos_vm_order_user_info")), 2);
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'ST'"),
-                 {{"order_id", id},          {"user_id", "64"},           {"address_type_name", QVariant()},
-                  {"company", "ACME"},       {"title", "Mr"},             {"last_name", "Dijk"},
-                  {"first_name", "Jan"},     {"middle_name", "van"},      {"phone_1", "010-1"},
-                  {"phone_2", QVariant()},   {"fax", "010-2"},            {"address_1", "Street 1"},
-                  {"address_2", "Floor 2"},  {"city", "Delft"},           {"state", QVariant()},
-                  {"country", "NLD"},        {"zip", "2611 AA"},          {"user_email", "st@acme.test"},
-                  {"extra_field_1", "NL001"}, {"extra_field_2", QVariant()}, {"extra_field_3", QVariant()},
-                  {"extra_field_4", QVariant()}, {"extra_field_5", QVariant()}});
+                 {{"order_id", id},
+                  {"user_id", "64"},
+                  {"address_type_name", QVariant()},
+                  {"company", "ACME"},
+                  {"title", "Mr"},
+                  {"last_name", "Dijk"},
+                  {"first_name", "Jan"},
+                  {"middle_name", "van"},
+                  {"phone_1", "010-1"},
+                  {"phone_2", QVariant()},
+                  {"fax", "010-2"},
+                  {"address_1", "Street 1"},
+                  {"address_2", "Floor 2"},
+                  {"city", "Delft"},
+                  {"state", QVariant()},
+                  {"country", "NLD"},
+                  {"zip", "2611 AA"},
+                  {"user_email", "st@acme.test"},
+                  {"extra_field_1", "NL001"},
+                  {"extra_field_2", QVariant()},
+                  {"extra_field_3", QVariant()},
+                  {"extra_field_4", QVariant()},
+                  {"extra_field_5", QVariant()}});
         checkRow(QStringLiteral("SELECT * FROM jos_vm_order_user_info WHERE address_type = 'BT'"),
-                 {{"order_id", id},           {"user_id", "64"},          {"address_type_name", "-default-"},
-                  {"company", "Anna BV"},     {"title", "Mrs"},           {"last_name", "Vries"},
-                  {"first_name", "Anna"},     {"middle_name", "de"},      {"phone_1", "020-1"},
-                  {"phone_2", " "},           {"fax", "020-2"},           {"address_1", "Main 1"},
-                  {"address_2", "Box 5"},     {"city", "Amsterdam"},      {"state", QVariant()},
-                  {"country", "NLD"},         {"zip", "1011"},            {"user_email", "anna@shop.test"},
-                  {"extra_field_1", " "},     {"extra_field_2", " "},     {"extra_field_3", " "},
-                  {"extra_field_4", " "},     {"extra_field_5", " "}});
+                 {{"order_id", id},       {"user_id", "64"},      {"address_type_name", "-default-"},
+                  {"company", "Anna BV"}, {"title", "Mrs"},       {"last_name", "Vries"},
+                  {"first_name", "Anna"}, {"middle_name", "de"},  {"phone_1", "020-1"},
+                  {"phone_2", " "},       {"fax", "020-2"},       {"address_1", "Main 1"},
+                  {"address_2", "Box 5"}, {"city", "Amsterdam"},  {"state", QVariant()},
+                  {"country", "NLD"},     {"zip", "1011"},        {"user_email", "anna@shop.test"},
+                  {"extra_field_1", " "}, {"extra_field_2", " "}, {"extra_field_3", " "},
+                  {"extra_field_4", " "}, {"extra_field_5", " "}});
 
         // Stock taken in the region only; the cart is empty; the address stays.
         QCOMPARE(stock(50), 7);
@@ -421,14 +438,14 @@ private Q_SLOTS:
 
     void reference_data()
     {
-        QTest::addColumn<QString>("existing");   // an order's reference already stored
+        QTest::addColumn<QString>("existing"); // an order's reference already stored
         QTest::addColumn<int>("existingRegion");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("duplicate in the region") << "REF-1" << 7 << " REF-1 " << true << Outcome::ReferenceNotUnique
-                                                 << "";
+        QTest::newRow("duplicate in the region")
+            << "REF-1" << 7 << " REF-1 " << true << Outcome::ReferenceNotUnique << "";
         QTest::newRow("same reference, other region") << "REF-1" << 8 << "REF-1" << true << Outcome::Placed << "REF-1";
         QTest::newRow("letter case differs") << "ref-1" << 7 << "REF-1" << true << Outcome::Placed << "REF-1";
         QTest::newRow("blanks only") << "" << 7 << "   " << true << Outcome::Placed << "";
@@ -443,21 +460,24 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(Outcome, outcome);
         QFETCH(QString, stored);
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, customerref, customer_note) "
-                                   "VALUES (500, 65, %1, %2, '')")
-                        .arg(existingRegion)
-                        .arg(conn().quote(existing)));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, customerref, customer_note) "
+                           "VALUES (500, 65, %1, %2, '')")
+                .arg(existingRegion)
+                .arg(conn().quote(existing)));
         OrderRequest r = request();
         r.texts.referenceShown = shown;
         r.texts.reference = typed;
         const checkout::Result res = checkout::placeOrder(conn(), r);
         QCOMPARE(res.outcome, outcome);
         if (outcome == Outcome::Placed) {
-            QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders WHERE order_id = %1").arg(res.orderId))
-                         .toString(),
-                     stored);
+            QCOMPARE(
+                scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders WHERE order_id = %1").arg(res.orderId))
+                    .toString(),
+                stored);
         } else {
-            QCOMPARE(res.message, QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));
+            QCOMPARE(res.message,
+                     QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));
             QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
             QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 0);
             QCOMPARE(stock(50), 10);
@@ -475,14 +495,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("cartAfter");
         QTest::addColumn<QStringList>("ordered"); // sku=quantity
         QTest::addColumn<int>("p1Stock");
-        QTest::newRow("1 deletes the short line") << 12 << int(stockcheck::DeleteShort) << Outcome::Placed
-                                                 << QStringList{} << QStringList{"P-2=2"} << 10;
+        QTest::newRow("1 deletes the short line")
+            << 12 << int(stockcheck::DeleteShort) << Outcome::Placed << QStringList{} << QStringList{"P-2=2"} << 10;
         QTest::newRow("4 lowers it to the stock") << 12 << int(stockcheck::LowerToAvailable) << Outcome::Placed
-                                                 << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
+                                                  << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
         QTest::newRow("2 cancels") << 12 << int(stockcheck::Cancel) << Outcome::Cancelled
                                    << QStringList{"P-1=12", "P-2=2"} << QStringList{} << 10;
-        QTest::newRow("equal to the stock is not short") << 10 << int(stockcheck::Cancel) << Outcome::Placed
-                                                         << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
+        QTest::newRow("equal to the stock is not short")
+            << 10 << int(stockcheck::Cancel) << Outcome::Placed << QStringList{} << QStringList{"P-1=10", "P-2=2"} << 0;
     }
     void stockDialog()
     {
@@ -499,8 +519,9 @@ private Q_SLOTS:
         QCOMPARE(res.outcome, outcome);
         if (p1InCart > 10) {
             QCOMPARE(m_shortagesShown.size(), 1);
-            QCOMPARE(m_shortagesShown.first(),
-                     (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), p1InCart, 10, QStringLiteral("Pen (cart)")}}));
+            QCOMPARE(
+                m_shortagesShown.first(),
+                (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), p1InCart, 10, QStringLiteral("Pen (cart)")}}));
         } else {
             QVERIFY(m_shortagesShown.isEmpty());
         }
@@ -567,13 +588,18 @@ private Q_SLOTS:
                 m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 6 WHERE product_id = 50"));
                 return int(stockcheck::LowerToAvailable); // lowers to the 10 it was shown
             }
-            [&] { QCOMPARE(s, (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 10, 6, QStringLiteral("Pen (cart)")}})); }();
+            [&] {
+                QCOMPARE(s,
+                         (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 10, 6, QStringLiteral("Pen (cart)")}}));
+            }();
             return int(stockcheck::LowerToAvailable);
         });
         QCOMPARE(asked, 2);
         QCOMPARE(res.outcome, Outcome::Placed);
         QCOMPARE(stock(50), 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT product_quantity FROM jos_vm_order_item WHERE order_item_sku = 'P-1'")).toInt(), 6);
+        QCOMPARE(scalar(QStringLiteral("SELECT product_quantity FROM jos_vm_order_item WHERE order_item_sku = 'P-1'"))
+                     .toInt(),
+                 6);
     }
 
     // ---- External warehouse
@@ -651,7 +677,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, kept);
-        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET extra_field_5 = 'Y' WHERE user_info_id IN ('bt64', 'wh9')"));
+        m_shop->run(
+            QStringLiteral("UPDATE jos_vm_user_info SET extra_field_5 = 'Y' WHERE user_info_id IN ('bt64', 'wh9')"));
         QCOMPARE(checkout::placeOrder(conn(), request(address)).outcome, Outcome::Placed);
         QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = ") + conn().quote(address)), kept ? 1 : 0);
         QCOMPARE(scalar(QStringLiteral("SELECT user_info_id FROM jos_vm_orders")).toString(), address);
@@ -679,10 +706,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("middle");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("company");
-        QTest::newRow("first and last") << "Jan" << "" << "Dijk" << "Jan Dijk";
-        QTest::newRow("with middle") << "Jan" << "van" << "Dijk" << "Jan van Dijk";
-        QTest::newRow("middle only") << "" << "van" << "Dijk" << "van Dijk";
-        QTest::newRow("blanks inside stay") << " Jan " << " van " << " Dijk " << "Jan   van  Dijk";
+        QTest::newRow("first and last") << "Jan"
+                                        << ""
+                                        << "Dijk"
+                                        << "Jan Dijk";
+        QTest::newRow("with middle") << "Jan"
+                                     << "van"
+                                     << "Dijk"
+                                     << "Jan van Dijk";
+        QTest::newRow("middle only") << ""
+                                     << "van"
+                                     << "Dijk"
+                                     << "van Dijk";
+        QTest::newRow("blanks inside stay") << " Jan "
+                                            << " van "
+                                            << " Dijk "
+                                            << "Jan   van  Dijk";
     }
     void emptyCompany()
     {
@@ -813,7 +852,7 @@ private Q_SLOTS:
 
     void typedTextTheColumnCannotHold_data()
     {
-        QTest::addColumn<QString>("field");   // the text typed into it: "ok" and an emoji, or too long
+        QTest::addColumn<QString>("field"); // the text typed into it: "ok" and an emoji, or too long
         QTest::addColumn<bool>("tooLong");
         QTest::addColumn<QString>("caption"); // named in the refusal
         const char *fields[] = {"reference", "customerNote", "delivery2", "senderComment", "personalMessage"};
@@ -831,11 +870,11 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         const QString text = tooLong ? QString(251, QLatin1Char('x')) : QStringLiteral("ok \U0001F600");
         OrderRequest r = request();
-        QString *target = field == QLatin1String("reference")         ? &r.texts.reference
-            : field == QLatin1String("customerNote")                   ? &r.texts.customerNote
-            : field == QLatin1String("delivery2")                      ? &r.texts.delivery2
-            : field == QLatin1String("senderComment")                  ? &r.texts.senderComment
-                                                                       : &r.texts.personalMessage;
+        QString *target = field == QLatin1String("reference") ? &r.texts.reference
+            : field == QLatin1String("customerNote")          ? &r.texts.customerNote
+            : field == QLatin1String("delivery2")             ? &r.texts.delivery2
+            : field == QLatin1String("senderComment")         ? &r.texts.senderComment
+                                                              : &r.texts.personalMessage;
         *target = text;
         const checkout::Result res = checkout::placeOrder(conn(), r);
         if (!tooLong && !testdb::shopLike()) {
@@ -893,7 +932,8 @@ private Q_SLOTS:
                                 "The QOR Order nr = ")
                      + kzo::db::fmtInt(id, 7));
         QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders")).toString(), QStringLiteral("PO-77"));
-        QCOMPARE(scalar(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders")).toString(), QStringLiteral("a\rb\r"));
+        QCOMPARE(scalar(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders")).toString(),
+                 QStringLiteral("a\rb\r"));
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
         QVERIFY(f->btnShip->isEnabled());
         // Three tabs close: the checkout, the addresses and the shop.
@@ -921,10 +961,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opties");
         QTest::addColumn<bool>("refShown");
         QTest::addColumn<bool>("pricesShown");
-        QTest::newRow("all shown") << "J" << "0100000000" << true << true;
-        QTest::newRow("reference hidden") << "N" << "0100000000" << false << true;
-        QTest::newRow("prices hidden") << "J" << "0100010000" << true << false;
-        QTest::newRow("NULL shows the reference") << "NULL" << "0100000000" << true << true;
+        QTest::newRow("all shown") << "J"
+                                   << "0100000000" << true << true;
+        QTest::newRow("reference hidden") << "N"
+                                          << "0100000000" << false << true;
+        QTest::newRow("prices hidden") << "J"
+                                       << "0100010000" << true << false;
+        QTest::newRow("NULL shows the reference") << "NULL"
+                                                  << "0100000000" << true << true;
     }
     void screenOptions()
     {
@@ -934,8 +978,9 @@ private Q_SLOTS:
         QFETCH(bool, pricesShown);
         m_shop->run(QStringLiteral("UPDATE jos_kzo_parameters SET ToonCustomerRef = %1 WHERE ID = 7; "
                                    "UPDATE jos_users SET opties = '%2' WHERE id = 64")
-                        .arg(toonCustomerRef == QLatin1String("NULL") ? toonCustomerRef
-                                                                      : QLatin1Char('\'') + toonCustomerRef + QLatin1Char('\''),
+                        .arg(toonCustomerRef == QLatin1String("NULL")
+                                 ? toonCustomerRef
+                                 : QLatin1Char('\'') + toonCustomerRef + QLatin1Char('\''),
                              opties));
         logIn();
         TfrmCheckOut *f = openCheckout();
@@ -988,7 +1033,8 @@ private Q_SLOTS:
 
     void screenInputs()
     {
-        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET title = ' Ms ', middle_name = '' WHERE user_info_id = 'st1'"));
+        m_shop->run(
+            QStringLiteral("UPDATE jos_vm_user_info SET title = ' Ms ', middle_name = '' WHERE user_info_id = 'st1'"));
         logIn();
         TfrmCheckOut *f = openCheckout();
         // An empty middle name leaves two blanks.

@@ -4,8 +4,8 @@
 // grouped into fewer exchanges (the expected rows are kept in
 // golden/checkout_rows.<variant>.txt); and the exchanges with the server
 // per order do not grow with the number of lines.
-#include "checkoutscreen.h"
 #include "checkoutaddresses.h"
+#include "checkoutscreen.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
 #include "ordering/checkout.h"
@@ -38,7 +38,8 @@ INSERT INTO jos_users (id, username, name, email, password, `function`, opties, 
 VALUES (64, 'anna', 'Anna', 'anna@shop.test', '', 'Shopper', '0100000000', 7);
 INSERT INTO jos_country (country_id, country_name, external_stock) VALUES (7, 'Netherlands', 0), (9, 'Venlo stock', 1);
 INSERT INTO jos_kzo_parameters (ID, ToonCustomerRef) VALUES (7, 'J'), (9, 'J');
-)SQL") + QString::fromLatin1(kCheckoutAddresses) + QStringLiteral(R"SQL(
+)SQL") + QString::fromLatin1(kCheckoutAddresses)
+        + QStringLiteral(R"SQL(
 )SQL");
     QStringList products, prices;
     for (int i = 1; i <= 30; ++i) {
@@ -105,7 +106,7 @@ class TestCheckoutRoundTrips : public QObject, public testshell::ShopFixture
 
     SettingsSandbox m_settings;
     QHash<QString, QStringList> m_golden;
-    QStringList m_written; // every case's rows as this run wrote them, for a new golden file
+    QStringList m_written;                           // every case's rows as this run wrote them, for a new golden file
     QHash<QString, QPair<qint64, qint64>> m_counted; // variant -> statements, exchanges of its 1-line order
 
     Connection &conn() { return m_shop->conn(); }
@@ -166,7 +167,8 @@ class TestCheckoutRoundTrips : public QObject, public testshell::ShopFixture
     // screen on its tab as the address screen leaves it.
     TfrmCheckOut *openCheckout(const QString &address)
     {
-        if (!testcheckout::logIn(*m_data, QStringLiteral("anna"), 64, address == QLatin1String("wh9") ? -9 : 7, address))
+        if (!testcheckout::logIn(*m_data, QStringLiteral("anna"), 64, address == QLatin1String("wh9") ? -9 : 7,
+                                 address))
             return nullptr;
         openMainForm(QStringLiteral("broltoshop"), 7);
         return testcheckout::openCheckout(*m_form, *m_data,
@@ -200,10 +202,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("1 line") << 1 << "st1" << "";
-        QTest::newRow("30 lines, one-time address, reference") << 30 << "once" << "PO 'x' 1";
-        QTest::newRow("30 lines to the external warehouse") << 30 << "wh9" << "";
-        QTest::newRow("10 lines, address without company") << 10 << "nocomp" << "R-2";
+        QTest::newRow("1 line") << 1 << "st1"
+                                << "";
+        QTest::newRow("30 lines, one-time address, reference") << 30 << "once"
+                                                               << "PO 'x' 1";
+        QTest::newRow("30 lines to the external warehouse") << 30 << "wh9"
+                                                            << "";
+        QTest::newRow("10 lines, address without company") << 10 << "nocomp"
+                                                           << "R-2";
     }
     void rowsWritten()
     {
@@ -237,12 +243,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("timing");
         QTest::addColumn<QString>("address");
-        QTest::newRow("order row, with the stock exchange") << "jos_vm_orders" << "INSERT" << "st1";
-        QTest::newRow("order row, warehouse stock raised") << "jos_vm_orders" << "INSERT" << "wh9";
-        QTest::newRow("lines, warehouse stock raised") << "jos_vm_order_item" << "INSERT" << "wh9";
-        QTest::newRow("address rows, one-time address") << "jos_vm_order_user_info" << "INSERT" << "once";
-        QTest::newRow("one-time address deleted") << "jos_vm_user_info" << "DELETE" << "once";
-        QTest::newRow("cart emptied") << "jos_kzo_shoppingcart" << "DELETE" << "st1";
+        QTest::newRow("order row, with the stock exchange") << "jos_vm_orders"
+                                                            << "INSERT"
+                                                            << "st1";
+        QTest::newRow("order row, warehouse stock raised") << "jos_vm_orders"
+                                                           << "INSERT"
+                                                           << "wh9";
+        QTest::newRow("lines, warehouse stock raised") << "jos_vm_order_item"
+                                                       << "INSERT"
+                                                       << "wh9";
+        QTest::newRow("address rows, one-time address") << "jos_vm_order_user_info"
+                                                        << "INSERT"
+                                                        << "once";
+        QTest::newRow("one-time address deleted") << "jos_vm_user_info"
+                                                  << "DELETE"
+                                                  << "once";
+        QTest::newRow("cart emptied") << "jos_kzo_shoppingcart"
+                                      << "DELETE"
+                                      << "st1";
     }
     void refusedStatement()
     {
@@ -274,7 +292,8 @@ private Q_SLOTS:
         // cleaning up failed; it stands, and the message says so.
         const int id = scalar(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE emailversturen = 1")).toInt();
         QVERIFY(id > 0);
-        QVERIFY2(message.contains(QStringLiteral("Order %1 has been placed and handed over").arg(id)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Order %1 has been placed and handed over").arg(id)),
+                 qPrintable(message));
         QCOMPARE(count(QStringLiteral("jos_vm_order_item")), 30);
     }
 
@@ -288,9 +307,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reference");
         for (int lines : {1, 30}) {
             const QByteArray n = QByteArray::number(lines);
-            QTest::newRow("plain, " + n) << "plain" << lines << "st1" << "";
-            QTest::newRow("reference, one-time address, " + n) << "once" << lines << "once" << "PO-1";
-            QTest::newRow("external warehouse, " + n) << "warehouse" << lines << "wh9" << "";
+            QTest::newRow("plain, " + n) << "plain" << lines << "st1"
+                                         << "";
+            QTest::newRow("reference, one-time address, " + n) << "once" << lines << "once"
+                                                               << "PO-1";
+            QTest::newRow("external warehouse, " + n) << "warehouse" << lines << "wh9"
+                                                      << "";
         }
     }
     void exchanges()

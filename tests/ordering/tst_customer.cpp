@@ -61,7 +61,8 @@ class TestCustomer : public QObject, public testshell::ShopFixture
     // An expression over a parameter row as stored.
     QString stored_(const QString &expression, int id)
     {
-        return scalar(QStringLiteral("SELECT %1 FROM jos_kzo_parameters WHERE ID = %2").arg(expression).arg(id)).toString();
+        return scalar(QStringLiteral("SELECT %1 FROM jos_kzo_parameters WHERE ID = %2").arg(expression).arg(id))
+            .toString();
     }
 
 private Q_SLOTS:
@@ -92,7 +93,8 @@ private Q_SLOTS:
         QVERIFY(!(regions->flags(regions->index(0, 0)) & Qt::ItemIsEditable)); // country_id
         QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto BE"));
         QCOMPARE(details()->headerData(2, Qt::Vertical).toString(), QStringLiteral("Navitrans Customer nr."));
-        QCOMPARE(detail(QStringLiteral("ExtNo")).data(Qt::ToolTipRole).toString(), QStringLiteral("Klantnummer in Navitrans"));
+        QCOMPARE(detail(QStringLiteral("ExtNo")).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Klantnummer in Navitrans"));
         QCOMPARE(detail(QStringLiteral("ToonCustomerRef")).data().toString(), QStringLiteral("Ja"));
         QVERIFY(!(details()->flags(detail(QStringLiteral("ID"))) & Qt::ItemIsEditable));
         QVERIFY(!m_screen->btnAddCustomer->isEnabled());
@@ -112,21 +114,25 @@ private Q_SLOTS:
         QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto NL"));
         QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Kerkstraat 1")));
         QVERIFY(details()->setData(detail(QStringLiteral("ToonCustomerRef")), QStringLiteral("N")));
-        QCOMPARE(stored(QStringLiteral("SELECT ReportLine1 FROM jos_kzo_parameters WHERE ID = 1")), QStringLiteral("Line NL"));
+        QCOMPARE(stored(QStringLiteral("SELECT ReportLine1 FROM jos_kzo_parameters WHERE ID = 1")),
+                 QStringLiteral("Line NL"));
         m_screen->CustomerDetailsExit();
-        QCOMPARE(stored(QStringLiteral("SELECT CONCAT(ReportLine1, '|', ToonCustomerRef) FROM jos_kzo_parameters WHERE ID = 1")),
+        QCOMPARE(stored(QStringLiteral(
+                     "SELECT CONCAT(ReportLine1, '|', ToonCustomerRef) FROM jos_kzo_parameters WHERE ID = 1")),
                  QStringLiteral("Kerkstraat 1|N"));
         QCOMPARE(m_data->dbParameters->asInt(QStringLiteral("ID")), 2);
         // Moving to another region stores a pending edit as well.
         QVERIFY(details()->setData(detail(QStringLiteral("ReportLine2")), QStringLiteral("Postbus 7")));
         QVERIFY(focusRegion(2));
-        QCOMPARE(stored(QStringLiteral("SELECT ReportLine2 FROM jos_kzo_parameters WHERE ID = 1")), QStringLiteral("Postbus 7"));
+        QCOMPARE(stored(QStringLiteral("SELECT ReportLine2 FROM jos_kzo_parameters WHERE ID = 1")),
+                 QStringLiteral("Postbus 7"));
         // And closing the tab.
         QVERIFY(details()->setData(detail(QStringLiteral("ReportLine3")), QStringLiteral("BE 3")));
         bool allow = false;
         m_screen->TabSheetClosing(nullptr, allow);
         QVERIFY(allow);
-        QCOMPARE(stored(QStringLiteral("SELECT ReportLine3 FROM jos_kzo_parameters WHERE ID = 2")), QStringLiteral("BE 3"));
+        QCOMPARE(stored(QStringLiteral("SELECT ReportLine3 FROM jos_kzo_parameters WHERE ID = 2")),
+                 QStringLiteral("BE 3"));
         // The shared row shows what was stored.
         QCOMPARE(m_data->dbParameters->asInt(QStringLiteral("ID")), 2);
         QCOMPARE(m_data->dbParameters->asString(QStringLiteral("ReportLine3")), QStringLiteral("BE 3"));
@@ -136,7 +142,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheEdit()
     {
         openScreen(QStringLiteral("broltoshop"), 1);
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("UPDATE"), QStringLiteral("TRUE"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("TRUE"));
         QVERIFY(details()->setData(detail(QStringLiteral("ReportNaam")), QStringLiteral("Brolto")));
         bool allow = true;
         m_screen->TabSheetClosing(nullptr, allow);
@@ -159,16 +166,20 @@ private Q_SLOTS:
         QTest::newRow("klantNaam too long") << "klantNaam" << QString(33, QLatin1Char('k'))
                                             << "\"klantNaam\" is 33 characters long; the shop database stores at most "
                                                "32. Please shorten it; nothing has been saved."
-                                            << "Brolto Nederland" << "Brolto Nederland";
-        QTest::newRow("IdNr not a number") << "IdNr" << "abc"
+                                            << "Brolto Nederland"
+                                            << "Brolto Nederland";
+        QTest::newRow("IdNr not a number") << "IdNr"
+                                           << "abc"
                                            << "" // the layer's own wording, checked for the caption
-                                           << "12,5" << "12.5";
+                                           << "12,5"
+                                           << "12.5";
         if (testdb::shopLike())
             QTest::newRow("emoji in a report line")
                 << "ReportLine1" << QString::fromUtf8("Line \xF0\x9F\x98\x80")
                 << "\"ReportLine1\" contains a character that the shop database cannot store (such as an emoji). "
                    "Please remove it; nothing has been saved."
-                << "Line one" << "Line one";
+                << "Line one"
+                << "Line one";
     }
     void refusedSaveStaysOnItsRegion()
     {
@@ -215,11 +226,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // "refused": nothing stored
-        QTest::newRow("decimal comma") << "12,5" << "12.5";
-        QTest::newRow("decimal point") << " 7.25 " << "7.25";
-        QTest::newRow("emptied") << "" << "NULL";
-        QTest::newRow("words") << "twelve" << "refused";
-        QTest::newRow("statement text") << "1; DROP TABLE jos_users" << "refused";
+        QTest::newRow("decimal comma") << "12,5"
+                                       << "12.5";
+        QTest::newRow("decimal point") << " 7.25 "
+                                       << "7.25";
+        QTest::newRow("emptied") << ""
+                                 << "NULL";
+        QTest::newRow("words") << "twelve"
+                               << "refused";
+        QTest::newRow("statement text") << "1; DROP TABLE jos_users"
+                                        << "refused";
     }
     void typedNumbers()
     {
@@ -267,9 +283,10 @@ private Q_SLOTS:
         QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Mine again")));
         QVERIFY(details()->setData(detail(QStringLiteral("ReportLine3")), QStringLiteral("Mine 3")));
         m_screen->CustomerDetailsExit();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed \"ReportLine1\" meanwhile: it now holds "
-                                                        "\"Other 1\". Nothing has been saved; save again to store "
-                                                        "your input over it.")});
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("Someone else changed \"ReportLine1\" meanwhile: it now holds "
+                                            "\"Other 1\". Nothing has been saved; save again to store "
+                                            "your input over it.")});
         m_messages.clear();
         QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', IFNULL(ReportLine3, '-'))"), 1),
                  QStringLiteral("Other 1|-"));
@@ -277,14 +294,16 @@ private Q_SLOTS:
         QCOMPARE(detail(QStringLiteral("ReportLine1")).data().toString(), QStringLiteral("Mine again"));
         m_screen->CustomerDetailsExit();
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine3)"), 1), QStringLiteral("Mine again|Mine 3"));
+        QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine3)"), 1),
+                 QStringLiteral("Mine again|Mine 3"));
         // A region name in the region grid likewise.
         other.execute(QStringLiteral("UPDATE jos_country SET country_name = 'Holland' WHERE country_id = 1"));
         QAbstractItemModel *regions = m_screen->cxGrid1->model();
         QVERIFY(!regions->setData(regions->index(0, 1), QStringLiteral("Nederland")));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed \"country_name\" meanwhile: it now holds "
-                                                        "\"Holland\". Nothing has been saved; save again to store "
-                                                        "your input over it.")});
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("Someone else changed \"country_name\" meanwhile: it now holds "
+                                            "\"Holland\". Nothing has been saved; save again to store "
+                                            "your input over it.")});
         m_messages.clear();
         QCOMPARE(scalar(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 1")).toString(),
                  QStringLiteral("Holland"));
@@ -350,13 +369,15 @@ private Q_SLOTS:
         m_answer = true;
         m_screen->btnAddCustomer->click();
         const int id = scalar(QStringLiteral("SELECT MAX(country_id) FROM jos_country")).toInt();
-        QCOMPARE(stored(QStringLiteral("SELECT CONCAT(country_name, '|', country_nummer) FROM jos_country WHERE country_id = %1")
+        QCOMPARE(stored(QStringLiteral(
+                            "SELECT CONCAT(country_name, '|', country_nummer) FROM jos_country WHERE country_id = %1")
                             .arg(id)),
                  QStringLiteral("New Customer name|%1").arg(id));
-        QCOMPARE(stored(QStringLiteral("SELECT CONCAT(COUNT(*), '|', MAX(category_description), '|', MAX(list_order)) FROM "
-                                       "jos_vm_category WHERE country_id = %1")
-                            .arg(id)),
-                 QStringLiteral("1|All Unspecified products|1"));
+        QCOMPARE(
+            stored(QStringLiteral("SELECT CONCAT(COUNT(*), '|', MAX(category_description), '|', MAX(list_order)) FROM "
+                                  "jos_vm_category WHERE country_id = %1")
+                       .arg(id)),
+            QStringLiteral("1|All Unspecified products|1"));
         QCOMPARE(stored(QStringLiteral("SELECT klantNaam FROM jos_kzo_parameters WHERE ID = %1").arg(id)),
                  QStringLiteral("New customer name"));
         QCOMPARE(m_plain, QStringList{cd::CustomerAdded});
@@ -368,7 +389,8 @@ private Q_SLOTS:
     void addCustomerStandsOrFallsWhole()
     {
         openScreen(QStringLiteral("qorshop"), 1);
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"), QStringLiteral("TRUE"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"),
+                                  QStringLiteral("TRUE"));
         m_screen->btnAddCustomer->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("refused by trigger")));
@@ -380,8 +402,10 @@ private Q_SLOTS:
     // Tables that keep no transaction: what the failed customer wrote is deleted again.
     void addCustomerUndoneWithoutTransactions()
     {
-        m_shop->run(QStringLiteral("ALTER TABLE jos_country ENGINE=MyISAM; ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
-        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"), QStringLiteral("TRUE"));
+        m_shop->run(
+            QStringLiteral("ALTER TABLE jos_country ENGINE=MyISAM; ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
+        m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"),
+                                  QStringLiteral("TRUE"));
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, cd::addCustomer(*m_data->MyConnection));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), 0);

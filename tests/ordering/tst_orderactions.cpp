@@ -117,20 +117,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("region");
         QTest::addColumn<QString>("expected"); // show, hide, keep
-        QTest::newRow("manager, broltoshop region 3") << "Manager" << "broltoshop" << "P" << 3 << "hide";
-        QTest::newRow("manager, broltoshop region 2") << "Manager" << "broltoshop" << "P" << 2 << "show";
-        QTest::newRow("warehouse admin, demo region 18") << "Warehouse Admin" << "broltoshopdemo" << "P" << 18 << "show";
-        QTest::newRow("QOR employee, broltoshop region 11") << "QOR Employee" << "broltoshop" << "P" << 11 << "show";
-        QTest::newRow("manager, other edition region 2") << "Manager" << "tupashop" << "P" << 2 << "hide";
-        QTest::newRow("shop administrator, any region") << "Shop Administrator" << "tupashop" << "P" << 3 << "show";
-        QTest::newRow("shop administrator, confirmed") << "Shop Administrator" << "broltoshop" << "C" << 2 << "hide";
-        QTest::newRow("shop administrator, emailing") << "Shop Administrator" << "broltoshop" << "s" << 2 << "hide";
-        QTest::newRow("shop administrator, shipped") << "Shop Administrator" << "broltoshop" << "S" << 2 << "hide";
-        QTest::newRow("shop administrator, cancelled") << "Shop Administrator" << "broltoshop" << "X" << 2 << "hide";
-        QTest::newRow("shop administrator, no order") << "Shop Administrator" << "broltoshop" << "" << 0 << "hide";
-        QTest::newRow("viewer") << "Viewer" << "broltoshop" << "P" << 2 << "keep";
-        QTest::newRow("shopper") << "Shopper" << "broltoshop" << "P" << 2 << "keep";
-        QTest::newRow("limited shopper") << "Limited Shopper" << "broltoshop" << "P" << 2 << "keep";
+        QTest::newRow("manager, broltoshop region 3") << "Manager"
+                                                      << "broltoshop"
+                                                      << "P" << 3 << "hide";
+        QTest::newRow("manager, broltoshop region 2") << "Manager"
+                                                      << "broltoshop"
+                                                      << "P" << 2 << "show";
+        QTest::newRow("warehouse admin, demo region 18") << "Warehouse Admin"
+                                                         << "broltoshopdemo"
+                                                         << "P" << 18 << "show";
+        QTest::newRow("QOR employee, broltoshop region 11") << "QOR Employee"
+                                                            << "broltoshop"
+                                                            << "P" << 11 << "show";
+        QTest::newRow("manager, other edition region 2") << "Manager"
+                                                         << "tupashop"
+                                                         << "P" << 2 << "hide";
+        QTest::newRow("shop administrator, any region") << "Shop Administrator"
+                                                        << "tupashop"
+                                                        << "P" << 3 << "show";
+        QTest::newRow("shop administrator, confirmed") << "Shop Administrator"
+                                                       << "broltoshop"
+                                                       << "C" << 2 << "hide";
+        QTest::newRow("shop administrator, emailing") << "Shop Administrator"
+                                                      << "broltoshop"
+                                                      << "s" << 2 << "hide";
+        QTest::newRow("shop administrator, shipped") << "Shop Administrator"
+                                                     << "broltoshop"
+                                                     << "S" << 2 << "hide";
+        QTest::newRow("shop administrator, cancelled") << "Shop Administrator"
+                                                       << "broltoshop"
+                                                       << "X" << 2 << "hide";
+        QTest::newRow("shop administrator, no order") << "Shop Administrator"
+                                                      << "broltoshop"
+                                                      << "" << 0 << "hide";
+        QTest::newRow("viewer") << "Viewer"
+                                << "broltoshop"
+                                << "P" << 2 << "keep";
+        QTest::newRow("shopper") << "Shopper"
+                                 << "broltoshop"
+                                 << "P" << 2 << "keep";
+        QTest::newRow("limited shopper") << "Limited Shopper"
+                                         << "broltoshop"
+                                         << "P" << 2 << "keep";
     }
     void shipCancelVisibility()
     {
@@ -151,12 +179,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("comment");
         QTest::addColumn<QString>("expected");
         const QString head = QStringLiteral("Order shipped from external warehouse\rShipping Information :\r");
-        QTest::newRow("both empty") << "" << "" << head + "Not available\r";
-        QTest::newRow("blank shipping, blank comment") << "  " << " " << head + "Not available\r ";
-        QTest::newRow("both given") << "UPS 1Z999" << "leave at door"
-                                    << head + "UPS 1Z999\rExtra comment :\rleave at door";
-        QTest::newRow("a bar stays in the shipping text") << "DPD | 0521" << ""
-                                                          << head + "DPD | 0521\r";
+        QTest::newRow("both empty") << ""
+                                    << "" << head + "Not available\r";
+        QTest::newRow("blank shipping, blank comment") << "  "
+                                                       << " " << head + "Not available\r ";
+        QTest::newRow("both given") << "UPS 1Z999"
+                                    << "leave at door" << head + "UPS 1Z999\rExtra comment :\rleave at door";
+        QTest::newRow("a bar stays in the shipping text") << "DPD | 0521"
+                                                          << "" << head + "DPD | 0521\r";
     }
     void shippingComment()
     {
@@ -172,9 +202,10 @@ private Q_SLOTS:
         QCOMPARE(orderactions::shipOrder(conn(), 500, comments), Outcome::Done);
         QCOMPARE(orderStatus(500), QStringLiteral("S"));
         QCOMPARE(lineStatuses(500), QStringLiteral("SS"));
-        QSqlQuery q = conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
-                                                 "jos_vm_order_history WHERE order_id = 500 ORDER BY "
-                                                 "order_status_history_id DESC LIMIT 1"));
+        QSqlQuery q =
+            conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
+                                       "jos_vm_order_history WHERE order_id = 500 ORDER BY "
+                                       "order_status_history_id DESC LIMIT 1"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("S"));
         QCOMPARE(q.value(1).toInt(), 2);
@@ -229,9 +260,10 @@ private Q_SLOTS:
         QCOMPARE(stock(20), 7); // the same SKU in another region keeps its stock
         QCOMPARE(orderStatus(500), QStringLiteral("X"));
         QCOMPARE(lineStatuses(500), QStringLiteral("XX"));
-        QSqlQuery q = conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
-                                                 "jos_vm_order_history WHERE order_id = 500 ORDER BY "
-                                                 "order_status_history_id"));
+        QSqlQuery q =
+            conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
+                                       "jos_vm_order_history WHERE order_id = 500 ORDER BY "
+                                       "order_status_history_id"));
         QVERIFY(q.next()); // the checkout's row
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("X"));
@@ -309,10 +341,11 @@ private Q_SLOTS:
                 QCOMPARE(stock(10), 100);
                 return;
             }
-            const QString left = cancel ? QStringLiteral("Order 500 may stand as cancelled or pending, with stock given back "
-                                                         "(product 10: 5, product 11: 3); please check it.")
-                                        : QStringLiteral("Order 500 may stand as shipped without its history; please "
-                                                         "check it.");
+            const QString left = cancel
+                ? QStringLiteral("Order 500 may stand as cancelled or pending, with stock given back "
+                                 "(product 10: 5, product 11: 3); please check it.")
+                : QStringLiteral("Order 500 may stand as shipped without its history; please "
+                                 "check it.");
             QVERIFY2(e.message().contains(left) && e.message().contains(QLatin1String("refused by trigger")),
                      qPrintable(e.message()));
         }
@@ -325,9 +358,10 @@ private Q_SLOTS:
         QString sql;
         for (int i = 0; i < 30; ++i) {
             const int id = 1000 + i;
-            sql += QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, customer_note) "
-                                  "VALUES (%1, 8, 2, 'P', '');\n")
-                       .arg(id);
+            sql +=
+                QStringLiteral("INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, customer_note) "
+                               "VALUES (%1, 8, 2, 'P', '');\n")
+                    .arg(id);
             const int first = i % 2 ? 10 : 11;
             const int second = i % 2 ? 11 : 10;
             sql += QStringLiteral("INSERT INTO jos_vm_order_item (order_id, product_id, product_quantity, "
@@ -369,8 +403,9 @@ private Q_SLOTS:
         QCOMPARE(stock(10), 100 + 15 * 1 + 15 * 2);
         QCOMPARE(stock(11), 50 + 15 * 2 + 15 * 1);
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id >= 1000")), 30);
-        QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders WHERE order_id >= 1000 AND order_status = 'X'")),
-                 30);
+        QCOMPARE(
+            num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders WHERE order_id >= 1000 AND order_status = 'X'")),
+            30);
     }
 
     void aCancelWaitsForAClaimInProgressAndThenLoses()
@@ -416,9 +451,10 @@ private Q_SLOTS:
     void aCommentIsWrittenAsTyped()
     {
         orderactions::addComment(conn(), 500, QStringLiteral("P"), QStringLiteral("O'Brien called\rtwice"));
-        QSqlQuery q = conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
-                                                 "jos_vm_order_history WHERE order_id = 500 ORDER BY "
-                                                 "order_status_history_id DESC LIMIT 1"));
+        QSqlQuery q =
+            conn().exec(QStringLiteral("SELECT order_status_code, customer_notified, comments, date_added FROM "
+                                       "jos_vm_order_history WHERE order_id = 500 ORDER BY "
+                                       "order_status_history_id DESC LIMIT 1"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("P"));
         QCOMPARE(q.value(1).toInt(), 0);
@@ -455,11 +491,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("shipped"); // empty: hidden
         QTest::addColumn<bool>("link");
-        QTest::newRow("ups in lower case") << "ups" << "Shipped via : UPS" << true;
-        QTest::newRow("other carrier") << "dpd" << "Shipped via : DPD" << false;
-        QTest::newRow("ups with a blank") << "ups " << "Shipped via : UPS " << false;
-        QTest::newRow("blank") << "  " << "" << false;
-        QTest::newRow("none") << "" << "" << false;
+        QTest::newRow("ups in lower case") << "ups"
+                                           << "Shipped via : UPS" << true;
+        QTest::newRow("other carrier") << "dpd"
+                                       << "Shipped via : DPD" << false;
+        QTest::newRow("ups with a blank") << "ups "
+                                          << "Shipped via : UPS " << false;
+        QTest::newRow("blank") << "  "
+                               << "" << false;
+        QTest::newRow("none") << ""
+                              << "" << false;
     }
     void carrierAndTrackingLink()
     {
@@ -536,7 +577,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("order");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("targetOrder");   // 0: nothing written
+        QTest::addColumn<int>("targetOrder"); // 0: nothing written
         QTest::addColumn<QString>("status");
         QTest::newRow("last history row pending") << 500 << "called the customer" << 500 << "P";
         QTest::newRow("last history row confirmed") << 502 << "picked" << 502 << "C";

@@ -17,8 +17,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -130,9 +130,11 @@ private Q_SLOTS:
 
         const OrderDocument full = documentOf(101, true);
         QCOMPARE(full.order_id, 101);
-        m_pdf.insert(QStringLiteral("confirmation"), render(orderConfirmationReport({full}), QStringLiteral("confirmation")));
+        m_pdf.insert(QStringLiteral("confirmation"),
+                     render(orderConfirmationReport({full}), QStringLiteral("confirmation")));
         m_pdf.insert(QStringLiteral("delivery"), render(deliveryNoteReport({full}), QStringLiteral("delivery")));
-        m_pdf.insert(QStringLiteral("pallet"), render(palletNoteReport({documentOf(101, false)}), QStringLiteral("pallet")));
+        m_pdf.insert(QStringLiteral("pallet"),
+                     render(palletNoteReport({documentOf(101, false)}), QStringLiteral("pallet")));
     }
 
     void cleanupTestCase()
@@ -146,25 +148,92 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("expected");
-        const QStringList confirmation{
-            "Order Confirmation", "10-12-2026", "From :", "Sender Company", "Sam Sender", "Sender Street 1",
-            "Sender Floor 2", "1000", "Brussels", "+32 111", "sam@example.com", "To :", "Receiver Company",
-            "Rita van Receiver", "Receiver Road 5", "2000", "Antwerp", "+32 222", "rita@example.com", "Order ID :", "101",
-            "Customer Ref :", "REF-101", "Description", "SKU", "Price", "Qty", "Alpha product", "SKU-A", "Beta product",
-            "SKU-B", "€1.234,50", "-€20,25", "Total number of good to receive", "Personal Message", "Happy birthday",
-            "Comment", "Deliver line A", "Deliver line B", "Deliver line C", "Sender Comment", "Sender says hi",
-            "Customer Note", "Warehouse please hurry"};
+        const QStringList confirmation{"Order Confirmation",
+                                       "10-12-2026",
+                                       "From :",
+                                       "Sender Company",
+                                       "Sam Sender",
+                                       "Sender Street 1",
+                                       "Sender Floor 2",
+                                       "1000",
+                                       "Brussels",
+                                       "+32 111",
+                                       "sam@example.com",
+                                       "To :",
+                                       "Receiver Company",
+                                       "Rita van Receiver",
+                                       "Receiver Road 5",
+                                       "2000",
+                                       "Antwerp",
+                                       "+32 222",
+                                       "rita@example.com",
+                                       "Order ID :",
+                                       "101",
+                                       "Customer Ref :",
+                                       "REF-101",
+                                       "Description",
+                                       "SKU",
+                                       "Price",
+                                       "Qty",
+                                       "Alpha product",
+                                       "SKU-A",
+                                       "Beta product",
+                                       "SKU-B",
+                                       "€1.234,50",
+                                       "-€20,25",
+                                       "Total number of good to receive",
+                                       "Personal Message",
+                                       "Happy birthday",
+                                       "Comment",
+                                       "Deliver line A",
+                                       "Deliver line B",
+                                       "Deliver line C",
+                                       "Sender Comment",
+                                       "Sender says hi",
+                                       "Customer Note",
+                                       "Warehouse please hurry"};
         for (const QString &s : confirmation)
             QTest::addRow("confirmation: %s", qPrintable(s)) << "confirmation" << s;
-        const QStringList delivery{
-            "DELIVERY NOTE", "Brolto Benelux", "Report line one", "Report line two", "Report line three", "Shipping",
-            "Address", "Receiver Company", "Rita van Receiver", "Receiver Road 5", "2000", "Antwerp", "BEL", "+32 222",
-            "Order ID :", "101", "Order date", "Subgroup", "Belgium", "SKU", "Description", "Qty", "SKU-A",
-            "Alpha product", "SKU-B", "Beta product"};
+        const QStringList delivery{"DELIVERY NOTE",
+                                   "Brolto Benelux",
+                                   "Report line one",
+                                   "Report line two",
+                                   "Report line three",
+                                   "Shipping",
+                                   "Address",
+                                   "Receiver Company",
+                                   "Rita van Receiver",
+                                   "Receiver Road 5",
+                                   "2000",
+                                   "Antwerp",
+                                   "BEL",
+                                   "+32 222",
+                                   "Order ID :",
+                                   "101",
+                                   "Order date",
+                                   "Subgroup",
+                                   "Belgium",
+                                   "SKU",
+                                   "Description",
+                                   "Qty",
+                                   "SKU-A",
+                                   "Alpha product",
+                                   "SKU-B",
+                                   "Beta product"};
         for (const QString &s : delivery)
             QTest::addRow("delivery: %s", qPrintable(s)) << "delivery" << s;
-        const QStringList pallet{"Receiver Company", "Rita", "Receiver", "Receiver Road 5", "2000", "Antwerp", "BEL",
-                                 "+32 222", "Delivery note :", "Deliver line A", "Deliver line C", "Customer note :",
+        const QStringList pallet{"Receiver Company",
+                                 "Rita",
+                                 "Receiver",
+                                 "Receiver Road 5",
+                                 "2000",
+                                 "Antwerp",
+                                 "BEL",
+                                 "+32 222",
+                                 "Delivery note :",
+                                 "Deliver line A",
+                                 "Deliver line C",
+                                 "Customer note :",
                                  "Warehouse please hurry"};
         for (const QString &s : pallet)
             QTest::addRow("pallet: %s", qPrintable(s)) << "pallet" << s;
@@ -285,7 +354,8 @@ private Q_SLOTS:
         // Order 102 has no lines, no ship-to row and its user no sender address.
         QVERIFY(b.lines.isEmpty());
         QVERIFY(b.shipTo.company.isEmpty() && b.from.company.isEmpty());
-        const QStringList pages = filecheck::pdfPages(render(reportFor(document, {a, b}), QStringLiteral("two-") + document));
+        const QStringList pages =
+            filecheck::pdfPages(render(reportFor(document, {a, b}), QStringLiteral("two-") + document));
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[0].contains(QLatin1String("Receiver Company")));
         QVERIFY(!pages[1].contains(QLatin1String("Receiver Company")));
@@ -362,10 +432,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nl") << "nl_NL" << "1234.50000" << "€1.234,50";
-        QTest::newRow("nl negative") << "nl_NL" << "-1234.50000" << "-€1.234,50";
-        QTest::newRow("en: the shop's currency, not the locale's") << "en_US" << "1234.50000" << "€1,234.50";
-        QTest::newRow("de") << "de_DE" << "0.10000" << "€0,10";
+        QTest::newRow("nl") << "nl_NL"
+                            << "1234.50000"
+                            << "€1.234,50";
+        QTest::newRow("nl negative") << "nl_NL"
+                                     << "-1234.50000"
+                                     << "-€1.234,50";
+        QTest::newRow("en: the shop's currency, not the locale's") << "en_US"
+                                                                   << "1234.50000"
+                                                                   << "€1,234.50";
+        QTest::newRow("de") << "de_DE"
+                            << "0.10000"
+                            << "€0,10";
         QTest::newRow("no price") << "nl_NL" << QString() << "";
     }
 
@@ -465,15 +543,15 @@ private Q_SLOTS:
         // The list's columns; the shopper is shown by name, the flag as Yes/No.
         QTableView grid;
         using kzo::db::Column;
-        kzo::db::DatasetModel model(data().qryOrders,
-                                    {{QStringLiteral("QOR Order"), QStringLiteral("order_id")},
-                                     {QStringLiteral("Ref"), QStringLiteral("customerref")},
-                                     {QStringLiteral("order_total"), QStringLiteral("order_total"), 80, false, Column::Money},
-                                     {QStringLiteral("Shopper"), QStringLiteral("user_id")},
-                                     {QStringLiteral("orderdate"), QStringLiteral("orderdate"), 120, false, Column::DateTime},
-                                     {QStringLiteral("company"), QStringLiteral("company")},
-                                     {QStringLiteral("XML Verstuurd"), QStringLiteral("xmlverstuurd"), 80, false,
-                                      Column::Check}});
+        kzo::db::DatasetModel model(
+            data().qryOrders,
+            {{QStringLiteral("QOR Order"), QStringLiteral("order_id")},
+             {QStringLiteral("Ref"), QStringLiteral("customerref")},
+             {QStringLiteral("order_total"), QStringLiteral("order_total"), 80, false, Column::Money},
+             {QStringLiteral("Shopper"), QStringLiteral("user_id")},
+             {QStringLiteral("orderdate"), QStringLiteral("orderdate"), 120, false, Column::DateTime},
+             {QStringLiteral("company"), QStringLiteral("company")},
+             {QStringLiteral("XML Verstuurd"), QStringLiteral("xmlverstuurd"), 80, false, Column::Check}});
         grid.setModel(&model);
         struct Names : QStyledItemDelegate
         {
@@ -511,11 +589,10 @@ private Q_SLOTS:
         QCOMPARE(order101[1].toObject().value("value").toDouble(), 1214.25);
         QCOMPARE(order101[2].toObject().value("value").toString(), QStringLiteral("Shopper Seven"));
         QCOMPARE(order101[3].toObject().value("type").toString(), QStringLiteral("datetime"));
-        QCOMPARE(QDateTime::fromString(order101[3].toObject().value("value").toString(), Qt::ISODate),
-                 [this] {
-                     data().qryOrders->locate(QStringLiteral("order_id"), 101);
-                     return data().qryOrders->asDateTime(QStringLiteral("orderdate"));
-                 }());
+        QCOMPARE(QDateTime::fromString(order101[3].toObject().value("value").toString(), Qt::ISODate), [this] {
+            data().qryOrders->locate(QStringLiteral("order_id"), 101);
+            return data().qryOrders->asDateTime(QStringLiteral("orderdate"));
+        }());
         QCOMPARE(order101[4].toObject().value("value").toString(), QStringLiteral("Receiver Company"));
         QCOMPARE(order101[5].toObject().value("value").toString(), QStringLiteral("Yes"));
         QCOMPARE(rows[1].toArray()[0].toObject().value("value").toInt(), 1150);
@@ -528,7 +605,8 @@ private Q_SLOTS:
     // parameters hide it; captions and looked-up names as the grid shows them).
     void orderListButtons()
     {
-        m_shop->run(QStringLiteral("INSERT INTO jos_vm_country (country_name, country_3_code) VALUES ('Belgie', 'BEL');"));
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_vm_country (country_name, country_3_code) VALUES ('Belgie', 'BEL');"));
         data().qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE id = 7"));
         data().qryUsers->isOpen() ? data().qryUsers->refresh() : data().qryUsers->open();
         QCOMPARE(data().dbParameters->asString(QStringLiteral("ToonCustomerRef")), QStringLiteral("N"));
@@ -544,7 +622,8 @@ private Q_SLOTS:
         frame.btnPalletNote->click();
         kzo::setReportPreviewHook({});
         QCOMPARE(shown.size(), 3);
-        QVERIFY(filecheck::pdfText(render(shown[1], QStringLiteral("button-delivery"))).contains(QLatin1String("Belgium")));
+        QVERIFY(
+            filecheck::pdfText(render(shown[1], QStringLiteral("button-delivery"))).contains(QLatin1String("Belgium")));
 
         const QString file = m_dir.filePath(QStringLiteral("list.xlsx"));
         kzo::setSaveFileHook([&](const QString &) { return file; });

@@ -147,9 +147,9 @@ private Q_SLOTS:
         QTest::newRow("typed") << QStringLiteral("typed") << false << typedBoth;
         QTest::newRow("typed, a read failed") << QStringLiteral("typed") << true << typedBoth;
         QTest::newRow("plus") << QStringLiteral("plus") << false << typedBoth;
-        QTest::newRow("nothing, a read failed") << QString() << true
-                                                << QStringList{QStringLiteral("A-1 1"), QStringLiteral("B-2 2"),
-                                                               QStringLiteral("D-4 2")};
+        QTest::newRow("nothing, a read failed")
+            << QString() << true
+            << QStringList{QStringLiteral("A-1 1"), QStringLiteral("B-2 2"), QStringLiteral("D-4 2")};
     }
     void addToCartAfterTheLossCartsEveryTypedQuantity()
     {

@@ -111,13 +111,15 @@ private Q_SLOTS:
 
     void confirmationMarksLinesAndHistory()
     {
-        QCOMPARE(value(*m_shop, "SELECT GROUP_CONCAT(order_status ORDER BY order_item_id SEPARATOR '') FROM "
-                                "jos_vm_order_item WHERE order_id = 6")
+        QCOMPARE(value(*m_shop,
+                       "SELECT GROUP_CONCAT(order_status ORDER BY order_item_id SEPARATOR '') FROM "
+                       "jos_vm_order_item WHERE order_id = 6")
                      .toString(),
                  QStringLiteral("CS"));
-        QCOMPARE(value(*m_shop, "SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 6 AND order_status_code = 'C'")
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            value(*m_shop, "SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 6 AND order_status_code = 'C'")
+                .toInt(),
+            1);
         QCOMPARE(value(*m_shop, "SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id <> 6").toInt(), 0);
     }
 
@@ -156,7 +158,8 @@ private Q_SLOTS:
             << "012021-02-03 04:05:06";
         QTest::newRow("sent again by another processor meanwhile")
             << "resend"
-            << "INSERT INTO jos_vm_orders (order_id, order_status, cdate, xmldate) VALUES (1, 'S', 0, '2021-02-03 04:05:06')"
+            << "INSERT INTO jos_vm_orders (order_id, order_status, cdate, xmldate) VALUES (1, 'S', 0, '2021-02-03 "
+               "04:05:06')"
             << "UPDATE jos_vm_orders SET xmlverstuurd = 1, xmldate = '2022-03-04 05:06:07'"
             << "SELECT CONCAT(order_status, xmlverstuurd, xmldate) FROM jos_vm_orders"
             << "S12022-03-04 05:06:07";

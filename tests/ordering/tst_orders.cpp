@@ -164,21 +164,21 @@ private Q_SLOTS:
         QTest::newRow("all regions, pending") << "pending" << 0 << "0" << false << "" << false << "";
         QTest::newRow("region 2") << "initial" << 2 << "0" << false << "" << false << "country_id=  2";
         QTest::newRow("region 2, filter") << "filter" << 2 << "0" << false << "" << false << "country_id =   2";
-        QTest::newRow("region 2, pending") << "pending" << 2 << "0" << false << "" << true
-                                           << "Country_id = '  2' and order_status = 'P'";
+        QTest::newRow("region 2, pending")
+            << "pending" << 2 << "0" << false << "" << true << "Country_id = '  2' and order_status = 'P'";
         QTest::newRow("region 123") << "initial" << 123 << "0" << false << "" << false << "country_id=123";
-        QTest::newRow("several regions, none further") << "initial" << -1 << "0" << false << "" << false
-                                                       << "country_id in (0)";
-        QTest::newRow("several regions, filter") << "filter" << -1 << "2,3" << false << "" << false
-                                                 << "country_id in (2,3)";
-        QTest::newRow("several regions, pending") << "pending" << -1 << "4, 5" << false << "" << false
-                                                  << "country_id in (4,5)";
-        QTest::newRow("only numbers of the region list") << "initial" << -1 << "3) or (1=1" << false << "" << false
-                                                         << "country_id in (0)";
+        QTest::newRow("several regions, none further")
+            << "initial" << -1 << "0" << false << "" << false << "country_id in (0)";
+        QTest::newRow("several regions, filter")
+            << "filter" << -1 << "2,3" << false << "" << false << "country_id in (2,3)";
+        QTest::newRow("several regions, pending")
+            << "pending" << -1 << "4, 5" << false << "" << false << "country_id in (4,5)";
+        QTest::newRow("only numbers of the region list")
+            << "initial" << -1 << "3) or (1=1" << false << "" << false << "country_id in (0)";
         QTest::newRow("limited shopper") << "initial" << 0 << "0" << true << "" << false
                                          << "jos_vm_orders.user_id =  123";
-        QTest::newRow("limited shopper, region 2") << "initial" << 2 << "0" << true << "" << false
-                                                   << "country_id=  2 and jos_vm_orders.user_id =  123";
+        QTest::newRow("limited shopper, region 2")
+            << "initial" << 2 << "0" << true << "" << false << "country_id=  2 and jos_vm_orders.user_id =  123";
         QTest::newRow("limited shopper, pending") << "pending" << 2 << "0" << true << "" << true
                                                   << "Country_id = '  2' and jos_vm_orders.user_id =  123 and "
                                                      "order_status = 'P'";
@@ -191,12 +191,13 @@ private Q_SLOTS:
                                                "deliveryinstr like '%O''Brien%'or personalmsg like '%O''Brien%'or "
                                                "jos_vm_orders.order_id like '%O''Brien%'or "
                                                "jos_vm_orders.sendercomment like '%O''Brien%')";
-        QTest::newRow("typed, region, pending, limited") << "filter" << 2 << "0" << true << "x" << true
-                                                         << "(customerref like '%x%'or customer_note like '%x%'or "
-                                                            "deliveryinstr like '%x%'or personalmsg like '%x%'or "
-                                                            "jos_vm_orders.order_id like '%x%'or "
-                                                            "jos_vm_orders.sendercomment like '%x%') and country_id = "
-                                                            "  2 and order_status = 'P' and jos_vm_orders.user_id =  123";
+        QTest::newRow("typed, region, pending, limited")
+            << "filter" << 2 << "0" << true << "x" << true
+            << "(customerref like '%x%'or customer_note like '%x%'or "
+               "deliveryinstr like '%x%'or personalmsg like '%x%'or "
+               "jos_vm_orders.order_id like '%x%'or "
+               "jos_vm_orders.sendercomment like '%x%') and country_id = "
+               "  2 and order_status = 'P' and jos_vm_orders.user_id =  123";
     }
     void conditionTexts()
     {
@@ -236,11 +237,11 @@ private Q_SLOTS:
         const QString e = QString::number(midnight + 86399);
         QTest::newRow("only from") << QDateTime(d, QTime(0, 0)) << QDateTime() << "cdate >= " + m;
         QTest::newRow("only until, typed") << QDateTime() << QDateTime(d, QTime(0, 0)) << "cdate <= " + e;
-        QTest::newRow("only until, by a button") << QDateTime() << QDateTime(d, QTime(23, 59, 59, 999)) << "cdate <= " + e;
+        QTest::newRow("only until, by a button")
+            << QDateTime() << QDateTime(d, QTime(23, 59, 59, 999)) << "cdate <= " + e;
         QTest::newRow("both") << QDateTime(d, QTime(0, 0)) << QDateTime(d, QTime(0, 0))
                               << "cdate between " + m + " and " + e;
-        QTest::newRow("a time of day in From") << QDateTime(d, QTime(15, 30)) << QDateTime()
-                                               << "cdate >= " + m;
+        QTest::newRow("a time of day in From") << QDateTime(d, QTime(15, 30)) << QDateTime() << "cdate >= " + m;
     }
     void dateConditions()
     {
@@ -265,26 +266,42 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("until");
         QTest::addColumn<Ids>("expected");
         const QDate none;
-        QTest::newRow("nothing") << 7 << 0 << "" << "" << none << none << Ids{107, 106, 105, 104, 103, 102, 101};
-        QTest::newRow("order texts ab") << 7 << 0 << "ab" << "" << none << none << Ids{105, 103, 102, 101};
-        QTest::newRow("order number") << 7 << 0 << "106" << "" << none << none << Ids{106};
-        QTest::newRow("a quote finds nothing") << 7 << 0 << "O'Brien" << "" << none << none << Ids{};
-        QTest::newRow("address name") << 7 << 0 << "" << "obrien" << none << none << Ids{101};
-        QTest::newRow("address with a quote") << 7 << 0 << "" << "O'Brien" << none << none << Ids{};
-        QTest::newRow("address zip, ship-to only") << 7 << 0 << "" << "9000" << none << none << Ids{102};
-        QTest::newRow("address line 2") << 7 << 0 << "" << "box" << none << none << Ids{104};
-        QTest::newRow("from a day on") << 7 << 0 << "" << "" << QDate(2026, 12, 5) << none << Ids{104, 103, 102};
-        QTest::newRow("until a day, that day included")
-            << 7 << 0 << "" << "" << none << QDate(2026, 12, 4) << Ids{107, 106, 105, 101};
-        QTest::newRow("from and until") << 7 << 0 << "" << "" << QDate(2026, 12, 5) << QDate(2026, 12, 11)
-                                        << Ids{103, 102};
-        QTest::newRow("one day") << 7 << 0 << "" << "" << QDate(2026, 12, 11) << QDate(2026, 12, 11) << Ids{103};
-        QTest::newRow("region 1") << 7 << 1 << "" << "" << none << none << Ids{106, 102, 101};
-        QTest::newRow("region 2 and text") << 7 << 2 << "ab" << "" << none << none << Ids{103};
-        QTest::newRow("several regions 2,3") << 10 << -1 << "" << "" << none << none << Ids{107, 105, 104, 103};
-        QTest::newRow("several regions, none further") << 7 << -1 << "" << "" << none << none << Ids{};
-        QTest::newRow("limited shopper") << 123 << 0 << "" << "" << none << none << Ids{107, 103, 102};
-        QTest::newRow("limited shopper, region 1, text") << 123 << 1 << "ab" << "" << none << none << Ids{102};
+        QTest::newRow("nothing") << 7 << 0 << ""
+                                 << "" << none << none << Ids{107, 106, 105, 104, 103, 102, 101};
+        QTest::newRow("order texts ab") << 7 << 0 << "ab"
+                                        << "" << none << none << Ids{105, 103, 102, 101};
+        QTest::newRow("order number") << 7 << 0 << "106"
+                                      << "" << none << none << Ids{106};
+        QTest::newRow("a quote finds nothing") << 7 << 0 << "O'Brien"
+                                               << "" << none << none << Ids{};
+        QTest::newRow("address name") << 7 << 0 << ""
+                                      << "obrien" << none << none << Ids{101};
+        QTest::newRow("address with a quote") << 7 << 0 << ""
+                                              << "O'Brien" << none << none << Ids{};
+        QTest::newRow("address zip, ship-to only") << 7 << 0 << ""
+                                                   << "9000" << none << none << Ids{102};
+        QTest::newRow("address line 2") << 7 << 0 << ""
+                                        << "box" << none << none << Ids{104};
+        QTest::newRow("from a day on") << 7 << 0 << ""
+                                       << "" << QDate(2026, 12, 5) << none << Ids{104, 103, 102};
+        QTest::newRow("until a day, that day included") << 7 << 0 << ""
+                                                        << "" << none << QDate(2026, 12, 4) << Ids{107, 106, 105, 101};
+        QTest::newRow("from and until") << 7 << 0 << ""
+                                        << "" << QDate(2026, 12, 5) << QDate(2026, 12, 11) << Ids{103, 102};
+        QTest::newRow("one day") << 7 << 0 << ""
+                                 << "" << QDate(2026, 12, 11) << QDate(2026, 12, 11) << Ids{103};
+        QTest::newRow("region 1") << 7 << 1 << ""
+                                  << "" << none << none << Ids{106, 102, 101};
+        QTest::newRow("region 2 and text") << 7 << 2 << "ab"
+                                           << "" << none << none << Ids{103};
+        QTest::newRow("several regions 2,3") << 10 << -1 << ""
+                                             << "" << none << none << Ids{107, 105, 104, 103};
+        QTest::newRow("several regions, none further") << 7 << -1 << ""
+                                                       << "" << none << none << Ids{};
+        QTest::newRow("limited shopper") << 123 << 0 << ""
+                                         << "" << none << none << Ids{107, 103, 102};
+        QTest::newRow("limited shopper, region 1, text") << 123 << 1 << "ab"
+                                                         << "" << none << none << Ids{102};
     }
     void filters()
     {
@@ -336,34 +353,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("until");
-        QTest::newRow("this week on a Saturday") << QDate(2026, 12, 12) << "btnThisWeek" << QDate(2026, 12, 5)
-                                                 << QDate(2026, 12, 11);
-        QTest::newRow("this week on a Sunday") << QDate(2026, 12, 13) << "btnThisWeek" << QDate(2026, 12, 5)
-                                               << QDate(2026, 12, 11);
-        QTest::newRow("this week on a Monday") << QDate(2026, 12, 14) << "btnThisWeek" << QDate(2026, 12, 12)
-                                               << QDate(2026, 12, 18);
-        QTest::newRow("this week on a Friday") << QDate(2026, 12, 18) << "btnThisWeek" << QDate(2026, 12, 12)
-                                               << QDate(2026, 12, 18);
-        QTest::newRow("last week on a Saturday") << QDate(2026, 12, 12) << "btnLastWeek" << QDate(2026, 11, 28)
-                                                 << QDate(2026, 12, 4);
-        QTest::newRow("last week on a Monday") << QDate(2026, 12, 14) << "btnLastWeek" << QDate(2026, 12, 5)
-                                               << QDate(2026, 12, 11);
-        QTest::newRow("this month on the 31st") << QDate(2026, 3, 31) << "btnThisMonth" << QDate(2026, 3, 1)
-                                                << QDate(2026, 3, 31);
-        QTest::newRow("this month in a leap February") << QDate(2028, 2, 10) << "btnThisMonth" << QDate(2028, 2, 1)
-                                                       << QDate(2028, 2, 29);
-        QTest::newRow("last month on the 31st") << QDate(2026, 3, 31) << "btnLastMonth" << QDate(2026, 2, 1)
-                                                << QDate(2026, 2, 28);
-        QTest::newRow("last month on the 30th") << QDate(2026, 3, 30) << "btnLastMonth" << QDate(2026, 2, 1)
-                                                << QDate(2026, 2, 28);
-        QTest::newRow("last month on the 1st") << QDate(2026, 3, 1) << "btnLastMonth" << QDate(2026, 2, 1)
-                                               << QDate(2026, 2, 28);
-        QTest::newRow("last month on the 31st of May") << QDate(2026, 5, 31) << "btnLastMonth" << QDate(2026, 4, 1)
-                                                       << QDate(2026, 4, 30);
-        QTest::newRow("last month in January") << QDate(2027, 1, 15) << "btnLastMonth" << QDate(2026, 12, 1)
-                                               << QDate(2026, 12, 31);
-        QTest::newRow("last month of a leap year") << QDate(2028, 3, 31) << "btnLastMonth" << QDate(2028, 2, 1)
-                                                   << QDate(2028, 2, 29);
+        QTest::newRow("this week on a Saturday")
+            << QDate(2026, 12, 12) << "btnThisWeek" << QDate(2026, 12, 5) << QDate(2026, 12, 11);
+        QTest::newRow("this week on a Sunday")
+            << QDate(2026, 12, 13) << "btnThisWeek" << QDate(2026, 12, 5) << QDate(2026, 12, 11);
+        QTest::newRow("this week on a Monday")
+            << QDate(2026, 12, 14) << "btnThisWeek" << QDate(2026, 12, 12) << QDate(2026, 12, 18);
+        QTest::newRow("this week on a Friday")
+            << QDate(2026, 12, 18) << "btnThisWeek" << QDate(2026, 12, 12) << QDate(2026, 12, 18);
+        QTest::newRow("last week on a Saturday")
+            << QDate(2026, 12, 12) << "btnLastWeek" << QDate(2026, 11, 28) << QDate(2026, 12, 4);
+        QTest::newRow("last week on a Monday")
+            << QDate(2026, 12, 14) << "btnLastWeek" << QDate(2026, 12, 5) << QDate(2026, 12, 11);
+        QTest::newRow("this month on the 31st")
+            << QDate(2026, 3, 31) << "btnThisMonth" << QDate(2026, 3, 1) << QDate(2026, 3, 31);
+        QTest::newRow("this month in a leap February")
+            << QDate(2028, 2, 10) << "btnThisMonth" << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+        QTest::newRow("last month on the 31st")
+            << QDate(2026, 3, 31) << "btnLastMonth" << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("last month on the 30th")
+            << QDate(2026, 3, 30) << "btnLastMonth" << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("last month on the 1st")
+            << QDate(2026, 3, 1) << "btnLastMonth" << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("last month on the 31st of May")
+            << QDate(2026, 5, 31) << "btnLastMonth" << QDate(2026, 4, 1) << QDate(2026, 4, 30);
+        QTest::newRow("last month in January")
+            << QDate(2027, 1, 15) << "btnLastMonth" << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last month of a leap year")
+            << QDate(2028, 3, 31) << "btnLastMonth" << QDate(2028, 2, 1) << QDate(2028, 2, 29);
     }
     void dateButtons()
     {
@@ -382,8 +399,7 @@ private Q_SLOTS:
         f.OrderDetailFilterChange();
         const qint64 first = QDateTime(from, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
         const qint64 last = QDateTime(until, QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
-        QCOMPARE(m_data->qryOrders->filterSQL(),
-                 QStringLiteral("cdate between %1 and %2").arg(first).arg(last));
+        QCOMPARE(m_data->qryOrders->filterSQL(), QStringLiteral("cdate between %1 and %2").arg(first).arg(last));
     }
 
     void thisWeekListsSaturdayToFriday()
@@ -579,7 +595,8 @@ private Q_SLOTS:
         const QFontMetrics cells = f.Orderview->fontMetrics();
         const QStringList captions = titles(f.ordersModel());
         for (int c = 0; c < captions.size(); ++c) {
-            QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(captions.at(c)) + 8, qPrintable(captions.at(c)));
+            QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(captions.at(c)) + 8,
+                     qPrintable(captions.at(c)));
             const QString value = shown(captions.at(c));
             QVERIFY2(h->sectionSize(c) >= cells.horizontalAdvance(value) + 6,
                      qPrintable(captions.at(c) + QLatin1String(": ") + value));
@@ -718,8 +735,9 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{"Sorry order not processed yet, please wait a few minutes and retry"});
         QCOMPARE(m_confirmations, 0);
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 101")), 0);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT order_status FROM jos_vm_orders WHERE order_id = 101")).toString(),
-                 QStringLiteral("P"));
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT order_status FROM jos_vm_orders WHERE order_id = 101")).toString(),
+            QStringLiteral("P"));
     }
 
     void shipFromTheScreen()
@@ -738,10 +756,10 @@ private Q_SLOTS:
         QCOMPARE(f.linesModel()->data(f.linesModel()->index(1, 5)).toString(), QStringLiteral("Shipped"));
         QVERIFY(f.btnShip->isHidden());
         QVERIFY(f.btnCancel->isHidden());
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT comments FROM jos_vm_order_history WHERE order_id = 107"))
-                     .toString(),
-                 QStringLiteral("Order shipped from external warehouse\rShipping Information :\rUPS 1Z\rExtra comment "
-                                ":\rside door"));
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT comments FROM jos_vm_order_history WHERE order_id = 107")).toString(),
+            QStringLiteral("Order shipped from external warehouse\rShipping Information :\rUPS 1Z\rExtra comment "
+                           ":\rside door"));
     }
 
     void shipCancelledInTheDialogWritesNothing()
@@ -775,8 +793,9 @@ private Q_SLOTS:
         focus(107);
         QVERIFY(!f.btnCancel->isHidden());
         // Another user cancels the order meanwhile (and returns its stock).
-        m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = 107;"
-                                   "UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 10;"));
+        m_shop->run(
+            QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = 107;"
+                           "UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 10;"));
         QTest::mouseClick(f.btnCancel, Qt::LeftButton);
         QCOMPARE(m_messages, QStringList{QString::fromLatin1(kNoLongerPending)});
         QCOMPARE(num(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 10")), 105);

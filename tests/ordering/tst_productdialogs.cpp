@@ -56,10 +56,7 @@ class TestProductDialogs : public QObject, public testshell::ShopFixture
     Q_OBJECT
 
     void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
-    void selectRegion(int region)
-    {
-        QVERIFY(m_data->dbParameters->locate(QStringLiteral("ID"), region));
-    }
+    void selectRegion(int region) { QVERIFY(m_data->dbParameters->locate(QStringLiteral("ID"), region)); }
 
 private Q_SLOTS:
     void init()
@@ -116,17 +113,25 @@ private Q_SLOTS:
 
         const QString shown = QStringLiteral("0100000000");
         const QString hidden = QStringLiteral("0100010000");
-        QTest::newRow("price and picture") << "10" << shown << "A-1" << "Alpha shirt" << "A soft shirt"
-                                           << QStringLiteral("Price per piece : \u20AC 12.50") << true << true;
-        QTest::newRow("prices hidden by option 6") << "10" << hidden << "A-1" << "Alpha shirt" << "A soft shirt"
-                                                   << QString() << true << true;
-        QTest::newRow("no price row, no picture in the row") << "11" << shown << "B-2" << "Beta cap" << ""
-                                                              << QString() << true << false;
-        QTest::newRow("price 0, no picture row") << "12" << shown << "C-3" << "Gamma mug" << "Mug" << QString()
-                                                 << false << false;
-        QTest::newRow("1234") << "13" << shown << "D-4" << "Delta bag" << "Bag"
-                              << QStringLiteral("Price per piece : \u20AC 1234.00") << false << false;
-        QTest::newRow("unknown product") << "99" << shown << "" << "" << "" << QString() << false << false;
+        QTest::newRow("price and picture")
+            << "10" << shown << "A-1"
+            << "Alpha shirt"
+            << "A soft shirt" << QStringLiteral("Price per piece : \u20AC 12.50") << true << true;
+        QTest::newRow("prices hidden by option 6") << "10" << hidden << "A-1"
+                                                   << "Alpha shirt"
+                                                   << "A soft shirt" << QString() << true << true;
+        QTest::newRow("no price row, no picture in the row") << "11" << shown << "B-2"
+                                                             << "Beta cap"
+                                                             << "" << QString() << true << false;
+        QTest::newRow("price 0, no picture row") << "12" << shown << "C-3"
+                                                 << "Gamma mug"
+                                                 << "Mug" << QString() << false << false;
+        QTest::newRow("1234") << "13" << shown << "D-4"
+                              << "Delta bag"
+                              << "Bag" << QStringLiteral("Price per piece : \u20AC 1234.00") << false << false;
+        QTest::newRow("unknown product") << "99" << shown << ""
+                                         << ""
+                                         << "" << QString() << false << false;
     }
     void detailShowsTheProduct()
     {
@@ -162,8 +167,8 @@ private Q_SLOTS:
         QTest::newRow("Colour and Size; a blank caption stays hidden")
             << 1 << "10" << QStringList{QStringLiteral("Colour=Red"), QStringLiteral("Size=XL")};
         QTest::newRow("another region's captions") << 2 << "13" << QStringList{QStringLiteral("Farbe=Blue")};
-        QTest::newRow("a captioned field without value") << 1 << "11"
-                                                        << QStringList{QStringLiteral("Colour="), QStringLiteral("Size=")};
+        QTest::newRow("a captioned field without value")
+            << 1 << "11" << QStringList{QStringLiteral("Colour="), QStringLiteral("Size=")};
     }
     void freeFieldsTakeTheRegionsCaptions()
     {
@@ -253,8 +258,7 @@ private Q_SLOTS:
         QTest::newRow("Stock Report") << "btnStockReport" << 2 << "Stocklist1";
         QTest::newRow("Product Ranking Report") << "btnRankingReport" << 3 << "Top10products1";
         QTest::newRow("Product-Order Detail Report") << "btnOrderDetailReport" << 4 << "ProductOrderdetail1";
-        QTest::newRow("product requests (hidden)") << "btnProductRequests" << 5
-                                                   << "NewProductSKURequestsandstatuses1";
+        QTest::newRow("product requests (hidden)") << "btnProductRequests" << 5 << "NewProductSKURequestsandstatuses1";
         QTest::newRow("Back (F5)") << "btnBack" << 0 << "";
         QTest::newRow("Escape") << "Escape" << 0 << "";
         QTest::newRow("F5") << "F5" << 0 << "";

@@ -10,10 +10,10 @@
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QAbstractButton>
 #include <QTest>
 
 using kzo::db::Connection;
@@ -127,8 +127,12 @@ private Q_SLOTS:
                 const QSize need = b->sizeHint();
                 const QRect inDialog(b->mapTo(d, QPoint(0, 0)), b->size());
                 if (b->width() < need.width() || b->height() < need.height() || !d->rect().contains(inDialog))
-                    cut << QStringLiteral("%1 %2x%3 needs %4x%5").arg(b->text()).arg(b->width()).arg(b->height())
-                               .arg(need.width()).arg(need.height());
+                    cut << QStringLiteral("%1 %2x%3 needs %4x%5")
+                               .arg(b->text())
+                               .arg(b->width())
+                               .arg(b->height())
+                               .arg(need.width())
+                               .arg(need.height());
             }
             static_cast<TdlgMoveToQuickList *>(d)->cxButton3->click();
             return d->result();
@@ -141,9 +145,10 @@ private Q_SLOTS:
     void refusedSaveKeepsTheDialogOpen()
     {
         // A shop whose list names are shorter than the editor allows.
-        m_shop->run(QStringLiteral("CREATE TRIGGER too_long BEFORE INSERT ON jos_kzo_quicklists FOR EACH ROW "
-                                   "SIGNAL SQLSTATE '22001' SET MESSAGE_TEXT = 'Data too long for column ''description'' "
-                                   "at row 1', MYSQL_ERRNO = 1406"));
+        m_shop->run(
+            QStringLiteral("CREATE TRIGGER too_long BEFORE INSERT ON jos_kzo_quicklists FOR EACH ROW "
+                           "SIGNAL SQLSTATE '22001' SET MESSAGE_TEXT = 'Data too long for column ''description'' "
+                           "at row 1', MYSQL_ERRNO = 1406"));
         bool stayedOpen = false;
         QString kept;
         setQuickListDialogRunHook([&](QDialog *d) {
@@ -190,10 +195,12 @@ private Q_SLOTS:
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
 
         // Stored as typed, blanks included, for Anna.
-        const QVariant id = scalar(QStringLiteral("SELECT id FROM jos_kzo_quicklists WHERE description = BINARY '  Party  ' AND user_id = 7"));
+        const QVariant id = scalar(
+            QStringLiteral("SELECT id FROM jos_kzo_quicklists WHERE description = BINARY '  Party  ' AND user_id = 7"));
         QVERIFY(id.isValid());
-        QCOMPARE(scalar(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(id.toInt())).toString(),
-                 permanent ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT permanent FROM jos_kzo_quicklists WHERE id = %1").arg(id.toInt())).toString(),
+            permanent ? QStringLiteral("Y") : QStringLiteral("N"));
         QTEST(column(QStringLiteral("SELECT CONCAT_WS(':', line, sku, IFNULL(description, ''), quantity) FROM "
                                     "jos_kzo_quicklists_items WHERE id = %1 ORDER BY line")
                          .arg(id.toInt())),
@@ -214,10 +221,11 @@ private Q_SLOTS:
                                    "AND sku = 'B-2'"));
         m_data->dbShoppingCart->refresh();
         QCOMPARE(runMoveDialog({QStringLiteral("Markers"), QStringLiteral("cxButton4"), true}), 6);
-        QCOMPARE(column(QStringLiteral("SELECT CONCAT_WS(':', i.line, i.sku, IFNULL(i.description, ''), i.quantity) FROM "
-                                       "jos_kzo_quicklists_items i JOIN jos_kzo_quicklists l ON l.id = i.id WHERE "
-                                       "l.description = 'Markers' ORDER BY i.line")),
-                 (QStringList{"1:A-1:Alpha:2", "2:B-2:Beta 50%1 off %5:5", "3:C-3::1"}));
+        QCOMPARE(
+            column(QStringLiteral("SELECT CONCAT_WS(':', i.line, i.sku, IFNULL(i.description, ''), i.quantity) FROM "
+                                  "jos_kzo_quicklists_items i JOIN jos_kzo_quicklists l ON l.id = i.id WHERE "
+                                  "l.description = 'Markers' ORDER BY i.line")),
+            (QStringList{"1:A-1:Alpha:2", "2:B-2:Beta 50%1 off %5:5", "3:C-3::1"}));
     }
 
     void descriptionRules_data()
@@ -248,7 +256,8 @@ private Q_SLOTS:
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
             QCOMPARE(result, 6);
             QCOMPARE(count(QStringLiteral("jos_kzo_quicklists")), before + 1);
-            QCOMPARE(scalar(QStringLiteral("SELECT description FROM jos_kzo_quicklists ORDER BY id DESC LIMIT 1")).toString(),
+            QCOMPARE(scalar(QStringLiteral("SELECT description FROM jos_kzo_quicklists ORDER BY id DESC LIMIT 1"))
+                         .toString(),
                      typed);
         } else {
             QCOMPARE(m_messages, QStringList{message});
@@ -263,8 +272,8 @@ private Q_SLOTS:
         // Another copy of the program stored the name after the lists were read.
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description) VALUES (7, 'Party')"));
         const int lists = m_data->dbQuickLists->recordCount();
-        QVERIFY_THROWS_EXCEPTION(DbError, saveCartToQuickList(*m_data, QStringLiteral("Party"), true,
-                                                              QuickListSave::WithQuantities));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, saveCartToQuickList(*m_data, QStringLiteral("Party"), true, QuickListSave::WithQuantities));
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE description = 'Party'")), qint64(1));
         QCOMPARE(m_data->dbQuickLists->recordCount(), lists + 1); // read again
         try {
@@ -301,9 +310,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("button");
 
-        QTest::newRow("second item of a save") << "jos_kzo_quicklists_items" << "INSERT" << "NEW.line = 2" << "cxButton4";
-        QTest::newRow("second item of a move") << "jos_kzo_quicklists_items" << "INSERT" << "NEW.line = 2" << "cxButton1";
-        QTest::newRow("emptying the cart of a move") << "jos_kzo_shoppingcart" << "DELETE" << "OLD.sku = 'B-2'"
+        QTest::newRow("second item of a save") << "jos_kzo_quicklists_items"
+                                               << "INSERT"
+                                               << "NEW.line = 2"
+                                               << "cxButton4";
+        QTest::newRow("second item of a move") << "jos_kzo_quicklists_items"
+                                               << "INSERT"
+                                               << "NEW.line = 2"
+                                               << "cxButton1";
+        QTest::newRow("emptying the cart of a move") << "jos_kzo_shoppingcart"
+                                                     << "DELETE"
+                                                     << "OLD.sku = 'B-2'"
                                                      << "cxButton1";
     }
     void aFailureInTheMiddleLeavesNothing()
@@ -338,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(loadQuickList(*m_data, 1, 1), QuickListChoice::Loaded);
         QCOMPARE(m_data->dbQuickLists->asString(QStringLiteral("description")), QStringLiteral("Weekly"));
         QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT CONCAT(sku, '=', quantity) FROM userselection "
-                                                               "WHERE quantity <> 0 ORDER BY sku"));
+                                                                "WHERE quantity <> 0 ORDER BY sku"));
         QStringList typed;
         while (q.next())
             typed << q.value(0).toString();
@@ -354,8 +371,9 @@ private Q_SLOTS:
             shown << cards->valueAt(r, cards->fieldIndex(QStringLiteral("product_sku"))).toString() + QLatin1Char('=')
                     + cards->valueAt(r, cards->fieldIndex(QStringLiteral("quantity"))).toString();
         QCOMPARE(shown, (QStringList{"A-1=4", "C-3=9"}));
-        QVERIFY(cards->sqlText().contains(QStringLiteral("country_id =   1 and exists (select 1 from "
-                                                         "jos_kzo_quicklists_items where jos_kzo_quicklists_items.id =    1")));
+        QVERIFY(cards->sqlText().contains(
+            QStringLiteral("country_id =   1 and exists (select 1 from "
+                           "jos_kzo_quicklists_items where jos_kzo_quicklists_items.id =    1")));
     }
 
     void loadingChoices_data()
@@ -411,12 +429,13 @@ private Q_SLOTS:
             if (!commit)
                 throw DbError(QStringLiteral("merge failed"));
             tx.commit();
-        } catch (const DbError &) {
-        }
+        } catch (const DbError &) { }
         refreshQuickLists(*m_data);
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE id = %1").arg(listId)), deleted ? 0 : 1);
-        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId)), deleted ? 0 : itemsBefore);
-        QCOMPARE(scalar(QStringLiteral("SELECT quantity FROM jos_kzo_shoppingcart WHERE user_id = 7 AND sku = 'A-1'")).toInt(),
+        QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId)),
+                 deleted ? 0 : itemsBefore);
+        QCOMPARE(scalar(QStringLiteral("SELECT quantity FROM jos_kzo_shoppingcart WHERE user_id = 7 AND sku = 'A-1'"))
+                     .toInt(),
                  commit ? 3 : 2);
         QCOMPARE(m_data->dbQuickLists->locate(QStringLiteral("id"), listId), !deleted);
     }
@@ -488,8 +507,9 @@ private Q_SLOTS:
         QVERIFY(m_data->dbQuickListItems->locate(QStringLiteral("line"), 2));
         frame.btnDeleteLines->click();
         if (asked)
-            QCOMPARE(m_questions, (QList<QPair<QString, bool>>{
-                                      {QStringLiteral("Are you sure you want to delete C-3 from this Quicklist ?"), true}}));
+            QCOMPARE(m_questions,
+                     (QList<QPair<QString, bool>>{
+                         {QStringLiteral("Are you sure you want to delete C-3 from this Quicklist ?"), true}}));
         else
             QVERIFY(m_questions.isEmpty());
         QCOMPARE(column(QStringLiteral("SELECT sku FROM jos_kzo_quicklists_items WHERE id = 1 ORDER BY line")),
@@ -548,15 +568,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         // The new name is not tested: another list's name is stored as well.
-        QTest::newRow("new name") << "Monthly" << "Save" << "Monthly" << QString();
-        QTest::newRow("cancel keeps the name") << "Monthly" << "Cancel" << "Weekly" << QString();
-        QTest::newRow("its own name") << "Weekly" << "Save" << "Weekly" << QString();
-        QTest::newRow("another list's name") << "Once" << "Save" << "Once" << QString();
-        QTest::newRow("another list's name with blanks") << " Once  " << "Save" << " Once  " << QString();
-        QTest::newRow("other letter case") << "once" << "Save" << "once" << QString();
-        QTest::newRow("another user's name") << "Mine" << "Save" << "Mine" << QString();
-        QTest::newRow("empty") << "" << "Save" << "" << QString();
-        QTest::newRow("a quote") << "Anna's" << "Save" << "Anna's" << QString();
+        QTest::newRow("new name") << "Monthly"
+                                  << "Save"
+                                  << "Monthly" << QString();
+        QTest::newRow("cancel keeps the name") << "Monthly"
+                                               << "Cancel"
+                                               << "Weekly" << QString();
+        QTest::newRow("its own name") << "Weekly"
+                                      << "Save"
+                                      << "Weekly" << QString();
+        QTest::newRow("another list's name") << "Once"
+                                             << "Save"
+                                             << "Once" << QString();
+        QTest::newRow("another list's name with blanks") << " Once  "
+                                                         << "Save"
+                                                         << " Once  " << QString();
+        QTest::newRow("other letter case") << "once"
+                                           << "Save"
+                                           << "once" << QString();
+        QTest::newRow("another user's name") << "Mine"
+                                             << "Save"
+                                             << "Mine" << QString();
+        QTest::newRow("empty") << ""
+                               << "Save"
+                               << "" << QString();
+        QTest::newRow("a quote") << "Anna's"
+                                 << "Save"
+                                 << "Anna's" << QString();
     }
     void renaming()
     {

@@ -10,13 +10,13 @@
 #include "common/testdb.h"
 #include "db/datasetmodel.h"
 #include "db/statements.h"
-#include "ordering/cart.h"
 #include "ordering/cardview.h"
+#include "ordering/cart.h"
 #include "ordering/shoppingcart.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
-#include "shell/mainform.h"
 #include "shell/maindata.h"
+#include "shell/mainform.h"
 #include "shell/settingssandbox.h"
 
 #include <QLabel>
@@ -66,8 +66,7 @@ struct Sent
     qint64 statements = 0;
 };
 
-template<typename F>
-Sent counted(kzo::db::Connection &c, F &&action)
+template <typename F> Sent counted(kzo::db::Connection &c, F &&action)
 {
     const qint64 e = c.exchanges(), s = c.statementsSent();
     action();
@@ -77,8 +76,9 @@ Sent counted(kzo::db::Connection &c, F &&action)
 // Every column of Anna's cart lines, by SKU.
 QStringList cartRows(kzo::db::Connection &c)
 {
-    QSqlQuery q = c.exec(QStringLiteral("SELECT CONCAT_WS('|', user_id, sku, description, quantity, item_price, "
-                                        "line_price) FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku, quantity"));
+    QSqlQuery q =
+        c.exec(QStringLiteral("SELECT CONCAT_WS('|', user_id, sku, description, quantity, item_price, "
+                              "line_price) FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku, quantity"));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
@@ -169,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(shop::selectionTotal(d), qint64(0));
 
         // The log-in: one statement, the password digest computed here.
-        sent = counted(c, [&] { QCOMPARE(checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")), LoginResult::Accepted); });
+        sent = counted(
+            c, [&] { QCOMPARE(checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")), LoginResult::Accepted); });
         QCOMPARE(sent.exchanges, qint64(1));
 
         // The account: parameters, regions and quick lists in one exchange.
@@ -198,8 +199,7 @@ private Q_SLOTS:
         QCOMPARE(f.CategoryList->topLevelItemCount(), 1 + std::min(categories, products));
         QCOMPARE(f.CategoryList->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(), products);
         QCOMPARE(f.CategoryList->topLevelItem(1)->text(0), QStringLiteral("Category 1"));
-        QCOMPARE(f.CategoryList->topLevelItem(1)->data(1, Qt::DisplayRole).toInt(),
-                 products / categories);
+        QCOMPARE(f.CategoryList->topLevelItem(1)->data(1, Qt::DisplayRole).toInt(), products / categories);
 
         // "Hide items without stock": the counts and the cards in one exchange.
         sent = counted(c, [&] { f.btnSwitchOutOfStockViewClick(); });
@@ -258,7 +258,8 @@ private Q_SLOTS:
         ShopScreen s(shop.name());
         kzo::db::Connection &c = *s.d.MyConnection;
         for (int i : std::as_const(typed))
-            c.execute(QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(i % 4 + 1).arg(sku(i)));
+            c.execute(
+                QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(i % 4 + 1).arg(sku(i)));
         QStringList sentSql;
         c.setStatementObserver([&](const QString &sql) { sentSql << sql; });
         const Sent sent = counted(c, [&] { s.screen->btnAddtoCartClick(); });
@@ -277,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(s.screen->cartModel()->rowCount(), rows.size());
         QCOMPARE(int(s.d.dbShoppingCart->recordCount()), rows.size());
         const QString total = shop.scalar(QStringLiteral("SELECT SUM(line_price) FROM jos_kzo_shoppingcart "
-                                                         "WHERE user_id = 7")).toString();
+                                                         "WHERE user_id = 7"))
+                                  .toString();
         QCOMPARE(s.d.qryCartValue->value(QStringLiteral("Totaal")).toString(), total);
         QCOMPARE(s.screen->lblSelectedQuantity->text(), QStringLiteral("0"));
         QCOMPARE(shop::selectionTotal(s.d), qint64(0));
@@ -340,7 +342,10 @@ private Q_SLOTS:
             expected << QStringLiteral("%1:2:2.5:5").arg(sku(i));
         expected << QStringLiteral("%1:%2:2.5:%3").arg(sku(40)).arg(4 * rounds).arg(10 * rounds);
         QCOMPARE(lines, expected);
-        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7")))).toInt(), 1);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)")
+                                 .arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7"))))
+                     .toInt(),
+                 1);
     }
 
     // A new line refused half-way through "Add to cart" (after the stored
@@ -363,7 +368,10 @@ private Q_SLOTS:
         QCOMPARE(cartRows(shop.conn()), before);
         QCOMPARE(shop::selectionTotal(s.d), qint64(9));
         QVERIFY(!c.inTransaction());
-        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)").arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7")))).toInt(), 1);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT IS_FREE_LOCK(%1)")
+                                 .arg(kzo::db::lockName(QStringLiteral("cart"), QStringLiteral("7"))))
+                     .toInt(),
+                 1);
         QCOMPARE(int(s.d.dbShoppingCart->recordCount()), 1);
     }
 

@@ -232,10 +232,12 @@ private Q_SLOTS:
         QCOMPARE(lines(), linesBefore);
 
         // One history row.
-        QCOMPARE(history(), historyBefore + QStringList{QStringLiteral("%1:%2:2:2026-12-12 10.11.12:%3")
-                                                            .arg(order)
-                                                            .arg(ship ? QStringLiteral("S") : QStringLiteral("X"),
-                                                                 ship ? kShipComment : kCancelComment)});
+        QCOMPARE(history(),
+                 historyBefore
+                     + QStringList{QStringLiteral("%1:%2:2:2026-12-12 10.11.12:%3")
+                                       .arg(order)
+                                       .arg(ship ? QStringLiteral("S") : QStringLiteral("X"),
+                                            ship ? kShipComment : kCancelComment)});
 
         // Done once: a second time writes nothing.
         const QStringList stockAfter = stock();
@@ -289,10 +291,10 @@ private Q_SLOTS:
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 104"))
                      .toInt(),
                  initialStock(104) + 1 + 5);
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1")
-                                    .arg(kOther))
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1").arg(kOther))
+                .toInt(),
+            1);
     }
 
     // ---- The shipping confirmation
@@ -311,7 +313,8 @@ private Q_SLOTS:
             << emoji << "" << false << (testdb::shopLike() ? "Shipping information" : "");
         QTest::newRow("a 4-byte character in the extra comment")
             << "UPS 1Z" << emoji << false << (testdb::shopLike() ? "Extra comments" : "");
-        QTest::newRow("refused by the server") << "UPS 1Z" << "door" << true << "Shipping information";
+        QTest::newRow("refused by the server") << "UPS 1Z"
+                                               << "door" << true << "Shipping information";
     }
     void aRefusedShipmentKeepsTheDialogOpen()
     {
@@ -362,16 +365,17 @@ private Q_SLOTS:
         QVERIFY(stayedOpen);
         QCOMPARE(kept, shipping + QLatin1Char('|') + comment);
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().startsWith(QLatin1Char('"') + field + QLatin1Char('"')),
+                 qPrintable(m_messages.first()));
         QVERIFY2(!m_messages.first().contains(QLatin1String("'comments'"))
                      && !m_messages.first().contains(QLatin1String("jos_")),
                  qPrintable(m_messages.first()));
         // Nothing was written, and the order can still be shipped.
         QCOMPARE(orders(), ordersBefore());
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1")
-                            .arg(kThirtyLines))
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1").arg(kThirtyLines))
+                .toInt(),
+            1);
         QVERIFY(!screen.btnShip->isHidden());
     }
 
@@ -387,8 +391,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("most"); // exchanges: the state read first (ship), then one with begin and commit
         QTest::newRow("ship") << "ship" << false << kOneLine << kThirtyLines << Outcome::Done << 2;
         QTest::newRow("cancel") << "cancel" << false << kOneLine << kThirtyLines << Outcome::Done << 1;
-        QTest::newRow("ship, not taken over yet") << "ship" << false << kNotHandedOver + 10 << kNotHandedOver
-                                                  << Outcome::NotHandedOver << 2;
+        QTest::newRow("ship, not taken over yet")
+            << "ship" << false << kNotHandedOver + 10 << kNotHandedOver << Outcome::NotHandedOver << 2;
         QTest::newRow("ship twice") << "ship" << true << kOneLine << kThirtyLines << Outcome::NotPending << 2;
         QTest::newRow("cancel twice") << "cancel" << true << kOneLine << kThirtyLines << Outcome::NotPending << 1;
     }

@@ -7,24 +7,24 @@
 #include "common/shopfixture.h"
 #include "db/datasetmodel.h"
 #include "ordering/cardview.h"
-#include "ordering/productdialogs.h"
-#include "ordering/quicklists.h"
 #include "ordering/cart.h"
 #include "ordering/insufficientstock.h"
+#include "ordering/productdialogs.h"
+#include "ordering/quicklists.h"
 #include "ordering/shoppingcart.h"
-#include "shell/dialogs.h"
-#include "shell/mainform.h"
-#include "shell/maindata.h"
-#include "shell/settingssandbox.h"
 #include "platform/themedwidgets.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
+#include "shell/settingssandbox.h"
 
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,18 +99,21 @@ class TestShoppingCart : public QObject, public testshell::ShopFixture
     // "sku:quantity:item_price:line_price" of Anna's cart, by SKU.
     QStringList cart()
     {
-        return column(m_shop->conn(), QStringLiteral("SELECT CONCAT_WS(':', sku, quantity, item_price + 0e0, line_price + 0e0) "
-                                                     "FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku"));
+        return column(m_shop->conn(),
+                      QStringLiteral("SELECT CONCAT_WS(':', sku, quantity, item_price + 0e0, line_price + 0e0) "
+                                     "FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku"));
     }
     // "sku:quantity" of the typed quantities above 0 (the connection's own table).
     QStringList selection(TMainData &d)
     {
-        return column(*d.MyConnection, QStringLiteral("SELECT CONCAT(sku, ':', quantity) FROM userselection "
-                                                      "WHERE quantity <> 0 ORDER BY sku"));
+        return column(*d.MyConnection,
+                      QStringLiteral("SELECT CONCAT(sku, ':', quantity) FROM userselection "
+                                     "WHERE quantity <> 0 ORDER BY sku"));
     }
     void type(TMainData &d, const QString &sku, int quantity)
     {
-        d.MyConnection->execute(QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(quantity).arg(sku));
+        d.MyConnection->execute(
+            QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(quantity).arg(sku));
     }
     QStringList cardSkus(TMainData &d)
     {
@@ -226,8 +229,9 @@ private Q_SLOTS:
         const kzo::db::Connection &c = *m_data->MyConnection;
         QCOMPARE(shop::cardFilter(c, QString(), 0, false), QString());
         QCOMPARE(shop::cardFilter(c, QString(), 0, true), QStringLiteral("(product_in_stock > 0)"));
-        QCOMPARE(shop::cardFilter(c, QStringLiteral("a'b"), 0, true),
-                 QStringLiteral("(product_sku like '%a''b%' or product_name like '%a''b%') and (product_in_stock > 0)"));
+        QCOMPARE(
+            shop::cardFilter(c, QStringLiteral("a'b"), 0, true),
+            QStringLiteral("(product_sku like '%a''b%' or product_name like '%a''b%') and (product_in_stock > 0)"));
         QCOMPARE(shop::cardFilter(c, QString(), 12, false),
                  QStringLiteral("(jos_vm_product.product_id in (select product_id from jos_vm_product_category_xref "
                                 "where category_id =   12))"));
@@ -252,11 +256,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("region");
         QTest::addColumn<bool>("inStockOnly");
         QTest::addColumn<QList<CategoryNode>>("nodes");
-        QTest::newRow("all products")
-            << 1 << false
-            << QList<CategoryNode>{{"Show All products", 9, 0}, {"Sale", 3, 2}, {"Fruit", 5, 1}, {"Odd", 1, 3}};
-        QTest::newRow("in stock only")
-            << 1 << true << QList<CategoryNode>{{"Show All products", 6, 0}, {"Sale", 2, 2}, {"Fruit", 4, 1}};
+        QTest::newRow("all products") << 1 << false
+                                      << QList<CategoryNode>{{"Show All products", 9, 0},
+                                                             {"Sale", 3, 2},
+                                                             {"Fruit", 5, 1},
+                                                             {"Odd", 1, 3}};
+        QTest::newRow("in stock only") << 1 << true
+                                       << QList<CategoryNode>{
+                                              {"Show All products", 6, 0}, {"Sale", 2, 2}, {"Fruit", 4, 1}};
         QTest::newRow("no counted category") << 3 << false << QList<CategoryNode>{{"Show All products", 0, 0}};
     }
     void categoryNodes()
@@ -328,11 +335,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("stored");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("within stock") << "A-1" << "4" << 4 << QStringList{};
-        QTest::newRow("above stock") << "B-2" << "5" << 3 << QStringList{shop::QuantityOverStock};
-        QTest::newRow("below zero") << "A-1" << "-2" << 0 << QStringList{shop::QuantityNegative};
-        QTest::newRow("emptied") << "A-1" << "" << 0 << QStringList{};
-        QTest::newRow("negative stock") << "D-4" << "1" << 0 << QStringList{shop::QuantityOverStock};
+        QTest::newRow("within stock") << "A-1"
+                                      << "4" << 4 << QStringList{};
+        QTest::newRow("above stock") << "B-2"
+                                     << "5" << 3 << QStringList{shop::QuantityOverStock};
+        QTest::newRow("below zero") << "A-1"
+                                    << "-2" << 0 << QStringList{shop::QuantityNegative};
+        QTest::newRow("emptied") << "A-1"
+                                 << "" << 0 << QStringList{};
+        QTest::newRow("negative stock") << "D-4"
+                                        << "1" << 0 << QStringList{shop::QuantityOverStock};
     }
     void typingOnACard()
     {
@@ -353,12 +365,14 @@ private Q_SLOTS:
         QVERIFY(e->isModified() || typed.isEmpty());
         f->SelectionView->setCurrentRow(row == 0 ? 1 : 0); // leaving the card validates
         QTEST(m_messages, "messages");
-        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT quantity FROM userselection WHERE sku = '%1'").arg(sku));
+        QSqlQuery q =
+            m_data->MyConnection->exec(QStringLiteral("SELECT quantity FROM userselection WHERE sku = '%1'").arg(sku));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), stored);
         QCOMPARE(f->cardModel()->quantity(row), qint64(stored));
         QCOMPARE(f->lblSelectedQuantity->text(), QString::number(sku == QLatin1String("A-1") ? stored : stored + 1));
-        QVERIFY(f->cardModel()->data(f->cardModel()->index(row), Qt::AccessibleTextRole)
+        QVERIFY(f->cardModel()
+                    ->data(f->cardModel()->index(row), Qt::AccessibleTextRole)
                     .toString()
                     .endsWith(QStringLiteral("Quantity %1").arg(stored)));
     }
@@ -373,19 +387,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("cartAfter");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("Tab") << "tab" << "4" << QStringList{} << QStringList{};
-        QTest::newRow("Tab, above stock") << "tab" << "9" << QStringList{} << QStringList{shop::QuantityOverStock};
-        QTest::newRow("a click on the cart") << "cart" << "4" << QStringList{} << QStringList{};
-        QTest::newRow("one click on Add to Cart") << "add" << "4" << QStringList{"A-1:4:1:4"} << QStringList{};
+        QTest::newRow("Tab") << "tab"
+                             << "4" << QStringList{} << QStringList{};
+        QTest::newRow("Tab, above stock") << "tab"
+                                          << "9" << QStringList{} << QStringList{shop::QuantityOverStock};
+        QTest::newRow("a click on the cart") << "cart"
+                                             << "4" << QStringList{} << QStringList{};
+        QTest::newRow("one click on Add to Cart") << "add"
+                                                  << "4" << QStringList{"A-1:4:1:4"} << QStringList{};
         QTest::newRow("one click on Add to Cart, above stock")
-            << "add" << "9" << QStringList{"A-1:5:1:5"} << QStringList{shop::QuantityOverStock};
+            << "add"
+            << "9" << QStringList{"A-1:5:1:5"} << QStringList{shop::QuantityOverStock};
     }
     void typedQuantityLeftByTabOrClick()
     {
         QFETCH(QString, leave);
         QFETCH(QString, typed);
         setMessageDialogHook([this](const QString &text) {
-            m_messages << (QGuiApplication::mouseButtons() == Qt::NoButton ? text : text + QStringLiteral(" (button held)"));
+            m_messages << (QGuiApplication::mouseButtons() == Qt::NoButton ? text
+                                                                           : text + QStringLiteral(" (button held)"));
         });
         auto f = openShop();
         f->activateWindow();
@@ -500,8 +520,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("cartAfter");
         QTest::addColumn<QStringList>("selectionAfter");
         QTest::addColumn<QStringList>("cardsAfter");
-        QTest::newRow("delete short lines") << int(stockcheck::DeleteShort) << QStringList{"A-1:5:1:5"}
-                                            << QStringList{} << kAllCards;
+        QTest::newRow("delete short lines")
+            << int(stockcheck::DeleteShort) << QStringList{"A-1:5:1:5"} << QStringList{} << kAllCards;
         QTest::newRow("lower to the stock")
             << int(stockcheck::LowerToAvailable) << QStringList{"A-1:5:1:5", "B-2:3:2:6"} << QStringList{} << kAllCards;
         QTest::newRow("cancel") << int(stockcheck::Cancel) << QStringList{"A-1:3:1:3"}
@@ -633,7 +653,8 @@ private Q_SLOTS:
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE id = %1").arg(list)).toInt(),
                  kept ? 1 : 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists_items WHERE id = %1").arg(list)).toInt() > 0,
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists_items WHERE id = %1").arg(list)).toInt()
+                     > 0,
                  kept);
         QCOMPARE(cart().contains(QStringLiteral("A-1:2:1:2")), carted);
         QCOMPARE(selection(*m_data), QStringList{});
@@ -692,10 +713,10 @@ private Q_SLOTS:
         QTest::newRow("enough stock") << "(7, 'A-1', 'Alpha', 5, 1, 5)" << 0 << 1 << QStringList{"A-1:5:1:5"};
         QTest::newRow("short, lowered") << "(7, 'B-2', 'Beta', 10, 2, 20)" << int(stockcheck::LowerToAvailable) << 1
                                         << QStringList{"B-2:3:2:6"};
-        QTest::newRow("short, cancelled") << "(7, 'B-2', 'Beta', 10, 2, 20)" << int(stockcheck::Cancel) << 0
-                                          << QStringList{"B-2:10:2:20"};
-        QTest::newRow("every line deleted") << "(7, 'C-3', 'Gamma', 1, 3, 3)" << int(stockcheck::DeleteShort) << 0
-                                            << QStringList{};
+        QTest::newRow("short, cancelled")
+            << "(7, 'B-2', 'Beta', 10, 2, 20)" << int(stockcheck::Cancel) << 0 << QStringList{"B-2:10:2:20"};
+        QTest::newRow("every line deleted")
+            << "(7, 'C-3', 'Gamma', 1, 3, 3)" << int(stockcheck::DeleteShort) << 0 << QStringList{};
     }
     void next()
     {
@@ -835,7 +856,8 @@ private Q_SLOTS:
         f->btnDeleteItem->click();
         QCOMPARE(m_questions.size(), asked ? 1 : 0);
         if (asked)
-            QCOMPARE(m_questions.first(), QStringLiteral("Are you sure you want to delete A-1 from your Shoppingcart ?"));
+            QCOMPARE(m_questions.first(),
+                     QStringLiteral("Are you sure you want to delete A-1 from your Shoppingcart ?"));
         QCOMPARE(cart().size(), asked ? 2 : 1);
         m_answer = true;
         f->btnClearCart->click();
@@ -1058,11 +1080,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("cards");
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("as saved") << "" << QStringList{"A-1", "D-4", "E-5"}
-                                  << QStringList{"A-1:2", "D-4:1", "E-5:3"} << QStringList{};
-        QTest::newRow("a SKU listed twice") << "(1, 4, 'E-5', 'Epsilon', 4), (1, 5, 'A-1', 'Alpha', 1)"
-                                            << QStringList{"A-1", "D-4", "E-5"}
-                                            << QStringList{"A-1:1", "D-4:1", "E-5:4"} << QStringList{};
+        QTest::newRow("as saved") << "" << QStringList{"A-1", "D-4", "E-5"} << QStringList{"A-1:2", "D-4:1", "E-5:3"}
+                                  << QStringList{};
+        QTest::newRow("a SKU listed twice")
+            << "(1, 4, 'E-5', 'Epsilon', 4), (1, 5, 'A-1', 'Alpha', 1)" << QStringList{"A-1", "D-4", "E-5"}
+            << QStringList{"A-1:1", "D-4:1", "E-5:4"} << QStringList{};
         QTest::newRow("items without a card")
             << "(1, 4, 'U-0', 'Upsilon', 1), (1, 5, 'Z-9', 'Gone', 2), (1, 6, 'U-0', 'Upsilon', 1)"
             << QStringList{"A-1", "D-4", "E-5"} << QStringList{"A-1:2", "D-4:1", "E-5:3"}
@@ -1074,7 +1096,8 @@ private Q_SLOTS:
         QFETCH(QStringList, typed);
         if (!moreItems.isEmpty())
             m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) "
-                                       "VALUES ") + moreItems);
+                                       "VALUES ")
+                        + moreItems);
         auto f = openShop();
         f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
         QTEST(cardSkus(*m_data), "cards");
@@ -1161,7 +1184,8 @@ private Q_SLOTS:
         // A later search keeps the stock condition after the search condition.
         f->SearchEdit->setText(QStringLiteral("a"));
         f->TimerSlowSearchTimer();
-        QCOMPARE(m_data->dbCartSelection->filterSQL().endsWith(QStringLiteral(" and (product_in_stock > 0)")), stockOnly);
+        QCOMPARE(m_data->dbCartSelection->filterSQL().endsWith(QStringLiteral(" and (product_in_stock > 0)")),
+                 stockOnly);
     }
 
     void compactLayout_data()

@@ -16,9 +16,9 @@
 #include <QTableView>
 #include <QTest>
 
+using kzo::db::Connection;
 using stockcheck::Request;
 using stockcheck::Shortage;
-using kzo::db::Connection;
 
 Q_DECLARE_METATYPE(QList<Request>)
 Q_DECLARE_METATYPE(QList<Shortage>)
@@ -61,18 +61,18 @@ class TestStockCheck : public QObject, public testshell::ShopFixture
     QStringList cart()
     {
         QStringList out;
-        QSqlQuery q = m_shop->conn().exec(
-            QStringLiteral("SELECT sku, quantity, line_price FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku"));
+        QSqlQuery q = m_shop->conn().exec(QStringLiteral(
+            "SELECT sku, quantity, line_price FROM jos_kzo_shoppingcart WHERE user_id = 7 ORDER BY sku"));
         while (q.next())
-            out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(q.value(2).toDouble());
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(q.value(0).toString())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toDouble());
         return out;
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        setUpShop(QStringLiteral("sc"), QString::fromLatin1(kFixture));
-    }
+    void init() { setUpShop(QStringLiteral("sc"), QString::fromLatin1(kFixture)); }
     void cleanup()
     {
         setInsufficientStockHook({});
@@ -137,8 +137,9 @@ private Q_SLOTS:
         for (const Request &r : lines)
             got << QStringLiteral("%1 %2/%3").arg(r.sku).arg(r.quantity).arg(r.available);
         // F-6 unpublished, G-7 inactive and H-8 of another region have no stock here.
-        QCOMPARE(got, (QStringList{"A-1 2/5", "B-2 3/3", "C-3 1/0", "D-4 1/-2", "E-5 4/10", "F-6 1/0", "G-7 1/0",
-                                   "H-8 1/0"}));
+        QCOMPARE(
+            got,
+            (QStringList{"A-1 2/5", "B-2 3/3", "C-3 1/0", "D-4 1/-2", "E-5 4/10", "F-6 1/0", "G-7 1/0", "H-8 1/0"}));
         QCOMPARE(lines.first().description, QStringLiteral("Line A-1"));
         QStringList shortSkus;
         for (const Shortage &s : stockcheck::findShortages(lines))
@@ -152,8 +153,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("cartAfter");
         QTest::addColumn<int>("returned");
-        QTest::newRow("delete short lines") << int(stockcheck::DeleteShort)
-                                            << QStringList{"A-1 2 2", "E-5 4 20"} << int(stockcheck::DeleteShort);
+        QTest::newRow("delete short lines")
+            << int(stockcheck::DeleteShort) << QStringList{"A-1 2 2", "E-5 4 20"} << int(stockcheck::DeleteShort);
         QTest::newRow("lower to available")
             << int(stockcheck::LowerToAvailable) << QStringList{"A-1 2 2", "B-2 3 6", "E-5 4 20"}
             << int(stockcheck::LowerToAvailable);
@@ -179,8 +180,8 @@ private Q_SLOTS:
         });
         QCOMPARE(stockcheck::checkCart(nullptr, *m_data, 7, 1), returned);
         QCOMPARE(calls, 1);
-        QCOMPARE(shown, (QList<Shortage>{{"B-2", 10, 3, "Line B-2"}, {"C-3", 1, 0, "Line C-3"},
-                                         {"D-4", 1, -2, "Line D-4"}}));
+        QCOMPARE(shown,
+                 (QList<Shortage>{{"B-2", 10, 3, "Line B-2"}, {"C-3", 1, 0, "Line C-3"}, {"D-4", 1, -2, "Line D-4"}}));
         QCOMPARE(cart(), cartAfter);
         QVERIFY(!m_data->MyConnection->inTransaction());
     }

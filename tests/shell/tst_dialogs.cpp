@@ -57,14 +57,14 @@ void TestDialogs::widths_data()
     QTest::addColumn<int>("question");
 
     QTest::newRow("empty at 96") << 0 << 96 << 12 << 10;
-    QTest::newRow("empty at 120") << 0 << 120 << 15 << 12;       // 12.5 -> even 12
-    QTest::newRow("40 at 120") << 40 << 120 << 415 << 562;       // 562.5 -> even 562
+    QTest::newRow("empty at 120") << 0 << 120 << 15 << 12; // 12.5 -> even 12
+    QTest::newRow("40 at 120") << 40 << 120 << 415 << 562; // 562.5 -> even 562
     QTest::newRow("40 at 96") << 40 << 96 << 332 << 450;
-    QTest::newRow("8 at 120") << 8 << 120 << 95 << 122;          // 122.5 -> even 122
-    QTest::newRow("4 at 120") << 4 << 120 << 55 << 68;           // 67.5 -> even 68
+    QTest::newRow("8 at 120") << 8 << 120 << 95 << 122; // 122.5 -> even 122
+    QTest::newRow("4 at 120") << 4 << 120 << 55 << 68;  // 67.5 -> even 68
     QTest::newRow("10 at 144") << 10 << 144 << 138 << 180;
-    QTest::newRow("1 at 72") << 1 << 72 << 15 << 16;             // 15 and 15.75
-    QTest::newRow("120 at 96") << 120 << 96 << 972 << 1330;      // wider than many screens
+    QTest::newRow("1 at 72") << 1 << 72 << 15 << 16;        // 15 and 15.75
+    QTest::newRow("120 at 96") << 120 << 96 << 972 << 1330; // wider than many screens
 }
 
 void TestDialogs::widths()
@@ -249,7 +249,8 @@ void TestDialogs::waitNotices()
     QCOMPARE(processing.size(), QSize(660, 136));
     QCOMPARE(processing.InfoLabel->text(), QStringLiteral("Please be patient while your order is being processed...."));
     const QPoint offCentre = processing.frameGeometry().center() - owner.frameGeometry().center();
-    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 // A text far wider than the screen (a server message with what a write
@@ -258,9 +259,11 @@ void TestDialogs::waitNotices()
 void TestDialogs::longTextsWrapWithinTheScreen_data()
 {
     QTest::addColumn<QString>("text");
-    const QString sentence = QStringLiteral("Lost connection to server during query; the stock of SKU ABC-123 stays moved. ");
+    const QString sentence =
+        QStringLiteral("Lost connection to server during query; the stock of SKU ABC-123 stays moved. ");
     QTest::newRow("one long line") << sentence.repeated(4).trimmed();
-    QTest::newRow("lines") << (sentence + QStringLiteral("\r\r") + sentence.repeated(3) + QStringLiteral("\r") + sentence);
+    QTest::newRow("lines") << (sentence + QStringLiteral("\r\r") + sentence.repeated(3) + QStringLiteral("\r")
+                               + sentence);
 }
 
 void TestDialogs::longTextsWrapWithinTheScreen()
@@ -274,8 +277,11 @@ void TestDialogs::longTextsWrapWithinTheScreen()
 
     auto message = createMessageDialog(&owner, text);
     QVERIFY2(message->width() <= area.width() && message->height() <= area.height(),
-             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(message->width()).arg(message->height())
-                            .arg(area.width()).arg(area.height())));
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(message->width())
+                            .arg(message->height())
+                            .arg(area.width())
+                            .arg(area.height())));
     QVERIFY(message->height() > 117); // the wrapped lines need more than the design height
     message->show();
     QVERIFY(QTest::qWaitForWindowExposed(message.get()));
@@ -283,7 +289,8 @@ void TestDialogs::longTextsWrapWithinTheScreen()
     const int textHeight = message->lblDisplay->heightForWidth(message->lblDisplay->width());
     QVERIFY2(message->lblDisplay->y() + textHeight <= message->RzButton1->y() + 4,
              qPrintable(QStringLiteral("text to %1, button at %2")
-                            .arg(message->lblDisplay->y() + textHeight).arg(message->RzButton1->y())));
+                            .arg(message->lblDisplay->y() + textHeight)
+                            .arg(message->RzButton1->y())));
 
     auto question = createYesNoDialog(&owner, text, false);
     QVERIFY(question->width() <= area.width() && question->height() <= area.height());
@@ -316,8 +323,9 @@ void TestDialogs::aFailureTheLossCausedIsToldOnce()
     watchConnectionForMessages(&conn);
     // As the main window listens.
     QObject listener;
-    connect(&conn, &kzo::db::Connection::connectionLost, &listener, [] { ShowConnectionLost(nullptr); },
-            Qt::QueuedConnection);
+    connect(
+        &conn, &kzo::db::Connection::connectionLost, &listener, [] { ShowConnectionLost(nullptr); },
+        Qt::QueuedConnection);
     const auto kill = [&] {
         QSqlQuery q = conn.exec(QStringLiteral("SELECT CONNECTION_ID()"));
         QVERIFY(q.next());
@@ -330,8 +338,8 @@ void TestDialogs::aFailureTheLossCausedIsToldOnce()
         try {
             if (leftSomething) {
                 // Killed between the two writes of a table without transactions.
-                kzo::db::Connection::Compensation undo{{QStringLiteral("note")}, {},
-                                                       [] { return QStringLiteral("The note stays written."); }};
+                kzo::db::Connection::Compensation undo{
+                    {QStringLiteral("note")}, {}, [] { return QStringLiteral("The note stays written."); }};
                 conn.allOrNothing(
                     [&] {
                         conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('x')"));
@@ -378,7 +386,8 @@ void TestDialogs::guardShowsTheErrorAndRefreshes()
     QStringList shown;
     setMessageDialogHook([&](const QString &text) { shown << text; });
     QStringList steps;
-    QVERIFY(guardDb(nullptr, [&] { steps << QStringLiteral("act"); }, [&] { steps << QStringLiteral("refresh"); }));
+    QVERIFY(guardDb(
+        nullptr, [&] { steps << QStringLiteral("act"); }, [&] { steps << QStringLiteral("refresh"); }));
     QCOMPARE(steps, QStringList{QStringLiteral("act")});
     QVERIFY(shown.isEmpty());
     steps.clear();
@@ -399,8 +408,9 @@ void TestDialogs::guardShowsTheErrorAndRefreshes()
     shown.clear();
     ShowDbError(nullptr, kzo::db::DbError(QStringLiteral("Data too long for column 'description' at row 1"), {}, 1406),
                 {{QStringLiteral("description"), QStringLiteral("Name quicklist")}});
-    QCOMPARE(shown, QStringList{QStringLiteral(
-                        "\"Name quicklist\" is longer than the shop database can store; nothing was saved.")});
+    QCOMPARE(shown,
+             QStringList{
+                 QStringLiteral("\"Name quicklist\" is longer than the shop database can store; nothing was saved.")});
 }
 
 QTEST_MAIN(TestDialogs)

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using editions::HostRole;
 using kzo::ColorValue;
 using kzo::TTheme;
-using editions::HostRole;
 
 Q_DECLARE_METATYPE(HostRole)
 
@@ -48,8 +48,8 @@ default=http://feed.example
 QVariant probe(const TTheme &t, const QString &name)
 {
     const QHash<QString, const kzo::GridStyle *> styles = {
-        {"Header", &t.Header}, {"BackGround", &t.BackGround}, {"Selectie", &t.Selectie},
-        {"Odd", &t.Odd},       {"Even", &t.Even},             {"ShopCaption", &t.ShopCaption},
+        {"Header", &t.Header}, {"BackGround", &t.BackGround},   {"Selectie", &t.Selectie}, {"Odd", &t.Odd},
+        {"Even", &t.Even},     {"ShopCaption", &t.ShopCaption},
     };
     if (const auto dot = name.indexOf('.'); dot > 0) {
         const kzo::GridStyle *s = styles.value(name.left(dot));
@@ -94,8 +94,8 @@ void compareTheme(const TTheme &t, const QVariantMap &expected)
         if (want.isValid() && want.typeId() != QMetaType::QString && want.typeId() != actual.typeId())
             want.convert(actual.metaType());
         if (actual != want)
-            QFAIL(qPrintable(QStringLiteral("%1: got %2, expected %3")
-                                 .arg(it.key(), actual.toString(), want.toString())));
+            QFAIL(qPrintable(
+                QStringLiteral("%1: got %2, expected %3").arg(it.key(), actual.toString(), want.toString())));
     }
 }
 
@@ -165,15 +165,24 @@ void TestEditions::nameFromPath_data()
 {
     QTest::addColumn<QString>("argv0");
     QTest::addColumn<QString>("edition");
-    QTest::newRow("upper case with .EXE") << "BROLTOSHOP.EXE" << "broltoshop";
-    QTest::newRow("demo, upper case") << "BROLTOSHOPDEMO.EXE" << "broltoshopdemo";
-    QTest::newRow("part before the first .exe") << "shop.exe.bak" << "shop";
-    QTest::newRow("twice .exe") << "kantrushop.exe.exe" << "kantrushop";
-    QTest::newRow("no .exe: whole name, lower case") << "TorvaShop" << "torvashop";
-    QTest::newRow("other extension kept") << "vuskshop.bin" << "vuskshop.bin";
-    QTest::newRow("folder left out") << "/opt/kzo/bin/UmboShop.exe" << "umboshop";
-    QTest::newRow("folder with .exe left out") << "/opt/old.exe/pelkshop" << "pelkshop";
-    QTest::newRow("relative") << "./welbrisenshop" << "welbrisenshop";
+    QTest::newRow("upper case with .EXE") << "BROLTOSHOP.EXE"
+                                          << "broltoshop";
+    QTest::newRow("demo, upper case") << "BROLTOSHOPDEMO.EXE"
+                                      << "broltoshopdemo";
+    QTest::newRow("part before the first .exe") << "shop.exe.bak"
+                                                << "shop";
+    QTest::newRow("twice .exe") << "kantrushop.exe.exe"
+                                << "kantrushop";
+    QTest::newRow("no .exe: whole name, lower case") << "TorvaShop"
+                                                     << "torvashop";
+    QTest::newRow("other extension kept") << "vuskshop.bin"
+                                          << "vuskshop.bin";
+    QTest::newRow("folder left out") << "/opt/kzo/bin/UmboShop.exe"
+                                     << "umboshop";
+    QTest::newRow("folder with .exe left out") << "/opt/old.exe/pelkshop"
+                                               << "pelkshop";
+    QTest::newRow("relative") << "./welbrisenshop"
+                              << "welbrisenshop";
 }
 
 void TestEditions::nameFromPath()
@@ -199,10 +208,14 @@ void TestEditions::windowCaption_data()
 {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("broltoshop") << "broltoshop" << "Broltoshop 1.49.0 User  : ";
-    QTest::newRow("rest unchanged") << "felunodraxshop" << "Felunodraxshop 1.49.0 User  : ";
-    QTest::newRow("one letter") << "x" << "X 1.49.0 User  : ";
-    QTest::newRow("empty") << "" << " 1.49.0 User  : ";
+    QTest::newRow("broltoshop") << "broltoshop"
+                                << "Broltoshop 1.49.0 User  : ";
+    QTest::newRow("rest unchanged") << "felunodraxshop"
+                                    << "Felunodraxshop 1.49.0 User  : ";
+    QTest::newRow("one letter") << "x"
+                                << "X 1.49.0 User  : ";
+    QTest::newRow("empty") << ""
+                           << " 1.49.0 User  : ";
     QTest::newRow("cut after character 255")
         << QString(300, 'a') << QString("A" + QString(254, 'a') + " 1.49.0 User  : ");
 }
@@ -218,14 +231,22 @@ void TestEditions::loginCaption_data()
 {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("broltoshop") << "broltoshop" << "BroltoShop";
-    QTest::newRow("broltoshopdemo: up to shop") << "broltoshopdemo" << "BroltoShop";
-    QTest::newRow("felunodraxshop: own caption") << "felunodraxshop" << "Felun/OdraxShop";
-    QTest::newRow("vuskshop") << "vuskshop" << "VuskShop";
-    QTest::newRow("qorshop") << "qorshop" << "QorShop";
-    QTest::newRow("clovyshop") << "clovyshop" << "ClovyShop";
-    QTest::newRow("first shop counts") << "myshopshop" << "MyShop";
-    QTest::newRow("no shop: first letter + Shop") << "kzo" << "KShop";
+    QTest::newRow("broltoshop") << "broltoshop"
+                                << "BroltoShop";
+    QTest::newRow("broltoshopdemo: up to shop") << "broltoshopdemo"
+                                                << "BroltoShop";
+    QTest::newRow("felunodraxshop: own caption") << "felunodraxshop"
+                                                 << "Felun/OdraxShop";
+    QTest::newRow("vuskshop") << "vuskshop"
+                              << "VuskShop";
+    QTest::newRow("qorshop") << "qorshop"
+                             << "QorShop";
+    QTest::newRow("clovyshop") << "clovyshop"
+                               << "ClovyShop";
+    QTest::newRow("first shop counts") << "myshopshop"
+                                       << "MyShop";
+    QTest::newRow("no shop: first letter + Shop") << "kzo"
+                                                  << "KShop";
 }
 
 void TestEditions::loginCaption()
@@ -240,9 +261,10 @@ void TestEditions::blockOrder()
     QStringList order;
     for (const auto &b : editions::connectionBlocks())
         order << b.edition;
-    QCOMPARE(order, QStringList({"umboshop", "vuskshop", "qorshop", "tupashop", "solverashop", "welbrisenshop",
-                                 "pelkshop", "felunodraxshop", "parvelshop", "kantrushop", "wembyshop", "torvashop",
-                                 "tirondoshop", "broltoshopdemo", "broltoshop"}));
+    QCOMPARE(order,
+             QStringList({"umboshop", "vuskshop", "qorshop", "tupashop", "solverashop", "welbrisenshop", "pelkshop",
+                          "felunodraxshop", "parvelshop", "kantrushop", "wembyshop", "torvashop", "tirondoshop",
+                          "broltoshopdemo", "broltoshop"}));
 }
 
 void TestEditions::connectionBlock_data()
@@ -259,29 +281,39 @@ void TestEditions::connectionBlock_data()
     QTest::addColumn<int>("realPort");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("broltoshopdemo") << "broltoshopdemo" << "broltoshopdemo" << HostRole::Main << 3306
-                                    << "qorlog_broltodemo" << "qorbroltodemo" << false << "BroltoShop DEMO"
+    QTest::newRow("broltoshopdemo") << "broltoshopdemo"
+                                    << "broltoshopdemo" << HostRole::Main << 3306 << "qorlog_broltodemo"
+                                    << "qorbroltodemo" << false << "BroltoShop DEMO"
                                     << "main.db.example" << 3306 << "demo-pw";
-    QTest::newRow("broltoshop keeps the label") << "broltoshop" << "broltoshop" << HostRole::Main << 3306
-                                                << "qorlog_brolto" << "qorbrolto" << false << "" << "main.db.example"
-                                                << 3306 << "brolto-pw";
-    QTest::newRow("kantrushop on the port-443 host")
-        << "kantrushop" << "kantrushop" << HostRole::Port443 << 443 << "qorlog_kantru" << "qorkantru" << false
-        << "KantruShop" << "db443.example" << 8443 << "kantru-pw";
-    QTest::newRow("clovyshop: stored values") << "clovyshop" << "" << HostRole::Main << 3306 << "qorlog_brolto"
-                                              << "qorbrolto" << false << "" << "main.db.example" << 3306
-                                              << "stored-pw";
-    QTest::newRow("unknown name: stored values") << "nosuchshop" << "" << HostRole::Main << 3306 << "qorlog_brolto"
-                                                 << "qorbrolto" << false << "" << "main.db.example" << 3306
-                                                 << "stored-pw";
-    QTest::newRow("umboshop: own password") << "umboshop" << "umboshop" << HostRole::InternalOrExternal << 3306
-                                            << "umbo" << "kzo" << true << "UmboShop" << "" << 3306 << "umbo-pw";
-    QTest::newRow("vuskshop: shared internal password")
-        << "vuskshop" << "vuskshop" << HostRole::InternalOrExternal << 3306 << "vusk" << "kzo" << true
-        << "VUSKShop" << "" << 3306 << "internal-pw";
+    QTest::newRow("broltoshop keeps the label") << "broltoshop"
+                                                << "broltoshop" << HostRole::Main << 3306 << "qorlog_brolto"
+                                                << "qorbrolto" << false << ""
+                                                << "main.db.example" << 3306 << "brolto-pw";
+    QTest::newRow("kantrushop on the port-443 host") << "kantrushop"
+                                                     << "kantrushop" << HostRole::Port443 << 443 << "qorlog_kantru"
+                                                     << "qorkantru" << false << "KantruShop"
+                                                     << "db443.example" << 8443 << "kantru-pw";
+    QTest::newRow("clovyshop: stored values") << "clovyshop"
+                                              << "" << HostRole::Main << 3306 << "qorlog_brolto"
+                                              << "qorbrolto" << false << ""
+                                              << "main.db.example" << 3306 << "stored-pw";
+    QTest::newRow("unknown name: stored values") << "nosuchshop"
+                                                 << "" << HostRole::Main << 3306 << "qorlog_brolto"
+                                                 << "qorbrolto" << false << ""
+                                                 << "main.db.example" << 3306 << "stored-pw";
+    QTest::newRow("umboshop: own password") << "umboshop"
+                                            << "umboshop" << HostRole::InternalOrExternal << 3306 << "umbo"
+                                            << "kzo" << true << "UmboShop"
+                                            << "" << 3306 << "umbo-pw";
+    QTest::newRow("vuskshop: shared internal password") << "vuskshop"
+                                                        << "vuskshop" << HostRole::InternalOrExternal << 3306 << "vusk"
+                                                        << "kzo" << true << "VUSKShop"
+                                                        << "" << 3306 << "internal-pw";
     QTest::newRow("felunodraxshop on the second host")
-        << "felunodraxshop" << "felunodraxshop" << HostRole::Second << 3306 << "qorlog_odrexane" << "qorodrexane"
-        << false << "Felun/OdraxShop" << "second.db.example" << 3306 << "";
+        << "felunodraxshop"
+        << "felunodraxshop" << HostRole::Second << 3306 << "qorlog_odrexane"
+        << "qorodrexane" << false << "Felun/OdraxShop"
+        << "second.db.example" << 3306 << "";
 }
 
 void TestEditions::connectionBlock()
@@ -345,17 +377,46 @@ void TestEditions::presentation_data()
     QTest::addColumn<QString>("font");
     QTest::addColumn<QString>("themeSet");
     QTest::addColumn<bool>("fullButtons");
-    QTest::newRow("broltoshop") << "broltoshop" << "cxImage1" << "Comic Sans MS" << "broltoshop" << true;
-    QTest::newRow("broltoshopdemo") << "broltoshopdemo" << "cxImage1" << "Comic Sans MS" << "broltoshopdemo" << false;
-    QTest::newRow("felunodraxshop") << "felunodraxshop" << "Odrexaneimage" << "Arial" << "kantrushop" << true;
-    QTest::newRow("tirondoshop") << "tirondoshop" << "TirondoImage" << "Arial" << "parvelshop" << true;
-    QTest::newRow("parvelshop") << "parvelshop" << "ParvelImage" << "Arial" << "parvelshop" << false;
-    QTest::newRow("vuskshop") << "vuskshop" << "" << "Comic Sans MS" << "umboshop" << false;
-    QTest::newRow("qorshop") << "qorshop" << "QORImage" << "Comic Sans MS" << "umboshop" << false;
-    QTest::newRow("welbrisenshop") << "welbrisenshop" << "WelbrisenImage" << "Comic Sans MS" << "broltoshopdemo"
-                                   << false;
-    QTest::newRow("clovyshop") << "clovyshop" << "" << "Comic Sans MS" << "default" << false;
-    QTest::newRow("unknown") << "nosuchshop" << "" << "Comic Sans MS" << "default" << false;
+    QTest::newRow("broltoshop") << "broltoshop"
+                                << "cxImage1"
+                                << "Comic Sans MS"
+                                << "broltoshop" << true;
+    QTest::newRow("broltoshopdemo") << "broltoshopdemo"
+                                    << "cxImage1"
+                                    << "Comic Sans MS"
+                                    << "broltoshopdemo" << false;
+    QTest::newRow("felunodraxshop") << "felunodraxshop"
+                                    << "Odrexaneimage"
+                                    << "Arial"
+                                    << "kantrushop" << true;
+    QTest::newRow("tirondoshop") << "tirondoshop"
+                                 << "TirondoImage"
+                                 << "Arial"
+                                 << "parvelshop" << true;
+    QTest::newRow("parvelshop") << "parvelshop"
+                                << "ParvelImage"
+                                << "Arial"
+                                << "parvelshop" << false;
+    QTest::newRow("vuskshop") << "vuskshop"
+                              << ""
+                              << "Comic Sans MS"
+                              << "umboshop" << false;
+    QTest::newRow("qorshop") << "qorshop"
+                             << "QORImage"
+                             << "Comic Sans MS"
+                             << "umboshop" << false;
+    QTest::newRow("welbrisenshop") << "welbrisenshop"
+                                   << "WelbrisenImage"
+                                   << "Comic Sans MS"
+                                   << "broltoshopdemo" << false;
+    QTest::newRow("clovyshop") << "clovyshop"
+                               << ""
+                               << "Comic Sans MS"
+                               << "default" << false;
+    QTest::newRow("unknown") << "nosuchshop"
+                             << ""
+                             << "Comic Sans MS"
+                             << "default" << false;
 }
 
 void TestEditions::presentation()
@@ -372,13 +433,20 @@ void TestEditions::updateFeedUrl_data()
 {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("url");
-    QTest::newRow("broltoshop") << "broltoshop" << "http://brolto.example/updates/broltoshop.INF";
-    QTest::newRow("demo on the Brolto host") << "broltoshopdemo" << "http://brolto.example/updates/broltoshopdemo.INF";
-    QTest::newRow("own host") << "kantrushop" << "http://kantru.example/updates/kantrushop.INF";
-    QTest::newRow("qorshop on the shop host") << "qorshop" << "http://shop.example/updates/qorshop.INF";
-    QTest::newRow("welbrisenshop on the web host") << "welbrisenshop" << "http://web.example/updates/welbrisenshop.INF";
-    QTest::newRow("clovyshop on the web host") << "clovyshop" << "http://web.example/updates/clovyshop.INF";
-    QTest::newRow("unknown: the Brolto feed") << "nosuchshop" << "http://feed.example/updates/broltoshop.INF";
+    QTest::newRow("broltoshop") << "broltoshop"
+                                << "http://brolto.example/updates/broltoshop.INF";
+    QTest::newRow("demo on the Brolto host") << "broltoshopdemo"
+                                             << "http://brolto.example/updates/broltoshopdemo.INF";
+    QTest::newRow("own host") << "kantrushop"
+                              << "http://kantru.example/updates/kantrushop.INF";
+    QTest::newRow("qorshop on the shop host") << "qorshop"
+                                              << "http://shop.example/updates/qorshop.INF";
+    QTest::newRow("welbrisenshop on the web host") << "welbrisenshop"
+                                                   << "http://web.example/updates/welbrisenshop.INF";
+    QTest::newRow("clovyshop on the web host") << "clovyshop"
+                                               << "http://web.example/updates/clovyshop.INF";
+    QTest::newRow("unknown: the Brolto feed") << "nosuchshop"
+                                              << "http://feed.example/updates/broltoshop.INF";
 }
 
 void TestEditions::updateFeedUrl()
@@ -456,18 +524,17 @@ void TestEditions::themeOfEdition_data()
                                              {"Even.color", 0xF8F8F8},
                                              {"Selectie.color", 0xAD981D},
                                              {"ShopFont", "Comic Sans MS"}};
-    QTest::newRow("qorshop uses the umboshop set") << "qorshop"
-                                                   << QVariantMap{{"ColorButton", 0x6B6B6B},
-                                                                  {"Selectie.color", 0xAD981D}};
-    QTest::newRow("tupashop keeps the form's header")
-        << "tupashop"
-        << QVariantMap{{"Header.color", 0x374200}, {"BackGround.color", none}, {"Odd.color", 0xD5D5FF},
-                       {"Selectie.color", 0x0000FF}};
+    QTest::newRow("qorshop uses the umboshop set")
+        << "qorshop" << QVariantMap{{"ColorButton", 0x6B6B6B}, {"Selectie.color", 0xAD981D}};
+    QTest::newRow("tupashop keeps the form's header") << "tupashop"
+                                                      << QVariantMap{{"Header.color", 0x374200},
+                                                                     {"BackGround.color", none},
+                                                                     {"Odd.color", 0xD5D5FF},
+                                                                     {"Selectie.color", 0x0000FF}};
     QTest::newRow("welbrisenshop uses the demo set")
         << "welbrisenshop"
         << QVariantMap{{"ColorButtonHotText", 0xFFFFFF}, {"ColorSplash", 0x46C6A3}, {"Odd.color", kzo::cl3DLight}};
-    QTest::newRow("solverashop") << "solverashop"
-                                 << QVariantMap{{"ColorStatusStart", 0x333333}, {"Header.color", 0}};
+    QTest::newRow("solverashop") << "solverashop" << QVariantMap{{"ColorStatusStart", 0x333333}, {"Header.color", 0}};
     QTest::newRow("tirondoshop uses the parvelshop set")
         << "tirondoshop" << QVariantMap{{"ColorButton", 0}, {"ColorButtonHot", 0xFFCC99}, {"Header.color", 0xD8AF79}};
     QTest::newRow("unknown: defaults") << "nosuchshop"
@@ -516,12 +583,10 @@ void TestEditions::overrides_data()
     QTest::addColumn<QVariantMap>("stored"); // strings are stored as text
     QTest::addColumn<QVariantMap>("expected");
 
-    QTest::newRow("ColorEven: even rows only")
-        << "kantrushop" << QVariantMap{{"ColorEven", 0x123456}}
-        << QVariantMap{{"Even.color", 0x123456}, {"Odd.color", 0xFFFFFF}};
-    QTest::newRow("ColorOdd: odd rows only")
-        << "kantrushop" << QVariantMap{{"ColorOdd", 0x123456}}
-        << QVariantMap{{"Odd.color", 0x123456}, {"Even.color", 0xCFD9D9}};
+    QTest::newRow("ColorEven: even rows only") << "kantrushop" << QVariantMap{{"ColorEven", 0x123456}}
+                                               << QVariantMap{{"Even.color", 0x123456}, {"Odd.color", 0xFFFFFF}};
+    QTest::newRow("ColorOdd: odd rows only") << "kantrushop" << QVariantMap{{"ColorOdd", 0x123456}}
+                                             << QVariantMap{{"Odd.color", 0x123456}, {"Even.color", 0xCFD9D9}};
     QTest::newRow("ColorButton: buttons and row text, not broltoshop's hot text")
         << "broltoshop" << QVariantMap{{"ColorButton", 0x0000FF}}
         << QVariantMap{{"ColorButton", 0x0000FF},
@@ -535,8 +600,8 @@ void TestEditions::overrides_data()
     QTest::newRow("colour stored as text is ignored")
         << "broltoshop" << QVariantMap{{"ColorButton", "#FF0000"}, {"ColorHeader", "red"}, {"ColorEven", "12abc"}}
         << QVariantMap{{"ColorButton", 0x374200}, {"Header.color", 0x374200}, {"Even.color", 0xEFEFEF}};
-    QTest::newRow("registry number as text") << "nosuchshop" << QVariantMap{{"ColorSplash", "-16777211"}}
-                                             << QVariantMap{{"ColorSplash", kzo::clWindow}};
+    QTest::newRow("registry number as text")
+        << "nosuchshop" << QVariantMap{{"ColorSplash", "-16777211"}} << QVariantMap{{"ColorSplash", kzo::clWindow}};
     QTest::newRow("ColorNormal: cards and background")
         << "umboshop" << QVariantMap{{"ColorNormal", 0xABCDEF}}
         << QVariantMap{{"ColorBack", 0xABCDEF}, {"BackGround.color", 0xABCDEF}};
@@ -545,10 +610,9 @@ void TestEditions::overrides_data()
         << QVariantMap{{"ShopFont", "DejaVu Sans"}, {"Header.font", "DejaVu Sans"}, {"Even.font", "DejaVu Sans"}};
     QTest::newRow("gradients, warning, splash, button colours")
         << "nosuchshop"
-        << QVariantMap{{"ColorStart", 1},       {"ColorStop", 2},        {"ColorStatusStart", 3},
-                       {"ColorStatusStop", 4},  {"WarningStart", 5},     {"WarningStop", 6},
-                       {"ColorSplash", 7},      {"ColorButtonHot", 8},   {"ColorButtonText", 9},
-                       {"ColorSelectie", 10},   {"ColorHeader", 11}}
+        << QVariantMap{{"ColorStart", 1},      {"ColorStop", 2},      {"ColorStatusStart", 3}, {"ColorStatusStop", 4},
+                       {"WarningStart", 5},    {"WarningStop", 6},    {"ColorSplash", 7},      {"ColorButtonHot", 8},
+                       {"ColorButtonText", 9}, {"ColorSelectie", 10}, {"ColorHeader", 11}}
         << QVariantMap{{"ColorGradientStart", 1},
                        {"ColorGradientStop", 2},
                        {"ColorStatusStart", 3},

@@ -14,9 +14,9 @@
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
 #include "ordering/screens.h"
-#include "shell/dialogs.h"
 #include "platform/bitmapbutton.h"
 #include "platform/taborder.h"
+#include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/options.h"
 #include "shell/passworddialog.h"
@@ -28,8 +28,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -79,7 +79,8 @@ QString describe(const QWidget *w)
     for (const QObject *o = w; o; o = o->parent())
         if (!o->objectName().isEmpty())
             path.prepend(o->objectName());
-    return QStringLiteral("%1 (%2)").arg(path.join(QLatin1Char('/')), QString::fromLatin1(w->metaObject()->className()));
+    return QStringLiteral("%1 (%2)").arg(path.join(QLatin1Char('/')),
+                                         QString::fromLatin1(w->metaObject()->className()));
 }
 
 // Why the user could not see the focused widget `w`, or an empty text: it
@@ -147,8 +148,8 @@ class TestFocus : public QObject, public testshell::ShopFixture
         for (const QWidget *w : reached)
             names << describe(w);
         QWidget *last = QApplication::focusWidget();
-        qWarning("the focus never came back; it went to:\n%s\nand stays in %s", qPrintable(names.join(QLatin1Char('\n'))),
-                 last ? qPrintable(describe(last)) : "nothing");
+        qWarning("the focus never came back; it went to:\n%s\nand stays in %s",
+                 qPrintable(names.join(QLatin1Char('\n'))), last ? qPrintable(describe(last)) : "nothing");
         QTest::qFail("the focus never came back to where it started", __FILE__, __LINE__);
         return reached;
     }
@@ -226,13 +227,21 @@ class TestFocus : public QObject, public testshell::ShopFixture
             QVERIFY2(shown, "the dialog did not open");
         };
         return {
-            {QStringLiteral("message"), {{}, [=] { run(createMessageDialog(form(), QStringLiteral("Contacts are repopulated"))); }}},
+            {QStringLiteral("message"),
+             {{}, [=] { run(createMessageDialog(form(), QStringLiteral("Contacts are repopulated"))); }}},
             {QStringLiteral("question"),
-             {{}, [=] { run(createYesNoDialog(form(), QStringLiteral("Are you sure you want to delete this Quicklist ?"), true)); }}},
+             {{},
+              [=] {
+                  run(createYesNoDialog(form(), QStringLiteral("Are you sure you want to delete this Quicklist ?"),
+                                        true));
+              }}},
             {QStringLiteral("options"),
              {{}, [=] { run(std::make_unique<TdlgOptions>(data(), QStringLiteral("broltoshop"), form())); }}},
             {QStringLiteral("region"),
-             {{}, [=] { run(createRegionDialog(form(), {{QStringLiteral("Netherlands"), 7}, {QStringLiteral("Belgium"), 8}})); }}},
+             {{},
+              [=] {
+                  run(createRegionDialog(form(), {{QStringLiteral("Netherlands"), 7}, {QStringLiteral("Belgium"), 8}}));
+              }}},
             {QStringLiteral("password"), {QStringLiteral("Users"), [=] { run(createPasswordDialog(form(), data())); }}},
             {QStringLiteral("product detail"),
              {QStringLiteral("ShoppingCart"), [=] { run(createProductDetail(form(), data(), QStringLiteral("10"))); }}},
@@ -242,17 +251,21 @@ class TestFocus : public QObject, public testshell::ShopFixture
             {QStringLiteral("move to quick list"),
              {QStringLiteral("ShoppingCart"), [=] { run(createMoveToQuickListDialog(form(), data())); }}},
             {QStringLiteral("quick list description"),
-             {QStringLiteral("QuickLists"), [=] { run(createEditQuickListDescription(form(), QStringLiteral("Keep"))); }}},
+             {QStringLiteral("QuickLists"),
+              [=] { run(createEditQuickListDescription(form(), QStringLiteral("Keep"))); }}},
             {QStringLiteral("insufficient stock"),
              {QStringLiteral("ShoppingCart"), [=] { run(createInsufficientStockDialog(form(), data())); }}},
-            {QStringLiteral("shipping confirmation"), {QStringLiteral("Orders"), [=] { run(createShippingConfirmation(form())); }}},
-            {QStringLiteral("order detail"), {QStringLiteral("Orders"), [=] {
-                 // The order as the detail routine reads it before it shows the dialog.
-                 data().tblOrders->setFilterSQL(QStringLiteral("order_id = 101"));
-                 data().tblOrders->open();
-                 data().dbOrderStatus->open();
-                 run(createOrderDetails(form(), data()));
-             }}},
+            {QStringLiteral("shipping confirmation"),
+             {QStringLiteral("Orders"), [=] { run(createShippingConfirmation(form())); }}},
+            {QStringLiteral("order detail"),
+             {QStringLiteral("Orders"),
+              [=] {
+                  // The order as the detail routine reads it before it shows the dialog.
+                  data().tblOrders->setFilterSQL(QStringLiteral("order_id = 101"));
+                  data().tblOrders->open();
+                  data().dbOrderStatus->open();
+                  run(createOrderDetails(form(), data()));
+              }}},
             {QStringLiteral("new address"),
              {QStringLiteral("Addresses"), [=] { run(createNewAddressDialog(form(), data(), 7, true)); }}},
             {QStringLiteral("edit address"),
@@ -262,19 +275,30 @@ class TestFocus : public QObject, public testshell::ShopFixture
             {QStringLiteral("product edit"),
              {QStringLiteral("Products"), [=] { run(createProductEdit(form(), data(), QStringLiteral("A-1"))); }}},
             {QStringLiteral("new product"),
-             {QStringLiteral("Products"), [=] { run(createNewProduct(form(), data(), {{7, QStringLiteral("Netherlands")}})); }}},
-            {QStringLiteral("rename category"), {QStringLiteral("Categories"), [=] {
-                 hooked([&] { EditCategory(form(), *data().MyConnection, form()->session(), 7, QStringLiteral("Fruit")); });
-             }}},
-            {QStringLiteral("add or delete category"), {QStringLiteral("Categories"), [=] {
-                 hooked([&] { AddRemoveCategory(form(), *data().MyConnection, form()->session(), 7, 1, QStringLiteral("Fruit")); });
-             }}},
-            {QStringLiteral("rename SKU"), {QStringLiteral("Products"), [=] {
-                 hooked([&] { RenameSKU(form(), data(), form()->session(), QStringLiteral("A-1")); });
-             }}},
-            {QStringLiteral("reservations"), {QStringLiteral("Products"), [=] {
-                 hooked([&] { EditReservations(form(), data(), form()->session(), QStringLiteral("A-1")); });
-             }}},
+             {QStringLiteral("Products"),
+              [=] {
+                  run(createNewProduct(form(), data(), {{7, QStringLiteral("Netherlands")}}));
+              }}},
+            {QStringLiteral("rename category"),
+             {QStringLiteral("Categories"),
+              [=] {
+                  hooked([&] {
+                      EditCategory(form(), *data().MyConnection, form()->session(), 7, QStringLiteral("Fruit"));
+                  });
+              }}},
+            {QStringLiteral("add or delete category"),
+             {QStringLiteral("Categories"),
+              [=] {
+                  hooked([&] {
+                      AddRemoveCategory(form(), *data().MyConnection, form()->session(), 7, 1, QStringLiteral("Fruit"));
+                  });
+              }}},
+            {QStringLiteral("rename SKU"),
+             {QStringLiteral("Products"),
+              [=] { hooked([&] { RenameSKU(form(), data(), form()->session(), QStringLiteral("A-1")); }); }}},
+            {QStringLiteral("reservations"),
+             {QStringLiteral("Products"),
+              [=] { hooked([&] { EditReservations(form(), data(), form()->session(), QStringLiteral("A-1")); }); }}},
         };
     }
 
@@ -323,7 +347,8 @@ private Q_SLOTS:
         const QStringList faults = tabFaults(QList<QWidget *>{start} + reached, screen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // In reading order, from the control after "Back (F5)" (or "Shop").
-        QList<QWidget *> order = kzo::readingOrder(tab.isEmpty() ? static_cast<QWidget *>(form) : screen->parentWidget());
+        QList<QWidget *> order =
+            kzo::readingOrder(tab.isEmpty() ? static_cast<QWidget *>(form) : screen->parentWidget());
         const int at = int(order.indexOf(start));
         QVERIFY(at >= 0);
         order = order.mid(at + 1) + order.mid(0, at);

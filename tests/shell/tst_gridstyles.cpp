@@ -86,8 +86,8 @@ void TestGridStyles::readableOn()
 void TestGridStyles::rowsHeaderAndBackground()
 {
     kzo::TTheme t;
-    t.Even = style(0xCCFFFF);             // light yellow
-    t.Odd = style(0xFFE0C0, 0x374200);    // light blue, green text
+    t.Even = style(0xCCFFFF);          // light yellow
+    t.Odd = style(0xFFE0C0, 0x374200); // light blue, green text
     t.Selectie = style(0x46C6A3, 0xFFFFFF);
     t.Header = style(0x00B4F0, 0xFFFFFF); // amber, white text
     t.BackGround = style(0xB0B0B0);
@@ -106,7 +106,9 @@ void TestGridStyles::rowsHeaderAndBackground()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     const QImage image = view.viewport()->grab().toImage();
-    const auto rowPixel = [&](int row) { return image.pixelColor(view.columnViewportPosition(1) + 95, view.rowViewportPosition(row) + 3); };
+    const auto rowPixel = [&](int row) {
+        return image.pixelColor(view.columnViewportPosition(1) + 95, view.rowViewportPosition(row) + 3);
+    };
     QVERIFY2(near(rowPixel(0), rgb(0xCCFFFF)), qPrintable(rowPixel(0).name()));
     QVERIFY2(near(rowPixel(1), rgb(0xFFE0C0)), qPrintable(rowPixel(1).name()));
     QVERIFY2(near(rowPixel(2), rgb(0xCCFFFF)), qPrintable(rowPixel(2).name()));
@@ -129,9 +131,12 @@ void TestGridStyles::selectedRowTextReads_data()
     QTest::addColumn<ColorValue>("textColor");
     QTest::addColumn<QColor>("drawn");
     QTest::addColumn<QColor>("notDrawn");
-    QTest::newRow("white on light green") << ColorValue(0x46C6A3) << ColorValue(0xFFFFFF) << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("user's navy, black text") << ColorValue(0x800000) << ColorValue(0x000000) << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("readable as set") << ColorValue(0x374200) << ColorValue(0xFFFFFF) << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("white on light green")
+        << ColorValue(0x46C6A3) << ColorValue(0xFFFFFF) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("user's navy, black text")
+        << ColorValue(0x800000) << ColorValue(0x000000) << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("readable as set") << ColorValue(0x374200) << ColorValue(0xFFFFFF) << QColor(Qt::white)
+                                     << QColor(Qt::black);
 }
 
 void TestGridStyles::selectedRowTextReads()

@@ -45,9 +45,8 @@ private Q_SLOTS:
         m_shop->run(QString::fromLatin1(kAccounts));
         testdb::connect(*m_data.MyConnection, m_shop->name());
         // A password beyond ASCII, digested by the server over the program's own connection.
-        m_data.MyConnection->execute(
-            QStringLiteral("INSERT INTO jos_users (id, username, password) VALUES "
-                           "(9, 'accent', CONCAT(MD5('wachtwoörd€ñsalt'), ':salt'))"));
+        m_data.MyConnection->execute(QStringLiteral("INSERT INTO jos_users (id, username, password) VALUES "
+                                                    "(9, 'accent', CONCAT(MD5('wachtwoörd€ñsalt'), ':salt'))"));
     }
     void cleanupTestCase()
     {
@@ -63,25 +62,44 @@ private Q_SLOTS:
         QTest::addColumn<int>("id"); // the row qryUsers stays on after a success
 
         using R = LoginResult;
-        QTest::newRow("right password") << "Anna" << "annapw" << R::Accepted << 1;
-        QTest::newRow("wrong password") << "Anna" << "annapw " << R::WrongPassword << 0;
-        QTest::newRow("second account, own password") << "anna" << "lowerpw" << R::Accepted << 2;
-        QTest::newRow("first name, second password") << "Anna" << "lowerpw" << R::WrongPassword << 0;
-        QTest::newRow("second name, first password") << "anna" << "annapw" << R::WrongPassword << 0;
-        QTest::newRow("no account in this case") << "ANNA" << "annapw" << R::UnknownUser << 0;
-        QTest::newRow("trailing blank") << "Anna " << "annapw" << R::UnknownUser << 0;
-        QTest::newRow("unknown name") << "bob" << "annapw" << R::UnknownUser << 0;
-        QTest::newRow("empty name") << "" << "" << R::UnknownUser << 0;
-        QTest::newRow("four-character salt") << "four" << "pw4" << R::Accepted << 3;
-        QTest::newRow("salt over 32 characters") << "long" << "pwlong" << R::WrongPassword << 0;
-        QTest::newRow("salt over 32, digest of 32") << "long32" << "pwlong" << R::WrongPassword << 0;
-        QTest::newRow("quote in a name") << "d'Arcy" << "darcypw" << R::Accepted << 6;
-        QTest::newRow("quote, no account") << "O'Brien" << "x" << R::UnknownUser << 0;
-        QTest::newRow("quote, injection") << "x' OR '1'='1" << "x" << R::UnknownUser << 0;
-        QTest::newRow("stored without colon") << "plain" << "plainpw" << R::WrongPassword << 0;
-        QTest::newRow("empty stored password") << "emptypw" << "" << R::WrongPassword << 0;
-        QTest::newRow("password beyond ASCII") << "accent" << "wachtwoörd€ñ" << R::Accepted << 9;
-        QTest::newRow("password beyond ASCII, other accent") << "accent" << "wachtwoord€ñ" << R::WrongPassword << 0;
+        QTest::newRow("right password") << "Anna"
+                                        << "annapw" << R::Accepted << 1;
+        QTest::newRow("wrong password") << "Anna"
+                                        << "annapw " << R::WrongPassword << 0;
+        QTest::newRow("second account, own password") << "anna"
+                                                      << "lowerpw" << R::Accepted << 2;
+        QTest::newRow("first name, second password") << "Anna"
+                                                     << "lowerpw" << R::WrongPassword << 0;
+        QTest::newRow("second name, first password") << "anna"
+                                                     << "annapw" << R::WrongPassword << 0;
+        QTest::newRow("no account in this case") << "ANNA"
+                                                 << "annapw" << R::UnknownUser << 0;
+        QTest::newRow("trailing blank") << "Anna "
+                                        << "annapw" << R::UnknownUser << 0;
+        QTest::newRow("unknown name") << "bob"
+                                      << "annapw" << R::UnknownUser << 0;
+        QTest::newRow("empty name") << ""
+                                    << "" << R::UnknownUser << 0;
+        QTest::newRow("four-character salt") << "four"
+                                             << "pw4" << R::Accepted << 3;
+        QTest::newRow("salt over 32 characters") << "long"
+                                                 << "pwlong" << R::WrongPassword << 0;
+        QTest::newRow("salt over 32, digest of 32") << "long32"
+                                                    << "pwlong" << R::WrongPassword << 0;
+        QTest::newRow("quote in a name") << "d'Arcy"
+                                         << "darcypw" << R::Accepted << 6;
+        QTest::newRow("quote, no account") << "O'Brien"
+                                           << "x" << R::UnknownUser << 0;
+        QTest::newRow("quote, injection") << "x' OR '1'='1"
+                                          << "x" << R::UnknownUser << 0;
+        QTest::newRow("stored without colon") << "plain"
+                                              << "plainpw" << R::WrongPassword << 0;
+        QTest::newRow("empty stored password") << "emptypw"
+                                               << "" << R::WrongPassword << 0;
+        QTest::newRow("password beyond ASCII") << "accent"
+                                               << "wachtwoörd€ñ" << R::Accepted << 9;
+        QTest::newRow("password beyond ASCII, other accent") << "accent"
+                                                             << "wachtwoord€ñ" << R::WrongPassword << 0;
     }
     void checkLogin()
     {

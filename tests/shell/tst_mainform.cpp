@@ -15,10 +15,10 @@
 
 #include <QListView>
 #include <QListWidget>
-#include <QSignalSpy>
-#include <QStatusBar>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -99,7 +99,8 @@ private Q_SLOTS:
     {
         for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
                                 "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
-            TMainForm::registerScreen(QString::fromLatin1(tab), [](TMainData &, kzo::Session &, QWidget *p) { return new Screen(p); });
+            TMainForm::registerScreen(QString::fromLatin1(tab),
+                                      [](TMainData &, kzo::Session &, QWidget *p) { return new Screen(p); });
     }
     void init()
     {
@@ -115,10 +116,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("adminItems");
-        QTest::addColumn<bool>("catUsersButtons");   // visible
-        QTest::addColumn<bool>("shopEnabled");       // btnShop / Createnew1
-        QTest::addColumn<bool>("categoriesItem");    // visible
-        QTest::addColumn<bool>("usersItem");         // enabled
+        QTest::addColumn<bool>("catUsersButtons"); // visible
+        QTest::addColumn<bool>("shopEnabled");     // btnShop / Createnew1
+        QTest::addColumn<bool>("categoriesItem");  // visible
+        QTest::addColumn<bool>("usersItem");       // enabled
         QTest::newRow("Shop Administrator") << "Shop Administrator" << true << true << true << true << true;
         QTest::newRow("Viewer") << "Viewer" << false << false << false << true << false;
         QTest::newRow("Shopper") << "Shopper" << false << false << true << false << false;
@@ -137,7 +138,8 @@ private Q_SLOTS:
         QFETCH(bool, categoriesItem);
         QFETCH(bool, usersItem);
         logIn(QStringLiteral("broltoshop"), role, 7, QStringLiteral("0"));
-        for (QAction *a : {m_form->SKUconversionlist1, m_form->CustomerDetails1, m_form->RepopulateContacts1, m_form->N4})
+        for (QAction *a :
+             {m_form->SKUconversionlist1, m_form->CustomerDetails1, m_form->RepopulateContacts1, m_form->N4})
             QCOMPARE(a->isVisible(), adminItems);
         QCOMPARE(m_form->btnCategories->isVisibleTo(m_form.get()), catUsersButtons);
         QCOMPARE(m_form->btnUsers->isVisibleTo(m_form.get()), catUsersButtons);
@@ -148,8 +150,9 @@ private Q_SLOTS:
         QCOMPARE(m_form->Users1->isEnabled(), usersItem);
         QVERIFY(!m_form->CheckOut1->isVisible());
         QVERIFY(!m_form->NewProductSKURequestsandstatuses1->isVisible());
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Caption User One      function : ") + role
-                                            + QStringLiteral("        region : Netherlands"));
+        QCOMPARE(m_form->windowTitle(),
+                 QStringLiteral("Caption User One      function : ") + role
+                     + QStringLiteral("        region : Netherlands"));
     }
 
     void regionSelector_data()
@@ -160,24 +163,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("region");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("home 12, more 3,12,40") << "broltoshop" << 12 << QVariant("3,12,40")
-                                               << QStringList{"Latvia", "Austria", "Cyprus"} << 12
-                                               << "country_id =   12";
+        QTest::newRow("home 12, more 3,12,40")
+            << "broltoshop" << 12 << QVariant("3,12,40") << QStringList{"Latvia", "Austria", "Cyprus"} << 12
+            << "country_id =   12";
         QTest::newRow("home -1, more 0") << "broltoshop" << -1 << QVariant("0") << QStringList{"Multiple Regions"} << -1
                                          << "country_id =   -1";
         QTest::newRow("home 0") << "broltoshop" << 0 << QVariant("0")
                                 << QStringList{"All Regions", "Austria", "Belgium", "Cyprus", "Latvia", "Netherlands"}
                                 << 0 << "";
-        QTest::newRow("home 0 in qorshop") << "qorshop" << 0 << QVariant("0")
-                                           << QStringList{"All Customers", "Austria", "Belgium", "Cyprus", "Latvia",
-                                                          "Netherlands"}
-                                           << 0 << "";
-        QTest::newRow("NULL more counts as 0") << "broltoshop" << 5 << QVariant() << QStringList{"Belgium"} << 5
-                                               << "country_id =    5";
-        QTest::newRow("unknown home region") << "broltoshop" << 99 << QVariant("0") << QStringList{"Region 99"} << 99
-                                             << "country_id =   99";
-        QTest::newRow("ids with blanks do not match") << "broltoshop" << 7 << QVariant("3, 40") << QStringList{"Netherlands", "Cyprus"}
-                                                      << 7 << "country_id =    7";
+        QTest::newRow("home 0 in qorshop")
+            << "qorshop" << 0 << QVariant("0")
+            << QStringList{"All Customers", "Austria", "Belgium", "Cyprus", "Latvia", "Netherlands"} << 0 << "";
+        QTest::newRow("NULL more counts as 0")
+            << "broltoshop" << 5 << QVariant() << QStringList{"Belgium"} << 5 << "country_id =    5";
+        QTest::newRow("unknown home region")
+            << "broltoshop" << 99 << QVariant("0") << QStringList{"Region 99"} << 99 << "country_id =   99";
+        QTest::newRow("ids with blanks do not match")
+            << "broltoshop" << 7 << QVariant("3, 40") << QStringList{"Netherlands", "Cyprus"} << 7
+            << "country_id =    7";
     }
     void regionSelector()
     {
@@ -191,9 +194,10 @@ private Q_SLOTS:
         QCOMPARE(selectorItems(), items);
         QCOMPARE(m_form->Region(), region);
         QCOMPARE(m_data->dbCountry->filterSQL(), filter);
-        QVERIFY(m_form->windowTitle().endsWith(
-            (edition == QLatin1String("qorshop") ? QStringLiteral("      customer : ") : QStringLiteral("        region : "))
-            + items.first()));
+        QVERIFY(
+            m_form->windowTitle().endsWith((edition == QLatin1String("qorshop") ? QStringLiteral("      customer : ")
+                                                                                : QStringLiteral("        region : "))
+                                           + items.first()));
     }
 
     void regionChange()
@@ -244,16 +248,16 @@ private Q_SLOTS:
         QFETCH(QString, edition);
         logIn(edition, QStringLiteral("Manager"), 0, QStringLiteral("0"));
         kzo::db::Query &params = *m_data->dbParameters;
-        const QString all = edition == QLatin1String("qorshop") ? QStringLiteral("All Customers")
-                                                                : QStringLiteral("All Regions");
+        const QString all =
+            edition == QLatin1String("qorshop") ? QStringLiteral("All Customers") : QStringLiteral("All Regions");
         struct Step
         {
             const char *region;
-            int id;     // the region's id
-            int row;    // the ID of the parameter row that applies; -1: none
+            int id;  // the region's id
+            int row; // the ID of the parameter row that applies; -1: none
         };
-        for (const Step &step : {Step{"Latvia", 12, 12}, Step{"Cyprus", 3, 3}, Step{"Austria", 40, -1},
-                                 Step{"Latvia", 12, 12}}) {
+        for (const Step &step :
+             {Step{"Latvia", 12, 12}, Step{"Cyprus", 3, 3}, Step{"Austria", 40, -1}, Step{"Latvia", 12, 12}}) {
             m_form->selectRegionByName(QString::fromLatin1(step.region));
             QCOMPARE(m_form->Region(), step.id);
             const int row = regions::parameterRow(params, m_form->Region());
@@ -285,8 +289,9 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"),
               QStringLiteral("0100000000"), QStringLiteral("1"));
         QCOMPARE(m_form->exitCode(), 1);
-        QCOMPARE(m_plain, QStringList{QStringLiteral("Sorry your useraccount seems to be blocked,                please "
-                                                     "contact your office for more information.")});
+        QCOMPARE(m_plain,
+                 QStringList{QStringLiteral("Sorry your useraccount seems to be blocked,                please "
+                                            "contact your office for more information.")});
         QVERIFY(!kzo::UserSettings(QStringLiteral("broltoshop")).contains(QStringLiteral("AutoLogin")));
     }
 
@@ -307,8 +312,9 @@ private Q_SLOTS:
     void tabsOpenOnceAndRenumber()
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 7, QStringLiteral("0"));
-        const QStringList tabs = {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products",
-                                  "StockList", "Top10", "ProductOrderDetail", "Categories", "SKUConversion"};
+        const QStringList tabs = {"Orders",       "QuickLists", "ShoppingCart", "Addresses",          "Users",
+                                  "Products",     "StockList",  "Top10",        "ProductOrderDetail", "Categories",
+                                  "SKUConversion"};
         for (const QString &t : tabs)
             QVERIFY(m_form->OpenScreen(t, t + QStringLiteral(" title")));
         QCOMPARE(m_form->PageControl->count(), 11);
@@ -361,7 +367,10 @@ private Q_SLOTS:
         TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
         kzo::setTheme(saved);
         const auto background = [](TfrmKZOFrame *f) {
-            return f->findChild<QListView *>(QStringLiteral("SelectionView"))->viewport()->palette().color(QPalette::Base);
+            return f->findChild<QListView *>(QStringLiteral("SelectionView"))
+                ->viewport()
+                ->palette()
+                .color(QPalette::Base);
         };
         QCOMPARE(background(shop), kzo::toQColor(0x00FFEE));
         QVERIFY(background(orders) != kzo::toQColor(0x00FFEE)); // only the shop screen
@@ -377,8 +386,8 @@ private Q_SLOTS:
         QTest::newRow("option 4 on, yes") << "0101000000" << true << true << true << true;
         QTest::newRow("option 4 on, no") << "0101000000" << true << false << true << false;
         QTest::newRow("option 4 off") << "0100000000" << true << false << false << true;
-        QTest::newRow("cart never read this run: counted in the database") << "0101000000" << false << false << true
-                                                                           << false;
+        QTest::newRow("cart never read this run: counted in the database")
+            << "0101000000" << false << false << true << false;
     }
     void exitAsksAboutTheCart()
     {
@@ -400,7 +409,8 @@ private Q_SLOTS:
         QCOMPARE(!m_questions.isEmpty(), asked);
         if (asked)
             QCOMPARE(m_questions.first(),
-                     QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?") + " [No]");
+                     QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?")
+                         + " [No]");
         QCOMPARE(m_form->PageControl->count(), closed ? 0 : 1);
         QCOMPARE(m_data->MyConnection->isOpen(), !closed);
         QCOMPARE(m_form->isVisible(), !closed);
@@ -423,11 +433,15 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
         m_form->RepopulateContacts1->trigger();
         QCOMPARE(m_plain, (QStringList{"1 prijzen toegevoegd....", "Contacts are repopulated"}));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price) = 0) FROM "
-                                               "jos_vm_product_price WHERE product_id = 51")).toString(),
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price) = 0) FROM "
+                                             "jos_vm_product_price WHERE product_id = 51"))
+                     .toString(),
                  QStringLiteral("1/1"));
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT GROUP_CONCAT(kontakt ORDER BY user_info_id SEPARATOR '|') "
-                                               "FROM jos_vm_user_info")).toString(),
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT GROUP_CONCAT(kontakt ORDER BY user_info_id SEPARATOR '|') "
+                                             "FROM jos_vm_user_info"))
+                     .toString(),
                  QStringLiteral("Jan van Dijk|Piet Jansen"));
         m_plain.clear();
         m_form->RepopulateContacts1->trigger();
@@ -450,8 +464,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("timing");
-        QTest::newRow("price rows refused") << "jos_vm_product_price" << "INSERT";
-        QTest::newRow("contacts refused after the price rows") << "jos_vm_user_info" << "UPDATE";
+        QTest::newRow("price rows refused") << "jos_vm_product_price"
+                                            << "INSERT";
+        QTest::newRow("contacts refused after the price rows") << "jos_vm_user_info"
+                                                               << "UPDATE";
     }
     void repairStandsOrFallsAsAWhole()
     {
@@ -464,7 +480,8 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
         // Nothing of the repair is left, whether the tables roll back or not.
-        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE kontakt <> ''")).toInt(), 0);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE kontakt <> ''")).toInt(),
+                 0);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")).toInt(), 1);
     }
 
@@ -616,7 +633,8 @@ private Q_SLOTS:
         QCOMPARE(m_messages.last(), testshell::kConnectionBackText);
         QCOMPARE(m_form->StatusField->text(), QString());
         QCOMPARE(screen->restored, 1);
-        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*), SUM(quantity), MAX(sku) FROM userselection WHERE quantity > 0 OR sku = 'P-1'"));
+        QSqlQuery q = m_data->MyConnection->exec(QStringLiteral(
+            "SELECT COUNT(*), SUM(quantity), MAX(sku) FROM userselection WHERE quantity > 0 OR sku = 'P-1'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
         QCOMPARE(q.value(1).toInt(), 3);

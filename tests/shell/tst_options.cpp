@@ -46,7 +46,10 @@ struct OptionsShop
         }
         return w;
     }
-    QVariant stored(int id = 7) { return shop.scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = %1").arg(id)); }
+    QVariant stored(int id = 7)
+    {
+        return shop.scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = %1").arg(id));
+    }
 };
 
 // Clicks the box's indicator (the middle of a short box lies past its text).

@@ -3,8 +3,8 @@
 // and agreeing with the server's and the log-in's, a fresh salt per save, Save without an account and
 // a failing save.
 #include "common/testdb.h"
-#include "platform/themedwidgets.h"
 #include "db/query.h"
+#include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
@@ -82,7 +82,8 @@ QString TestPasswordDialog::storedOf(int id)
 bool TestPasswordDialog::serverAccepts(int id, const QString &password)
 {
     QSqlQuery q = m_data->MyConnection->exec(
-        QStringLiteral("SELECT MD5(CONCAT(%1, SUBSTRING(password, 34))) = LEFT(password, 32) FROM jos_users WHERE id = %2")
+        QStringLiteral(
+            "SELECT MD5(CONCAT(%1, SUBSTRING(password, 34))) = LEFT(password, 32) FROM jos_users WHERE id = %2")
             .arg(m_data->MyConnection->quote(password))
             .arg(id));
     return q.next() && q.value(0).toInt() == 1;
@@ -97,12 +98,15 @@ void TestPasswordDialog::save_data()
     const QString blanks = QStringLiteral("The password begins or ends with a blank. Please remove it: at log-in the "
                                           "password is taken exactly as typed.");
     QTest::newRow("five characters") << "12345" << tooShort;
-    QTest::newRow("six characters") << "123456" << "";
+    QTest::newRow("six characters") << "123456"
+                                    << "";
     QTest::newRow("trailing blank") << "secret99 " << blanks;
     QTest::newRow("leading tab") << "\tsecret99" << blanks;
     QTest::newRow("short with blanks") << "  abc" << tooShort;
-    QTest::newRow("blank inside kept") << "my pass" << "";
-    QTest::newRow("backslash and quote") << "a\\b'c\"d" << "";
+    QTest::newRow("blank inside kept") << "my pass"
+                                       << "";
+    QTest::newRow("backslash and quote") << "a\\b'c\"d"
+                                         << "";
     QTest::newRow("accents") << QString::fromUtf8("g\xC3\xA9h\xC3\xA9im!") << "";
 }
 
@@ -129,7 +133,8 @@ void TestPasswordDialog::save()
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
     QCOMPARE(dlg->result(), 1);
     const QString text = storedOf(1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{16}$")).match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{16}$")).match(text).hasMatch(),
+             qPrintable(text));
     // The server's own MD5 agrees with the digest, and the log-in takes
     // exactly what was typed.
     QVERIFY(serverAccepts(1, typed));
@@ -207,8 +212,9 @@ void TestPasswordDialog::saveNeedsAnAccount()
 
 void TestPasswordDialog::databaseErrorKeepsTheOldPassword()
 {
-    testdb::run(m_db, QStringLiteral("CREATE TRIGGER users_frozen BEFORE UPDATE ON jos_users FOR EACH ROW "
-                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Accounts are frozen'"));
+    testdb::run(m_db,
+                QStringLiteral("CREATE TRIGGER users_frozen BEFORE UPDATE ON jos_users FOR EACH ROW "
+                               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Accounts are frozen'"));
     auto dlg = createPasswordDialog(nullptr, *m_data);
     dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
     dlg->cxButton1->click();
@@ -236,8 +242,9 @@ void TestPasswordDialog::passwordChangedMeanwhile()
     auto dlg = createPasswordDialog(nullptr, *m_data);
     dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
     dlg->cxButton1->click();
-    QCOMPARE(m_messages, QStringList{QStringLiteral("Someone else changed the password of this account meanwhile. "
-                                                    "Nothing has been saved; Save again to set yours.")});
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("Someone else changed the password of this account meanwhile. "
+                                        "Nothing has been saved; Save again to set yours.")});
     QCOMPARE(dlg->result(), 0);
     QCOMPARE(storedOf(1), QStringLiteral("other:salt"));
     dlg->cxButton1->click();
@@ -263,9 +270,9 @@ void TestPasswordDialog::shownForTheCurrentAccount()
     QCOMPARE(dlg->cxLabel2->buddy(), dlg->cxTextEdit1);
     QCOMPARE(dlg->RzPanel1->gradientStart(), kzo::ColorValue(0x00FFFF)); // yellow, whatever the theme
     QCOMPARE(dlg->RzPanel1->gradientStop(), kzo::ColorValue(0x000080));  // maroon
-    for (const QWidget *w : std::initializer_list<const QWidget *>{dlg->cxLabel1, dlg->cxLabel2, dlg->cxLabel3,
-                                                                    dlg->lblUsername, dlg->cxTextEdit1, dlg->cxButton1,
-                                                                    dlg->cxButton2})
+    for (const QWidget *w :
+         std::initializer_list<const QWidget *>{dlg->cxLabel1, dlg->cxLabel2, dlg->cxLabel3, dlg->lblUsername,
+                                                dlg->cxTextEdit1, dlg->cxButton1, dlg->cxButton2})
         QCOMPARE(w->font().family(), QStringLiteral("Arial"));
     for (const kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2}) {
         QCOMPARE(b->hotTextColor(), t.ColorButtonHotText);

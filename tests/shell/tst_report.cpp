@@ -11,10 +11,10 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStandardItemModel>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 using kzo::Report;
 using kzo::ReportBand;
@@ -51,15 +51,18 @@ private:
         r.pagesPerGroup = pagesPerGroup;
         const QFont f = kzo::reportFont(10);
         r.pageHeader.height = 10;
-        r.pageHeader.addText(0, 0, 100, 0, f, [](const ReportContext &c) { return QStringLiteral("Head%1").arg(c.group); });
+        r.pageHeader.addText(0, 0, 100, 0, f,
+                             [](const ReportContext &c) { return QStringLiteral("Head%1").arg(c.group); });
         r.groupHeader.height = 8;
         r.groupHeader.repeatOnEveryPage = true;
-        r.groupHeader.addText(0, 1, 100, 0, f, [](const ReportContext &c) { return QStringLiteral("Columns%1").arg(c.group); });
+        r.groupHeader.addText(0, 1, 100, 0, f,
+                              [](const ReportContext &c) { return QStringLiteral("Columns%1").arg(c.group); });
         r.detail.height = 10;
         r.detail.addText(0, 1, 100, 0, f,
                          [](const ReportContext &c) { return QStringLiteral("Row%1x%2").arg(c.group).arg(c.row); });
         r.groupFooter.height = 12;
-        r.groupFooter.addText(0, 1, 100, 0, f, [](const ReportContext &c) { return QStringLiteral("Foot%1").arg(c.group); });
+        r.groupFooter.addText(0, 1, 100, 0, f,
+                              [](const ReportContext &c) { return QStringLiteral("Foot%1").arg(c.group); });
         r.pageFooter.height = 8;
         r.pageFooter.addText(0, 1, 150, 0, f, [](const ReportContext &c) {
             return QStringLiteral("Page %1 of %2 sheet %3 of %4").arg(c.page).arg(c.pages).arg(c.sheet).arg(c.sheets);
@@ -114,8 +117,8 @@ private Q_SLOTS:
         r.rowsIn = [](int) { return 1; };
         const QFont f = kzo::reportFont(11);
         r.detail.height = 20;
-        r.detail.addText(10, 2, 60, 5, f, fixed(QStringLiteral("GrowFirst\rline two\rline three\rline four\rGrowLast"))).grow =
-            true;
+        r.detail.addText(10, 2, 60, 5, f, fixed(QStringLiteral("GrowFirst\rline two\rline three\rline four\rGrowLast")))
+            .grow = true;
         r.detail.addLabel(10, 8, f, QStringLiteral("Below"));
         r.detail.addLabel(120, 2, f, QStringLiteral("Beside"));
         r.summary.height = 10;
@@ -210,13 +213,15 @@ private Q_SLOTS:
         QTest::newRow("quantity") << qty << 12345.0 << "nl_NL" << QStringLiteral("12.345");
         QTest::newRow("negative quantity") << qty << -8.0 << "nl_NL" << QStringLiteral("-8");
         QTest::newRow("zero quantity") << qty << 0.0 << "en_US" << QStringLiteral("0");
-        QTest::newRow("one section negative") << QStringLiteral("#,0.00") << -1234.5 << "en_US" << QStringLiteral("-1,234.50");
-        QTest::newRow("rounded to zero, no sign") << QStringLiteral("0.00") << -0.001 << "en_US" << QStringLiteral("0.00");
+        QTest::newRow("one section negative")
+            << QStringLiteral("#,0.00") << -1234.5 << "en_US" << QStringLiteral("-1,234.50");
+        QTest::newRow("rounded to zero, no sign")
+            << QStringLiteral("0.00") << -0.001 << "en_US" << QStringLiteral("0.00");
         QTest::newRow("halves away from zero") << QStringLiteral("0.00") << 0.125 << "en_US" << QStringLiteral("0.13");
         QTest::newRow("optional decimals") << QStringLiteral("0.##") << 1.5 << "nl_NL" << QStringLiteral("1,5");
         QTest::newRow("optional decimals whole") << QStringLiteral("0.##") << 2.0 << "nl_NL" << QStringLiteral("2");
-        QTest::newRow("symbol and blank before") << QStringLiteral("€, 0.00") << 1234.5 << "nl_NL"
-                                                 << QStringLiteral("€ 1.234,50");
+        QTest::newRow("symbol and blank before")
+            << QStringLiteral("€, 0.00") << 1234.5 << "nl_NL" << QStringLiteral("€ 1.234,50");
         QTest::newRow("quoted text") << QStringLiteral("\"Total: \"0 'pcs'") << 5.0 << "en_US"
                                      << QStringLiteral("Total: 5 pcs");
         QTest::newRow("zero section") << QStringLiteral("0;-0;'none'") << 0.0 << "en_US" << QStringLiteral("none");
@@ -237,14 +242,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("date nl") << "dd/mm/yyyy" << "nl_NL" << "10-12-2026";
-        QTest::newRow("date en") << "dd/mm/yyyy" << "en_US" << "10/12/2026";
-        QTest::newRow("date de") << "dd/mm/yyyy" << "de_DE" << "10.12.2026";
-        QTest::newRow("short") << "d/m/yy" << "en_US" << "10/12/26";
-        QTest::newRow("minutes after hours") << "hh:mm:ss" << "en_US" << "09:05:07";
-        QTest::newRow("n for minutes") << "hhnnss" << "en_US" << "090507";
-        QTest::newRow("month name") << "d mmmm yyyy" << "en_US" << "10 December 2026";
-        QTest::newRow("quoted") << "'on' dd-mm" << "en_US" << "on 10-12";
+        QTest::newRow("date nl") << "dd/mm/yyyy"
+                                 << "nl_NL"
+                                 << "10-12-2026";
+        QTest::newRow("date en") << "dd/mm/yyyy"
+                                 << "en_US"
+                                 << "10/12/2026";
+        QTest::newRow("date de") << "dd/mm/yyyy"
+                                 << "de_DE"
+                                 << "10.12.2026";
+        QTest::newRow("short") << "d/m/yy"
+                               << "en_US"
+                               << "10/12/26";
+        QTest::newRow("minutes after hours") << "hh:mm:ss"
+                                             << "en_US"
+                                             << "09:05:07";
+        QTest::newRow("n for minutes") << "hhnnss"
+                                       << "en_US"
+                                       << "090507";
+        QTest::newRow("month name") << "d mmmm yyyy"
+                                    << "en_US"
+                                    << "10 December 2026";
+        QTest::newRow("quoted") << "'on' dd-mm"
+                                << "en_US"
+                                << "on 10-12";
     }
 
     void formatDateTime()
@@ -308,14 +329,17 @@ private Q_SLOTS:
             for (int c = 0; c < 2; ++c)
                 model.setItem(r, c, new QStandardItem(QStringLiteral("x")));
         kzo::TableReportOptions o;
-        o.columns = {{0, QString(), 30, Qt::AlignLeft, false, QString()}, {1, QString(), 30, Qt::AlignLeft, false, QString()}};
+        o.columns = {{0, QString(), 30, Qt::AlignLeft, false, QString()},
+                     {1, QString(), 30, Qt::AlignLeft, false, QString()}};
         o.rowHeight = 8;
         o.shading = QColor(0x40, 0x80, 0xFF);
         Report r = kzo::tableReport(model, o);
         r.margins = QMarginsF(10, 10, 10, 10);
         const QImage page = filecheck::pdfPageMillimetres(renderPdf(r, QStringLiteral("shading")));
         QVERIFY(!page.isNull());
-        auto shaded = [&](int x, int y) { return page.pixelColor(x, y).blue() > 200 && page.pixelColor(x, y).red() < 120; };
+        auto shaded = [&](int x, int y) {
+            return page.pixelColor(x, y).blue() > 200 && page.pixelColor(x, y).red() < 120;
+        };
         // The second row (shaded) lies 14 to 22 mm below the top margin, under the column captions.
         const int y = 10 + 19;
         QVERIFY(shaded(10 + 3, y));

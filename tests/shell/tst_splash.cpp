@@ -93,9 +93,9 @@ private Q_SLOTS:
 
         splash.Grow();
         QCOMPARE(splash.height(), fullHeight);
-        for (QWidget *w : std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin,
-                                                           splash.btnExit, splash.chkUserName, splash.chkPassword,
-                                                           splash.chkAutoLogin})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin, splash.btnExit,
+                                              splash.chkUserName, splash.chkPassword, splash.chkAutoLogin})
             QVERIFY2(w->isVisibleTo(&splash), qPrintable(w->objectName()));
         QVERIFY(!splash.lblLoginStatus->isVisibleTo(&splash));
     }
@@ -143,9 +143,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         const QString live = QStringLiteral("A live connection to the database is being established....");
         QTest::newRow("broltoshop") << "broltoshop" << QStringList{"cxImage1"} << "BroltoShop" << live;
-        QTest::newRow("broltoshopdemo")
-            << "broltoshopdemo" << QStringList{"cxImage1"} << "BroltoShop"
-            << "A connection to the demonstration database is being established...";
+        QTest::newRow("broltoshopdemo") << "broltoshopdemo" << QStringList{"cxImage1"} << "BroltoShop"
+                                        << "A connection to the demonstration database is being established...";
         QTest::newRow("kantrushop") << "kantrushop" << QStringList{"KantruImage"} << "KantruShop" << live;
         QTest::newRow("felunodraxshop") << "felunodraxshop" << QStringList{"Odrexaneimage"} << "Felun/OdraxShop"
                                         << live;
@@ -223,10 +222,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("right password") << "Anna" << "annapw" << true << "btnLogin";
-        QTest::newRow("wrong password: focus stays") << "Anna" << "annapx" << false << "btnLogin";
-        QTest::newRow("wrong letter case: back to the name") << "anna" << "annapw" << false << "UserNameEdit";
-        QTest::newRow("unknown name: back to the name") << "bob" << "annapw" << false << "UserNameEdit";
+        QTest::newRow("right password") << "Anna"
+                                        << "annapw" << true << "btnLogin";
+        QTest::newRow("wrong password: focus stays") << "Anna"
+                                                     << "annapx" << false << "btnLogin";
+        QTest::newRow("wrong letter case: back to the name") << "anna"
+                                                             << "annapw" << false << "UserNameEdit";
+        QTest::newRow("unknown name: back to the name") << "bob"
+                                                        << "annapw" << false << "UserNameEdit";
     }
     void loginButton()
     {

@@ -106,10 +106,11 @@ class TestStartup : public QObject
     // The tupashop edition connects to qorlog_tupa as qortupa: the tests own that database.
     static void makeTupaShop()
     {
-        testdb::run({}, QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa "
-                                       "CHARACTER SET utf8mb4; "
-                                       "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
-                                       "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
+        testdb::run({},
+                    QStringLiteral("DROP DATABASE IF EXISTS qorlog_tupa; CREATE DATABASE qorlog_tupa "
+                                   "CHARACTER SET utf8mb4; "
+                                   "CREATE USER IF NOT EXISTS 'qortupa'@'127.0.0.1' IDENTIFIED BY 'secret'; "
+                                   "GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1';"));
         testdb::runFile(QStringLiteral("qorlog_tupa"), testdb::sqlDir() + QStringLiteral("/schema.sql"));
     }
 
@@ -124,9 +125,9 @@ private Q_SLOTS:
     void fallbackIsOneAttempt_data()
     {
         QTest::addColumn<QString>("edition");
-        QTest::addColumn<int>("mainFirst");      // attempts on main host, port "3306"
-        QTest::addColumn<int>("port443On443");   // attempts on the port-443 host, port "443"
-        QTest::addColumn<int>("port443On3306");  // attempts on the port-443 host, port "3306"
+        QTest::addColumn<int>("mainFirst");     // attempts on main host, port "3306"
+        QTest::addColumn<int>("port443On443");  // attempts on the port-443 host, port "443"
+        QTest::addColumn<int>("port443On3306"); // attempts on the port-443 host, port "3306"
         QTest::newRow("3306 falls back to 443 on the port-443 host") << "broltoshop" << 1 << 1 << 0;
         QTest::newRow("unknown edition likewise") << "clovyshop" << 1 << 1 << 0;
         QTest::newRow("443 falls back to 3306 on the same host") << "kantrushop" << 0 << 1 << 1;
@@ -211,8 +212,9 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         form.FormCreate();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-        QCOMPARE(form.windowTitle(), QStringLiteral("Tupashop 1.49.0 User  : Anna Tester      function : Shopper"
-                                                   "        region : Netherlands"));
+        QCOMPARE(form.windowTitle(),
+                 QStringLiteral("Tupashop 1.49.0 User  : Anna Tester      function : Shopper"
+                                "        region : Netherlands"));
         QCOMPARE(data.qryUsers->asInt(QStringLiteral("id")), qint64(7));
         QVERIFY(form.TimerKeepAlive->isActive());
         QCOMPARE(form.TimerKeepAlive->interval(), 30000);
@@ -271,10 +273,11 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         kzo::UserSettings settings(QStringLiteral("tupashop"));
         settings.remove(QStringLiteral("AutoLogin"));
         if (whileConnecting) {
-            testdb::run(QStringLiteral("qorlog_tupa"),
-                        QStringLiteral("INSERT INTO jos_users (id, username, name, password, block, `function`, opties, "
-                                       "country_id) VALUES (7, 'anna', 'Anna', CONCAT(MD5('pwab'), ':ab'), '0', "
-                                       "'Shopper', '0100000000', 1)"));
+            testdb::run(
+                QStringLiteral("qorlog_tupa"),
+                QStringLiteral("INSERT INTO jos_users (id, username, name, password, block, `function`, opties, "
+                               "country_id) VALUES (7, 'anna', 'Anna', CONCAT(MD5('pwab'), ':ab'), '0', "
+                               "'Shopper', '0100000000', 1)"));
             settings.setString(QStringLiteral("UserName"), QStringLiteral("anna"));
             settings.setString(QStringLiteral("Password"), QStringLiteral("pw"));
             settings.setInteger(QStringLiteral("AutoLogin"), 1);

@@ -82,8 +82,9 @@ private Q_SLOTS:
     void captionsOnScreens_data()
     {
         QTest::addColumn<QString>("tab");
-        for (const char *tab : {"Customer", "QuickLists", "Orders", "ShoppingCart", "Addresses", "Overview", "Categories", "Users",
-                                "SKUConversion", "ProductRequests", "StockList", "Top10", "ProductOrderDetail", "Products"})
+        for (const char *tab :
+             {"Customer", "QuickLists", "Orders", "ShoppingCart", "Addresses", "Overview", "Categories", "Users",
+              "SKUConversion", "ProductRequests", "StockList", "Top10", "ProductOrderDetail", "Products"})
             QTest::newRow(tab) << QString::fromLatin1(tab);
     }
     void captionsOnScreens()
@@ -116,7 +117,8 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
         QVERIFY(list->horizontalHeader()->length() <= list->viewport()->width());
-        QVERIFY(list->columnWidth(1) >= list->fontMetrics().horizontalAdvance(QStringLiteral("Floor display 4 shelves")));
+        QVERIFY(list->columnWidth(1)
+                >= list->fontMetrics().horizontalAdvance(QStringLiteral("Floor display 4 shelves")));
     }
 
     void captionsInTheQuickListDialog()

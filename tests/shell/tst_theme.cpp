@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
-constexpr ColorValue kRed = 0x0000FF;   // $BBGGRR
+constexpr ColorValue kRed = 0x0000FF; // $BBGGRR
 constexpr ColorValue kGreen = 0x00FF00;
 constexpr ColorValue kBlue = 0xFF0000;
 

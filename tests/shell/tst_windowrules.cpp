@@ -32,14 +32,14 @@ void TestWindowRules::fitInto_data()
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("expected");
     // The log-in window at 150 % and 144 DPI on a 1200-pixel screen (logical pixels).
-    QTest::newRow("taller than the screen, fixed") << QRect(100, 0, 482, 858) << true << QRect(0, 0, 1280, 800)
-                                                   << QRect(100, 0, 482, 800);
+    QTest::newRow("taller than the screen, fixed")
+        << QRect(100, 0, 482, 858) << true << QRect(0, 0, 1280, 800) << QRect(100, 0, 482, 800);
     QTest::newRow("wider and taller") << QRect(0, 0, 1600, 1000) << false << QRect(0, 0, 1366, 738)
                                       << QRect(0, 0, 1366, 738);
-    QTest::newRow("below the bottom: moved up") << QRect(200, 500, 400, 400) << false << QRect(0, 0, 1366, 768)
-                                                << QRect(200, 368, 400, 400);
-    QTest::newRow("left of a second screen") << QRect(1500, -20, 300, 200) << true << QRect(1600, 0, 1024, 768)
-                                             << QRect(1600, 0, 300, 200);
+    QTest::newRow("below the bottom: moved up")
+        << QRect(200, 500, 400, 400) << false << QRect(0, 0, 1366, 768) << QRect(200, 368, 400, 400);
+    QTest::newRow("left of a second screen")
+        << QRect(1500, -20, 300, 200) << true << QRect(1600, 0, 1024, 768) << QRect(1600, 0, 300, 200);
     QTest::newRow("inside: unchanged") << QRect(10, 10, 300, 200) << true << QRect(0, 0, 1024, 768)
                                        << QRect(10, 10, 300, 200);
 }

@@ -63,18 +63,16 @@ private Q_SLOTS:
     {
         const QString path = m_dir.filePath(QStringLiteral("types.xlsx"));
         const QList<kzo::XlsxColumn> cols{
-            {QStringLiteral("Name"), kzo::XlsxKind::Text},
-            {QStringLiteral("Count"), kzo::XlsxKind::Integer},
-            {QStringLiteral("Value"), kzo::XlsxKind::Money},
-            {QStringLiteral("Share"), kzo::XlsxKind::Number},
-            {QStringLiteral("Day"), kzo::XlsxKind::Date},
-            {QStringLiteral("When"), kzo::XlsxKind::DateTime},
+            {QStringLiteral("Name"), kzo::XlsxKind::Text},   {QStringLiteral("Count"), kzo::XlsxKind::Integer},
+            {QStringLiteral("Value"), kzo::XlsxKind::Money}, {QStringLiteral("Share"), kzo::XlsxKind::Number},
+            {QStringLiteral("Day"), kzo::XlsxKind::Date},    {QStringLiteral("When"), kzo::XlsxKind::DateTime},
             {QStringLiteral("Any"), kzo::XlsxKind::Auto},
         };
         const QList<QVariantList> rows{
             {QStringLiteral("Grüße 0042"), qlonglong(42), QStringLiteral("1234.50000"), 0.25, QDate(2026, 12, 10),
              QDateTime(QDate(2026, 12, 10), QTime(9, 5, 7)), 3.5},
-            {QVariant(), QVariant(), QStringLiteral("-0.10000"), QVariant(), QVariant(), QVariant(), QStringLiteral("007")},
+            {QVariant(), QVariant(), QStringLiteral("-0.10000"), QVariant(), QVariant(), QVariant(),
+             QStringLiteral("007")},
         };
         kzo::writeXlsx(path, QStringLiteral("Data"), cols, rows);
 
@@ -135,11 +133,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("csv") << "/tmp/Orderselection 10-12-2026 090507.csv" << "/tmp/Orderselection 10-12-2026 090507.xlsx";
-        QTest::newRow("none") << "/tmp/report" << "/tmp/report.xlsx";
-        QTest::newRow("upper case") << "/tmp/report.XLSX" << "/tmp/report.xlsx";
-        QTest::newRow("dot in the folder") << "/tmp/v1.2/report" << "/tmp/v1.2/report.xlsx";
-        QTest::newRow("dot in the name") << "/tmp/StockReport - Reg.A" << "/tmp/StockReport - Reg.xlsx";
+        QTest::newRow("csv") << "/tmp/Orderselection 10-12-2026 090507.csv"
+                             << "/tmp/Orderselection 10-12-2026 090507.xlsx";
+        QTest::newRow("none") << "/tmp/report"
+                              << "/tmp/report.xlsx";
+        QTest::newRow("upper case") << "/tmp/report.XLSX"
+                                    << "/tmp/report.xlsx";
+        QTest::newRow("dot in the folder") << "/tmp/v1.2/report"
+                                           << "/tmp/v1.2/report.xlsx";
+        QTest::newRow("dot in the name") << "/tmp/StockReport - Reg.A"
+                                         << "/tmp/StockReport - Reg.xlsx";
     }
 
     void extensionIsReplaced()
@@ -152,19 +155,20 @@ private Q_SLOTS:
     void modelCellsAsTheGridShowsThem()
     {
         LookupModel m;
-        const auto rows = kzo::modelRows(m, {3, 0, 1, 2},
-                                         {kzo::XlsxKind::Text, kzo::XlsxKind::Auto, kzo::XlsxKind::Auto, kzo::XlsxKind::Money});
+        const auto rows = kzo::modelRows(
+            m, {3, 0, 1, 2}, {kzo::XlsxKind::Text, kzo::XlsxKind::Auto, kzo::XlsxKind::Auto, kzo::XlsxKind::Money});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][0], QVariant(QStringLiteral("Pending")));
         QCOMPARE(rows[0][1], QVariant(QStringLiteral("Seven"))); // looked up: the name
-        QCOMPARE(rows[1][2], QVariant(qlonglong(101)));           // shown as is: the number
+        QCOMPARE(rows[1][2], QVariant(qlonglong(101)));          // shown as is: the number
         QCOMPARE(rows[0][3], QVariant(QStringLiteral("1234.50000")));
     }
 
     void unwritableFileRaisesAndLeavesNothing()
     {
         const QString path = m_dir.filePath(QStringLiteral("missing/folder/x.xlsx"));
-        QVERIFY_THROWS_EXCEPTION(kzo::XlsxError, kzo::writeXlsx(path, QStringLiteral("S"), {{QStringLiteral("A")}}, {}));
+        QVERIFY_THROWS_EXCEPTION(kzo::XlsxError,
+                                 kzo::writeXlsx(path, QStringLiteral("S"), {{QStringLiteral("A")}}, {}));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")).size(), 0);
     }

@@ -123,7 +123,8 @@ void benchCheckout(TMainData &data, int region, int runs)
             const double elapsed = ms(t);
             conn.setStatementObserver({});
             if (r.outcome != checkout::Outcome::Placed)
-                throw DbError(QStringLiteral("The benchmark order of %1 lines was not placed: %2").arg(lines).arg(r.message));
+                throw DbError(
+                    QStringLiteral("The benchmark order of %1 lines was not placed: %2").arg(lines).arg(r.message));
             if (run >= 0)
                 times.push_back(elapsed);
             sent = statements;

@@ -31,8 +31,8 @@ using namespace kzo::db;
 
 void benchCheckout(TMainData &data, int region, int runs); // checkout_bench.cpp
 bool benchShop(TMainData &data, int region, int runs);     // shop_bench.cpp
-bool benchStockList(TMainData &data, int runs);             // stocklist_bench.cpp
-void benchProducts(TMainData &data, int runs);              // products_bench.cpp
+bool benchStockList(TMainData &data, int runs);            // stocklist_bench.cpp
+void benchProducts(TMainData &data, int runs);             // products_bench.cpp
 
 // Resident memory of this process in KiB, defined with the shop section.
 qint64 residentKiB();
@@ -72,7 +72,6 @@ double cpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
-
 
 // Gives freed heap pages back to the system so that a later reading of
 // VmRSS counts what is held then, not what was freed before.
@@ -201,7 +200,8 @@ bool benchCards(TMainData &data, int region, int runs)
         }
     }
     if (cardRows != bareRows)
-        throw DbError(QStringLiteral("The layer held %1 card rows, the bare query read %2").arg(cardRows).arg(bareRows));
+        throw DbError(
+            QStringLiteral("The layer held %1 card rows, the bare query read %2").arg(cardRows).arg(bareRows));
     const Stats lc = stats(layerMs), bc = stats(bareMs);
     const double ratio = bc.best > 0 ? lc.best / bc.best : 0;
     const double ratioMedian = bc.median > 0 ? lc.median / bc.median : 0;
@@ -266,8 +266,8 @@ bool benchOrders(TMainData &data, int runs)
     const int pagedTo = orders->recordCount();
     orders->close();
     const qint64 lastOffset = std::max<qint64>(0, (allOrders - 1) / orders->fetchRows() * orders->fetchRows());
-    const BareResult lastPage = bareRead(
-        conn, orderSql + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(orders->fetchRows()).arg(lastOffset));
+    const BareResult lastPage =
+        bareRead(conn, orderSql + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(orders->fetchRows()).arg(lastOffset));
 
     const Stats fp = stats(firstPageMs), np = stats(nextPageMs), ao = stats(allOrdersMs), aoc = stats(allOrdersCpu);
     const bool ok = heldAfterOpen == orders->fetchRows() && moreAfterOpen && heldAfterOpen < allOrders;
@@ -311,13 +311,15 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("kzo_bench"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the data-access layer against bare queries on a large shop."));
+    parser.setApplicationDescription(
+        QStringLiteral("Times the data-access layer against bare queries on a large shop."));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Server host."), QStringLiteral("host"),
                                      QStringLiteral("127.0.0.1"));
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"),
                                      QStringLiteral("3306"));
-    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Shop database."), QStringLiteral("name"));
+    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Shop database."),
+                                   QStringLiteral("name"));
     const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Timed runs of each measurement."),
                                      QStringLiteral("n"), QStringLiteral("7"));
     const QCommandLineOption regionOpt(QStringLiteral("region"),
@@ -372,7 +374,8 @@ int main(int argc, char **argv)
 
             line("kzo_bench: %s:%d/%s, %d runs each, times in ms (best / median)", qPrintable(conn.host()), conn.port(),
                  qPrintable(conn.databaseName()), runs);
-            line("shop: %lld product rows, %lld regions, %lld orders, %lld order lines, %lld pictures, %lld SKUs selected",
+            line("shop: %lld product rows, %lld regions, %lld orders, %lld order lines, %lld pictures, %lld SKUs "
+                 "selected",
                  scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toLongLong(),
                  scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toLongLong(),
                  scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_orders")).toLongLong(),

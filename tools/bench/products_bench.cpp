@@ -44,10 +44,12 @@ void benchProducts(TMainData &data, int runs)
 {
     Connection &conn = *data.MyConnection;
     constexpr int Moves = 100;
-    const QString seasonSkus = QStringLiteral("product_sku IN (SELECT sku FROM (SELECT DISTINCT product_sku AS sku FROM "
-                                              "jos_vm_product ORDER BY product_sku LIMIT %1) AS first)")
-                                   .arg(Moves + 1);
-    conn.execute(QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 500 WHERE ") + seasonSkus);
+    const QString seasonSkus =
+        QStringLiteral("product_sku IN (SELECT sku FROM (SELECT DISTINCT product_sku AS sku FROM "
+                       "jos_vm_product ORDER BY product_sku LIMIT %1) AS first)")
+            .arg(Moves + 1);
+    conn.execute(QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 500 WHERE ")
+                 + seasonSkus);
     QSqlQuery countries = conn.exec(QStringLiteral("SELECT COUNT(*) FROM jos_country"));
     const int regions = countries.next() ? countries.value(0).toInt() : 0;
 

@@ -19,11 +19,11 @@
 #include "ordering/orderactions.h"
 #include "ordering/screens.h"
 #include "ordering/shoppingcart.h"
-#include "shell/dialogs.h"
-#include "shell/mainform.h"
-#include "shell/maindata.h"
 #include "platform/bitmapbutton.h"
 #include "platform/usersettings.h"
+#include "shell/dialogs.h"
+#include "shell/maindata.h"
+#include "shell/mainform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -164,7 +164,7 @@ void writeInstallation(const QString &path, int port, const QString &password)
 class Road
 {
 public:
-    Road(Connection &admin, Run &run) : m_admin(admin), m_run(run) {}
+    Road(Connection &admin, Run &run) : m_admin(admin), m_run(run) { }
 
     void drive()
     {
@@ -180,7 +180,8 @@ public:
 
         measure(QStringLiteral("start + log-in to the main window"), [&] { form.FormCreate(); });
         if (form.windowTitle() == QLatin1String("exit") || !data.MyConnection->isOpen())
-            throw DbError(QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
+            throw DbError(
+                QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
         // The keep-alive statement every 30 s would land in some action.
         form.TimerKeepAlive->stop();
         form.show();
@@ -213,7 +214,8 @@ public:
         // Twenty categories.
         form.setRegion(SecondRegion);
         shop = openShop(QStringLiteral("open the shop, 20 categories"));
-        measure(QStringLiteral("hide items without stock, 20 categories"), [&] { shop->btnSwitchOutOfStockViewClick(); });
+        measure(QStringLiteral("hide items without stock, 20 categories"),
+                [&] { shop->btnSwitchOutOfStockViewClick(); });
         shop->btnSwitchOutOfStockViewClick();
         closeTab();
 
@@ -324,7 +326,8 @@ private:
             if (cards.stock(r) >= 5)
                 rows << r;
         if (rows.size() < n)
-            throw DbError(QStringLiteral("The region has %1 cards with stock, the bench needs %2").arg(rows.size()).arg(n));
+            throw DbError(
+                QStringLiteral("The region has %1 cards with stock, the bench needs %2").arg(rows.size()).arg(n));
         return rows;
     }
 
@@ -403,10 +406,11 @@ bool benchRoundTrips(const RoundTripSetup &setup)
                                  "SELECT 900 + seq, 1, CONCAT('Bench category ', seq), 'bench', 'Y', 10 + seq, %1 "
                                  "FROM seq_1_to_15")
                       .arg(SecondRegion));
-    admin.execute(QStringLiteral("INSERT IGNORE INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                                 "SELECT 900 + s.seq, p.product_id, 1 FROM seq_1_to_15 s JOIN jos_vm_product p "
-                                 "ON p.country_id = %1 AND MOD(p.product_id, 15) + 1 = s.seq")
-                      .arg(SecondRegion));
+    admin.execute(
+        QStringLiteral("INSERT IGNORE INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
+                       "SELECT 900 + s.seq, p.product_id, 1 FROM seq_1_to_15 s JOIN jos_vm_product p "
+                       "ON p.country_id = %1 AND MOD(p.product_id, 15) + 1 = s.seq")
+            .arg(SecondRegion));
     // Stock for every run of the road.
     admin.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 1000 "
                                  "WHERE product_in_stock BETWEEN 1 AND 1000"));
@@ -461,8 +465,8 @@ bool benchRoundTrips(const RoundTripSetup &setup)
             met = met && ok;
             target = QStringLiteral("<= %1 %2").arg(a.target).arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED"));
         }
-        line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements, m40.exchanges, trips,
-             m0.ms, m40.ms, qPrintable(target));
+        line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements, m40.exchanges,
+             trips, m0.ms, m40.ms, qPrintable(target));
         if (a.onRoad) {
             road0.ms += m0.ms;
             road40.ms += m40.ms;

@@ -10,8 +10,8 @@
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
 #include "shell/dialogs.h"
-#include "shell/mainform.h"
 #include "shell/maindata.h"
+#include "shell/mainform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -135,9 +135,9 @@ int cardsOnScreen(const TCardView &view)
 
 struct Opened
 {
-    double initializedMs = 0; // created, shown and initialized
-    double paintedMs = 0;     // and painted once: the cards on screen, pictures still being read
-    double picturesMs = 0;    // and the cards on screen painted with their pictures
+    double initializedMs = 0;   // created, shown and initialized
+    double paintedMs = 0;       // and painted once: the cards on screen, pictures still being read
+    double picturesMs = 0;      // and the cards on screen painted with their pictures
     double cardStatementMs = 0; // from sending the card statement to the next statement
     int statements = 0;
     QString cardSql;
@@ -151,8 +151,7 @@ struct Opened
 
 // Opens the shop screen, paints it, reads and paints the pictures of the
 // cards on screen. The screen is left open in `screen`.
-Opened openScreen(TMainData &d, kzo::Session &session, std::unique_ptr<TfrmShoppingCart> &screen,
-                  QStringList &messages)
+Opened openScreen(TMainData &d, kzo::Session &session, std::unique_ptr<TfrmShoppingCart> &screen, QStringList &messages)
 {
     Connection &conn = *d.MyConnection;
     Opened o;
@@ -254,7 +253,8 @@ bool benchShop(TMainData &data, int region, int runs)
         }
     }
     if (last.cards != bareRows)
-        throw DbError(QStringLiteral("The screen showed %1 cards, the bare query read %2 rows").arg(last.cards).arg(bareRows));
+        throw DbError(
+            QStringLiteral("The screen showed %1 cards, the bare query read %2 rows").arg(last.cards).arg(bareRows));
 
     // The memory the open screen holds: everything it opened, its widgets,
     // its card rows and the pictures of the cards on screen.
@@ -273,7 +273,8 @@ bool benchShop(TMainData &data, int region, int runs)
     const bool ratioOk = ratio <= ScreenRatioTarget;
     const bool picturesOk = last.decoded > 0 && last.decoded <= last.onScreen;
 
-    std::printf("5. shop screen, region %d (%d cards, %s layout, %d statements to open it and read its pictures): first painted cards "
+    std::printf("5. shop screen, region %d (%d cards, %s layout, %d statements to open it and read its pictures): "
+                "first painted cards "
                 "%.1f / %.1f ms, bare card query %.1f / %.1f ms, ratio %.2f (median %.2f) (target <= %.2f) %s\n",
                 region, last.cards, last.compact ? "compact" : "wide", last.statements, paintBest, median(paintMs),
                 bareBest, median(bareMs), ratio, ratioMedian, ScreenRatioTarget, ratioOk ? "ok" : "MISSED");

@@ -100,8 +100,7 @@ struct Export
     qint64 bytes = 0;
 };
 
-template <typename F>
-Export measureExport(F write, const QString &path)
+template <typename F> Export measureExport(F write, const QString &path)
 {
     Export e;
     resetPeak();
@@ -186,7 +185,8 @@ bool benchStockList(TMainData &data, int runs)
     Connection &conn = *data.MyConnection;
     say("7. stock list: all SKUs of every region (home region 0), first painted rows, exports");
     conn.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
-    conn.exec(QStringLiteral("UPDATE jos_users SET country_id = 0, usertype = 'Administrator' WHERE username = 'user1'"));
+    conn.exec(
+        QStringLiteral("UPDATE jos_users SET country_id = 0, usertype = 'Administrator' WHERE username = 'user1'"));
     data.qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = 'user1'"));
     data.qryUsers->open();
     kzo::Session session(data);
@@ -195,8 +195,8 @@ bool benchStockList(TMainData &data, int runs)
     const QString listSql = openScreen(data, session).listStatement;
     // The same rows with every row's picture, as the list was read before.
     const QString withPictures = QStringLiteral("SELECT list.*, (select picture from jos_kzo_pictures where "
-                                                "jos_kzo_pictures.sku = list.product_sku limit 1) as picture FROM (") +
-                                 listSql + QStringLiteral(") as list");
+                                                "jos_kzo_pictures.sku = list.product_sku limit 1) as picture FROM (")
+        + listSql + QStringLiteral(") as list");
 
     std::vector<double> bare, screen, ratio, pictured;
     qint64 rows = 0, picturedRows = 0;
@@ -221,8 +221,8 @@ bool benchStockList(TMainData &data, int runs)
         last.rowsOnScreen, last.picturesRead, last.pictureStatements);
     say("   bare list statement (the same %lld rows): %.1f ms, %lld KiB sent by the server", rows, medianOf(bare),
         bareBytes / 1024);
-    say("   screen to first painted rows: %.1f ms, %lld KiB sent (list, pictures on screen, statuses)", medianOf(screen),
-        last.bytes / 1024);
+    say("   screen to first painted rows: %.1f ms, %lld KiB sent (list, pictures on screen, statuses)",
+        medianOf(screen), last.bytes / 1024);
     say("   ratio of medians %.2f, median of the runs' ratios %.2f (target <= %.2f): %s", r, medianOf(ratio), Target,
         r <= Target ? "met" : "MISSED");
     say("   for comparison, the same rows with every row's picture: %.1f ms, %lld KiB sent", medianOf(pictured),
@@ -238,16 +238,19 @@ bool benchStockList(TMainData &data, int runs)
         frame.Initialize();
         frame.grab();
         const qint64 shown = frame.grid->proxy()->rowCount();
-        const Export x = measureExport([&](const QString &p) { frame.actions->writeXlsx(p, false); }, dir.filePath("s.xlsx"));
+        const Export x =
+            measureExport([&](const QString &p) { frame.actions->writeXlsx(p, false); }, dir.filePath("s.xlsx"));
         const Export pdf = measureExport([&](const QString &p) { frame.actions->writePdf(p); }, dir.filePath("s.pdf"));
         // A fifth of the rows: the PDF's peak must not grow with the pictures printed.
         frame.SearchEdit->setText(QStringLiteral("SKU-00"));
         frame.Timer1Timer();
         const qint64 fewer = frame.grid->proxy()->rowCount();
-        const Export pdfHalf = measureExport([&](const QString &p) { frame.actions->writePdf(p); }, dir.filePath("h.pdf"));
-        say("   %s: xlsx of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file", label, shown, x.ms, x.peakKiB, x.bytes / 1024);
-        say("   %s: PDF of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file; PDF of %lld rows peak +%lld KiB",
-            label, shown, pdf.ms, pdf.peakKiB, pdf.bytes / 1024, fewer, pdfHalf.peakKiB);
+        const Export pdfHalf =
+            measureExport([&](const QString &p) { frame.actions->writePdf(p); }, dir.filePath("h.pdf"));
+        say("   %s: xlsx of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file", label, shown, x.ms, x.peakKiB,
+            x.bytes / 1024);
+        say("   %s: PDF of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file; PDF of %lld rows peak +%lld KiB", label,
+            shown, pdf.ms, pdf.peakKiB, pdf.bytes / 1024, fewer, pdfHalf.peakKiB);
     };
     exports("bench pictures");
 

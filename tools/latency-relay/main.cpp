@@ -13,12 +13,12 @@
 // or on SIGTERM/SIGINT. It holds at most --max-connections clients (default
 // 16) and at most 8 MiB queued per direction (it stops reading meanwhile).
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -190,7 +190,8 @@ int main(int argc, char **argv)
     a.sin_port = htons(uint16_t(listenPort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(listener, 16) != 0) {
-        std::fprintf(stderr, "kzo-latency-relay: cannot listen on 127.0.0.1:%d: %s\n", listenPort, std::strerror(errno));
+        std::fprintf(stderr, "kzo-latency-relay: cannot listen on 127.0.0.1:%d: %s\n", listenPort,
+                     std::strerror(errno));
         return 1;
     }
     socklen_t len = sizeof a;

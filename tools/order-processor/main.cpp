@@ -71,12 +71,16 @@ int main(int argc, char *argv[])
                                   QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("port"),
                                   QStringLiteral("3306"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Shop database."), QStringLiteral("name"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Shop database."),
+                                      QStringLiteral("name"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Account."), QStringLiteral("user"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."), QStringLiteral("password"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."),
+                                      QStringLiteral("password"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("File whose first line is the password."), QStringLiteral("file"));
-    const QCommandLineOption once(QStringLiteral("once"), QStringLiteral("One pass, then exit (non-zero on an error)."));
+                                          QStringLiteral("File whose first line is the password."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption once(QStringLiteral("once"),
+                                  QStringLiteral("One pass, then exit (non-zero on an error)."));
     const QCommandLineOption interval(QStringLiteral("interval"), QStringLiteral("Seconds between passes (default 5)."),
                                       QStringLiteral("seconds"), QStringLiteral("5"));
     const QCommandLineOption confirm(QStringLiteral("confirm"),
@@ -121,7 +125,10 @@ int main(int argc, char *argv[])
 
     const bool single = p.isSet(once);
     if (!single)
-        log(QStringLiteral("watching %1 on %2:%3 every %4 s").arg(c.databaseName(), c.host()).arg(c.port()).arg(seconds));
+        log(QStringLiteral("watching %1 on %2:%3 every %4 s")
+                .arg(c.databaseName(), c.host())
+                .arg(c.port())
+                .arg(seconds));
     while (!g_stop) {
         try {
             if (!c.isOpen())

@@ -21,8 +21,7 @@ QList<qint64> ids(Connection &c, const QString &sql)
 }
 
 // Runs `write` in a transaction that is committed only when it reports success.
-template <typename F>
-bool inTransaction(Connection &c, F &&write)
+template <typename F> bool inTransaction(Connection &c, F &&write)
 {
     Connection::Transaction t(c);
     if (!write())
@@ -44,28 +43,34 @@ Result runOnce(Connection &c, const Options &options, const BeforeWrite &beforeW
 
     // 1. Orders handed over by the checkout.
     const QString settled = QString::number(now - options.settleSeconds);
-    for (qint64 id : ids(c, QStringLiteral("SELECT order_id FROM jos_vm_orders o WHERE emailversturen = 1 AND "
-                                           "(EXISTS (SELECT 1 FROM jos_vm_order_user_info a WHERE a.order_id = "
-                                           "o.order_id AND a.address_type = 'ST') OR cdate <= %1) ORDER BY order_id")
-                                .arg(settled))) {
+    for (qint64 id : ids(c,
+                         QStringLiteral("SELECT order_id FROM jos_vm_orders o WHERE emailversturen = 1 AND "
+                                        "(EXISTS (SELECT 1 FROM jos_vm_order_user_info a WHERE a.order_id = "
+                                        "o.order_id AND a.address_type = 'ST') OR cdate <= %1) ORDER BY order_id")
+                             .arg(settled))) {
         before("take", id);
         const bool done = inTransaction(c, [&] {
             return c.execute(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 0, xmlverstuurd = 1, xmldate = "
                                             "NOW() WHERE order_id = %1 AND emailversturen = 1")
-                                 .arg(id)) == 1;
+                                 .arg(id))
+                == 1;
         });
         if (done)
             result.taken.append(id);
     }
 
     // 2. Orders the order list asked to send again, whatever their status.
-    for (qint64 id : ids(c, QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE xmlverstuurd = 0 AND emailversturen = "
-                                           "0 AND xmldate IS NOT NULL ORDER BY order_id"))) {
+    for (qint64 id :
+         ids(c,
+             QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE xmlverstuurd = 0 AND emailversturen = "
+                            "0 AND xmldate IS NOT NULL ORDER BY order_id"))) {
         before("resend", id);
         const bool done = inTransaction(c, [&] {
-            return c.execute(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1, xmldate = NOW() WHERE order_id = "
-                                            "%1 AND xmlverstuurd = 0 AND emailversturen = 0 AND xmldate IS NOT NULL")
-                                 .arg(id)) == 1;
+            return c.execute(
+                       QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1, xmldate = NOW() WHERE order_id = "
+                                      "%1 AND xmlverstuurd = 0 AND emailversturen = 0 AND xmldate IS NOT NULL")
+                           .arg(id))
+                == 1;
         });
         if (done)
             result.resent.append(id);
@@ -74,17 +79,19 @@ Result runOnce(Connection &c, const Options &options, const BeforeWrite &beforeW
     // 3. Confirmation by the warehouse: the order, its pending lines and a history row.
     if (options.confirmAfterMinutes >= 0) {
         const QString sentBefore = QStringLiteral("NOW() - INTERVAL %1 MINUTE").arg(options.confirmAfterMinutes);
-        for (qint64 id : ids(c, QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_status = 'P' AND "
-                                               "emailversturen = 0 AND xmlverstuurd = 1 AND xmldate <= %1 ORDER BY "
-                                               "order_id")
-                                    .arg(sentBefore))) {
+        for (qint64 id : ids(c,
+                             QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_status = 'P' AND "
+                                            "emailversturen = 0 AND xmlverstuurd = 1 AND xmldate <= %1 ORDER BY "
+                                            "order_id")
+                                 .arg(sentBefore))) {
             before("confirm", id);
             const bool done = inTransaction(c, [&] {
                 if (c.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'C' WHERE order_id = %1 AND "
                                              "order_status = 'P' AND emailversturen = 0 AND xmlverstuurd = 1 AND "
                                              "xmldate <= %2")
                                   .arg(id)
-                                  .arg(sentBefore)) != 1)
+                                  .arg(sentBefore))
+                    != 1)
                     return false;
                 c.execute(QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'C' WHERE order_id = %1 AND "
                                          "order_status = 'P'")
@@ -101,12 +108,14 @@ Result runOnce(Connection &c, const Options &options, const BeforeWrite &beforeW
     }
 
     // 4. Stock changes of the reservation editor.
-    for (qint64 id : ids(c, QStringLiteral("SELECT id FROM jos_kzo_reservations WHERE xml_versturen = 1 ORDER BY id"))) {
+    for (qint64 id :
+         ids(c, QStringLiteral("SELECT id FROM jos_kzo_reservations WHERE xml_versturen = 1 ORDER BY id"))) {
         before("reservation", id);
         const bool done = inTransaction(c, [&] {
             return c.execute(QStringLiteral("UPDATE jos_kzo_reservations SET xml_versturen = 0 WHERE id = %1 AND "
                                             "xml_versturen = 1")
-                                 .arg(id)) == 1;
+                                 .arg(id))
+                == 1;
         });
         if (done)
             result.reservations.append(id);
