@@ -4,6 +4,7 @@
 #include "backoffice/categorydialogs.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -44,6 +45,7 @@ QTableView *multiSelectGrid(const QString &name, QWidget *parent)
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(false);
     view->setAccessibleName(name);
+    kzo::applyGridStyles(view);
     return view;
 }
 

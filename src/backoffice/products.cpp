@@ -174,7 +174,6 @@ void TfrmProducts::buildList()
                                    Column{QStringLiteral("Product name"), QStringLiteral("product_name"), 414}},
                                   this);
     ProductView = datasetGrid(QStringLiteral("ProductView"), m_listModel, Panel);
-    kzo::applyGridStyles(ProductView);
     ProductView->setAccessibleName(QStringLiteral("Products"));
     ProductView->setMinimumWidth(360);
     // The name takes the width the list has left: no sideways scrolling.

@@ -268,7 +268,6 @@ void TfrmUsers::buildUserGrid()
     connect(m_userModel, &DatasetModel::writeFailed, this, &TfrmUsers::showError);
     UserGrid = datasetGrid(QStringLiteral("UserGrid"), m_userModel, Panel, TypingEditTriggers);
     UserGrid->setAccessibleName(QStringLiteral("Users"));
-    kzo::applyGridStyles(UserGrid);
     UserGrid->setItemDelegateForColumn(m_userModel->columnOfField(QStringLiteral("function")),
                                        new kzo::ChoiceDelegate(
                                            [] {

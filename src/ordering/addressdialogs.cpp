@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -564,6 +565,7 @@ TdlgExternalWareHouse::TdlgExternalWareHouse(TMainData &data, int region, QWidge
     ExternalView = new QTableView(Panel);
     ExternalView->setObjectName(QStringLiteral("ExternalView"));
     ExternalView->setModel(m_model);
+    kzo::applyGridStyles(ExternalView);
     ExternalView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ExternalView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ExternalView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/addressdialogs.h"
 #include "ordering/insufficientstock.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -185,6 +186,7 @@ QVBoxLayout *TfrmCheckOut::buildCartBlock()
     CartView = new QTableView(Panel);
     CartView->setObjectName(QStringLiteral("CartView"));
     CartView->setModel(m_cartModel);
+    kzo::applyGridStyles(CartView);
     CartView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CartView->setSelectionBehavior(QAbstractItemView::SelectRows);
     CartView->verticalHeader()->hide();

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "ordering/customerdetails.h"
 #include "platform/choicedelegate.h"
+#include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
@@ -91,6 +92,7 @@ void TfrmCustomer::buildParameterGrid()
     auto *details = new kzo::RecordModel(Parameters, cd::parameterRows(), false, CustomerDetails);
     connect(details, &kzo::RecordModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
     CustomerDetails->setModel(details);
+    kzo::applyGridStyles(CustomerDetails);
     CustomerDetails->horizontalHeader()->setVisible(false);
     CustomerDetails->horizontalHeader()->setStretchLastSection(true);
     CustomerDetails->verticalHeader()->setFixedWidth(157);

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "ordering/cart.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/maindata.h"
@@ -84,6 +85,7 @@ TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
     GridView = new QTableView(Panel);
     GridView->setObjectName(QStringLiteral("GridView"));
     GridView->setModel(m_model);
+    kzo::applyGridStyles(GridView);
     GridView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridView->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridView->verticalHeader()->hide();

@@ -745,6 +745,7 @@ QLabel *TdlgOrderDetail::buildHistory()
     history->setAlignment(QStringLiteral("comments"), Qt::AlignLeft | Qt::AlignTop);
     m_history = history;
     HistoryView->setModel(history);
+    kzo::applyGridStyles(HistoryView);
     styleOrderGrid(HistoryView);
     HistoryView->setWordWrap(true);
     // A comment shows five lines; the grid scrolls.

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "ordering/orderdocuments.h"
+#include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -439,6 +440,7 @@ void TfrmOrders::buildOrderList()
         connect(lookup, &kzo::db::Dataset::rowsAppended, this, invalidate);
     }
     Orderview->setModel(m_orders);
+    kzo::applyGridStyles(Orderview);
     rebuildColumns();
     styleOrderGrid(Orderview);
     Orderview->horizontalHeader()->setStretchLastSection(true);
@@ -517,6 +519,7 @@ void TfrmOrders::buildOrderLines()
         return v.toString() == QLatin1String("P") ? pendingIcon() : QIcon();
     });
     OrderLinesView->setModel(m_lines);
+    kzo::applyGridStyles(OrderLinesView);
     styleOrderGrid(OrderLinesView);
     OrderLinesView->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < m_lines->columnCount(); ++c)

@@ -6,6 +6,7 @@
 #include "db/sqltext.h"
 #include "ordering/cart.h"
 #include "ordering/shop.h"
+#include "platform/gridstyles.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -122,6 +123,7 @@ QTableView *readOnlyGrid(const QString &name, QWidget *parent)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
+    kzo::applyGridStyles(view);
     return view;
 }
 
@@ -740,6 +742,7 @@ TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(
     };
     m_itemModel = new QuickListItemModel(data.dbQuickListItems, itemColumns, QuickListItemView);
     QuickListItemView->setModel(m_itemModel);
+    kzo::applyGridStyles(QuickListItemView);
     setColumnWidths(QuickListItemView, itemColumns);
     followDataset(QuickListItemView, data.dbQuickListItems);
 

@@ -11,6 +11,7 @@
 #include "ordering/insufficientstock.h"
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
+#include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
@@ -216,6 +217,7 @@ QVBoxLayout *TfrmShoppingCart::buildRightColumn()
          Column{QStringLiteral("Line Value"), QStringLiteral("line_price"), 60, false, Column::Money}},
         this);
     CartView->setCartModel(m_cart);
+    kzo::applyGridStyles(CartView);
     CartView->setColumnWidth(0, 95);
     CartView->setColumnWidth(1, 165);
     auto *cartLayout = new QVBoxLayout(cxGrid2);

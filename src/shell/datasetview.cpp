@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "platform/gridstyles.h"
 #include "shell/dialogs.h"
 
 #include <QHeaderView>
@@ -105,6 +106,7 @@ QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidg
     view->setModel(model);
     for (int i = 0; i < model->columns().size(); ++i)
         view->setColumnWidth(i, model->columns().at(i).width);
+    kzo::applyGridStyles(view);
     return view;
 }
 

@@ -16,6 +16,7 @@
 #include "ordering/screens.h"
 #include "platform/bitmapbutton.h"
 #include "platform/taborder.h"
+#include "platform/theme.h"
 #include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/options.h"
@@ -26,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -168,6 +170,29 @@ class TestFocus : public QObject, public testshell::ShopFixture
         return faults;
     }
 
+    // The grids in `scope` that do not wear the main window's grid styles:
+    // every visible table takes the Odd rows and, where rows can be
+    // selected, the Selectie colour.
+    static QStringList unstyledGrids(const QWidget *scope)
+    {
+        QStringList faults;
+        const kzo::TTheme &t = kzo::theme();
+        const QColor odd = kzo::toQColor(t.Odd.color);
+        const QColor selection = kzo::toQColor(t.Selectie.color);
+        for (const QTableView *v : scope->findChildren<QTableView *>()) {
+            if (!v->isVisible() || !v->horizontalHeader()->isVisible())
+                continue;
+            const QPalette pal = v->palette();
+            const bool rows =
+                v->alternatingRowColors() && (!t.Odd.hasColor || pal.color(QPalette::AlternateBase) == odd);
+            const bool selected = v->selectionMode() == QAbstractItemView::NoSelection || !t.Selectie.hasColor
+                || pal.color(QPalette::Highlight) == selection;
+            if (!rows || !selected)
+                faults << describe(v) + QStringLiteral(": without the grid styles");
+        }
+        return faults;
+    }
+
     static QStringList names(const QList<QWidget *> &widgets)
     {
         QStringList out;
@@ -195,7 +220,7 @@ class TestFocus : public QObject, public testshell::ShopFixture
                     start = w;
         }
         QVERIFY2(start, "nothing in the dialog takes the focus");
-        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog);
+        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog) + unstyledGrids(dialog);
         dialog->reject();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -344,7 +369,7 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         const QList<QWidget *> reached = tabRound(start);
-        const QStringList faults = tabFaults(QList<QWidget *>{start} + reached, screen);
+        const QStringList faults = tabFaults(QList<QWidget *>{start} + reached, screen) + unstyledGrids(screen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // In reading order, from the control after "Back (F5)" (or "Shop").
         QList<QWidget *> order =
