@@ -13,8 +13,10 @@ mariadb_start() {
   mariadb_stop "$dir" 2>/dev/null || true
   rm -rf "$dir"
   mkdir -p "$dir/tmp"
+  # The bootstrap's temporary tables go in the server's own folder: installs
+  # that run side by side must not share /tmp.
   if ! mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
-    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
+    --tmpdir="$dir/tmp" --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
     echo "mariadb-install-db failed in $dir:" >&2
     cat "$dir/install.log" >&2
     return 1
