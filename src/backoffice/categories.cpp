@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "db/transaction.h"
 
 #include <QSqlQuery>
 
@@ -47,10 +48,10 @@ const QString kLinks = QStringLiteral("jos_vm_product_category_xref");
 // for them the links are read first (one more exchange), and afterwards the
 // links that were not there are deleted and the missing ones inserted again;
 // a rollback does it for the others.
-Connection::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft,
-                                        QStringList *statements = nullptr)
+kzo::db::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft,
+                                     QStringList *statements = nullptr)
 {
-    Connection::Compensation back;
+    kzo::db::Compensation back;
     back.tables = {kLinks, QStringLiteral("jos_vm_category")};
     back.whatIsLeft = [whatIsLeft] { return whatIsLeft; };
     if (c.transactional(back.tables))
@@ -162,10 +163,10 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
     writes << remove;
     const QString chosen = QStringLiteral("x.product_id IN (%1)").arg(idList(products));
     QStringList takeBack;
-    const Connection::Compensation back = linksAsTheyAre(c, chosen, Text::linksLeft(), &takeBack);
+    const kzo::db::Compensation back = linksAsTheyAre(c, chosen, Text::linksLeft(), &takeBack);
     QList<kzo::db::StatementResult> results;
     try {
-        c.allOrNothingInOneExchange(writes, back, {}, results); // the transaction in one exchange with the server
+        kzo::db::writeAllOrNothing(c, writes, back, {}, results); // the transaction in one exchange with the server
     } catch (const kzo::db::DbError &e) {
         if (e.isConnectionLost() && takeBackAfterLoss)
             *takeBackAfterLoss = takeBack;
@@ -256,7 +257,7 @@ void deleteCategory(Connection &c, int categoryId, int replacementId)
             .arg(categoryId),
         QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)};
     QList<kzo::db::StatementResult> results;
-    c.allOrNothingInOneExchange(writes, linksAsTheyAre(c, both, Text::linksLeft()), {}, results);
+    kzo::db::writeAllOrNothing(c, writes, linksAsTheyAre(c, both, Text::linksLeft()), {}, results);
 }
 
 } // namespace categories

@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "db/transaction.h"
 #include "shell/maindata.h"
 #include "shell/productrules.h"
 
@@ -472,44 +473,40 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     int created = 0;
     // Tables without transactions keep what a failure left: the new row's
     // price and links go with it.
-    const Connection::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
-                                             QStringLiteral("jos_vm_product_category_xref")},
-                                            [&] {
-                                                if (created > 0)
-                                                    deleteProductRows(conn, QString::number(created));
-                                            },
-                                            [&] { return Text::rowsLeft(QString::number(created)); }};
-    const CreateOutcome outcome = conn.allOrNothing(
-        [&] {
-            // Written only while the region has no row of the SKU: the check and
-            // the insert are one statement.
-            QSqlQuery insert =
-                conn.exec(QStringLiteral(
-                              "INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
-                              "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
-                              "x.country_id = %4)")
-                              .arg(columns, values, source, target));
-            if (insert.numRowsAffected() <= 0) {
-                const bool sourceExists =
-                    scalar(conn,
-                           QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
-                        .toInt()
-                    > 0;
-                return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
-            }
-            created = insert.lastInsertId().toInt();
-            const QString id = fmtInt(created, 1);
-            // The price and the link in one exchange.
-            conn.execBatch(
-                {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                                "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                                "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, "
-                                "%3, %3, 5, 0, 0")
-                     .arg(id, productrules::firstPriceSql(source), now),
-                 categoryLinks({{categories.value(region), created}})});
-            return CreateOutcome::Created;
-        },
-        takeBack);
+    const kzo::db::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
+                                          QStringLiteral("jos_vm_product_category_xref")},
+                                         [&] {
+                                             if (created > 0)
+                                                 deleteProductRows(conn, QString::number(created));
+                                         },
+                                         [&] { return Text::rowsLeft(QString::number(created)); }};
+    const CreateOutcome outcome = kzo::db::writeAllOrNothing(conn, takeBack, [&] {
+        // Written only while the region has no row of the SKU: the check and
+        // the insert are one statement.
+        QSqlQuery insert = conn.exec(
+            QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
+                           "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
+                           "x.country_id = %4)")
+                .arg(columns, values, source, target));
+        if (insert.numRowsAffected() <= 0) {
+            const bool sourceExists =
+                scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
+                    .toInt()
+                > 0;
+            return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
+        }
+        created = insert.lastInsertId().toInt();
+        const QString id = fmtInt(created, 1);
+        // The price and the link in one exchange.
+        conn.execBatch(
+            {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                            "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
+                            "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, "
+                            "%3, %3, 5, 0, 0")
+                 .arg(id, productrules::firstPriceSql(source), now),
+             categoryLinks({{categories.value(region), created}})});
+        return CreateOutcome::Created;
+    });
     if (outcome != CreateOutcome::Created)
         return outcome;
     if (newProductId)
@@ -932,17 +929,15 @@ void saveCard(Connection &conn, const CardRows &read, const QVariantHash &change
     const QStringList writes = save.writes();
     if (writes.isEmpty())
         return; // nothing changed, nothing missing
-    const Connection::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
-                                            [&] { conn.execBatch(save.undo()); },
-                                            [&] { return Text::cardLeft(read.sku); }};
+    const kzo::db::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
+                                         [&] { conn.execBatch(save.undo()); },
+                                         [&] { return Text::cardLeft(read.sku); }};
     // The writes with their checks in one exchange (the transaction opens in
     // it), the commit in a second.
-    conn.allOrNothing(
-        [&] {
-            const QList<kzo::db::StatementResult> r = conn.execBatch(writes + save.checks());
-            save.verify(r.at(r.size() - 2), r.last());
-        },
-        takeBack, Connection::Begin::WithNextStatement);
+    kzo::db::writeAllOrNothing(conn, takeBack, [&] {
+        const QList<kzo::db::StatementResult> r = conn.execBatch(writes + save.checks());
+        save.verify(r.at(r.size() - 2), r.last());
+    });
 }
 
 // ---- Pictures
@@ -978,7 +973,7 @@ bool ensurePictureRow(Connection &conn, const QString &sku)
 
 void storePicture(Connection &conn, const QString &sku, const QByteArray &jpeg)
 {
-    kzo::db::Connection::Transaction tx(conn);
+    kzo::db::Transaction tx(conn);
     ensurePictureRow(conn, sku);
     conn.execute(QStringLiteral("UPDATE jos_kzo_pictures SET picture = %1 WHERE sku = %2")
                      .arg(conn.literal(jpeg), conn.quote(sku)));
@@ -1078,7 +1073,7 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
     // Tables without transactions keep what a failure left: every row that
     // carries this creation's picture name goes, with its prices and links.
     const QString oursIds = QStringLiteral("SELECT product_id") + ours;
-    const Connection::Compensation takeBack{
+    const kzo::db::Compensation takeBack{
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
          QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("jos_kzo_pictures")},
         [&] {
@@ -1090,10 +1085,10 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
         [&] { return Text::rowsLeft(sku); }};
     // The writes and the read of the new rows' ids in one exchange.
     QList<kzo::db::StatementResult> results;
-    conn.allOrNothingInOneExchange(
-        writes, takeBack,
+    kzo::db::writeAllOrNothing(
+        conn, writes, takeBack,
         {QStringLiteral("SELECT product_id, country_id") + ours + QStringLiteral(" ORDER BY product_id")}, results);
-    created.pictureRowCreated = results.at(writes.size()).rowsAffected > 0;
+    created.pictureRowCreated = results.at(writes.size() - 1).rowsAffected > 0;
     QHash<int, int> idOfRegion;
     for (const QVariantList &row : results.last().rows)
         idOfRegion.insert(row.at(1).toInt(), row.at(0).toInt());
@@ -1106,7 +1101,7 @@ void abandonNewProduct(Connection &conn, const NewProduct &created)
 {
     if (created.productIds.isEmpty() && !created.pictureRowCreated)
         return;
-    kzo::db::Connection::Transaction tx(conn);
+    kzo::db::Transaction tx(conn);
     if (!created.productIds.isEmpty())
         deleteProductRows(conn, kzo::db::idList(created.productIds));
     if (created.pictureRowCreated)

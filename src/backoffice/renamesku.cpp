@@ -1,6 +1,7 @@
 #include "backoffice/renamesku.h"
 
 #include "db/connection.h"
+#include "db/transaction.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -179,15 +180,15 @@ Result rename(Connection &c, const Request &request)
             undo.prepend(step.undo);
         writes << step.write;
     }
-    const Connection::Compensation takeBack{{productTable, QStringLiteral("jos_vm_order_item"), pictures,
-                                             QStringLiteral("jos_kzo_shoppingcart"),
-                                             QStringLiteral("jos_kzo_quicklists_items"), conversions},
-                                            [&] { c.execBatch(undo); },
-                                            [&] { return Text::partlyRenamed(request.oldSku, sku); }};
+    const kzo::db::Compensation takeBack{{productTable, QStringLiteral("jos_vm_order_item"), pictures,
+                                          QStringLiteral("jos_kzo_shoppingcart"),
+                                          QStringLiteral("jos_kzo_quicklists_items"), conversions},
+                                         [&] { c.execBatch(undo); },
+                                         [&] { return Text::partlyRenamed(request.oldSku, sku); }};
     // Every write in one exchange with the server, in one transaction.
     QList<kzo::db::StatementResult> results;
-    c.allOrNothingInOneExchange(writes, takeBack, {}, results);
-    if (results.value(1).rowsAffected == 0) {
+    kzo::db::writeAllOrNothing(c, writes, takeBack, {}, results);
+    if (results.value(0).rowsAffected == 0) {
         // The product rows went meanwhile: what the rename wrote beside them goes back.
         c.execBatch(undo);
         return refused(Outcome::NotFound, Text::notFound(request.oldSku));

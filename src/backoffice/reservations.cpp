@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "db/transaction.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -235,7 +236,7 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
     // Tables without transactions keep what a failure left: this save's log
     // rows are deleted, and the stock of a region that holds what this save
     // made of it is moved back, in one exchange.
-    const Connection::Compensation takeBack{
+    const kzo::db::Compensation takeBack{
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_reservations")},
         [&] {
             QStringList undo{QStringLiteral("DELETE ") + ownLogRows(c, a)};
@@ -245,46 +246,43 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
             c.execBatch(undo);
         },
         [&] { return Text::partlySaved(sheet.sku); }};
-    return c.allOrNothing(
-        [&]() -> SaveResult {
-            // The stock as stored now, held until the end: orders may have
-            // taken some, and the log rows record it. With it the last log
-            // row so far, to find this save's rows again.
-            const QList<kzo::db::StatementResult> read =
-                c.execBatch({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
-                                            "jos_kzo_reservations) FROM jos_vm_product")
-                             + where + QStringLiteral(" FOR UPDATE")});
-            QHash<int, qint64> stored;
-            for (const QVariantList &row : read.first().rows) {
-                stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
-                a.lastLogRow = row.at(2).toLongLong();
-            }
-            for (Attempt::Region &r : a.regions) {
-                const qint64 stock = stored.value(r.countryId, 0);
-                if (stock + r.change < 0)
-                    return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
-                const QString why =
-                    c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
-                                    stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
-                if (!why.isEmpty())
-                    return {SaveOutcome::Refused, why};
-                r.before = int(stock);
-            }
-            if (stored.size() != a.regions.size())
-                throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.")
-                                  .arg(sheet.sku));
+    return kzo::db::writeAllOrNothing(c, takeBack, [&](kzo::db::Transaction &t) -> SaveResult {
+        // The stock as stored now, held until the end: orders may have
+        // taken some, and the log rows record it. With it the last log
+        // row so far, to find this save's rows again.
+        const QList<kzo::db::StatementResult> read =
+            c.execBatch({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                        "jos_kzo_reservations) FROM jos_vm_product")
+                         + where + QStringLiteral(" FOR UPDATE")});
+        QHash<int, qint64> stored;
+        for (const QVariantList &row : read.first().rows) {
+            stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
+            a.lastLogRow = row.at(2).toLongLong();
+        }
+        for (Attempt::Region &r : a.regions) {
+            const qint64 stock = stored.value(r.countryId, 0);
+            if (stock + r.change < 0)
+                return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
+            const QString why = c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
+                                                stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
+            if (!why.isEmpty())
+                return {SaveOutcome::Refused, why};
+            r.before = int(stock);
+        }
+        if (stored.size() != a.regions.size())
+            throw DbError(
+                QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
 
-            // The log rows first, which the order processor passes on, then
-            // the stock, and the commit, in one exchange: a write cut short
-            // leaves no stock moved without its rows.
-            if (attempt) {
-                *attempt = a;
-                attempt->sent = true;
-            }
-            c.commitWith({logInsert(c, a, totalChange), stockUpdate(QStringLiteral("+"))}, written);
-            return {SaveOutcome::Saved, {}};
-        },
-        takeBack, Connection::Begin::WithNextStatement);
+        // The log rows first, which the order processor passes on, then
+        // the stock, and the commit, in one exchange: a write cut short
+        // leaves no stock moved without its rows.
+        if (attempt) {
+            *attempt = a;
+            attempt->sent = true;
+        }
+        t.commit({logInsert(c, a, totalChange), stockUpdate(QStringLiteral("+"))}, {}, written);
+        return {SaveOutcome::Saved, {}};
+    });
 }
 
 } // namespace reservations

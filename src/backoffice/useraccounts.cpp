@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/transaction.h"
 #include "shell/maindata.h"
 
 #include <QSet>
@@ -287,10 +288,11 @@ void showSenderAddress(TMainData &data, int userId)
     if (userId > 0) {
         // The one statement either writes the whole row or nothing: there is
         // nothing to take back.
-        const Connection::Compensation nothingToUndo{
+        const kzo::db::Compensation nothingToUndo{
             {QStringLiteral("jos_vm_user_info")}, [] {}, [] { return QString(); }};
         QList<kzo::db::StatementResult> results;
-        c.allOrNothingInOneExchange(
+        kzo::db::writeAllOrNothing(
+            c,
             {QStringLiteral("INSERT INTO jos_vm_user_info (user_info_id, user_id, address_type, address_type_name, "
                             "user_email) SELECT REPLACE(UUID(), '-', ''), id, 'BT', '-default-', email FROM jos_users "
                             "WHERE id = %1 AND NOT EXISTS (SELECT 1 FROM jos_vm_user_info WHERE user_id = %1 AND "

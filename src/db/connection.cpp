@@ -39,8 +39,7 @@ void Connection::open()
     m_tables.clear();
     m_schemaRead = false;
     m_depth = 0;
-    m_beginPending = false;
-    m_committedWith = false;
+    m_pendingOpen.clear();
     db.setHostName(m_host);
     db.setPort(m_port);
     // The schema is chosen by the first statement after connecting (see
@@ -78,8 +77,7 @@ void Connection::close()
     if (db.isOpen())
         db.close();
     m_depth = 0;
-    m_beginPending = false;
-    m_committedWith = false;
+    m_pendingOpen.clear();
     m_lost = false;
 }
 
@@ -151,18 +149,15 @@ QList<StatementResult> Connection::execBatch(const QStringList &statements)
 
 void Connection::execBatch(const QStringList &batch, QList<StatementResult> &results)
 {
-    if (batch.isEmpty())
+    if (batch.isEmpty() && m_pendingOpen.isEmpty())
         return;
+    // Transaction scopes opened since the last statement open in this
+    // exchange; their opening statements give no result to the caller.
+    const qsizetype opening = m_pendingOpen.size();
+    const QStringList statements = m_pendingOpen + batch;
     if (!isOpen())
-        throw DbError(QStringLiteral("The database connection is not open."), batch.first());
-    // A transaction begun with the next statement opens in this exchange;
-    // its START TRANSACTION gives no result to the caller.
-    const bool beginAhead = m_beginPending;
-    QStringList statements = batch;
-    if (beginAhead) {
-        statements.prepend(QStringLiteral("START TRANSACTION"));
-        m_beginPending = false;
-    }
+        throw DbError(QStringLiteral("The database connection is not open."), statements.first());
+    m_pendingOpen.clear();
     for (const QString &s : statements)
         if (!isReadOnlyStatement(s))
             m_prefetched.clear();
@@ -186,7 +181,7 @@ void Connection::execBatch(const QStringList &batch, QList<StatementResult> &res
     for (int i = 0; i < statements.size(); ++i) {
         if (i > 0 && !q.nextResult())
             fail(q, statements.at(i));
-        if (i == 0 && beginAhead)
+        if (i < opening)
             continue;
         StatementResult r;
         r.sql = statements.at(i);
@@ -228,26 +223,6 @@ void Connection::holdResults(QList<StatementResult> results)
     // Served within the step that asked for them: what is left when control
     // returns to the event loop is dropped.
     QTimer::singleShot(0, this, [this] { m_prefetched.clear(); });
-}
-
-void Connection::allOrNothingInOneExchange(const QStringList &writes, const Compensation &c, const QStringList &after,
-                                           QList<StatementResult> &results)
-{
-    results.clear();
-    Transaction t(*this, Transaction::Sent{});
-    const QStringList statements =
-        QStringList{t.openingStatement()} + writes + QStringList{t.closingStatement()} + after;
-    const qsizetype closed = writes.size() + 2; // results once the scope is closed
-    try {
-        execBatch(statements, results);
-    } catch (const DbError &e) {
-        if (results.size() < closed)
-            compensate(t, e, c);
-        t.closedBySender();
-        throw;
-    }
-    t.closedBySender();
-    holdResults(results.mid(closed));
 }
 
 bool Connection::takePrefetched(const QString &sql, StatementResult *result)
@@ -580,54 +555,9 @@ QString Connection::quoteLikeFor(const QString &table, const QString &column, co
     return fits(table, column, typed) ? quoteLike(typed) : QStringLiteral("NULL");
 }
 
-void Connection::beginTransaction(Begin when)
+void Connection::sendPendingOpen()
 {
-    // START TRANSACTION on an open one would commit it silently.
-    if (m_depth > 0)
-        throw DbError(QStringLiteral("A transaction is already open on this connection."));
-    m_committedWith = false;
-    if (when == Begin::Now)
-        exec(QStringLiteral("START TRANSACTION"));
-    else
-        m_beginPending = true;
-    m_depth = 1;
-}
-
-void Connection::sendPendingBegin()
-{
-    m_beginPending = false;
-    exec(QStringLiteral("START TRANSACTION"));
-}
-
-void Connection::commit()
-{
-    m_depth = 0;
-    if (m_beginPending || m_committedWith) {
-        // Nothing was sent in it, or commitWith has committed it.
-        m_beginPending = false;
-        m_committedWith = false;
-        return;
-    }
-    exec(QStringLiteral("COMMIT"));
-}
-
-void Connection::commitWith(const QStringList &statements, QList<StatementResult> &results)
-{
-    if (m_depth != 1) {
-        execBatch(statements, results);
-        return;
-    }
-    const qsizetype before = results.size();
-    try {
-        execBatch(statements + QStringList{QStringLiteral("COMMIT")}, results);
-    } catch (const DbError &) {
-        if (results.size() - before == statements.size())
-            m_depth = 0; // the COMMIT itself failed: the transaction is over either way
-        throw;
-    }
-    results.removeLast(); // the COMMIT's
-    m_depth = 0;
-    m_committedWith = true;
+    execBatch({});
 }
 
 bool Connection::rollbackStatement(const QString &sql)
@@ -641,123 +571,6 @@ bool Connection::rollbackStatement(const QString &sql)
                 incomplete = true;
     m_rollbackIncomplete = incomplete;
     return !incomplete;
-}
-
-bool Connection::rollback()
-{
-    m_depth = 0;
-    m_committedWith = false;
-    if (m_beginPending) {
-        m_beginPending = false; // nothing was sent in it
-        m_rollbackIncomplete = false;
-        return true;
-    }
-    if (!isOpen())
-        return true;
-    return rollbackStatement(QStringLiteral("ROLLBACK"));
-}
-
-void Connection::compensate(Transaction &t, const DbError &e, const Compensation &c)
-{
-    const auto withWhatIsLeft = [&](const QString &why) {
-        return DbError(e.message() + QStringLiteral("\r\r") + why + QStringLiteral("\r")
-                           + (c.whatIsLeft ? c.whatIsLeft() : QString()),
-                       e.sql(), e.nativeCode());
-    };
-    bool complete = true;
-    try {
-        complete = t.rollback();
-    } catch (const DbError &) {
-        // Whatever was written stays where tables do not take part.
-        bool allTransactional = true;
-        try {
-            allTransactional = transactional(c.tables);
-        } catch (const DbError &) {
-            allTransactional = false;
-        }
-        if (allTransactional)
-            throw e;
-        throw withWhatIsLeft(QStringLiteral("The connection failed before what was written could be taken back."));
-    }
-    // The error itself goes on as thrown (a caller may catch its own kind).
-    if (complete || !c.undo)
-        throw;
-    try {
-        c.undo();
-    } catch (const DbError &u) {
-        throw withWhatIsLeft(QStringLiteral("Taking back what was written failed as well (") + u.message()
-                             + QStringLiteral(")."));
-    }
-    throw;
-}
-
-Connection::Transaction::Transaction(Connection &c, Begin when) : m_c(c)
-{
-    if (m_c.m_depth == 0) {
-        m_c.beginTransaction(when);
-        return;
-    }
-    const QString name = QStringLiteral("kzo_sp%1").arg(m_c.m_depth);
-    m_c.exec(QStringLiteral("SAVEPOINT ") + name);
-    m_savepoint = name;
-    ++m_c.m_depth;
-}
-
-Connection::Transaction::~Transaction()
-{
-    if (!m_done) {
-        try {
-            rollback();
-        } catch (...) { }
-    }
-}
-
-Connection::Transaction::Transaction(Connection &c, Sent) : m_c(c)
-{
-    if (m_c.m_depth > 0)
-        m_savepoint = QStringLiteral("kzo_sp%1").arg(m_c.m_depth);
-    ++m_c.m_depth;
-}
-
-QString Connection::Transaction::openingStatement() const
-{
-    return m_savepoint.isEmpty() ? QStringLiteral("START TRANSACTION") : QStringLiteral("SAVEPOINT ") + m_savepoint;
-}
-
-QString Connection::Transaction::closingStatement() const
-{
-    return m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint;
-}
-
-void Connection::Transaction::closedBySender()
-{
-    m_done = true;
-    if (m_savepoint.isEmpty())
-        m_c.m_depth = 0;
-    else
-        --m_c.m_depth;
-}
-
-void Connection::Transaction::commit()
-{
-    m_done = true;
-    if (m_savepoint.isEmpty()) {
-        m_c.commit();
-        return;
-    }
-    --m_c.m_depth;
-    m_c.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-}
-
-bool Connection::Transaction::rollback()
-{
-    m_done = true;
-    if (m_savepoint.isEmpty())
-        return m_c.rollback();
-    --m_c.m_depth;
-    if (!m_c.isOpen())
-        return true;
-    return m_c.rollbackStatement(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
 }
 
 } // namespace kzo::db

@@ -12,9 +12,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <type_traits>
 
 namespace kzo::db {
+
+class Transaction;
 
 // What the layer knows of one column: what text it can hold.
 struct ColumnInfo
@@ -211,107 +212,11 @@ public:
     // Whether every character of the text exists in table.column's character set.
     bool fits(const QString &table, const QString &column, const QString &text) const;
 
-    // Transactions. beginTransaction on an open transaction is an error:
-    // nested work joins through the scoped Transaction instead.
-    // With Begin::WithNextStatement the START TRANSACTION is not sent at
-    // once but ahead of the next statement, in the same exchange when that
-    // is a batch: a transaction that opens with a batch of reads costs no
-    // round trip of its own.
-    enum class Begin {
-        Now,
-        WithNextStatement
-    };
-    void beginTransaction(Begin when = Begin::Now);
-    void commit();
-    // The last statements of the open transaction and its COMMIT in one
-    // exchange, their results appended to `results` as execBatch does.
-    // After a failure the transaction is still open unless the COMMIT
-    // itself failed. Inside a joined scope (a savepoint) only the statements
-    // run: the outermost scope commits. Nothing may fail after it within
-    // the scope: the scope's own commit then sends nothing.
-    void commitWith(const QStringList &statements, QList<StatementResult> &results);
-    // Rolls back; false when the server kept changes of non-transactional
-    // tables (warning 1196): the caller must undo those by statements.
-    bool rollback();
+    // Whether a transaction scope (see db/transaction.h) is open.
     bool inTransaction() const { return m_depth > 0; }
     // Whether the last rollback (of a transaction or a savepoint) left changes
     // of non-transactional tables in place.
     bool lastRollbackIncomplete() const { return m_rollbackIncomplete; }
-
-    // The scoped form: opens a transaction, or inside an open one a savepoint,
-    // so that an inner scope that fails undoes only its own work and the
-    // outer scope still commits or rolls back as a whole. Rolls back (to its
-    // savepoint) unless committed.
-    class Transaction
-    {
-    public:
-        explicit Transaction(Connection &c, Begin when = Begin::Now);
-        ~Transaction();
-        void commit();
-        // Rolls back now; false when non-transactional tables kept changes.
-        bool rollback();
-        bool joined() const { return !m_savepoint.isEmpty(); }
-        Transaction(const Transaction &) = delete;
-        Transaction &operator=(const Transaction &) = delete;
-
-    private:
-        friend class Connection;
-        // A scope whose opening and closing statements the caller sends
-        // itself, within one exchange (see allOrNothingInOneExchange).
-        struct Sent
-        { };
-        Transaction(Connection &c, Sent);
-        QString openingStatement() const;
-        QString closingStatement() const;
-        void closedBySender();
-
-        Connection &m_c;
-        QString m_savepoint; // empty for the outermost scope
-        bool m_done = false;
-    };
-
-    // A write that tables without transactions may keep half-done: how to
-    // take back what it wrote, and what to tell when that fails too.
-    struct Compensation
-    {
-        QStringList tables;                  // the tables the write changes
-        std::function<void()> undo;          // statements that take back what was written, by the ids written
-        std::function<QString()> whatIsLeft; // what stays written when the undo fails too
-    };
-    // Runs write() in a transaction scope (joining an open one) and commits.
-    // On a DbError it rolls back; where non-transactional tables kept
-    // changes (warning 1196) it runs the undo, then throws the error again.
-    // When the undo fails as well, the error thrown names what is left.
-    template <typename F>
-    auto allOrNothing(F &&write, const Compensation &c, Begin when = Begin::Now) -> decltype(write())
-    {
-        Transaction t(*this, when);
-        try {
-            if constexpr (std::is_void_v<decltype(write())>) {
-                write();
-                t.commit();
-            } else {
-                auto result = write();
-                t.commit();
-                return result;
-            }
-        } catch (const DbError &e) {
-            compensate(t, e, c);
-        }
-    }
-
-    // allOrNothing for writes known in advance, in one exchange with the
-    // server: the scope's opening statement (START TRANSACTION, or inside an
-    // open transaction a savepoint), `writes`, its closing one (COMMIT or
-    // the savepoint's release), then `after`, in one batch. The SELECT
-    // results of `after` are held as prefetch holds them. A failure before
-    // the scope closed rolls back and runs the undo where tables without
-    // transactions kept changes (as allOrNothing); a statement of `after`
-    // that fails is thrown as it is, the writes standing. `results` gets
-    // each statement's result as far as the exchange got, in the order
-    // sent, the scope's own two included: the undo may look at them.
-    void allOrNothingInOneExchange(const QStringList &writes, const Compensation &c, const QStringList &after,
-                                   QList<StatementResult> &results);
 
     // Every statement the layer sends passes here first (tests, tracing);
     // a statement sent alone is one exchange with the server.
@@ -319,8 +224,8 @@ public:
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
     void notifyStatement(const QString &sql)
     {
-        if (m_beginPending)
-            sendPendingBegin();
+        if (!m_pendingOpen.isEmpty())
+            sendPendingOpen();
         if (!isReadOnlyStatement(sql))
             m_prefetched.clear();
         ++m_exchanges;
@@ -353,11 +258,12 @@ private:
     QString m_password;
     int m_connectTimeout = 30;
     Backslash m_backslash = Backslash::Escapes;
+    friend class Transaction;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
-    bool m_beginPending = false;  // START TRANSACTION goes ahead of the next statement
-    bool m_committedWith = false; // commitWith committed the open transaction
-    void sendPendingBegin();
+    // The opening statements of scopes that go ahead of the next statement.
+    QStringList m_pendingOpen;
+    void sendPendingOpen();
     mutable bool m_lost = false;
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
     QHash<QString, TableInfo> m_tables;
@@ -365,7 +271,6 @@ private:
     void readSchema();
     bool rollbackStatement(const QString &sql);
     void holdResults(QList<StatementResult> results);
-    [[noreturn]] void compensate(Transaction &t, const DbError &e, const Compensation &c);
     StatementObserver m_observer;
     qint64 m_statements = 0;
     qint64 m_exchanges = 0;

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 #include "shell/productrules.h"
 
 #include <QRegularExpression>
@@ -194,7 +195,7 @@ void applyAnswerToCart(Connection &conn, int userId, const QList<stockcheck::Sho
     // Where the cart table keeps each statement, the lines as they were are
     // read first, so that a failure half-way can put them back.
     QList<StoredLine> before;
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_shoppingcart")};
     if (!conn.transactional(undo.tables) && !shortages.isEmpty()) {
         QStringList skus;
@@ -204,7 +205,7 @@ void applyAnswerToCart(Connection &conn, int userId, const QList<stockcheck::Sho
     }
     undo.undo = [&] { restoreLines(conn, userId, before); };
     undo.whatIsLeft = [] { return QStringLiteral("The cart may have been corrected in part; please check it."); };
-    conn.allOrNothing([&] { correct(conn, userId, shortages, answer); }, undo);
+    kzo::db::writeAllOrNothing(conn, undo, [&] { correct(conn, userId, shortages, answer); });
 }
 
 QList<StoredLine> readLines(Connection &conn, int userId, const QStringList &skus)
@@ -308,19 +309,19 @@ QStringList Merge::cartStatements() const
 
 void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock)
 {
-    // Results are numbered from the scope's opening statement (0).
+    // Results are numbered as the statements: the writes, then those after.
     QStringList writes;
     int lockAt = -1;
     int snapshotAt = -1;
     if (!m_lock.isEmpty()) {
-        lockAt = 1;
+        lockAt = 0;
         writes << m_lock.takeSql();
     }
     if (m_keepsEachStatement && !m_additions.isEmpty()) {
         QStringList skus;
         for (const Addition &a : std::as_const(m_additions))
             skus.append(a.sku);
-        snapshotAt = int(writes.size()) + 1;
+        snapshotAt = int(writes.size());
         writes << readLinesSql(m_conn, m_user, skus);
     }
     if (!m_additions.isEmpty())
@@ -329,7 +330,7 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
     QStringList after;
     int releaseAt = -1;
     if (lockAt >= 0 && !keepLock) {
-        releaseAt = int(writes.size()) + 2;
+        releaseAt = int(writes.size());
         after << m_lock.releaseSql();
     }
     after << reads;
@@ -347,7 +348,7 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
                     StoredLine{r.value(0).toString(), r.value(1), r.value(2).toLongLong(), r.value(3), r.value(4)});
         }
     };
-    Connection::Compensation c;
+    kzo::db::Compensation c;
     c.tables = {QStringLiteral("jos_kzo_shoppingcart")};
     c.undo = [&] {
         note();
@@ -355,7 +356,7 @@ void Merge::run(const QStringList &more, const QStringList &reads, bool keepLock
     };
     c.whatIsLeft = [this] { return whatIsLeft(); };
     try {
-        m_conn.allOrNothingInOneExchange(writes, c, after, results);
+        kzo::db::writeAllOrNothing(m_conn, writes, c, after, results);
     } catch (const kzo::db::DbError &) {
         note();
         throw;

@@ -102,8 +102,8 @@ void restoreLines(kzo::db::Connection &conn, int userId, const QList<StoredLine>
 // Puts every addition into the user's cart as addToCart puts each (the same
 // rows written: a new line, or quantity + n on the stored line with its
 // item_price kept), in a fixed number of statements whatever the number of
-// lines, sent in one exchange with the server (Connection::
-// allOrNothingInOneExchange). On a cart table without the (user, SKU) key
+// lines, sent in one exchange with the server (kzo::db::writeAllOrNothing).
+// On a cart table without the (user, SKU) key
 // the user's cart is claimed by a named lock (the one a checkout takes), so
 // that two programs carting at once neither make a second line of a SKU
 // nor lose a quantity; without the lock (another program held it too long)

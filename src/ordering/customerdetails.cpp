@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/transaction.h"
 #include "shell/maindata.h"
 
 #include <QSqlQuery>
@@ -143,7 +144,7 @@ int addCustomer(Connection &c)
     int id = 0;
     // Tables without transactions keep what a failure left: the new region's
     // rows are taken out again by its id.
-    const Connection::Compensation takeBack{
+    const kzo::db::Compensation takeBack{
         {QStringLiteral("jos_country"), QStringLiteral("jos_vm_category"), QStringLiteral("jos_kzo_parameters")},
         [&] {
             if (id > 0)
@@ -156,22 +157,22 @@ int addCustomer(Connection &c)
                                   "number before adding another.")
                 .arg(id);
         }};
-    c.allOrNothing(
-        [&] {
-            QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')"));
-            id = q.lastInsertId().toInt();
-            if (id <= 0)
-                throw DbError(QStringLiteral("The new region got no id."));
-            // Its category, parameters and number in one exchange.
-            c.execBatch(
-                {QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
-                                "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
-                     .arg(id),
-                 QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')")
-                     .arg(id),
-                 QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id)});
-        },
-        takeBack);
+    kzo::db::writeAllOrNothing(c, takeBack, [&](kzo::db::Transaction &t) {
+        id = c.execBatch({QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')")})
+                 .first()
+                 .lastInsertId.toInt();
+        if (id <= 0)
+            throw DbError(QStringLiteral("The new region got no id."));
+        // Its category, parameters and number with the commit, in one exchange.
+        QList<kzo::db::StatementResult> written;
+        t.commit(
+            {QStringLiteral("INSERT INTO jos_vm_category (country_id, category_name, category_description, "
+                            "list_order) VALUES (%1, '', 'All Unspecified products', 1)")
+                 .arg(id),
+             QStringLiteral("INSERT INTO jos_kzo_parameters (ID, klantNaam) VALUES (%1, 'New customer name')").arg(id),
+             QStringLiteral("UPDATE jos_country SET country_nummer = %1 WHERE country_id = %1").arg(id)},
+            {}, written);
+    });
     return id;
 }
 

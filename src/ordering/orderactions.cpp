@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "db/transaction.h"
 #include "platform/gridstyles.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
@@ -154,7 +155,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
     QList<kzo::db::StatementResult> ran;
     // Where the tables keep what a failed ship wrote, the undo puts the
     // order and its lines back to 'P' (only when this ship claimed it).
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
                    QStringLiteral("jos_vm_order_history")};
     undo.undo = [&] {
@@ -164,20 +165,17 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
     undo.whatIsLeft = [&] {
         return QStringLiteral("Order %1 may stand as shipped without its history; please check it.").arg(orderId);
     };
-    c.allOrNothing(
-        [&] {
-            c.commitWith(
-                {QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
-                     + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
-                 claimNoted,
-                 QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
-                     + QStringLiteral(" AND ") + ifClaimed,
-                 historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
-                 // Why a claim changed no row.
-                 QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ") + id},
-                ran);
-        },
-        undo, Connection::Begin::WithNextStatement);
+    kzo::db::writeAllOrNothing(
+        c,
+        {QStringLiteral("UPDATE jos_vm_orders SET order_status = 'S' WHERE order_id = ") + id
+             + QStringLiteral(" AND order_status = 'P' AND emailversturen = 0"),
+         claimNoted,
+         QStringLiteral("UPDATE jos_vm_order_item SET order_status = 'S' WHERE order_id = ") + id
+             + QStringLiteral(" AND ") + ifClaimed,
+         historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
+         // Why a claim changed no row.
+         QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ") + id},
+        undo, {}, ran);
     if (claimTook(ran))
         return Outcome::Done;
     const kzo::db::StatementResult &state = ran.at(State);
@@ -209,7 +207,7 @@ Outcome cancelOrder(Connection &c, int orderId)
                 lines.append({row.value(0).toLongLong(), row.value(1).toLongLong()});
         return lines;
     };
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_orders"), QStringLiteral("jos_vm_order_item"),
                    QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_order_history")};
     // The claim goes back first: if that fails, the order stands as a
@@ -269,9 +267,8 @@ Outcome cancelOrder(Connection &c, int orderId)
     // opposite orders; the server then ends one of them whole (nothing
     // written) and it is run again.
     return kzo::db::runRetryingOnLockConflict(c, [&] {
-        ran.clear();
         stockTakenBack = false;
-        c.allOrNothing([&] { c.commitWith(statements, ran); }, undo, Connection::Begin::WithNextStatement);
+        kzo::db::writeAllOrNothing(c, statements, undo, {}, ran);
         return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
     });
 }

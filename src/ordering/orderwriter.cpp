@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
+#include "db/transaction.h"
 #include "ordering/cart.h"
 #include "ordering/money.h"
 #include "shell/productrules.h"
@@ -94,6 +95,7 @@ struct Attempt
     QList<QPair<QString, qint64>> movedToWarehouse; // SKU, quantity: warehouse stock raised
     bool handedOver = false;
     kzo::db::NamedLocks *locks = nullptr; // where the tables have no row locks
+    kzo::db::Transaction *transaction = nullptr;
 
     QVariant addr(const char *field) const { return address.value(QString::fromLatin1(field)); }
     QVariant bt(const char *field) const { return sender.value(QString::fromLatin1(field)); }
@@ -674,7 +676,7 @@ void writeRest(Attempt &a)
     QList<kzo::db::StatementResult> ran;
     try {
         if (a.handOverAtOnce)
-            a.conn.commitWith(writes, ran);
+            a.transaction->commit(writes, {}, ran);
         else
             a.conn.execBatch(writes, ran);
     } catch (const DbError &e) {
@@ -698,9 +700,9 @@ void writeRest(Attempt &a)
 
 // What a failed attempt takes back where the tables kept it: the order's
 // rows by its id (only while it is not handed over), then the stock.
-Connection::Compensation undoOf(Attempt &a)
+kzo::db::Compensation undoOf(Attempt &a)
 {
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = writtenTables();
     undo.undo = [&a] {
         if (a.handedOver)
@@ -817,7 +819,10 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
         a.locks = &*locks;
     }
     // The transaction opens with the first exchange's reads.
-    return conn.allOrNothing([&a] { return writeOrder(a); }, undoOf(a), Connection::Begin::WithNextStatement);
+    return kzo::db::writeAllOrNothing(conn, undoOf(a), [&a](kzo::db::Transaction &t) {
+        a.transaction = &t;
+        return writeOrder(a);
+    });
 }
 
 } // namespace

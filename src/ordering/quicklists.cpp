@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 #include "ordering/cart.h"
 #include "ordering/shop.h"
 #include "platform/gridstyles.h"
@@ -234,7 +235,7 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     QList<cart::StoredLine> cartBefore;
     if (move && !c.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
         cartBefore = cart::readLines(c, int(user));
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items"),
                    QStringLiteral("jos_kzo_shoppingcart")};
     undo.undo = [&] {
@@ -248,40 +249,37 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
         return QStringLiteral("The quick list \"%1\" may have been saved in part.").arg(description);
     };
     try {
-        c.allOrNothing(
-            [&] {
-                if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
-                    throw DbError(QuickListText::DescriptionExists);
-                QSqlQuery insert =
-                    c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
-                                          "VALUES (%1, %2, %3)")
-                               .arg(QString::number(user), c.quote(description),
-                                    permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
-                listId = insert.lastInsertId().toLongLong();
-                if (listId <= 0)
-                    throw DbError(QStringLiteral("The new quick list could not be read back."));
+        kzo::db::writeAllOrNothing(c, undo, [&] {
+            if (descriptionTakenInDatabase(c, user, description.trimmed(), 0))
+                throw DbError(QuickListText::DescriptionExists);
+            QSqlQuery insert = c.exec(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description, permanent) "
+                                                     "VALUES (%1, %2, %3)")
+                                          .arg(QString::number(user), c.quote(description),
+                                               permanent ? QStringLiteral("'Y'") : QStringLiteral("'N'")));
+            listId = insert.lastInsertId().toLongLong();
+            if (listId <= 0)
+                throw DbError(QStringLiteral("The new quick list could not be read back."));
 
-                const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
-                const int descCol = cart->fieldIndex(QStringLiteral("description"));
-                const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
-                // Every line in one statement; the texts substituted in one pass, so
-                // a marker such as "%1" in a description stays text.
-                QStringList rows;
-                for (int r = 0; r < cart->recordCount(); ++r) {
-                    const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
-                    rows << QStringLiteral("(%1, %2, %3, %4, %5)")
-                                .arg(QString::number(listId), QString::number(r + 1),
-                                     c.literal(Dataset::toText(cart->valueAt(r, skuCol))),
-                                     c.literal(cart->valueAt(r, descCol)), QString::number(quantity));
-                }
-                if (!rows.isEmpty())
-                    c.exec(QStringLiteral(
-                               "INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
-                           + rows.join(QStringLiteral(", ")));
-                if (move)
-                    cart::emptyCart(c, int(user));
-            },
-            undo);
+            const int skuCol = cart->fieldIndex(QStringLiteral("sku"));
+            const int descCol = cart->fieldIndex(QStringLiteral("description"));
+            const int qtyCol = cart->fieldIndex(QStringLiteral("quantity"));
+            // Every line in one statement; the texts substituted in one pass, so
+            // a marker such as "%1" in a description stays text.
+            QStringList rows;
+            for (int r = 0; r < cart->recordCount(); ++r) {
+                const qint64 quantity = withQuantities ? Dataset::toInt(cart->valueAt(r, qtyCol)) : 0;
+                rows << QStringLiteral("(%1, %2, %3, %4, %5)")
+                            .arg(QString::number(listId), QString::number(r + 1),
+                                 c.literal(Dataset::toText(cart->valueAt(r, skuCol))),
+                                 c.literal(cart->valueAt(r, descCol)), QString::number(quantity));
+            }
+            if (!rows.isEmpty())
+                c.exec(QStringLiteral(
+                           "INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
+                       + rows.join(QStringLiteral(", ")));
+            if (move)
+                cart::emptyCart(c, int(user));
+        });
     } catch (...) {
         refreshQuietly(data, move);
         throw;
@@ -386,7 +384,7 @@ void deleteList(TMainData &data, qint64 id)
                                 .arg(c.literal(q.value(1).toString()), c.literal(q.value(2).toString()));
     q.finish();
     bool rowDeleted = false;
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items")};
     undo.undo = [&] {
         if (rowDeleted)
@@ -394,13 +392,11 @@ void deleteList(TMainData &data, qint64 id)
         rowDeleted = false;
     };
     undo.whatIsLeft = [&] { return QStringLiteral("The quick list %1 is deleted, its items may be left.").arg(id); };
-    c.allOrNothing(
-        [&] {
-            c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
-            rowDeleted = true;
-            runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
-        },
-        undo);
+    kzo::db::writeAllOrNothing(c, undo, [&] {
+        c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(id));
+        rowDeleted = true;
+        runCommand(data, QStringLiteral("DELETE FROM jos_kzo_quicklists_items where id = ") + fmtInt(id, 3));
+    });
 }
 
 } // namespace

@@ -40,7 +40,7 @@
 //   AddToShoppingCart, while a list is chosen: run the merge, the deletion
 //   of a one-time list and the reset of the selection in one transaction:
 //       {
-//           kzo::db::Connection::Transaction tx(*data.MyConnection);
+//           kzo::db::Transaction tx(*data.MyConnection);
 //           ... merge the cards into jos_kzo_shoppingcart ...
 //           deleteOneTimeQuickList(data, listId);   // joins tx; nothing for a permanent list
 //           data.MySQLZeroSelection->execute();

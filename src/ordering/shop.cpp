@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 #include "ordering/cart.h"
 #include "ordering/quicklists.h"
 #include "shell/maindata.h"
@@ -274,17 +275,15 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
         return int(additions.size());
     }
     // Last: a one-time list is gone only once its lines are in the cart.
-    Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists"),
                    QStringLiteral("jos_kzo_quicklists_items")};
     undo.undo = [&] { merge.undo(); };
     undo.whatIsLeft = [&] { return merge.whatIsLeft(); };
-    conn.allOrNothing(
-        [&] {
-            merge.run(zero, {}, true);
-            deleteOneTimeQuickList(data, listId);
-        },
-        undo);
+    kzo::db::writeAllOrNothing(conn, undo, [&] {
+        merge.run(zero, {}, true);
+        deleteOneTimeQuickList(data, listId);
+    });
     if (!reads.isEmpty())
         conn.prefetch(reads);
     return int(additions.size());

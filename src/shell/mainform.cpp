@@ -1,6 +1,7 @@
 #include "shell/mainform.h"
 
 #include "db/sqltext.h"
+#include "db/transaction.h"
 #include "platform/bitmapbutton.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
@@ -1145,7 +1146,7 @@ void TMainForm::RepopulateContacts1Click()
     // again by their ids. The prices come first: the contacts are rebuilt
     // from the names, so rebuilding them again is harmless.
     QStringList added; // product_price_id of each price row written
-    kzo::db::Connection::Compensation undo;
+    kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_product_price"), QStringLiteral("jos_vm_user_info")};
     undo.undo = [&] {
         if (!added.isEmpty())
@@ -1159,26 +1160,24 @@ void TMainForm::RepopulateContacts1Click()
                 + added.join(QStringLiteral(", ")) + QStringLiteral(" (product_price_id).");
     };
     try {
-        const QString count = conn.allOrNothing(
-            [&] {
-                kzo::db::Query &priceless = *data().qryPriceless;
-                priceless.isOpen() ? priceless.refresh() : priceless.open();
-                priceless.fetchAll();
-                kzo::db::Query &prices = *data().dbProductPrice;
-                if (!prices.isOpen())
-                    prices.open();
-                for (int i = 0; i < priceless.recordCount(); ++i) {
-                    prices.append();
-                    prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
-                    prices.setValue(QStringLiteral("product_price"), 0);
-                    prices.post();
-                    added.append(prices.lastInsertId().toString());
-                }
-                data().RepopulateContactScript1->execute();
-                data().RepopulateContactScript2->execute();
-                return QString::number(priceless.recordCount()).trimmed();
-            },
-            undo);
+        const QString count = kzo::db::writeAllOrNothing(conn, undo, [&] {
+            kzo::db::Query &priceless = *data().qryPriceless;
+            priceless.isOpen() ? priceless.refresh() : priceless.open();
+            priceless.fetchAll();
+            kzo::db::Query &prices = *data().dbProductPrice;
+            if (!prices.isOpen())
+                prices.open();
+            for (int i = 0; i < priceless.recordCount(); ++i) {
+                prices.append();
+                prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
+                prices.setValue(QStringLiteral("product_price"), 0);
+                prices.post();
+                added.append(prices.lastInsertId().toString());
+            }
+            data().RepopulateContactScript1->execute();
+            data().RepopulateContactScript2->execute();
+            return QString::number(priceless.recordCount()).trimmed();
+        });
         if (count != QLatin1String("0"))
             kzo::plainMessage(this, count + QStringLiteral(" prijzen toegevoegd...."));
         kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));

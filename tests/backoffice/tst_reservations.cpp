@@ -11,6 +11,7 @@
 #include "common/racethreads.h"
 #include "common/testdb.h"
 #include "db/clock.h"
+#include "db/transaction.h"
 #include "platform/themedwidgets.h"
 #include "processor.h"
 #include "shell/dialogs.h"
@@ -234,13 +235,13 @@ private Q_SLOTS:
             // The order's own connection, opened and used in its own thread.
             Connection other(QStringLiteral("order"));
             testdb::connect(other, shop);
-            other.beginTransaction();
+            kzo::db::Transaction otherTransaction(other);
             other.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - 4 WHERE "
                                          "product_id = 101"));
             locked = true;
             for (int i = 0; i < 40 && !release; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            other.commit();
+            otherTransaction.commit();
         });
         while (!locked)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

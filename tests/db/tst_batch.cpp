@@ -2,9 +2,11 @@
 // order, a failure named by its statement, the counters of statements and
 // exchanges, and results held for the datasets (prefetch) that never
 // outlive a write; a transaction that opens with its first batch and
-// commits with its last.
+// commits with its last, and the one helper for writes that stand or fall
+// together, on tables with and without transactions.
 #include "common/testdb.h"
 #include "db/query.h"
+#include "db/transaction.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -208,7 +210,7 @@ private Q_SLOTS:
         QFETCH(qint64, exchanges);
         const qint64 before = conn().exchanges();
         {
-            Connection::Transaction t(conn(), Connection::Begin::WithNextStatement);
+            Transaction t(conn());
             QVERIFY(conn().inTransaction());
             QCOMPARE(conn().exchanges(), before); // nothing sent yet
             const QString read = QStringLiteral("SELECT qty FROM item WHERE id = 1 FOR UPDATE");
@@ -222,11 +224,12 @@ private Q_SLOTS:
                                      QStringLiteral("INSERT INTO item (name, qty) VALUES ('x', 9)")};
             if (commit) {
                 QList<StatementResult> w;
-                conn().commitWith(writes, w);
+                t.commit(writes, {}, w);
                 QCOMPARE(w.size(), 2);
                 QCOMPARE(w[0].rowsAffected, qint64(1));
                 QCOMPARE(w[1].lastInsertId.toInt(), 4);
                 QVERIFY(!conn().inTransaction());
+                QVERIFY(t.committed());
                 t.commit(); // committed already: sends nothing
             } else {
                 conn().execBatch(writes);
@@ -238,21 +241,46 @@ private Q_SLOTS:
         QCOMPARE(committedQty(), commit ? 7 : 1);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), commit ? 4 : 3);
         // The next transaction commits as usual.
-        Connection::Transaction next(conn());
+        Transaction next(conn());
         conn().execute(QStringLiteral("UPDATE item SET qty = 8 WHERE id = 1"));
         next.commit();
         QCOMPARE(committedQty(), 8);
     }
 
-    void commitWithFailureLeavesTheTransactionOpen()
+    // A scope in which nothing was sent sends nothing to close, however
+    // deep, and the next statement opens no transaction of its own.
+    void aScopeThatSentNothingCostsNothing()
     {
-        Connection::Transaction t(conn(), Connection::Begin::WithNextStatement);
+        const qint64 before = conn().exchanges();
+        {
+            Transaction outer(conn());
+            {
+                Transaction inner(conn());
+                QVERIFY(inner.joined());
+                inner.commit();
+            }
+            Transaction rolledBack(conn());
+            QVERIFY(rolledBack.rollback());
+            outer.commit();
+        }
+        {
+            Transaction dropped(conn());
+        }
+        QCOMPARE(conn().exchanges(), before);
+        QVERIFY(!conn().inTransaction());
+        QCOMPARE(conn().execBatch({QStringLiteral("SELECT @@in_transaction")}).first().rows.value(0).value(0).toInt(),
+                 0);
+    }
+
+    void aFailedCommitBatchLeavesTheTransactionOpen()
+    {
+        Transaction t(conn());
         QList<StatementResult> ran;
         try {
-            conn().commitWith({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1"),
-                               QStringLiteral("INSERT INTO nowhere VALUES (1)"),
-                               QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2")},
-                              ran);
+            t.commit({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1"),
+                      QStringLiteral("INSERT INTO nowhere VALUES (1)"),
+                      QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2")},
+                     {}, ran);
             QFAIL("the batch went through");
         } catch (const DbError &e) {
             QCOMPARE(e.sql(), QStringLiteral("INSERT INTO nowhere VALUES (1)"));
@@ -261,21 +289,25 @@ private Q_SLOTS:
         QCOMPARE(ran.size(), 1);
         QCOMPARE(ran[0].rowsAffected, qint64(1));
         QVERIFY(conn().inTransaction());
+        QVERIFY(!t.committed());
         QVERIFY(t.rollback());
         QCOMPARE(committedQty(), 1);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 1);
     }
 
-    void commitWithInAJoinedScopeLeavesTheCommitToTheOuter()
+    void aJoinedScopeCommitsItsSavepointAndLeavesTheCommitToTheOuter()
     {
-        Connection::Transaction outer(conn());
+        Transaction outer(conn());
         {
-            Connection::Transaction inner(conn(), Connection::Begin::WithNextStatement);
+            Transaction inner(conn());
             QVERIFY(inner.joined());
             QList<StatementResult> results;
-            conn().commitWith({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1")}, results);
+            const qint64 before = conn().exchanges();
+            // The outer scope's start, the savepoint, the write and its release.
+            inner.commit({QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1")}, {}, results);
+            QCOMPARE(conn().exchanges() - before, qint64(1));
+            QCOMPARE(results.size(), 1);
             QVERIFY(conn().inTransaction());
-            inner.commit();
         }
         QCOMPARE(committedQty(), 1);
         QVERIFY(outer.rollback());
@@ -283,21 +315,27 @@ private Q_SLOTS:
     }
 
     // Writes as one transaction scope and reads after it, in one exchange:
-    // a failing write takes back every write (by the undo where the table
+    // a refused write takes back every write (by the undo where the table
     // keeps each statement; only the scope's own inside a transaction of
-    // the caller's), a failing read leaves the writes standing, and the
+    // the caller's), a refused read leaves the writes standing, and the
     // reads of a run that succeeded are held for the datasets.
     void writesInOneExchange_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("nested");
         QTest::addColumn<int>("failing"); // -1: none; 0, 1: a write; 2: the read after
-        QTest::newRow("all written") << "InnoDB" << false << -1;
-        QTest::newRow("second write fails") << "InnoDB" << false << 1;
-        QTest::newRow("the read after fails") << "InnoDB" << false << 2;
-        QTest::newRow("inside a transaction, all written") << "InnoDB" << true << -1;
-        QTest::newRow("inside a transaction, second write fails") << "InnoDB" << true << 1;
-        QTest::newRow("without transactions, second write fails: undone") << "MyISAM" << false << 1;
+        for (const QString &engine : {QStringLiteral("InnoDB"), QStringLiteral("MyISAM")}) {
+            for (const bool nested : {false, true}) {
+                const QString scope = nested ? QStringLiteral(", inside a transaction") : QString();
+                QTest::addRow("%s%s, all written", qPrintable(engine), qPrintable(scope)) << engine << nested << -1;
+                QTest::addRow("%s%s, first write refused", qPrintable(engine), qPrintable(scope))
+                    << engine << nested << 0;
+                QTest::addRow("%s%s, second write refused", qPrintable(engine), qPrintable(scope))
+                    << engine << nested << 1;
+                QTest::addRow("%s%s, the read after refused", qPrintable(engine), qPrintable(scope))
+                    << engine << nested << 2;
+            }
+        }
     }
     void writesInOneExchange()
     {
@@ -313,13 +351,13 @@ private Q_SLOTS:
         else if (failing == 2)
             after[0] = QStringLiteral("SELECT nosuchcolumn FROM item");
         bool undone = false;
-        Connection::Compensation c;
+        Compensation c;
         c.tables = {QStringLiteral("item")};
         c.undo = [&] {
             undone = true;
             conn().execute(QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1"));
         };
-        std::optional<Connection::Transaction> outer;
+        std::optional<Transaction> outer;
         if (nested) {
             outer.emplace(conn());
             conn().execute(QStringLiteral("UPDATE item SET qty = 7 WHERE id = 2"));
@@ -328,16 +366,20 @@ private Q_SLOTS:
         QList<StatementResult> results;
         bool threw = false;
         try {
-            conn().allOrNothingInOneExchange(writes, c, after, results);
+            writeAllOrNothing(conn(), writes, c, after, results);
         } catch (const DbError &) {
             threw = true;
         }
         const bool written = failing < 0 || failing == 2;
+        const bool keeps = engine == QLatin1String("MyISAM");
         QCOMPARE(threw, failing >= 0);
-        QCOMPARE(undone, engine == QLatin1String("MyISAM") && !written);
-        // One exchange; a failed write adds the rollback (and the undo).
+        // Undone by statements where the rollback left changes: those of the
+        // first write, or the caller's own before it (the server tells no
+        // more than that the transaction holds some).
+        QCOMPARE(undone, keeps && (failing == 1 || (nested && failing == 0)));
+        // One exchange; a refused write adds the rollback (and the undo).
         QCOMPARE(conn().exchanges() - exchanges, qint64(written ? 1 : undone ? 3 : 2));
-        QCOMPARE(results.size(), failing < 0 ? 5 : failing == 2 ? 4 : 1 + failing);
+        QCOMPARE(results.size(), failing < 0 ? 3 : failing == 2 ? 2 : failing);
         if (failing < 0) {
             Query q(&conn());
             q.setSQL(after[0]);
@@ -352,6 +394,78 @@ private Q_SLOTS:
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), written ? 100 : 1);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), written ? 300 : 3);
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 2")).toInt(), nested ? 7 : 2);
+    }
+
+    // A write whose last statements depend on what it read: the read opens
+    // the transaction and the last writes go with the commit, two exchanges.
+    // A refusal in either leaves nothing (rolled back, or undone by
+    // statements where the table keeps each one); inside a caller's
+    // transaction only the write's own work goes, and the caller commits.
+    void writeInSteps_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("failing"); // -1: none; 0: in the first exchange; 1: in the last
+        for (const QString &engine : {QStringLiteral("InnoDB"), QStringLiteral("MyISAM")})
+            for (const bool nested : {false, true})
+                for (const int failing : {-1, 0, 1})
+                    QTest::addRow("%s%s, %s", qPrintable(engine), nested ? ", inside a transaction" : "",
+                                  failing < 0        ? "all written"
+                                      : failing == 0 ? "first exchange refused"
+                                                     : "last refused")
+                        << engine << nested << failing;
+    }
+    void writeInSteps()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, nested);
+        QFETCH(int, failing);
+        m_shop->run(QStringLiteral("ALTER TABLE item ENGINE = ") + engine);
+        bool undone = false;
+        Compensation c;
+        c.tables = {QStringLiteral("item")};
+        c.undo = [&] {
+            undone = true;
+            conn().execBatch({QStringLiteral("DELETE FROM item WHERE name IN ('n', 'm')"),
+                              QStringLiteral("UPDATE item SET qty = 2 WHERE id = 2")});
+        };
+        std::optional<Transaction> outer;
+        if (nested) {
+            outer.emplace(conn());
+            conn().execute(QStringLiteral("UPDATE item SET qty = 7 WHERE id = 3"));
+        }
+        const qint64 exchanges = conn().exchanges();
+        bool threw = false;
+        try {
+            const qint64 total = writeAllOrNothing(conn(), c, [&](Transaction &t) {
+                const QList<StatementResult> first = conn().execBatch(
+                    {QStringLiteral("INSERT INTO item (name, qty) VALUES ('n', 5)"),
+                     failing == 0 ? QStringLiteral("SELECT nosuchcolumn FROM item")
+                                  : QStringLiteral("SELECT SUM(qty) AS total FROM item WHERE id <= 2")});
+                const qint64 newId = first.at(0).lastInsertId.toLongLong();
+                const qint64 sum = first.at(1).value(0, QStringLiteral("total")).toLongLong();
+                QList<StatementResult> last;
+                t.commit({QStringLiteral("UPDATE item SET qty = %1 WHERE id = 2").arg(sum),
+                          failing == 1 ? QStringLiteral("UPDATE item SET nosuchcolumn = 1")
+                                       : QStringLiteral("UPDATE item SET name = 'm' WHERE id = %1").arg(newId)},
+                         {}, last);
+                return sum;
+            });
+            QCOMPARE(total, qint64(3));
+        } catch (const DbError &) {
+            threw = true;
+        }
+        const bool keeps = engine == QLatin1String("MyISAM");
+        QCOMPARE(threw, failing >= 0);
+        QCOMPARE(undone, keeps && failing >= 0);
+        QCOMPARE(conn().exchanges() - exchanges,
+                 qint64(failing < 0 ? 2 : 2 + (failing == 1 ? 1 : 0) + (undone ? 1 : 0)));
+        QCOMPARE(conn().inTransaction(), nested);
+        if (outer)
+            outer->commit();
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), failing < 0 ? 4 : 3);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 2")).toInt(), failing < 0 ? 3 : 2);
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), nested ? 7 : 3);
     }
 };
 

@@ -3,6 +3,7 @@
 // read once when connecting, typed text checked against the real columns.
 #include "common/testdb.h"
 #include "db/query.h"
+#include "db/transaction.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -65,11 +66,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, outerCommits);
         {
-            Connection::Transaction outer(*m_conn);
+            kzo::db::Transaction outer(*m_conn);
             QVERIFY(!outer.joined());
             m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('outer before')"));
             try {
-                Connection::Transaction inner(*m_conn);
+                kzo::db::Transaction inner(*m_conn);
                 QVERIFY(inner.joined());
                 m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('inner')"));
                 m_conn->execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
@@ -79,7 +80,7 @@ private Q_SLOTS:
             QVERIFY(m_conn->inTransaction());
             m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('outer after')"));
             {
-                Connection::Transaction committedInner(*m_conn);
+                kzo::db::Transaction committedInner(*m_conn);
                 m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('inner kept')"));
                 committedInner.commit();
             }
@@ -93,13 +94,18 @@ private Q_SLOTS:
                  outerCommits ? QStringLiteral("outer before|outer after|inner kept") : QString());
     }
 
-    void aSecondStartOnAnOpenTransactionIsAnError()
+    void aScopeOpenedInAnOpenTransactionCommitsNothing()
     {
-        m_conn->beginTransaction();
+        kzo::db::Transaction outer(*m_conn);
         m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('first')"));
-        QVERIFY_THROWS_EXCEPTION(DbError, m_conn->beginTransaction());
-        // Nothing was committed by the refused start.
-        QVERIFY(m_conn->rollback());
+        {
+            kzo::db::Transaction second(*m_conn);
+            QVERIFY(second.joined());
+            m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('second')"));
+            second.commit();
+        }
+        // Nothing was committed by the second scope: the outer one still decides.
+        QVERIFY(outer.rollback());
         QCOMPARE(count(QStringLiteral("ledger")), 0);
     }
 
@@ -115,8 +121,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, plainTable);
         QFETCH(bool, savepoint);
-        Connection::Transaction outer(*m_conn);
-        std::optional<Connection::Transaction> inner;
+        kzo::db::Transaction outer(*m_conn);
+        std::optional<kzo::db::Transaction> inner;
         if (savepoint)
             inner.emplace(*m_conn);
         m_conn->execute(QStringLiteral("INSERT INTO ledger (what) VALUES ('a')"));

@@ -10,6 +10,7 @@
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 #include "ordering/checkout.h"
 #include "ordering/insufficientstock.h"
 #include "platform/widgethelpers.h"
@@ -162,12 +163,12 @@ class TestCheckout : public QObject, public testshell::ShopFixture
         const QString db = m_shop->name();
         static int round = 0;
         ++round;
-        Connection::Transaction hold(conn());
+        kzo::db::Transaction hold(conn());
         conn().exec(QStringLiteral("SELECT * FROM ") + heldRow + QStringLiteral(" FOR UPDATE"));
         std::atomic<int> started{0};
         QStringList errors(requests.size());
         std::mutex errorsMutex;
-        testrace::Threads threads([&] { conn().rollback(); });
+        testrace::Threads threads([&] { hold.rollback(); });
         for (int i = 0; i < requests.size(); ++i) {
             threads.start([&, i] {
                 try {

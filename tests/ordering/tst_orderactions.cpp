@@ -3,6 +3,7 @@
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
+#include "db/transaction.h"
 #include "ordering/orderactions.h"
 #include "platform/launcher.h"
 #include "shell/dialogs.h"
@@ -415,13 +416,13 @@ private Q_SLOTS:
         // Another client holds the claim of order 500 in an open transaction.
         Connection other(QStringLiteral("other"));
         testdb::connect(other, m_shop->name());
-        other.beginTransaction();
+        kzo::db::Transaction otherTransaction(other);
         QCOMPARE(other.execute(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = 500 AND "
                                               "order_status = 'P'")),
                  qint64(1));
         std::atomic<int> outcome{-1};
         const QString db = m_shop->name();
-        testrace::Threads threads([&] { other.rollback(); });
+        testrace::Threads threads([&] { otherTransaction.rollback(); });
         threads.start([&] {
             Connection c(QStringLiteral("waiting"));
             try {
@@ -433,7 +434,7 @@ private Q_SLOTS:
         });
         QTest::qWait(300);
         QCOMPARE(outcome.load(), -1); // still waiting for the row
-        other.commit();
+        otherTransaction.commit();
         QCOMPARE(threads.join(), QStringList());
         QCOMPARE(outcome.load(), int(Outcome::NotPending));
         QCOMPARE(stock(10), 100);

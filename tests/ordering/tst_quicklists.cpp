@@ -4,6 +4,7 @@
 // carting, and that a write of several statements stands or falls whole.
 #include "common/shopfixture.h"
 #include "db/datasetmodel.h"
+#include "db/transaction.h"
 #include "ordering/quicklists.h"
 #include "ordering/screens.h"
 #include "shell/dialogs.h"
@@ -419,7 +420,7 @@ private Q_SLOTS:
                   "therefore deletes the list last");
         const qint64 itemsBefore = count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId));
         try {
-            Connection::Transaction tx(*m_data->MyConnection);
+            kzo::db::Transaction tx(*m_data->MyConnection);
             // The merge's write, then the list, then the reset of the selection.
             m_data->MyConnection->exec(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 3, line_price = 4.5 "
                                                       "WHERE user_id = 7 AND sku = 'A-1'"));

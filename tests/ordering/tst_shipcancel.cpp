@@ -5,6 +5,7 @@
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
+#include "db/transaction.h"
 #include "ordering/orderactions.h"
 #include "ordering/orders.h"
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         // cancel, the lighter of the two.
         Connection other(QStringLiteral("other"));
         testdb::connect(other, m_shop->name());
-        other.beginTransaction();
+        kzo::db::Transaction otherTransaction(other);
         other.execute(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, comments) SELECT 9999, 'load' FROM "
                                      "seq_1_to_2000"));
         other.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 1 WHERE "
@@ -266,7 +267,7 @@ private Q_SLOTS:
         std::atomic<int> outcome{-1};
         QString error;
         const QString db = m_shop->name();
-        testrace::Threads threads([&] { other.rollback(); });
+        testrace::Threads threads([&] { otherTransaction.rollback(); });
         threads.start([&] {
             Connection c(QStringLiteral("cancelling"));
             try {
@@ -282,7 +283,7 @@ private Q_SLOTS:
         other.execute(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 1 WHERE "
                                      "product_id = 100"));
         QTest::qWait(200);
-        other.commit();
+        otherTransaction.commit();
         QCOMPARE(threads.join(), QStringList());
         QVERIFY2(outcome.load() == int(Outcome::Done), qPrintable(error));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 100"))

@@ -1,4 +1,5 @@
 #include "common/testdb.h"
+#include "db/transaction.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 
@@ -338,15 +339,13 @@ void TestDialogs::aFailureTheLossCausedIsToldOnce()
         try {
             if (leftSomething) {
                 // Killed between the two writes of a table without transactions.
-                kzo::db::Connection::Compensation undo{
+                kzo::db::Compensation undo{
                     {QStringLiteral("note")}, {}, [] { return QStringLiteral("The note stays written."); }};
-                conn.allOrNothing(
-                    [&] {
-                        conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('x')"));
-                        kill();
-                        conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('y')"));
-                    },
-                    undo);
+                kzo::db::writeAllOrNothing(conn, undo, [&] {
+                    conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('x')"));
+                    kill();
+                    conn.execute(QStringLiteral("INSERT INTO note (what) VALUES ('y')"));
+                });
             } else {
                 kill();
                 conn.exec(QStringLiteral("SELECT * FROM note"));

@@ -1,6 +1,7 @@
 #include "processor.h"
 
 #include "db/clock.h"
+#include "db/transaction.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -23,7 +24,7 @@ QList<qint64> ids(Connection &c, const QString &sql)
 // Runs `write` in a transaction that is committed only when it reports success.
 template <typename F> bool inTransaction(Connection &c, F &&write)
 {
-    Connection::Transaction t(c);
+    kzo::db::Transaction t(c);
     if (!write())
         return false; // rolled back
     t.commit();
