@@ -313,9 +313,8 @@ void TdlgProductEdit::cxButton3Click()
     }
     const QByteArray jpeg = products::pictureForStorage(image);
     try {
-        if (m_created && !m_created->pictureRowCreated)
-            m_created->pictureRowCreated = products::ensurePictureRow(*m_data.MyConnection, m_sku);
-        products::storePicture(*m_data.MyConnection, m_sku, jpeg);
+        if (products::storePicture(*m_data.MyConnection, m_sku, jpeg) && m_created)
+            m_created->pictureRowCreated = true;
     } catch (const DbError &e) {
         ShowDbError(this, e);
         return;

@@ -105,12 +105,16 @@ QVariant wallClock(const QVariant &unixSeconds)
 // once and a failure part-way on tables without transactions leaves at most
 // unlisted price rows and links. `productIds` is an SQL list of product ids
 // (not a query of the product table, which the first delete changes).
+QStringList productRowsDeletion(const QString &productIds)
+{
+    return {QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
+            QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
+            QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)};
+}
+
 void deleteProductRows(Connection &conn, const QString &productIds)
 {
-    conn.execBatch(
-        {QStringLiteral("DELETE FROM jos_vm_product WHERE product_id IN (%1)").arg(productIds),
-         QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(productIds),
-         QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(productIds)});
+    conn.execBatch(productRowsDeletion(productIds));
 }
 
 } // namespace
@@ -480,31 +484,30 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
                                                  deleteProductRows(conn, QString::number(created));
                                          },
                                          [&] { return Text::rowsLeft(QString::number(created)); }};
-    const CreateOutcome outcome = kzo::db::writeAllOrNothing(conn, takeBack, [&] {
+    // The insert with what tells why it wrote nothing, in the exchange that
+    // opens the transaction; the price and the link with the commit.
+    const CreateOutcome outcome = kzo::db::writeAllOrNothing(conn, takeBack, [&](kzo::db::Transaction &t) {
         // Written only while the region has no row of the SKU: the check and
         // the insert are one statement.
-        QSqlQuery insert = conn.exec(
-            QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
-                           "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
-                           "x.country_id = %4)")
-                .arg(columns, values, source, target));
-        if (insert.numRowsAffected() <= 0) {
-            const bool sourceExists =
-                scalar(conn, QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source))
-                    .toInt()
-                > 0;
-            return sourceExists ? CreateOutcome::AlreadyThere : CreateOutcome::NoSource;
-        }
-        created = insert.lastInsertId().toInt();
+        const QList<kzo::db::StatementResult> inserted = conn.execBatch(
+            {QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
+                            "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
+                            "x.country_id = %4)")
+                 .arg(columns, values, source, target),
+             QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_id = %1").arg(source)});
+        if (inserted.at(0).rowsAffected <= 0)
+            return inserted.at(1).rows.value(0).value(0).toInt() > 0 ? CreateOutcome::AlreadyThere
+                                                                     : CreateOutcome::NoSource;
+        created = inserted.at(0).lastInsertId.toInt();
         const QString id = fmtInt(created, 1);
-        // The price and the link in one exchange.
-        conn.execBatch(
-            {QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                            "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                            "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, "
-                            "%3, %3, 5, 0, 0")
-                 .arg(id, productrules::firstPriceSql(source), now),
-             categoryLinks({{categories.value(region), created}})});
+        QList<kzo::db::StatementResult> written;
+        t.commit({QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
+                                 "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
+                                 "price_quantity_start, price_quantity_end) SELECT %1, COALESCE(%2, 0), 'EUR', 0, 0, "
+                                 "%3, %3, 5, 0, 0")
+                      .arg(id, productrules::firstPriceSql(source), now),
+                  categoryLinks({{categories.value(region), created}})},
+                 {}, written);
         return CreateOutcome::Created;
     });
     if (outcome != CreateOutcome::Created)
@@ -961,23 +964,34 @@ QByteArray readPicture(Connection &conn, const QString &sku)
         .toByteArray();
 }
 
-bool ensurePictureRow(Connection &conn, const QString &sku)
+namespace {
+
+// Adds an empty picture row for the SKU when it has none.
+QString ensurePictureRowSql(Connection &conn, const QString &sku)
 {
-    const QString s = conn.quote(sku);
-    return conn.execute(
-               QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT "
-                              "EXISTS (SELECT 1 FROM jos_kzo_pictures WHERE sku = %1)")
-                   .arg(s))
-        > 0;
+    return QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS "
+                          "(SELECT 1 FROM jos_kzo_pictures WHERE sku = %1)")
+        .arg(conn.quote(sku));
 }
 
-void storePicture(Connection &conn, const QString &sku, const QByteArray &jpeg)
+} // namespace
+
+bool ensurePictureRow(Connection &conn, const QString &sku)
 {
-    kzo::db::Transaction tx(conn);
-    ensurePictureRow(conn, sku);
-    conn.execute(QStringLiteral("UPDATE jos_kzo_pictures SET picture = %1 WHERE sku = %2")
-                     .arg(conn.literal(jpeg), conn.quote(sku)));
-    tx.commit();
+    return conn.execute(ensurePictureRowSql(conn, sku)) > 0;
+}
+
+bool storePicture(Connection &conn, const QString &sku, const QByteArray &jpeg)
+{
+    // The row and its picture in one exchange; where the table keeps each
+    // statement, a failed picture leaves the row empty, as a new SKU has it.
+    QList<kzo::db::StatementResult> written;
+    kzo::db::writeAllOrNothing(conn,
+                               {ensurePictureRowSql(conn, sku),
+                                QStringLiteral("UPDATE jos_kzo_pictures SET picture = %1 WHERE sku = %2")
+                                    .arg(conn.literal(jpeg), conn.quote(sku))},
+                               {{QStringLiteral("jos_kzo_pictures")}, {}, {}}, {}, written);
+    return written.at(0).rowsAffected > 0;
 }
 
 // ---- The new product dialog
@@ -1066,10 +1080,7 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
                 .arg(kzo::db::caseOf(QStringLiteral("country_id"), categoryOfRegion))
             + ours + QStringLiteral(" ORDER BY product_id"),
         // The edit dialog that follows shows the new SKU's (empty) picture row.
-        QStringLiteral(
-            "INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, NULL FROM DUAL WHERE NOT EXISTS (SELECT 1 "
-            "FROM jos_kzo_pictures WHERE sku = %1)")
-            .arg(s)};
+        ensurePictureRowSql(conn, sku)};
     // Tables without transactions keep what a failure left: every row that
     // carries this creation's picture name goes, with its prices and links.
     const QString oursIds = QStringLiteral("SELECT product_id") + ours;
@@ -1101,12 +1112,13 @@ void abandonNewProduct(Connection &conn, const NewProduct &created)
 {
     if (created.productIds.isEmpty() && !created.pictureRowCreated)
         return;
-    kzo::db::Transaction tx(conn);
+    QStringList writes;
     if (!created.productIds.isEmpty())
-        deleteProductRows(conn, kzo::db::idList(created.productIds));
+        writes << productRowsDeletion(kzo::db::idList(created.productIds));
     if (created.pictureRowCreated)
-        conn.execute(QStringLiteral("DELETE FROM jos_kzo_pictures WHERE sku = %1").arg(conn.quote(created.sku)));
-    tx.commit();
+        writes << QStringLiteral("DELETE FROM jos_kzo_pictures WHERE sku = %1").arg(conn.quote(created.sku));
+    QList<kzo::db::StatementResult> results;
+    kzo::db::writeAllOrNothing(conn, writes, {}, {}, results);
 }
 
 } // namespace products

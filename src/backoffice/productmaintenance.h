@@ -235,8 +235,9 @@ QByteArray pictureForStorage(const QImage &image);
 QByteArray readPicture(kzo::db::Connection &conn, const QString &sku);
 // Adds an empty picture row for the SKU when it has none; whether it added one.
 bool ensurePictureRow(kzo::db::Connection &conn, const QString &sku);
-// Stores the picture in the SKU's picture row, adding the row when it has none.
-void storePicture(kzo::db::Connection &conn, const QString &sku, const QByteArray &jpeg);
+// Stores the picture in the SKU's picture row, adding the row when it has
+// none, in one exchange; whether it added the row.
+bool storePicture(kzo::db::Connection &conn, const QString &sku, const QByteArray &jpeg);
 
 // ---- The new product dialog
 
@@ -269,7 +270,7 @@ struct Creation
 Creation createProduct(kzo::db::Connection &conn, const QString &sku, const QList<Region> &regions, bool publish);
 // Takes a new SKU away again: exactly the rows createProduct wrote (by
 // their ids, with price rows and category links) and the picture row when
-// the edit dialog added it. One transaction.
+// the edit dialog added it. One transaction, in one exchange.
 void abandonNewProduct(kzo::db::Connection &conn, const NewProduct &created);
 
 } // namespace products

@@ -403,7 +403,10 @@ private Q_SLOTS:
     void createInRegionWritesTheRows()
     {
         int id = 0;
+        const qint64 exchanges = conn().exchanges();
         QCOMPARE(products::createInRegion(conn(), 101, 1 + 2, &id), CreateOutcome::Created);
+        // The region's category, the row, then its price and link with the commit.
+        QCOMPARE(conn().exchanges() - exchanges, 3);
         QVERIFY(id > 103);
         const QString row = QStringLiteral("product_id = %1").arg(id);
         QCOMPARE(
@@ -657,9 +660,12 @@ private Q_SLOTS:
     {
         const QByteArray first = products::pictureForStorage(image(10, 10));
         const QByteArray second = products::pictureForStorage(image(20, 10));
-        products::storePicture(conn(), QStringLiteral("A-1"), first);
+        const bool hadRow = count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'A-1'")) > 0;
+        const qint64 exchanges = conn().exchanges();
+        QCOMPARE(products::storePicture(conn(), QStringLiteral("A-1"), first), !hadRow);
+        QCOMPARE(conn().exchanges() - exchanges, 1); // the row and its picture, begin and commit included
         QCOMPARE(products::readPicture(conn(), QStringLiteral("a-1")), first);
-        products::storePicture(conn(), QStringLiteral("A-1"), second);
+        QVERIFY(!products::storePicture(conn(), QStringLiteral("A-1"), second));
         QCOMPARE(count(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku = 'A-1'")), 1);
         QCOMPARE(products::readPicture(conn(), QStringLiteral("A-1")), second);
         QVERIFY(!products::ensurePictureRow(conn(), QStringLiteral("A-1")));
@@ -796,7 +802,9 @@ private Q_SLOTS:
                            "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (500, 1);"
                            "INSERT INTO jos_vm_product_category_xref (category_id, product_id) VALUES (30, 500)"));
         const QString ids = QStringLiteral("%1,%2").arg(made.productIds.at(0)).arg(made.productIds.at(1));
+        const qint64 exchanges = conn().exchanges();
         products::abandonNewProduct(conn(), made);
+        QCOMPARE(conn().exchanges() - exchanges, 1);
         QCOMPARE(count(QStringLiteral("jos_vm_product"), QStringLiteral("product_sku = 'NEW'")), 1);
         QCOMPARE(count(QStringLiteral("jos_vm_product_price"), QStringLiteral("product_id IN (%1)").arg(ids)), 0);
         QCOMPARE(count(QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("product_id IN (%1)").arg(ids)),
