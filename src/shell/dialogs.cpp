@@ -196,34 +196,44 @@ std::unique_ptr<TdlgMessage> createMessageDialog(QWidget *owner, const QString &
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgMessage>(owner);
-    kzo::themeButton(dlg->RzButton1, t);
-    dlg->Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
-    setFontFamily(dlg->lblDisplay, t.ShopFont);
-    dlg->lblDisplay->setText(text);
-    // Beside the label: the margins (24 + 16), the button (27) and a gap.
-    fitToScreen(dlg.get(), dlg->lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0);
+    dlg->present(text, t);
     return dlg;
+}
+
+void TdlgMessage::present(const QString &text, const kzo::TTheme &t)
+{
+    kzo::themeButton(RzButton1, t);
+    Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
+    setFontFamily(lblDisplay, t.ShopFont);
+    lblDisplay->setText(text);
+    // Beside the label: the margins (24 + 16), the button (27) and a gap.
+    fitToScreen(this, lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0);
 }
 
 std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text, bool focusNo)
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgYesNo>(owner);
-    kzo::themeButton(dlg->cxButton1, t);
-    kzo::themeButton(dlg->cxButton2, t);
-    setFontFamily(dlg->lblDisplay, t.ShopFont);
-    dlg->Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
+    dlg->present(text, focusNo, t);
+    return dlg;
+}
+
+void TdlgYesNo::present(const QString &text, bool focusNo, const kzo::TTheme &t)
+{
+    kzo::themeButton(cxButton1, t);
+    kzo::themeButton(cxButton2, t);
+    setFontFamily(lblDisplay, t.ShopFont);
+    Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     if (focusNo) {
-        QWidget::setTabOrder(dlg->cxButton2, dlg->cxButton1);
-        dlg->cxButton2->setFocus();
+        QWidget::setTabOrder(cxButton2, cxButton1);
+        cxButton2->setFocus();
     } else {
-        dlg->cxButton1->setFocus();
+        cxButton1->setFocus();
     }
-    dlg->lblDisplay->setText(text);
+    lblDisplay->setText(text);
     // Beside the label: the margins (41 + 32), the buttons (25) and a gap;
     // the label starts 40 pixels in.
-    fitToScreen(dlg.get(), dlg->lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40);
-    return dlg;
+    fitToScreen(this, lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40);
 }
 
 void watchConnectionForMessages(kzo::db::Connection *connection)

@@ -17,6 +17,7 @@ class QLabel;
 namespace kzo {
 class GradientPanel;
 class ThemedButton;
+struct TTheme;
 } // namespace kzo
 
 // The shared message box: the text and "OK" on a warning gradient, without
@@ -26,7 +27,10 @@ class TdlgMessage : public QDialog
     Q_OBJECT
 public:
     explicit TdlgMessage(QWidget *owner = nullptr);
+    // Themes the box and shows `text` in it, sized to the text and the screen.
+    void present(const QString &text, const kzo::TTheme &theme);
 
+private:
     kzo::GradientPanel *Panel;
     QLabel *lblDisplay;
     kzo::ThemedButton *RzButton1;
@@ -39,14 +43,17 @@ class TdlgYesNo : public QDialog
     Q_OBJECT
 public:
     explicit TdlgYesNo(QWidget *owner = nullptr);
+    // Themes the box and asks `text`, the focus on "No" or on "Yes".
+    void present(const QString &text, bool focusNo, const kzo::TTheme &theme);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     kzo::GradientPanel *Panel;
     QLabel *lblDisplay;
     kzo::ThemedButton *cxButton1; // "&Yes"
     kzo::ThemedButton *cxButton2; // "&No"
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Shows `text` in a themed, modal message box over the owner's window,
@@ -119,5 +126,6 @@ class TdlgProcessing : public QWidget
 public:
     explicit TdlgProcessing(QWidget *owner = nullptr);
 
+private:
     QLabel *InfoLabel;
 };

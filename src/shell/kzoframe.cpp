@@ -53,6 +53,14 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
 
 TfrmKZOFrame::~TfrmKZOFrame() = default;
 
+void TfrmKZOFrame::applyTheme(const kzo::TTheme &theme, bool gradient, bool themedBack)
+{
+    if (gradient)
+        Panel->setGradient(theme.ColorGradientStart, theme.ColorGradientStop);
+    if (themedBack)
+        kzo::themeButton(btnSluiten, theme);
+}
+
 void TfrmKZOFrame::TabSheetClosing(QObject *sender, bool &allowChange)
 {
     allowChange = true;

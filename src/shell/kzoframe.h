@@ -50,6 +50,10 @@ public:
     // after the userselection table was made again. The base has none.
     virtual QStringList RestoringStatements() const { return {}; }
 
+    // The screen's colours: the panel's gradient, and "Back (F5)" as a
+    // themed button (left in the platform look when `themedBack` is false).
+    void applyTheme(const kzo::TTheme &theme, bool gradient, bool themedBack);
+
     // Asked before the tab is closed; the base always allows it.
     virtual void TabSheetClosing(QObject *sender, bool &allowChange);
 
@@ -70,9 +74,6 @@ public:
     virtual void ActionSk3(QObject *sender) { }
     virtual void ActionSk8(QObject *sender) { }
 
-    kzo::GradientPanel *Panel;
-    kzo::ThemedButton *btnSluiten; // "Back (F5)": the platform look until a screen themes it
-
 public Q_SLOTS:
     // Posts a CloseTabEvent to the window the frame lives in and returns.
     void btnSluitenClick();
@@ -83,6 +84,9 @@ protected:
     // The bottom row: a stretch and "Back (F5)"; a screen may insert its own
     // buttons in front of them.
     QHBoxLayout *bottomRow() const { return m_bottom; }
+
+    kzo::GradientPanel *Panel;
+    kzo::ThemedButton *btnSluiten; // "Back (F5)": the platform look until a screen themes it
 
 private:
     QVBoxLayout *m_content;

@@ -406,7 +406,7 @@ void TMainForm::InitializeApplication()
                 throw DbError(schemacheck::missingText(missing));
         }
 
-        splash->cxLabel2->setText(
+        splash->setConnectionState(
             edition() == QLatin1String("broltoshopdemo")
                 ? QStringLiteral("A connection to the demonstration database has been succesfully established...")
                 : QStringLiteral("A live connection to the database has been succesfully established..."));
@@ -580,7 +580,7 @@ void TMainForm::waitForLogIn(TSplashForm &splash)
         if (!s.isEmpty())
             wait.quit();
     });
-    if (splash.chkAutoLogin->isChecked())
+    if (splash.autoLogin())
         splash.btnLoginClick();
     if (splash.continueSignal().isEmpty())
         wait.exec();
@@ -948,8 +948,6 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
             return nullptr;
         frame->setObjectName(frame->objectName().isEmpty() ? tabName : frame->objectName());
         TabUnique(title, tabName, frame);
-        if (setPanelColours)
-            frame->Panel->setGradient(kzo::theme().ColorGradientStart, kzo::theme().ColorGradientStop);
         if (tabName == QLatin1String("ShoppingCart")) {
             // The shop's card view: the background behind the cards.
             if (auto *cards = frame->findChild<QAbstractScrollArea *>(QStringLiteral("SelectionView"))) {
@@ -962,8 +960,7 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
         // on the three screens that theme none.
         static const QStringList unthemed = {QStringLiteral("Customer"), QStringLiteral("SKUConversion"),
                                              QStringLiteral("ProductRequests")};
-        if (!unthemed.contains(tabName))
-            kzo::themeButton(frame->btnSluiten, kzo::theme());
+        frame->applyTheme(kzo::theme(), setPanelColours, !unthemed.contains(tabName));
         frame->Initialize();
     } catch (const DbError &e) {
         ShowDbError(this, e);

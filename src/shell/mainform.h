@@ -120,6 +120,14 @@ public:
     using ProductOptionChooser = std::function<int(QWidget *owner)>;
     static void setProductOptionChooser(ProductOptionChooser chooser);
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     QLabel *Programma;
     QLabel *lblProgram;
     QLabel *RegionLabel;
@@ -169,14 +177,6 @@ public:
     QAction *HelpF11;
     QList<QAction *> FK; // FK1 .. FK12 (index 0 is FK1)
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     void buildMenu();
     void buildButtons();
     void InitializeApplication();

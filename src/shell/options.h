@@ -55,6 +55,12 @@ public:
     // Sets the six boxes from an options string; writes nothing.
     void setBoxes(const QString &opties);
 
+Q_SIGNALS:
+    // A saved click on "Hide Menu Bar" / "Hide Tabs": the main window follows.
+    void menuBarHidden(bool hidden);
+    void tabsHidden(bool hidden);
+
+private:
     kzo::GradientPanel *Panel;
     QLabel *lblTitle;
     kzo::ThemedButton *btnClearLogin;
@@ -66,12 +72,6 @@ public:
     QCheckBox *chkWarn;
     kzo::ThemedButton *RzButton4;
 
-Q_SIGNALS:
-    // A saved click on "Hide Menu Bar" / "Hide Tabs": the main window follows.
-    void menuBarHidden(bool hidden);
-    void tabsHidden(bool hidden);
-
-private:
     void chkMenuClick();
     void chkTabsClick();
     void chkEmptyStockClick();

@@ -168,13 +168,18 @@ std::unique_ptr<TdlgPassword> createPasswordDialog(QWidget *owner, TMainData &da
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgPassword>(data, owner);
-    for (QWidget *w : {static_cast<QWidget *>(dlg->cxLabel1), static_cast<QWidget *>(dlg->cxLabel2),
-                       static_cast<QWidget *>(dlg->cxLabel3), static_cast<QWidget *>(dlg->lblUsername),
-                       static_cast<QWidget *>(dlg->cxTextEdit1)})
-        setFontFamily(w, t.ShopFont);
-    for (ThemedButton *b : {dlg->cxButton1, dlg->cxButton2})
-        kzo::themeButton(b, t, kzo::ButtonHotText | kzo::ButtonFontName);
+    dlg->applyTheme(t);
     return dlg;
+}
+
+void TdlgPassword::applyTheme(const kzo::TTheme &t)
+{
+    for (QWidget *w :
+         {static_cast<QWidget *>(cxLabel1), static_cast<QWidget *>(cxLabel2), static_cast<QWidget *>(cxLabel3),
+          static_cast<QWidget *>(lblUsername), static_cast<QWidget *>(cxTextEdit1)})
+        setFontFamily(w, t.ShopFont);
+    for (ThemedButton *b : {cxButton1, cxButton2})
+        kzo::themeButton(b, t, kzo::ButtonHotText | kzo::ButtonFontName);
 }
 
 void ShowChangePassword(QWidget *owner, TMainData &data)

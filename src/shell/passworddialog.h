@@ -9,6 +9,7 @@ class TMainData;
 namespace kzo {
 class GradientPanel;
 class ThemedButton;
+struct TTheme;
 } // namespace kzo
 
 // Shortest password the dialog accepts.
@@ -30,7 +31,15 @@ class TdlgPassword : public QDialog
     Q_OBJECT
 public:
     explicit TdlgPassword(TMainData &data, QWidget *owner = nullptr);
+    // The theme's font on the captions and the field, its look on the buttons.
+    void applyTheme(const kzo::TTheme &theme);
 
+public Q_SLOTS:
+    // Stores the typed password and closes with result 1; a refused
+    // password or a database error is shown and the dialog stays.
+    void cxButton1Click();
+
+private:
     kzo::GradientPanel *RzPanel1;
     QLabel *cxLabel1;
     QLabel *cxLabel3;
@@ -40,12 +49,6 @@ public:
     kzo::ThemedButton *cxButton1; // "Save"
     kzo::ThemedButton *cxButton2; // "Cancel"
 
-public Q_SLOTS:
-    // Stores the typed password and closes with result 1; a refused
-    // password or a database error is shown and the dialog stays.
-    void cxButton1Click();
-
-private:
     void showAccount();
 
     TMainData &m_data;

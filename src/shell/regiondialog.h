@@ -27,6 +27,7 @@ public:
     // The chosen row's region id; 0 when no row is selected.
     int chosenId() const;
 
+private:
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;
     QListWidget *Regions;

@@ -376,6 +376,16 @@ void TSplashForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool TSplashForm::autoLogin() const
+{
+    return chkAutoLogin->isChecked();
+}
+
+void TSplashForm::setConnectionState(const QString &text)
+{
+    cxLabel2->setText(text);
+}
+
 QString TSplashForm::continueSignal() const
 {
     return lblContinue->text();

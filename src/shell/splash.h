@@ -45,9 +45,23 @@ public:
     // The Exit button: clears the password field and signals "exit".
     void cxButton1Click();
 
+    // "Auto-Login" is checked: the start-up logs in without waiting.
+    bool autoLogin() const;
+    // The connection's state shown above the log-in fields.
+    void setConnectionState(const QString &text);
+
     QString continueSignal() const;
     void setContinueSignal(const QString &signal);
 
+Q_SIGNALS:
+    // The caption of lblContinue changed (to "", "Check" or "exit").
+    void continueChanged(const QString &signal);
+
+protected:
+    // Closed by the window manager while the start-up waits: the same as Exit.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     kzo::GradientPanel *Panel;
     QLabel *cxImage1;
     QList<QLabel *> editionPictures; // every picture, cxImage1 first
@@ -66,15 +80,6 @@ public:
     QCheckBox *chkPassword;
     QCheckBox *chkAutoLogin;
 
-Q_SIGNALS:
-    // The caption of lblContinue changed (to "", "Check" or "exit").
-    void continueChanged(const QString &signal);
-
-protected:
-    // Closed by the window manager while the start-up waits: the same as Exit.
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void FormCreate();
     void buildWidgets();
     QGridLayout *buildHeader();

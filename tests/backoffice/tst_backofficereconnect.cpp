@@ -5,6 +5,7 @@
 #include "backoffice/screens.h"
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "shell/settingssandbox.h"
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(markedCategories, QList<int>{2});
         testshell::killSession(*m_data->MyConnection, m_shop->conn());
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->MYSQLKeepAlive->execute());
-        QTest::mouseClick(m_form->Panel, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
         QTest::qWait(400);
         QCOMPARE(frame->selectedProductIds(), markedProducts);

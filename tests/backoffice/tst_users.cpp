@@ -7,6 +7,7 @@
 #include "backoffice/useraccounts.h"
 #include "backoffice/users.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
@@ -117,8 +118,8 @@ class TestUsers : public QObject, public testshell::ShopFixture
         QTimer::singleShot(0, this, [password] {
             auto *dlg = qobject_cast<TdlgPassword *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            dlg->cxTextEdit1->setText(password);
-            dlg->cxButton1->click();
+            testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(password);
+            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         });
     }
 

@@ -5,6 +5,7 @@
 // click connects again. Header only: the tests that include it link the
 // shell library (or a library above it).
 
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/themedwidgets.h"
@@ -78,7 +79,7 @@ inline void checkListComesBack(TMainForm &form, TMainData &data, kzo::db::Connec
         failRead(*list);
         QCOMPARE(view->model()->rowCount(), 0);
     }
-    QTest::mouseClick(form.Panel, Qt::LeftButton);
+    QTest::mouseClick(testui::child<kzo::GradientPanel>(form, "Panel"), Qt::LeftButton);
     QVERIFY(!data.MyConnection->isLost());
     QCOMPARE(view->model()->rowCount(), rows);
     if (!failedRead)

@@ -7,6 +7,7 @@
 #include "checkoutscreen.h"
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "db/sqltext.h"
@@ -897,7 +898,7 @@ private Q_SLOTS:
         logIn();
         TfrmCheckOut *f = openCheckout();
         QVERIFY(f);
-        QCOMPARE(m_form->PageControl->count(), 4);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
         QCOMPARE(f->cxDBLabel1->text(), QStringLiteral("ACME"));
         QCOMPARE(f->cxDBLabel7->text(), QStringLiteral("NLD"));
         QCOMPARE(f->lblContact->text(), QStringLiteral("Mr Jan van Dijk"));
@@ -938,7 +939,7 @@ private Q_SLOTS:
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
         QVERIFY(f->btnShip->isEnabled());
         // Three tabs close: the checkout, the addresses and the shop.
-        QTRY_COMPARE(m_form->PageControl->count(), 1);
+        QTRY_COMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
         QCOMPARE(m_form->tabTitle(0), QStringLiteral("Orders"));
     }
 
@@ -1008,7 +1009,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{checkout::referenceNotUniqueText()});
         QVERIFY(f->btnShip->isEnabled());
         QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
-        QCOMPARE(m_form->PageControl->count(), 4);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
         // A new reference goes through.
         m_messages.clear();
         f->RefEdit->setText(QStringLiteral("R2"));
@@ -1029,7 +1030,7 @@ private Q_SLOTS:
         QCOMPARE(stock(50), 10);
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 2);
         QCOMPARE(cart().size(), 2);
-        QCOMPARE(m_form->PageControl->count(), 4);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
     }
 
     void screenInputs()
@@ -1065,7 +1066,7 @@ private Q_SLOTS:
         f->btnShip->click();
         QCOMPARE(m_messages, QStringList{checkout::emptyCartText()});
         checkNothingOrdered();
-        QCOMPARE(m_form->PageControl->count(), 4);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
     }
 };
 

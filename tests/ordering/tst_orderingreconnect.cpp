@@ -3,6 +3,7 @@
 // focused row and typed shop quantities kept.
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "ordering/cardview.h"
 #include "ordering/screens.h"
 #include "ordering/shoppingcart.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
         shop->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("1"));
         QVERIFY(m_data->MyConnection->isLost());
         QCOMPARE(shop->cardModel()->quantity(0), qint64(1));
-        QTest::mouseClick(m_form->Panel, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
         QCOMPARE(shop->SearchEdit->text(), QStringLiteral("ta"));
         QCOMPARE(shop->cardModel()->rowCount(), 2);

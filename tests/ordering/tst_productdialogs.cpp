@@ -2,6 +2,7 @@
 // small shop: what the detail shows for a product, the picture in both
 // dialogs, and the option dialog's answers as the Products button uses them.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "ordering/productdialogs.h"
 #include "ordering/screens.h"
 #include "shell/dialogs.h"
@@ -299,8 +300,10 @@ private Q_SLOTS:
         QCOMPARE(size, QSize(436, 374));
 
         // The Products button: the chosen menu item, and only that one.
-        QList<QAction *> menuItems{form.Products1, form.Stocklist1, form.Top10products1, form.ProductOrderdetail1,
-                                   form.NewProductSKURequestsandstatuses1};
+        QList<QAction *> menuItems{
+            testui::child<QAction>(form, "Products1"), testui::child<QAction>(form, "Stocklist1"),
+            testui::child<QAction>(form, "Top10products1"), testui::child<QAction>(form, "ProductOrderdetail1"),
+            testui::child<QAction>(form, "NewProductSKURequestsandstatuses1")};
         QList<QSignalSpy *> spies;
         for (QAction *a : menuItems)
             spies << new QSignalSpy(a, &QAction::triggered);

@@ -3,6 +3,7 @@
 // lists, loading a list into the typed quantities, one-time lists after
 // carting, and that a write of several statements stands or falls whole.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "db/transaction.h"
 #include "ordering/quicklists.h"
@@ -475,11 +476,11 @@ private Q_SLOTS:
     {
         TMainForm &form = openMainForm(QStringLiteral("broltoshop"));
         registerOrderingScreens();
-        form.Quicklists1->trigger();
+        testui::child<QAction>(form, "Quicklists1")->trigger();
         auto *frame = qobject_cast<TfrmQuickLists *>(form.activeFrame());
         setMainForm(nullptr);
         QVERIFY(frame);
-        QCOMPARE(form.PageControl->currentIndex(), 0);
+        QCOMPARE(testui::child<QTabWidget>(form, "PageControl")->currentIndex(), 0);
         QCOMPARE(form.tabTitle(0), QStringLiteral("QuickLists"));
         QCOMPARE(frame->QuicklistView->model()->rowCount(), 3);
     }

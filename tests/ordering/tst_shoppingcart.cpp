@@ -5,6 +5,7 @@
 // lists, two programs carting for one user, "Next", the options that change
 // the screen, and errors that leave nothing half-done.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "ordering/cardview.h"
 #include "ordering/cart.h"
@@ -727,7 +728,7 @@ private Q_SLOTS:
             m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES ") + cartRows);
         m_stockAnswer = answer;
         auto f = openShop();
-        QSignalSpy spy(m_form->Addresses2, &QAction::triggered);
+        QSignalSpy spy(testui::child<QAction>(m_form, "Addresses2"), &QAction::triggered);
         f->btnCheckOut->click();
         QCOMPARE(spy.count(), triggered);
         QTEST(cart(), "cartAfter");
@@ -1030,7 +1031,7 @@ private Q_SLOTS:
         QVERIFY(!f->btnMovetoQuicklist->isHidden());
         QVERIFY(f->TimerSlowSearch->isActive());
 
-        QSignalSpy spy(m_form->Quicklists1, &QAction::triggered);
+        QSignalSpy spy(testui::child<QAction>(m_form, "Quicklists1"), &QAction::triggered);
         type(*m_data, QStringLiteral("A-1"), 1);
         f->CalculateQuantities(false);
         m_answer = false;

@@ -1,4 +1,5 @@
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/transaction.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -87,14 +88,14 @@ void TestDialogs::dialogsTakeTheWidthOfTheirText()
 
     auto message = createMessageDialog(nullptr, text);
     QCOMPARE(message->size(), QSize(415, 117));
-    QCOMPARE(message->lblDisplay->text(), text);
-    QVERIFY(message->lblDisplay->wordWrap());
+    QCOMPARE(testui::child<QLabel>(message, "lblDisplay")->text(), text);
+    QVERIFY(testui::child<QLabel>(message, "lblDisplay")->wordWrap());
     QVERIFY(message->windowFlags() & Qt::FramelessWindowHint);
 
     auto question = createYesNoDialog(nullptr, text, false);
     QCOMPARE(question->size(), QSize(562, 172));
-    QCOMPARE(question->lblDisplay->text(), text);
-    QVERIFY(question->lblDisplay->wordWrap());
+    QCOMPARE(testui::child<QLabel>(question, "lblDisplay")->text(), text);
+    QVERIFY(testui::child<QLabel>(question, "lblDisplay")->wordWrap());
 
     auto empty = createMessageDialog(nullptr, QString());
     empty->show();
@@ -123,21 +124,21 @@ void TestDialogs::themed()
     };
 
     auto message = createMessageDialog(nullptr, QStringLiteral("Saved"));
-    QCOMPARE(message->Panel->gradientStart(), t.ColorWarningGradientStart);
-    QCOMPARE(message->Panel->gradientStop(), t.ColorWarningGradientStop);
-    QCOMPARE(message->lblDisplay->font().family(), t.ShopFont);
-    QVERIFY(message->lblDisplay->font().bold());
-    checkButton(message->RzButton1);
-    QCOMPARE(message->RzButton1->text(), QStringLiteral("OK"));
+    QCOMPARE(testui::child<kzo::GradientPanel>(message, "Panel")->gradientStart(), t.ColorWarningGradientStart);
+    QCOMPARE(testui::child<kzo::GradientPanel>(message, "Panel")->gradientStop(), t.ColorWarningGradientStop);
+    QCOMPARE(testui::child<QLabel>(message, "lblDisplay")->font().family(), t.ShopFont);
+    QVERIFY(testui::child<QLabel>(message, "lblDisplay")->font().bold());
+    checkButton(testui::child<kzo::ThemedButton>(message, "RzButton1"));
+    QCOMPARE(testui::child<kzo::ThemedButton>(message, "RzButton1")->text(), QStringLiteral("OK"));
 
     auto question = createYesNoDialog(nullptr, QStringLiteral("Sure ?"), true);
-    QCOMPARE(question->Panel->gradientStart(), t.ColorWarningGradientStart);
-    QCOMPARE(question->Panel->gradientStop(), t.ColorWarningGradientStop);
-    QCOMPARE(question->lblDisplay->font().family(), t.ShopFont);
-    checkButton(question->cxButton1);
-    checkButton(question->cxButton2);
-    QCOMPARE(question->cxButton1->text(), QStringLiteral("&Yes"));
-    QCOMPARE(question->cxButton2->text(), QStringLiteral("&No"));
+    QCOMPARE(testui::child<kzo::GradientPanel>(question, "Panel")->gradientStart(), t.ColorWarningGradientStart);
+    QCOMPARE(testui::child<kzo::GradientPanel>(question, "Panel")->gradientStop(), t.ColorWarningGradientStop);
+    QCOMPARE(testui::child<QLabel>(question, "lblDisplay")->font().family(), t.ShopFont);
+    checkButton(testui::child<kzo::ThemedButton>(question, "cxButton1"));
+    checkButton(testui::child<kzo::ThemedButton>(question, "cxButton2"));
+    QCOMPARE(testui::child<kzo::ThemedButton>(question, "cxButton1")->text(), QStringLiteral("&Yes"));
+    QCOMPARE(testui::child<kzo::ThemedButton>(question, "cxButton2")->text(), QStringLiteral("&No"));
 }
 
 void TestDialogs::questionFocus_data()
@@ -248,7 +249,8 @@ void TestDialogs::waitNotices()
     QVERIFY(processing.isVisible());
     QVERIFY(processing.isWindow());
     QCOMPARE(processing.size(), QSize(660, 136));
-    QCOMPARE(processing.InfoLabel->text(), QStringLiteral("Please be patient while your order is being processed...."));
+    QCOMPARE(testui::child<QLabel>(processing, "InfoLabel")->text(),
+             QStringLiteral("Please be patient while your order is being processed...."));
     const QPoint offCentre = processing.frameGeometry().center() - owner.frameGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
@@ -287,18 +289,22 @@ void TestDialogs::longTextsWrapWithinTheScreen()
     message->show();
     QVERIFY(QTest::qWaitForWindowExposed(message.get()));
     // Every line of the text is in view, above the button.
-    const int textHeight = message->lblDisplay->heightForWidth(message->lblDisplay->width());
-    QVERIFY2(message->lblDisplay->y() + textHeight <= message->RzButton1->y() + 4,
+    const int textHeight = testui::child<QLabel>(message, "lblDisplay")
+                               ->heightForWidth(testui::child<QLabel>(message, "lblDisplay")->width());
+    QVERIFY2(testui::child<QLabel>(message, "lblDisplay")->y() + textHeight
+                 <= testui::child<kzo::ThemedButton>(message, "RzButton1")->y() + 4,
              qPrintable(QStringLiteral("text to %1, button at %2")
-                            .arg(message->lblDisplay->y() + textHeight)
-                            .arg(message->RzButton1->y())));
+                            .arg(testui::child<QLabel>(message, "lblDisplay")->y() + textHeight)
+                            .arg(testui::child<kzo::ThemedButton>(message, "RzButton1")->y())));
 
     auto question = createYesNoDialog(&owner, text, false);
     QVERIFY(question->width() <= area.width() && question->height() <= area.height());
     question->show();
     QVERIFY(QTest::qWaitForWindowExposed(question.get()));
-    const int questionText = question->lblDisplay->heightForWidth(question->lblDisplay->width());
-    QVERIFY(question->lblDisplay->y() + questionText <= question->cxButton1->y() + 4);
+    const int questionText = testui::child<QLabel>(question, "lblDisplay")
+                                 ->heightForWidth(testui::child<QLabel>(question, "lblDisplay")->width());
+    QVERIFY(testui::child<QLabel>(question, "lblDisplay")->y() + questionText
+            <= testui::child<kzo::ThemedButton>(question, "cxButton1")->y() + 4);
 }
 
 // A write cut short by a lost connection: the action's error (with what it

@@ -8,6 +8,7 @@
 #include "backoffice/reservationedit.h"
 #include "backoffice/screens.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "ordering/addressdialogs.h"
 #include "ordering/insufficientstock.h"
 #include "ordering/orderactions.h"
@@ -353,8 +354,8 @@ private Q_SLOTS:
         QFETCH(QString, tab);
         TMainForm *form = openWindow();
         QVERIFY(form);
-        QWidget *screen = form->ButtonScreen;
-        QWidget *start = form->btnShop;
+        QWidget *screen = testui::child<QWidget>(form, "ButtonScreen");
+        QWidget *start = testui::child<kzo::BitmapButton>(form, "btnShop");
         if (!tab.isEmpty()) {
             if (tab == QLatin1String("Overview")) {
                 // The checkout comes after an address was chosen.
@@ -365,7 +366,7 @@ private Q_SLOTS:
             QVERIFY(frame);
             QCOMPARE(form->activeFrame(), frame);
             screen = frame;
-            start = frame->btnSluiten;
+            start = testui::child<kzo::ThemedButton>(frame, "btnSluiten");
         }
         QTest::qWait(50);
         const QList<QWidget *> reached = tabRound(start);

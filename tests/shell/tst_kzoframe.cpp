@@ -1,3 +1,4 @@
+#include "common/widgetlookup.h"
 #include "shell/kzoframe.h"
 
 #include <QPushButton>
@@ -74,11 +75,11 @@ void TestKZOFrame::backPostsOneCloseRequestToTheWindowAfterTheHandler()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
 
     int seenDuringClick = -1;
-    connect(frame->btnSluiten, &QPushButton::clicked, frame, [&] {
+    connect(testui::child<kzo::ThemedButton>(frame, "btnSluiten"), &QPushButton::clicked, frame, [&] {
         // Runs after the frame's own handler: the request is queued, not delivered.
         seenDuringClick = host.closeRequests;
     });
-    QTest::mouseClick(frame->btnSluiten, Qt::LeftButton);
+    QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "btnSluiten"), Qt::LeftButton);
 
     QCOMPARE(seenDuringClick, 0);
     QCOMPARE(host.closeRequests, 0);
@@ -119,14 +120,15 @@ void TestKZOFrame::backButtonStaysAtTheBottomRight()
     QFETCH(bool, withContent);
     std::unique_ptr<TfrmKZOFrame> frame(withContent ? new ScreenFrame : new TfrmKZOFrame);
     QCOMPARE(frame->objectName(), QStringLiteral("frmKZOFrame"));
-    QCOMPARE(frame->btnSluiten->text(), QStringLiteral("Back (F5)"));
+    QCOMPARE(testui::child<kzo::ThemedButton>(frame, "btnSluiten")->text(), QStringLiteral("Back (F5)"));
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     for (const QSize size : {QSize(1020, 730), QSize(1400, 900)}) {
         frame->resize(size);
         QCoreApplication::processEvents();
-        QCOMPARE(frame->Panel->geometry(), frame->rect());
-        const QRect button(frame->btnSluiten->mapTo(frame.get(), QPoint(0, 0)), frame->btnSluiten->size());
+        QCOMPARE(testui::child<kzo::GradientPanel>(frame, "Panel")->geometry(), frame->rect());
+        const QRect button(testui::child<kzo::ThemedButton>(frame, "btnSluiten")->mapTo(frame.get(), QPoint(0, 0)),
+                           testui::child<kzo::ThemedButton>(frame, "btnSluiten")->size());
         QCOMPARE(button.size(), QSize(75, 25));
         QCOMPARE(button.bottomRight(), frame->rect().bottomRight());
         if (withContent) {

@@ -2,6 +2,7 @@
 // selector, blocked accounts), the region change, the tab host and the exit.
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
@@ -86,8 +87,8 @@ class TestMainForm : public QObject, public testshell::ShopFixture
     QStringList selectorItems() const
     {
         QStringList items;
-        for (int i = 0; i < m_form->RegionSelected->count(); ++i)
-            items << m_form->RegionSelected->itemText(i);
+        for (int i = 0; i < testui::child<QComboBox>(m_form, "RegionSelected")->count(); ++i)
+            items << testui::child<QComboBox>(m_form, "RegionSelected")->itemText(i);
         return items;
     }
 
@@ -139,17 +140,18 @@ private Q_SLOTS:
         QFETCH(bool, usersItem);
         logIn(QStringLiteral("broltoshop"), role, 7, QStringLiteral("0"));
         for (QAction *a :
-             {m_form->SKUconversionlist1, m_form->CustomerDetails1, m_form->RepopulateContacts1, m_form->N4})
+             {testui::child<QAction>(m_form, "SKUconversionlist1"), testui::child<QAction>(m_form, "CustomerDetails1"),
+              testui::child<QAction>(m_form, "RepopulateContacts1"), testui::child<QAction>(m_form, "N4")})
             QCOMPARE(a->isVisible(), adminItems);
-        QCOMPARE(m_form->btnCategories->isVisibleTo(m_form.get()), catUsersButtons);
-        QCOMPARE(m_form->btnUsers->isVisibleTo(m_form.get()), catUsersButtons);
-        QCOMPARE(m_form->btnShop->isEnabled(), shopEnabled);
-        QCOMPARE(m_form->Createnew1->isEnabled(), shopEnabled);
-        QCOMPARE(m_form->Addresses2->isEnabled(), shopEnabled);
-        QCOMPARE(m_form->Categories1->isVisible(), categoriesItem);
-        QCOMPARE(m_form->Users1->isEnabled(), usersItem);
-        QVERIFY(!m_form->CheckOut1->isVisible());
-        QVERIFY(!m_form->NewProductSKURequestsandstatuses1->isVisible());
+        QCOMPARE(testui::child<kzo::BitmapButton>(m_form, "btnCategories")->isVisibleTo(m_form.get()), catUsersButtons);
+        QCOMPARE(testui::child<kzo::BitmapButton>(m_form, "btnUsers")->isVisibleTo(m_form.get()), catUsersButtons);
+        QCOMPARE(testui::child<kzo::BitmapButton>(m_form, "btnShop")->isEnabled(), shopEnabled);
+        QCOMPARE(testui::child<QAction>(m_form, "Createnew1")->isEnabled(), shopEnabled);
+        QCOMPARE(testui::child<QAction>(m_form, "Addresses2")->isEnabled(), shopEnabled);
+        QCOMPARE(testui::child<QAction>(m_form, "Categories1")->isVisible(), categoriesItem);
+        QCOMPARE(testui::child<QAction>(m_form, "Users1")->isEnabled(), usersItem);
+        QVERIFY(!testui::child<QAction>(m_form, "CheckOut1")->isVisible());
+        QVERIFY(!testui::child<QAction>(m_form, "NewProductSKURequestsandstatuses1")->isVisible());
         QCOMPARE(m_form->windowTitle(),
                  QStringLiteral("Caption User One      function : ") + role
                      + QStringLiteral("        region : Netherlands"));
@@ -234,7 +236,7 @@ private Q_SLOTS:
         m_form->selectRegionByName(QStringLiteral("Cyprus"));
         QCOMPARE(m_messages, QStringList{QStringLiteral("Selected Country not found, please contact support")});
         QCOMPARE(m_form->Region(), 0);
-        QCOMPARE(m_form->RegionSelected->currentText(), QStringLiteral("All Regions"));
+        QCOMPARE(testui::child<QComboBox>(m_form, "RegionSelected")->currentText(), QStringLiteral("All Regions"));
     }
 
     void parameterRowFollowsTheRegion_data()
@@ -275,12 +277,12 @@ private Q_SLOTS:
             offered = items;
             return int(items.indexOf(QStringLiteral("Latvia")));
         });
-        m_form->Createnew1->trigger();
+        testui::child<QAction>(m_form, "Createnew1")->trigger();
         setRegionDialogHook({});
         QCOMPARE(offered, (QStringList{"Cyprus", "Latvia"})); // no leading pseudo entry
         QCOMPARE(m_form->Region(), 12);
-        QCOMPARE(m_form->PageControl->count(), 1);
-        QCOMPARE(m_form->PageControl->tabText(0), QStringLiteral("&1 ShoppingCart"));
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->tabText(0), QStringLiteral("&1 ShoppingCart"));
     }
 
     void blockedAccount()
@@ -300,11 +302,15 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QString());
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
                  QStringLiteral("0100000000"));
-        QVERIFY(m_form->MainMenu->isVisibleTo(m_form.get()));
-        QVERIFY(!m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
+        QVERIFY(testui::child<QMenuBar>(m_form, "MainMenu")->isVisibleTo(m_form.get()));
+        QVERIFY(!testui::child<QTabWidget>(m_form, "PageControl")
+                     ->tabBar()
+                     ->isVisibleTo(testui::child<QTabWidget>(m_form, "PageControl")));
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"), QStringLiteral("10"));
-        QVERIFY(!m_form->MainMenu->isVisibleTo(m_form.get()));
-        QVERIFY(m_form->PageControl->tabBar()->isVisibleTo(m_form->PageControl));
+        QVERIFY(!testui::child<QMenuBar>(m_form, "MainMenu")->isVisibleTo(m_form.get()));
+        QVERIFY(testui::child<QTabWidget>(m_form, "PageControl")
+                    ->tabBar()
+                    ->isVisibleTo(testui::child<QTabWidget>(m_form, "PageControl")));
         QCOMPARE(m_shop->scalar(QStringLiteral("SELECT opties FROM jos_users WHERE id = 1")).toString(),
                  QStringLiteral("10")); // only NULL is written
     }
@@ -317,43 +323,45 @@ private Q_SLOTS:
                                   "SKUConversion"};
         for (const QString &t : tabs)
             QVERIFY(m_form->OpenScreen(t, t + QStringLiteral(" title")));
-        QCOMPARE(m_form->PageControl->count(), 11);
-        QVERIFY(m_form->PageControl->isVisible() || !m_form->isVisible());
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 11);
+        QVERIFY(testui::child<QTabWidget>(m_form, "PageControl")->isVisible() || !m_form->isVisible());
         // Opening an open screen activates its tab only.
         auto *orders = static_cast<Screen *>(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("x")));
-        QCOMPARE(m_form->PageControl->count(), 11);
-        QCOMPARE(m_form->PageControl->currentIndex(), 0);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 11);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->currentIndex(), 0);
         QCOMPARE(orders->initialized, 1);
         // Closing the first activates the new first tab and renumbers 1 to 10.
         m_form->Fk5Execute();
-        QCOMPARE(m_form->PageControl->count(), 10);
-        QCOMPARE(m_form->PageControl->currentIndex(), 0);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 10);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->currentIndex(), 0);
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(m_form->PageControl->tabText(i), QStringLiteral("&%1 %2 title").arg(i + 1).arg(tabs[i + 1]));
+            QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->tabText(i),
+                     QStringLiteral("&%1 %2 title").arg(i + 1).arg(tabs[i + 1]));
         // A middle one activates its left neighbour.
-        m_form->PageControl->setCurrentIndex(4);
+        testui::child<QTabWidget>(m_form, "PageControl")->setCurrentIndex(4);
         m_form->Fk5Execute();
-        QCOMPARE(m_form->PageControl->currentIndex(), 3);
-        QCOMPARE(m_form->PageControl->tabText(4), QStringLiteral("&5 StockList title"));
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->currentIndex(), 3);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->tabText(4), QStringLiteral("&5 StockList title"));
         // Three posted closes close three tabs in turn, after the asking handler returned.
-        m_form->PageControl->setCurrentIndex(m_form->PageControl->count() - 1);
+        testui::child<QTabWidget>(m_form, "PageControl")
+            ->setCurrentIndex(testui::child<QTabWidget>(m_form, "PageControl")->count() - 1);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::postEvent(m_form.get(), new kzo::CloseTabEvent);
-        QCOMPARE(m_form->PageControl->count(), 9);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 9);
         QCoreApplication::processEvents();
-        QCOMPARE(m_form->PageControl->count(), 6);
-        QCOMPARE(m_form->PageControl->tabText(5), QStringLiteral("&6 Top10 title"));
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 6);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->tabText(5), QStringLiteral("&6 Top10 title"));
         // F5 with no tab does nothing.
-        while (m_form->PageControl->count())
+        while (testui::child<QTabWidget>(m_form, "PageControl")->count())
             m_form->Fk5Execute();
         m_form->Fk5Execute();
-        QVERIFY(!m_form->PageControl->isVisibleTo(m_form.get()));
+        QVERIFY(!testui::child<QTabWidget>(m_form, "PageControl")->isVisibleTo(m_form.get()));
 
         // A screen asks for an action through its session, by the action's name.
         m_form->session().requestAction(QStringLiteral("SearchOrders1"));
-        QCOMPARE(m_form->PageControl->count(), 1);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
         m_form->session().requestAction(QStringLiteral("NoSuchAction"));
-        QCOMPARE(m_form->PageControl->count(), 1);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
     }
 
     void shopCardsTakeTheBackColour()
@@ -411,7 +419,7 @@ private Q_SLOTS:
             QCOMPARE(m_questions.first(),
                      QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?")
                          + " [No]");
-        QCOMPARE(m_form->PageControl->count(), closed ? 0 : 1);
+        QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), closed ? 0 : 1);
         QCOMPARE(m_data->MyConnection->isOpen(), !closed);
         QCOMPARE(m_form->isVisible(), !closed);
     }
@@ -431,7 +439,7 @@ private Q_SLOTS:
     void repair()
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
-        m_form->RepopulateContacts1->trigger();
+        testui::child<QAction>(m_form, "RepopulateContacts1")->trigger();
         QCOMPARE(m_plain, (QStringList{"1 prijzen toegevoegd....", "Contacts are repopulated"}));
         QCOMPARE(m_shop
                      ->scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(product_price) = 0) FROM "
@@ -444,7 +452,7 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("Jan van Dijk|Piet Jansen"));
         m_plain.clear();
-        m_form->RepopulateContacts1->trigger();
+        testui::child<QAction>(m_form, "RepopulateContacts1")->trigger();
         QCOMPARE(m_plain, QStringList{QStringLiteral("Contacts are repopulated")});
     }
 
@@ -456,8 +464,8 @@ private Q_SLOTS:
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
         TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
         TfrmKZOFrame *customer = m_form->OpenScreen(QStringLiteral("Customer"), QStringLiteral("Customer"), false);
-        QCOMPARE(orders->btnSluiten->normalColor(), kzo::ColorValue(0x374200));
-        QCOMPARE(customer->btnSluiten->normalColor(), kzo::clDefault);
+        QCOMPARE(testui::child<kzo::ThemedButton>(orders, "btnSluiten")->normalColor(), kzo::ColorValue(0x374200));
+        QCOMPARE(testui::child<kzo::ThemedButton>(customer, "btnSluiten")->normalColor(), kzo::clDefault);
     }
 
     void repairStandsOrFallsAsAWhole_data()
@@ -475,7 +483,7 @@ private Q_SLOTS:
         QFETCH(QString, timing);
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
         m_shop->addFailingTrigger(table, timing, QStringLiteral("TRUE"));
-        m_form->RepopulateContacts1->trigger();
+        testui::child<QAction>(m_form, "RepopulateContacts1")->trigger();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
@@ -488,8 +496,8 @@ private Q_SLOTS:
     void helpAndRestrictedProducts()
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Limited Shopper"), 7, QStringLiteral("0"));
-        m_form->HelpF11->trigger();
-        m_form->btnProducts->click();
+        testui::child<QAction>(m_form, "HelpF11")->trigger();
+        testui::child<kzo::BitmapButton>(m_form, "btnProducts")->click();
         QCOMPARE(m_messages, (QStringList{"Sorry, manual could not be found.", "Sorry, restricted area."}));
     }
 
@@ -511,23 +519,23 @@ private Q_SLOTS:
                                      : int(items.lastIndexOf(QStringLiteral("Latvia")));
             return picked;
         });
-        m_form->Createnew1->trigger();
+        testui::child<QAction>(m_form, "Createnew1")->trigger();
         setRegionDialogHook({});
         QVERIFY(picked >= 0);
         // The selector holds "Multiple Regions" before the listed entries.
-        const int expected = m_form->RegionSelected->itemData(picked + 1).toInt();
+        const int expected = testui::child<QComboBox>(m_form, "RegionSelected")->itemData(picked + 1).toInt();
         QCOMPARE(m_form->Region(), expected);
         QCOMPARE(m_data->dbCountry->asInt(QStringLiteral("country_id")), qint64(expected));
-        QCOMPARE(m_form->RegionSelected->currentIndex(), picked + 1);
+        QCOMPARE(testui::child<QComboBox>(m_form, "RegionSelected")->currentIndex(), picked + 1);
 
         // The dialog itself keeps each row's id.
         const QList<regions::Item> items = {{QStringLiteral("Multiple Regions"), -1, true},
                                             {QStringLiteral("Latvia"), 12, false},
                                             {QStringLiteral("Latvia"), 9, false}};
         auto dlg = createRegionDialog(m_form.get(), items);
-        QCOMPARE(dlg->Regions->count(), 2);
+        QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->count(), 2);
         QCOMPARE(dlg->chosenId(), 0);
-        dlg->Regions->setCurrentRow(1);
+        testui::child<QListWidget>(dlg, "Regions")->setCurrentRow(1);
         QCOMPARE(dlg->chosenId(), 9);
     }
 
@@ -542,7 +550,7 @@ private Q_SLOTS:
         kzo::setTheme(t);
         auto dlg = createRegionDialog(m_form.get(), {});
         kzo::setTheme(saved);
-        for (QLabel *label : {dlg->cxLabel1, dlg->cxLabel2})
+        for (QLabel *label : {testui::child<QLabel>(dlg, "cxLabel1"), testui::child<QLabel>(dlg, "cxLabel2")})
             for (const QColor back : {QColor(Qt::white), QColor(0xF0, 0xF0, 0xF0)})
                 QVERIFY2(kzo::contrastRatio(label->palette().color(QPalette::WindowText), back) >= 3,
                          qPrintable(label->objectName()));
@@ -557,12 +565,14 @@ private Q_SLOTS:
         m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
         QCoreApplication::processEvents();
         // The selector lies under the tab strip's empty part: the panel shows the tab host's background there.
-        const QRect box(m_form->RegionSelected->mapTo(m_form->Panel, QPoint(0, 0)), m_form->RegionSelected->size());
-        QVERIFY(m_form->PageControl->geometry().contains(box));
+        const QRect box(testui::child<QComboBox>(m_form, "RegionSelected")
+                            ->mapTo(testui::child<kzo::GradientPanel>(m_form, "Panel"), QPoint(0, 0)),
+                        testui::child<QComboBox>(m_form, "RegionSelected")->size());
+        QVERIFY(testui::child<QTabWidget>(m_form, "PageControl")->geometry().contains(box));
         // The selector's place looks like the tab host beside it.
-        const QImage shot = m_form->Panel->grab().toImage();
+        const QImage shot = testui::child<kzo::GradientPanel>(m_form, "Panel")->grab().toImage();
         const int y = box.top() + 2;
-        QVERIFY(box.left() - 40 > m_form->PageControl->tabBar()->geometry().right());
+        QVERIFY(box.left() - 40 > testui::child<QTabWidget>(m_form, "PageControl")->tabBar()->geometry().right());
         QCOMPARE(shot.pixelColor(box.center().x(), y), shot.pixelColor(box.left() - 40, y));
     }
 
@@ -570,23 +580,25 @@ private Q_SLOTS:
     {
         QStatusBar *bar = m_form->statusBar();
         auto *clock = bar->findChild<QLabel *>(QStringLiteral("StatusClock"));
-        QVERIFY(clock && m_form->StatusCapsLock && m_form->StatusInsert && m_form->StatusField);
+        QVERIFY(clock && testui::child<QLabel>(m_form, "StatusCapsLock")
+                && testui::child<QLabel>(m_form, "StatusInsert") && testui::child<QLabel>(m_form, "StatusField"));
         QVERIFY(!clock->text().isEmpty());
-        QCOMPARE(m_form->StatusField->text(), QString());
-        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("INS"));
-        QVERIFY(!m_form->StatusCapsLock->isEnabled());
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusField")->text(), QString());
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusInsert")->text(), QStringLiteral("INS"));
+        QVERIFY(!testui::child<QLabel>(m_form, "StatusCapsLock")->isEnabled());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         // Left to right: clock, the two key states, the field pane.
-        QVERIFY(clock->x() < m_form->StatusCapsLock->x());
-        QVERIFY(m_form->StatusCapsLock->x() < m_form->StatusInsert->x());
-        QVERIFY(m_form->StatusInsert->x() < m_form->StatusField->x());
-        QTest::keyClick(m_form->RegionSelected, Qt::Key_Insert);
-        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("OVR"));
-        QTest::keyClick(m_form->RegionSelected, Qt::Key_Insert);
-        QCOMPARE(m_form->StatusInsert->text(), QStringLiteral("INS"));
-        QTest::keyClick(m_form->RegionSelected, Qt::Key_CapsLock);
-        QVERIFY(m_form->StatusCapsLock->isEnabled());
+        QVERIFY(clock->x() < testui::child<QLabel>(m_form, "StatusCapsLock")->x());
+        QVERIFY(testui::child<QLabel>(m_form, "StatusCapsLock")->x()
+                < testui::child<QLabel>(m_form, "StatusInsert")->x());
+        QVERIFY(testui::child<QLabel>(m_form, "StatusInsert")->x() < testui::child<QLabel>(m_form, "StatusField")->x());
+        QTest::keyClick(testui::child<QComboBox>(m_form, "RegionSelected"), Qt::Key_Insert);
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusInsert")->text(), QStringLiteral("OVR"));
+        QTest::keyClick(testui::child<QComboBox>(m_form, "RegionSelected"), Qt::Key_Insert);
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusInsert")->text(), QStringLiteral("INS"));
+        QTest::keyClick(testui::child<QComboBox>(m_form, "RegionSelected"), Qt::Key_CapsLock);
+        QVERIFY(testui::child<QLabel>(m_form, "StatusCapsLock")->isEnabled());
     }
 
     void lostConnectionToldOnceAndRestoredByTheKeepAlive()
@@ -607,8 +619,8 @@ private Q_SLOTS:
         // An action, and the keep-alive several times: one message, in plain words.
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->dbUserSelection->refresh());
         QVERIFY(m_data->MyConnection->isLost());
-        m_form->TimerKeepAlive->setInterval(5);
-        m_form->TimerKeepAlive->start();
+        testui::child<QTimer>(m_form, "TimerKeepAlive")->setInterval(5);
+        testui::child<QTimer>(m_form, "TimerKeepAlive")->start();
         QTest::qWait(60);
         // A screen that shows the failure's own text shows nothing of it.
         try {
@@ -622,16 +634,16 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().startsWith(QStringLiteral("The connection to the database server was lost.")),
                  qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
-        QVERIFY(!m_form->StatusField->text().isEmpty());
+        QVERIFY(!testui::child<QLabel>(m_form, "StatusField")->text().isEmpty());
 
         // The server is back: the next keep-alive reconnects and rebuilds the
         // session, the typed quantity with it.
         m_data->MyConnection->setPort(port);
         QTRY_VERIFY(!m_data->MyConnection->isLost());
-        m_form->TimerKeepAlive->stop();
+        testui::child<QTimer>(m_form, "TimerKeepAlive")->stop();
         QTRY_COMPARE(m_messages.size(), 2);
         QCOMPARE(m_messages.last(), testshell::kConnectionBackText);
-        QCOMPARE(m_form->StatusField->text(), QString());
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusField")->text(), QString());
         QCOMPARE(screen->restored, 1);
         QSqlQuery q = m_data->MyConnection->exec(QStringLiteral(
             "SELECT COUNT(*), SUM(quantity), MAX(sku) FROM userselection WHERE quantity > 0 OR sku = 'P-1'"));
@@ -650,7 +662,7 @@ private Q_SLOTS:
         killMainConnection();
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->MYSQLKeepAlive->execute());
         QVERIFY(m_data->MyConnection->isLost());
-        QTest::mouseClick(m_form->Panel, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
         m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM userselection"));
         QTRY_COMPARE(m_messages.size(), 2); // lost, back

@@ -2,6 +2,7 @@
 // of the user's row that changes only its own position.
 #include "common/mainfixture.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "settingssandbox.h"
@@ -109,9 +110,9 @@ private Q_SLOTS:
         auto *clear = dialog.findChild<kzo::ThemedButton *>(QStringLiteral("btnClearLogin"));
         QVERIFY(clear);
         QCOMPARE(clear->text(), QStringLiteral("Clear User details from login"));
-        QCOMPARE(dialog.Panel->gradientStart(), kzo::ColorValue(0x51C4A9));
-        QCOMPARE(dialog.Panel->gradientStop(), kzo::ColorValue(0xFFFFFF));
-        QCOMPARE(dialog.lblTitle->text(), QStringLiteral("Program Options :"));
+        QCOMPARE(testui::child<kzo::GradientPanel>(dialog, "Panel")->gradientStart(), kzo::ColorValue(0x51C4A9));
+        QCOMPARE(testui::child<kzo::GradientPanel>(dialog, "Panel")->gradientStop(), kzo::ColorValue(0xFFFFFF));
+        QCOMPARE(testui::child<QLabel>(dialog, "lblTitle")->text(), QStringLiteral("Program Options :"));
     }
 
     // Preparing the dialog sets the boxes from the row and writes nothing.

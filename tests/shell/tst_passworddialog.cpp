@@ -3,6 +3,7 @@
 // and agreeing with the server's and the log-in's, a fresh salt per save, Save without an account and
 // a failing save.
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/query.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -118,14 +119,14 @@ void TestPasswordDialog::save()
     QStringList sent;
     m_data->MyConnection->setStatementObserver([&sent](const QString &sql) { sent << sql; });
     auto dlg = createPasswordDialog(nullptr, *m_data);
-    dlg->cxTextEdit1->setText(typed);
-    dlg->cxButton1->click();
+    testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(typed);
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     m_data->MyConnection->setStatementObserver({});
 
     if (!refusal.isEmpty()) {
         QCOMPARE(m_messages, QStringList{refusal});
         QCOMPARE(dlg->result(), 0); // stays open
-        QCOMPARE(dlg->cxTextEdit1->text(), typed);
+        QCOMPARE(testui::child<QLineEdit>(dlg, "cxTextEdit1")->text(), typed);
         QVERIFY(sent.isEmpty());
         QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
         return;
@@ -153,8 +154,8 @@ void TestPasswordDialog::everySaveMakesANewSalt()
     QStringList texts;
     for (int i = 0; i < 2; ++i) {
         auto dlg = createPasswordDialog(nullptr, *m_data);
-        dlg->cxTextEdit1->setText(QStringLiteral("samepassword"));
-        dlg->cxButton1->click();
+        testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(QStringLiteral("samepassword"));
+        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QCOMPARE(dlg->result(), 1);
         texts << storedOf(1);
         QVERIFY(serverAccepts(1, QStringLiteral("samepassword")));
@@ -166,8 +167,8 @@ void TestPasswordDialog::everySaveMakesANewSalt()
 void TestPasswordDialog::cancelChangesNothing()
 {
     auto dlg = createPasswordDialog(nullptr, *m_data);
-    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
-    dlg->cxButton2->click();
+    testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(QStringLiteral("newpassword"));
+    testui::child<kzo::ThemedButton>(dlg, "cxButton2")->click();
     QCOMPARE(dlg->result(), 2);
     QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
 }
@@ -189,10 +190,10 @@ void TestPasswordDialog::saveNeedsAnAccount()
     QCOMPARE(m_data->dbUsers->recNo(), -1);
 
     auto dlg = createPasswordDialog(nullptr, *m_data);
-    QVERIFY(!dlg->cxButton1->isEnabled());
-    QCOMPARE(dlg->lblUsername->text(), QString());
-    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
-    dlg->cxButton1->click();
+    QVERIFY(!testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isEnabled());
+    QCOMPARE(testui::child<QLabel>(dlg, "lblUsername")->text(), QString());
+    testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(QStringLiteral("newpassword"));
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     QCOMPARE(dlg->result(), 0);
     QVERIFY(m_messages.isEmpty());
 
@@ -202,9 +203,9 @@ void TestPasswordDialog::saveNeedsAnAccount()
     else
         m_data->dbUsers->setFilterSQL(QString());
     QVERIFY(m_data->dbUsers->locate(QStringLiteral("username"), QStringLiteral("bert")));
-    QVERIFY(dlg->cxButton1->isEnabled());
-    QCOMPARE(dlg->lblUsername->text(), QStringLiteral("bert : Bert Jones"));
-    dlg->cxButton1->click();
+    QVERIFY(testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isEnabled());
+    QCOMPARE(testui::child<QLabel>(dlg, "lblUsername")->text(), QStringLiteral("bert : Bert Jones"));
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     QCOMPARE(dlg->result(), 1);
     QVERIFY(serverAccepts(2, QStringLiteral("newpassword")));
     QCOMPARE(storedOf(1), QStringLiteral("old:salt"));
@@ -216,8 +217,8 @@ void TestPasswordDialog::databaseErrorKeepsTheOldPassword()
                 QStringLiteral("CREATE TRIGGER users_frozen BEFORE UPDATE ON jos_users FOR EACH ROW "
                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Accounts are frozen'"));
     auto dlg = createPasswordDialog(nullptr, *m_data);
-    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
-    dlg->cxButton1->click();
+    testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(QStringLiteral("newpassword"));
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
 
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QStringLiteral("Accounts are frozen")), qPrintable(m_messages.first()));
@@ -228,7 +229,7 @@ void TestPasswordDialog::databaseErrorKeepsTheOldPassword()
 
     // The next attempt works once the server lets it.
     testdb::run(m_db, QStringLiteral("DROP TRIGGER users_frozen"));
-    dlg->cxButton1->click();
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     QCOMPARE(dlg->result(), 1);
     QVERIFY(serverAccepts(1, QStringLiteral("newpassword")));
 }
@@ -240,14 +241,14 @@ void TestPasswordDialog::passwordChangedMeanwhile()
     m_data->dbUsers->setTypedEdits({{QStringLiteral("password"), QStringLiteral("Password")}});
     testdb::run(m_db, QStringLiteral("UPDATE jos_users SET password = 'other:salt' WHERE id = 1"));
     auto dlg = createPasswordDialog(nullptr, *m_data);
-    dlg->cxTextEdit1->setText(QStringLiteral("newpassword"));
-    dlg->cxButton1->click();
+    testui::child<QLineEdit>(dlg, "cxTextEdit1")->setText(QStringLiteral("newpassword"));
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     QCOMPARE(m_messages,
              QStringList{QStringLiteral("Someone else changed the password of this account meanwhile. "
                                         "Nothing has been saved; Save again to set yours.")});
     QCOMPARE(dlg->result(), 0);
     QCOMPARE(storedOf(1), QStringLiteral("other:salt"));
-    dlg->cxButton1->click();
+    testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
     QCOMPARE(dlg->result(), 1);
     QVERIFY(serverAccepts(1, QStringLiteral("newpassword")));
 }
@@ -265,16 +266,20 @@ void TestPasswordDialog::shownForTheCurrentAccount()
     auto dlg = createPasswordDialog(nullptr, *m_data);
     kzo::setTheme(saved);
 
-    QCOMPARE(dlg->lblUsername->text(), QStringLiteral("anna : Anna Smith"));
-    QCOMPARE(dlg->cxTextEdit1->echoMode(), QLineEdit::Normal);
-    QCOMPARE(dlg->cxLabel2->buddy(), dlg->cxTextEdit1);
-    QCOMPARE(dlg->RzPanel1->gradientStart(), kzo::ColorValue(0x00FFFF)); // yellow, whatever the theme
-    QCOMPARE(dlg->RzPanel1->gradientStop(), kzo::ColorValue(0x000080));  // maroon
-    for (const QWidget *w :
-         std::initializer_list<const QWidget *>{dlg->cxLabel1, dlg->cxLabel2, dlg->cxLabel3, dlg->lblUsername,
-                                                dlg->cxTextEdit1, dlg->cxButton1, dlg->cxButton2})
+    QCOMPARE(testui::child<QLabel>(dlg, "lblUsername")->text(), QStringLiteral("anna : Anna Smith"));
+    QCOMPARE(testui::child<QLineEdit>(dlg, "cxTextEdit1")->echoMode(), QLineEdit::Normal);
+    QCOMPARE(testui::child<QLabel>(dlg, "cxLabel2")->buddy(), testui::child<QLineEdit>(dlg, "cxTextEdit1"));
+    QCOMPARE(testui::child<kzo::GradientPanel>(dlg, "RzPanel1")->gradientStart(),
+             kzo::ColorValue(0x00FFFF)); // yellow, whatever the theme
+    QCOMPARE(testui::child<kzo::GradientPanel>(dlg, "RzPanel1")->gradientStop(), kzo::ColorValue(0x000080)); // maroon
+    for (const QWidget *w : std::initializer_list<const QWidget *>{
+             testui::child<QLabel>(dlg, "cxLabel1"), testui::child<QLabel>(dlg, "cxLabel2"),
+             testui::child<QLabel>(dlg, "cxLabel3"), testui::child<QLabel>(dlg, "lblUsername"),
+             testui::child<QLineEdit>(dlg, "cxTextEdit1"), testui::child<kzo::ThemedButton>(dlg, "cxButton1"),
+             testui::child<kzo::ThemedButton>(dlg, "cxButton2")})
         QCOMPARE(w->font().family(), QStringLiteral("Arial"));
-    for (const kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2}) {
+    for (const kzo::ThemedButton *b :
+         {testui::child<kzo::ThemedButton>(dlg, "cxButton1"), testui::child<kzo::ThemedButton>(dlg, "cxButton2")}) {
         QCOMPARE(b->hotTextColor(), t.ColorButtonHotText);
         QCOMPARE(b->normalColor(), kzo::clDefault); // only hot text and font are themed
     }

@@ -1,6 +1,7 @@
 // The log-in window driven as a user would: heights, pictures, filling from
 // the remembered log-in, logging in, Exit, and a database error.
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
@@ -86,18 +87,22 @@ private Q_SLOTS:
 
         QCOMPARE(splash.height(), shortHeight);
         QCOMPARE(splash.width(), 482);
-        for (QWidget *w : std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin,
-                                                           splash.btnExit, splash.chkUserName})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 testui::child<QLineEdit>(splash, "UserNameEdit"), testui::child<QLineEdit>(splash, "PasswordEdit"),
+                 testui::child<kzo::ThemedButton>(splash, "btnLogin"),
+                 testui::child<kzo::ThemedButton>(splash, "btnExit"), testui::child<QCheckBox>(splash, "chkUserName")})
             QVERIFY2(!w->isVisibleTo(&splash), qPrintable(w->objectName()));
-        QVERIFY(splash.cxLabel2->isVisibleTo(&splash));
+        QVERIFY(testui::child<QLabel>(splash, "cxLabel2")->isVisibleTo(&splash));
 
         splash.Grow();
         QCOMPARE(splash.height(), fullHeight);
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{splash.UserNameEdit, splash.PasswordEdit, splash.btnLogin, splash.btnExit,
-                                              splash.chkUserName, splash.chkPassword, splash.chkAutoLogin})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 testui::child<QLineEdit>(splash, "UserNameEdit"), testui::child<QLineEdit>(splash, "PasswordEdit"),
+                 testui::child<kzo::ThemedButton>(splash, "btnLogin"),
+                 testui::child<kzo::ThemedButton>(splash, "btnExit"), testui::child<QCheckBox>(splash, "chkUserName"),
+                 testui::child<QCheckBox>(splash, "chkPassword"), testui::child<QCheckBox>(splash, "chkAutoLogin")})
             QVERIFY2(w->isVisibleTo(&splash), qPrintable(w->objectName()));
-        QVERIFY(!splash.lblLoginStatus->isVisibleTo(&splash));
+        QVERIFY(!testui::child<QLabel>(splash, "lblLoginStatus")->isVisibleTo(&splash));
     }
 
     void controls()
@@ -105,13 +110,17 @@ private Q_SLOTS:
         TMainData data;
         TSplashForm splash(kEdition, data, {kEdition});
         splash.Grow();
-        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel1"))->buddy(), splash.UserNameEdit);
-        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel3"))->buddy(), splash.PasswordEdit);
-        QCOMPARE(splash.PasswordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel1"))->buddy(),
+                 testui::child<QLineEdit>(splash, "UserNameEdit"));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("cxLabel3"))->buddy(),
+                 testui::child<QLineEdit>(splash, "PasswordEdit"));
+        QCOMPARE(testui::child<QLineEdit>(splash, "PasswordEdit")->echoMode(), QLineEdit::Password);
         QVERIFY(qobject_cast<kzo::ThemedButton *>(splash.findChild<QWidget *>(QStringLiteral("btnLogin"))));
         QVERIFY(qobject_cast<kzo::ThemedButton *>(splash.findChild<QWidget *>(QStringLiteral("btnExit"))));
-        QCOMPARE(splash.chkAutoLogin->text(), QStringLiteral("Auto-Login (don't show this screen)"));
-        QCOMPARE(splash.lblLoginStatus->text(), QStringLiteral("Username or password incorrect ...."));
+        QCOMPARE(testui::child<QCheckBox>(splash, "chkAutoLogin")->text(),
+                 QStringLiteral("Auto-Login (don't show this screen)"));
+        QCOMPARE(testui::child<QLabel>(splash, "lblLoginStatus")->text(),
+                 QStringLiteral("Username or password incorrect ...."));
         QCOMPARE(splash.findChildren<QLabel *>(QStringLiteral("lblContinue")).size(), 1);
         QVERIFY(!splash.findChild<QLabel *>(QStringLiteral("lblContinue"))->isVisibleTo(&splash));
         QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
@@ -123,16 +132,16 @@ private Q_SLOTS:
         TSplashForm splash(kEdition, data, {kEdition, QStringLiteral("web")});
         splash.HideRememberBoxes();
         splash.Grow();
-        QVERIFY(splash.UserNameEdit->isVisibleTo(&splash));
-        QVERIFY(!splash.chkUserName->isVisibleTo(&splash));
-        QVERIFY(!splash.chkPassword->isVisibleTo(&splash));
-        QVERIFY(!splash.chkAutoLogin->isVisibleTo(&splash));
+        QVERIFY(testui::child<QLineEdit>(splash, "UserNameEdit")->isVisibleTo(&splash));
+        QVERIFY(!testui::child<QCheckBox>(splash, "chkUserName")->isVisibleTo(&splash));
+        QVERIFY(!testui::child<QCheckBox>(splash, "chkPassword")->isVisibleTo(&splash));
+        QVERIFY(!testui::child<QCheckBox>(splash, "chkAutoLogin")->isVisibleTo(&splash));
         // Screen size only for exactly "WEB".
-        QVERIFY(splash.lblWidth->text().isEmpty());
+        QVERIFY(testui::child<QLabel>(splash, "lblWidth")->text().isEmpty());
 
         TSplashForm upper(kEdition, data, {kEdition, QStringLiteral("WEB")});
-        QCOMPARE(upper.lblWidth->text().size(), 4);
-        QCOMPARE(upper.lblHeight->text().size(), 4);
+        QCOMPARE(testui::child<QLabel>(upper, "lblWidth")->text().size(), 4);
+        QCOMPARE(testui::child<QLabel>(upper, "lblHeight")->text().size(), 4);
     }
 
     void editionPresentation_data()
@@ -159,16 +168,20 @@ private Q_SLOTS:
         TMainData data;
         TSplashForm splash(edition, data, {edition});
 
+        // Every edition's picture is there with its image; the edition's own shows.
+        static const char *const everyPicture[] = {"cxImage1",      "WelbrisenImage", "PelkImage",    "SolveraImage",
+                                                   "QORImage",      "KantruImage",    "TirondoImage", "WembyImage",
+                                                   "Odrexaneimage", "ParvelImage",    "TorvaImage"};
         QStringList visible;
-        for (QLabel *picture : std::as_const(splash.editionPictures)) {
+        for (const char *name : everyPicture) {
+            const QLabel *picture = testui::child<QLabel>(splash, name);
             QVERIFY(!picture->pixmap().isNull());
             if (picture->isVisibleTo(&splash))
                 visible << picture->objectName();
         }
-        QCOMPARE(splash.editionPictures.size(), 11);
         QCOMPARE(visible, pictures);
-        QCOMPARE(splash.Prog->text(), caption);
-        QCOMPARE(splash.cxLabel2->text(), state);
+        QCOMPARE(testui::child<QLabel>(splash, "Prog")->text(), caption);
+        QCOMPARE(testui::child<QLabel>(splash, "cxLabel2")->text(), state);
     }
 
     void fillFromStoredCredentials_data()
@@ -204,11 +217,12 @@ private Q_SLOTS:
         QSignalSpy signal(&splash, &TSplashForm::continueChanged);
         splash.FillFromStoredCredentials();
 
-        QCOMPARE(splash.UserNameEdit->text(), user ? QStringLiteral("Anna") : QString());
-        QCOMPARE(splash.PasswordEdit->text(), password ? QStringLiteral("annapw") : QString());
-        QCOMPARE(splash.chkUserName->isChecked(), user);
-        QCOMPARE(splash.chkPassword->isChecked(), password);
-        QCOMPARE(splash.chkAutoLogin->isChecked(), autoLogin);
+        QCOMPARE(testui::child<QLineEdit>(splash, "UserNameEdit")->text(), user ? QStringLiteral("Anna") : QString());
+        QCOMPARE(testui::child<QLineEdit>(splash, "PasswordEdit")->text(),
+                 password ? QStringLiteral("annapw") : QString());
+        QCOMPARE(testui::child<QCheckBox>(splash, "chkUserName")->isChecked(), user);
+        QCOMPARE(testui::child<QCheckBox>(splash, "chkPassword")->isChecked(), password);
+        QCOMPARE(testui::child<QCheckBox>(splash, "chkAutoLogin")->isChecked(), autoLogin);
         QVERIFY(splash.focusWidget());
         QCOMPARE(splash.focusWidget()->objectName(), focus);
         // The start-up waits for the signal once it is cleared.
@@ -244,15 +258,15 @@ private Q_SLOTS:
         TSplashForm splash(kEdition, db.data, {kEdition});
         QVERIFY(openFull(splash));
         splash.FillFromStoredCredentials();
-        splash.UserNameEdit->setText(user);
-        splash.PasswordEdit->setText(password);
-        splash.chkUserName->setChecked(true);
-        splash.btnLogin->setFocus();
+        testui::child<QLineEdit>(splash, "UserNameEdit")->setText(user);
+        testui::child<QLineEdit>(splash, "PasswordEdit")->setText(password);
+        testui::child<QCheckBox>(splash, "chkUserName")->setChecked(true);
+        testui::child<kzo::ThemedButton>(splash, "btnLogin")->setFocus();
         QSignalSpy signal(&splash, &TSplashForm::continueChanged);
 
-        QTest::mouseClick(splash.btnLogin, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::LeftButton);
 
-        QCOMPARE(splash.lblLoginStatus->isVisible(), !accepted);
+        QCOMPARE(testui::child<QLabel>(splash, "lblLoginStatus")->isVisible(), !accepted);
         QCOMPARE(splash.focusWidget()->objectName(), focus);
         if (accepted) {
             QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
@@ -273,13 +287,13 @@ private Q_SLOTS:
         LoginShop db;
         TSplashForm splash(kEdition, db.data, {kEdition});
         QVERIFY(openFull(splash));
-        splash.UserNameEdit->setText(QStringLiteral("Anna"));
-        splash.PasswordEdit->setText(QStringLiteral("wrong"));
+        testui::child<QLineEdit>(splash, "UserNameEdit")->setText(QStringLiteral("Anna"));
+        testui::child<QLineEdit>(splash, "PasswordEdit")->setText(QStringLiteral("wrong"));
         splash.btnLoginClick();
-        QVERIFY(splash.lblLoginStatus->isVisible());
-        splash.PasswordEdit->setText(QStringLiteral("annapw"));
+        QVERIFY(testui::child<QLabel>(splash, "lblLoginStatus")->isVisible());
+        testui::child<QLineEdit>(splash, "PasswordEdit")->setText(QStringLiteral("annapw"));
         splash.btnLoginClick();
-        QVERIFY(!splash.lblLoginStatus->isVisible());
+        QVERIFY(!testui::child<QLabel>(splash, "lblLoginStatus")->isVisible());
         QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
     }
 
@@ -289,20 +303,20 @@ private Q_SLOTS:
         TSplashForm splash(kEdition, db.data, {kEdition});
         QVERIFY(openFull(splash));
         splash.FillFromStoredCredentials();
-        splash.chkUserName->setChecked(true);
-        splash.chkPassword->setChecked(true);
-        splash.chkAutoLogin->setChecked(true);
+        testui::child<QCheckBox>(splash, "chkUserName")->setChecked(true);
+        testui::child<QCheckBox>(splash, "chkPassword")->setChecked(true);
+        testui::child<QCheckBox>(splash, "chkAutoLogin")->setChecked(true);
         QSignalSpy signal(&splash, &TSplashForm::continueChanged);
 
-        QCOMPARE(splash.focusWidget(), splash.UserNameEdit);
-        QTest::keyClicks(splash.UserNameEdit, QStringLiteral("Anna"));
-        QTest::keyClick(splash.UserNameEdit, Qt::Key_Return);
-        QCOMPARE(splash.focusWidget(), splash.PasswordEdit);
-        QTest::keyClicks(splash.PasswordEdit, QStringLiteral("annapw"));
-        QTest::keyClick(splash.PasswordEdit, Qt::Key_Return);
-        QCOMPARE(splash.focusWidget(), splash.btnLogin);
+        QCOMPARE(splash.focusWidget(), testui::child<QLineEdit>(splash, "UserNameEdit"));
+        QTest::keyClicks(testui::child<QLineEdit>(splash, "UserNameEdit"), QStringLiteral("Anna"));
+        QTest::keyClick(testui::child<QLineEdit>(splash, "UserNameEdit"), Qt::Key_Return);
+        QCOMPARE(splash.focusWidget(), testui::child<QLineEdit>(splash, "PasswordEdit"));
+        QTest::keyClicks(testui::child<QLineEdit>(splash, "PasswordEdit"), QStringLiteral("annapw"));
+        QTest::keyClick(testui::child<QLineEdit>(splash, "PasswordEdit"), Qt::Key_Return);
+        QCOMPARE(splash.focusWidget(), testui::child<kzo::ThemedButton>(splash, "btnLogin"));
         QCOMPARE(signal.size(), 0);
-        QTest::keyClick(splash.btnLogin, Qt::Key_Return);
+        QTest::keyClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::Key_Return);
 
         QCOMPARE(signal.size(), 1);
         QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
@@ -319,12 +333,12 @@ private Q_SLOTS:
         TSplashForm splash(kEdition, data, {kEdition});
         QVERIFY(openFull(splash));
         splash.FillFromStoredCredentials();
-        splash.PasswordEdit->setText(QStringLiteral("secret"));
+        testui::child<QLineEdit>(splash, "PasswordEdit")->setText(QStringLiteral("secret"));
         QSignalSpy signal(&splash, &TSplashForm::continueChanged);
 
-        QTest::mouseClick(splash.btnExit, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnExit"), Qt::LeftButton);
 
-        QCOMPARE(splash.PasswordEdit->text(), QStringLiteral("------"));
+        QCOMPARE(testui::child<QLineEdit>(splash, "PasswordEdit")->text(), QStringLiteral("------"));
         QCOMPARE(splash.continueSignal(), QStringLiteral("exit"));
         QCOMPARE(signal.size(), 1);
         QCOMPARE(signal.at(0).at(0).toString(), QStringLiteral("exit"));
@@ -339,10 +353,10 @@ private Q_SLOTS:
         TSplashForm splash(kEdition, db.data, {kEdition});
         QVERIFY(openFull(splash));
         splash.FillFromStoredCredentials();
-        splash.UserNameEdit->setText(QStringLiteral("Anna"));
-        splash.PasswordEdit->setText(QStringLiteral("annapw"));
+        testui::child<QLineEdit>(splash, "UserNameEdit")->setText(QStringLiteral("Anna"));
+        testui::child<QLineEdit>(splash, "PasswordEdit")->setText(QStringLiteral("annapw"));
 
-        QTest::mouseClick(splash.btnLogin, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::LeftButton);
 
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).contains(QStringLiteral("jos_users")), qPrintable(shown.at(0)));

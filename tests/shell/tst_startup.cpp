@@ -1,6 +1,7 @@
 // The start-up: the connection with its one fallback attempt, the failure
 // message, the selection table and the wait for the log-in window.
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "platform/plainmessage.h"
 #include "settingssandbox.h"
 #include "shell/mainform.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(main.count(), mainFirst);
         QCOMPARE(host443.count(), port443On443);
         QCOMPARE(host443on3306.count(), port443On3306);
-        QVERIFY(!form.TimerKeepAlive->isActive());
+        QVERIFY(!testui::child<QTimer>(form, "TimerKeepAlive")->isActive());
     }
 
     void narrowScreenPlacesSurviveAResize_data()
@@ -174,9 +175,9 @@ private Q_SLOTS:
         for (const QSize size : {QSize(1000, 700), QSize(1100, 760)}) {
             form.resize(size);
             QCoreApplication::processEvents();
-            QCOMPARE(form.RegionSelected->x(), 865);
-            QCOMPARE(form.RegionLabel->x(), labelLeft);
-            QCOMPARE(form.btnExitExtra->x(), 865);
+            QCOMPARE(testui::child<QComboBox>(form, "RegionSelected")->x(), 865);
+            QCOMPARE(testui::child<QLabel>(form, "RegionLabel")->x(), labelLeft);
+            QCOMPARE(testui::child<kzo::ThemedButton>(form, "btnExitExtra")->x(), 865);
         }
     }
 
@@ -216,8 +217,8 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
                  QStringLiteral("Tupashop 1.49.0 User  : Anna Tester      function : Shopper"
                                 "        region : Netherlands"));
         QCOMPARE(data.qryUsers->asInt(QStringLiteral("id")), qint64(7));
-        QVERIFY(form.TimerKeepAlive->isActive());
-        QCOMPARE(form.TimerKeepAlive->interval(), 30000);
+        QVERIFY(testui::child<QTimer>(form, "TimerKeepAlive")->isActive());
+        QCOMPARE(testui::child<QTimer>(form, "TimerKeepAlive")->interval(), 30000);
         // One row per published, active SKU, each at 0 — on this connection only.
         QSqlQuery q = data.MyConnection->exec(QStringLiteral("SELECT GROUP_CONCAT(sku ORDER BY sku), SUM(quantity) "
                                                              "FROM userselection"));
@@ -247,7 +248,7 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QVERIFY2(m_messages.first().startsWith(QLatin1String("The shop database lacks tables or columns"))
                      && m_messages.first().contains(QLatin1String("jos_vm_product.active, jos_kzo_quicklists\r")),
                  qPrintable(m_messages.first()));
-        QVERIFY(!form.TimerKeepAlive->isActive());
+        QVERIFY(!testui::child<QTimer>(form, "TimerKeepAlive")->isActive());
         data.MyConnection->close();
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
@@ -310,16 +311,16 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
                 }
                 return;
             }
-            if (!whileConnecting && !splash->UserNameEdit->isVisible())
+            if (!whileConnecting && !testui::child<QLineEdit>(splash, "UserNameEdit")->isVisible())
                 return;
             seen = splash;
             waited.start();
             poll.setInterval(50);
-            QCOMPARE(splash->UserNameEdit->isVisible(), !whileConnecting);
+            QCOMPARE(testui::child<QLineEdit>(splash, "UserNameEdit")->isVisible(), !whileConnecting);
             if (closeWindow)
                 seen->close();
             else
-                QTest::mouseClick(seen->btnExit, Qt::LeftButton);
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(seen, "btnExit"), Qt::LeftButton);
         });
         poll.start();
         form.FormCreate();

@@ -183,7 +183,7 @@ public:
             throw DbError(
                 QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
         // The keep-alive statement every 30 s would land in some action.
-        form.TimerKeepAlive->stop();
+        form.findChild<QTimer *>(QStringLiteral("TimerKeepAlive"))->stop();
         form.show();
         settle();
 
@@ -307,7 +307,7 @@ private:
     {
         TfrmShoppingCart *shop = nullptr;
         measure(action, [&] {
-            m_form->btnShop->click();
+            m_form->findChild<kzo::BitmapButton *>(QStringLiteral("btnShop"))->click();
             shop = qobject_cast<TfrmShoppingCart *>(m_form->activeFrame());
             if (!shop)
                 throw DbError(QStringLiteral("The shop button opened no shop"));
