@@ -422,6 +422,27 @@ cards::Part TCardDelegate::partAt(const QRect &card, const QPoint &pos) const
     return cards::NoPart;
 }
 
+namespace {
+
+// A card's row caption in the shop's caption style: its colour behind the
+// text where the theme gives one, the text readable on whatever lies under it.
+void drawCaption(QPainter *painter, const QRect &box, const QString &text, const QColor &rowText)
+{
+    const kzo::GridStyle &style = kzo::theme().ShopCaption;
+    QColor pen = rowText;
+    if (style.hasColor) {
+        const QColor back = kzo::toQColor(style.color);
+        painter->fillRect(box, back);
+        pen = kzo::readableOn(styleTextColor(style, rowText), back);
+    }
+    painter->save();
+    painter->setPen(pen);
+    painter->drawText(box.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+} // namespace
+
 void TCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const TCardModel *>(index.model());
@@ -465,20 +486,19 @@ void TCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const int rightX = card.left() + Margin + PictureWidth + Gap + m_textWidth + Gap;
     const QRect stockValue = partRect(card, cards::Stock);
-    painter->drawText(QRect(rightX, stockValue.top(), 52, stockValue.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("Stock"));
+    drawCaption(painter, QRect(rightX, stockValue.top(), 52, stockValue.height()), QStringLiteral("Stock"), textColor);
     painter->drawText(stockValue, Qt::AlignCenter, kzo::db::wholeNumberText(model->stock(row)));
     if (model->pricesShown()) {
         const QRect priceValue = partRect(card, cards::Price);
-        painter->drawText(QRect(rightX, priceValue.top(), 52, priceValue.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          QStringLiteral("Price"));
+        drawCaption(painter, QRect(rightX, priceValue.top(), 52, priceValue.height()), QStringLiteral("Price"),
+                    textColor);
         painter->drawText(priceValue, Qt::AlignRight | Qt::AlignVCenter, cards::moneyText(model->price(row)));
     }
 
     // The quantity editor as painted on cards that are not current.
     const QRect q = partRect(card, cards::Quantity);
-    painter->drawText(QRect(rightX, q.top() - LineHeight, RightGroupWidth, LineHeight), Qt::AlignLeft | Qt::AlignBottom,
-                      QStringLiteral("Quantity"));
+    drawCaption(painter, QRect(rightX, q.top() - LineHeight, 64, LineHeight - 2), QStringLiteral("Quantity"),
+                textColor);
     const QRect field(q.left(), q.top(), q.width() - 3 * 25, q.height());
     painter->fillRect(field, option.palette.color(QPalette::Base));
     painter->setPen(option.palette.color(QPalette::Mid));

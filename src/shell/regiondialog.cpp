@@ -31,7 +31,10 @@ public:
         const kzo::TTheme &t = kzo::theme();
         QColor back;
         QColor text;
-        if (option.state & (QStyle::State_HasFocus | QStyle::State_Selected)) {
+        // Only the chosen row wears the hot colours: OK takes the selected
+        // row, so a row that merely holds the keyboard focus must not look
+        // chosen. It gets a frame instead.
+        if (option.state & QStyle::State_Selected) {
             back = kzo::toQColor(t.ColorButtonHot, option.palette.highlight().color());
             text = kzo::toQColor(t.ColorButtonHotText, option.palette.highlightedText().color());
         } else {
@@ -40,6 +43,10 @@ public:
             text = s.hasTextColor ? kzo::toQColor(s.textColor) : option.palette.text().color();
         }
         p->fillRect(option.rect, back);
+        if ((option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected)) {
+            p->setPen(kzo::toQColor(t.ColorButtonHot, option.palette.highlight().color()));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
         p->setPen(kzo::readableOn(text, back));
         p->setFont(option.font);
         p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());

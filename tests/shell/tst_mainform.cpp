@@ -539,6 +539,33 @@ private Q_SLOTS:
         QCOMPARE(dlg->chosenId(), 9);
     }
 
+    // The row that merely holds the focus does not look chosen: OK would
+    // take nothing. The chosen row wears the hot colour.
+    void regionDialogShowsOnlyTheChosenRowAsChosen()
+    {
+        const QList<regions::Item> items{{QStringLiteral("Belgium"), 7}, {QStringLiteral("Netherlands"), 9}};
+        auto dlg = createRegionDialog(m_form.get(), items);
+        auto *list = dlg->findChild<QListWidget *>(QStringLiteral("Regions"));
+        QVERIFY(list);
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        QCOMPARE(dlg->chosenId(), 0);
+        const QColor hot = kzo::toQColor(kzo::theme().ColorButtonHot);
+        auto middleOfRow = [&](int row) {
+            const QRect r = list->visualItemRect(list->item(row));
+            return list->viewport()->grab().toImage().pixelColor(r.right() - 20, r.center().y());
+        };
+        QVERIFY(middleOfRow(0) != hot);
+        list->setCurrentRow(1);
+        QCOMPARE(dlg->chosenId(), 9);
+        QCOMPARE(middleOfRow(1), hot);
+        QVERIFY(middleOfRow(0) != hot);
+    }
+
     void regionLabelsReadableOnTheirPanel()
     {
         // A theme that writes the labels in the panel's own colour.
