@@ -117,6 +117,7 @@ QVBoxLayout *TfrmShoppingCart::buildLeftColumn()
     CategoryList->setAccessibleName(QStringLiteral("Categories"));
     CategoryList->setColumnWidth(0, 203);
     CategoryList->setColumnWidth(1, 56);
+    kzo::applyGridStyles(CategoryList);
 
     auto *left = new QVBoxLayout;
     left->addWidget(btnSwitchOutOfStockView);

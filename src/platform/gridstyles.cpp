@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTreeView>
 
 namespace kzo {
 
@@ -131,8 +132,12 @@ void styleTable(QAbstractItemView *view, int parts, const TTheme &t)
     if (previous && previous->parent() == view)
         previous->deleteLater();
 
-    if (auto *table = qobject_cast<QTableView *>(view); table && (parts & StyleHeader))
-        applyHeaderStyle(table->horizontalHeader(), t);
+    if (parts & StyleHeader) {
+        if (auto *table = qobject_cast<QTableView *>(view))
+            applyHeaderStyle(table->horizontalHeader(), t);
+        else if (auto *tree = qobject_cast<QTreeView *>(view))
+            applyHeaderStyle(tree->header(), t);
+    }
 }
 
 void styleVerticalGrid(PropertyGrid *grid, int parts, const TTheme &t)

@@ -34,6 +34,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -180,8 +181,11 @@ class TestFocus : public QObject, public testshell::ShopFixture
         const kzo::TTheme &t = kzo::theme();
         const QColor odd = kzo::toQColor(t.Odd.color);
         const QColor selection = kzo::toQColor(t.Selectie.color);
-        for (const QTableView *v : scope->findChildren<QTableView *>()) {
-            if (!v->isVisible() || !v->horizontalHeader()->isVisible())
+        for (const QAbstractItemView *v : scope->findChildren<QAbstractItemView *>()) {
+            const auto *table = qobject_cast<const QTableView *>(v);
+            const auto *tree = qobject_cast<const QTreeView *>(v);
+            const QHeaderView *header = table ? table->horizontalHeader() : tree ? tree->header() : nullptr;
+            if (!v->isVisible() || !header || !header->isVisible())
                 continue;
             const QPalette pal = v->palette();
             const bool rows =
