@@ -105,6 +105,20 @@ public:
     addresses::AddressValues values() const;
     void setValues(const addresses::AddressValues &v);
 
+public Q_SLOTS:
+    // Save: validates, writes the address and closes with result 1; a
+    // failed rule or write shows its message and the dialog stays open.
+    void cxButton1Click();
+    void reject() override; // Escape, "Cancel / Undo": result 2
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, int region,
+                                                                  bool isNew);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1; // title
     QWidget *Grid;
@@ -130,16 +144,6 @@ public:
     kzo::ThemedButton *cxButton1; // "Save"
     kzo::ThemedButton *cxButton2; // "Cancel / Undo"
 
-public Q_SLOTS:
-    // Save: validates, writes the address and closes with result 1; a
-    // failed rule or write shows its message and the dialog stays open.
-    void cxButton1Click();
-    void reject() override; // Escape, "Cancel / Undo": result 2
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     TMainData &m_data;
     int m_region;
     bool m_isNew;
@@ -168,16 +172,8 @@ public:
     void Prepare();
 
     kzo::db::Query *dbExternalCountry;
-    kzo::GradientPanel *Panel;
-    QLabel *lblAddress;   // "Warehouse Address"
-    QWidget *AddressGrid; // the warehouse's address, one editor per column
     QList<QLineEdit *> addressEditors() const { return m_editors; }
     QLineEdit *addressEditor(const QString &field) const;
-    QLabel *lblExternal; // "External Warehouses"
-    QTableView *ExternalView;
-    kzo::ThemedButton *btnShip;
-    kzo::ThemedButton *btnCancel;
-    kzo::ThemedButton *cxButton1; // "Allow Editing"
 
 public Q_SLOTS:
     void btnShipClick();
@@ -188,6 +184,19 @@ public Q_SLOTS:
     void reject() override; // Escape: as Cancel
 
 private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data,
+                                                                                int region);
+
+    kzo::GradientPanel *Panel;
+    QLabel *lblAddress;   // "Warehouse Address"
+    QWidget *AddressGrid; // the warehouse's address, one editor per column
+    QLabel *lblExternal;  // "External Warehouses"
+    QTableView *ExternalView;
+    kzo::ThemedButton *btnShip;
+    kzo::ThemedButton *btnCancel;
+    kzo::ThemedButton *cxButton1; // "Allow Editing"
+
     void showAddress();
     void writeField(QLineEdit *editor);
 

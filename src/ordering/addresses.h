@@ -61,28 +61,6 @@ public:
     void Initialize() override;
     void ConnectionRestored() override;
 
-    kzo::ThemedButton *btnCheckoutExtra; // the second "Next", at the top
-    QLineEdit *SearchEdit;
-    QTimer *TimerSlowSearch;
-    QTableView *GridDBTableView1;
-    // Details of the current address
-    QLabel *lblCompany;
-    QLabel *lblKontakt;
-    QLabel *lblPhone;
-    QLabel *lblFax;
-    QLabel *lblZip;
-    QLabel *cxLabel7; // country name
-    QLabel *lblRef;
-    QPlainTextEdit *cxDBMemo1; // sendercomment
-    // Buttons
-    kzo::ThemedButton *btnNewAddress;
-    kzo::ThemedButton *cxButton1; // "Prior"
-    kzo::ThemedButton *cxButton2; // "Next" in the list
-    kzo::ThemedButton *btnEditAddress;
-    kzo::ThemedButton *cxButton3; // "Delete Address"
-    kzo::ThemedButton *btnMoveStock;
-    kzo::ThemedButton *btnCheckOut; // the large "Next"
-
     kzo::db::DatasetModel *model() const { return m_model; }
 
 public Q_SLOTS:
@@ -105,6 +83,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    kzo::ThemedButton *btnCheckoutExtra; // the second "Next", at the top
+    QLineEdit *SearchEdit;
+    QTimer *TimerSlowSearch;
+    QTableView *GridDBTableView1;
+    // Details of the current address
+    QLabel *lblCompany;
+    QLabel *lblKontakt;
+    QLabel *lblPhone;
+    QLabel *lblFax;
+    QLabel *lblZip;
+    QLabel *cxLabel7; // country name
+    QLabel *lblRef;
+    QPlainTextEdit *cxDBMemo1; // sendercomment
+    // Buttons
+    kzo::ThemedButton *btnNewAddress;
+    kzo::ThemedButton *cxButton1; // "Prior"
+    kzo::ThemedButton *cxButton2; // "Next" in the list
+    kzo::ThemedButton *btnEditAddress;
+    kzo::ThemedButton *cxButton3; // "Delete Address"
+    kzo::ThemedButton *btnMoveStock;
+    kzo::ThemedButton *btnCheckOut; // the large "Next"
+
     // Widgets reached by their object names only
     QLabel *lblSelected; // "Currently selected Address :"
     QLabel *lblSearch;

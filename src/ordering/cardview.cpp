@@ -351,6 +351,13 @@ QString TCardQuantityEditor::text() const
     return SelectionViewQuantity->text();
 }
 
+void TCardQuantityEditor::startTyping()
+{
+    if (text().trimmed() == QLatin1String("0"))
+        SelectionViewQuantity->clear();
+    SelectionViewQuantity->setFocus(Qt::MouseFocusReason);
+}
+
 void TCardQuantityEditor::setText(const QString &text)
 {
     SelectionViewQuantity->setText(text);

@@ -149,11 +149,8 @@ public:
     // Whether the text was typed since it was last set.
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
-
-    QLineEdit *SelectionViewQuantity;
-    QToolButton *btnPlus;  // index 0, "+"
-    QToolButton *btnMinus; // index 1, "-"
-    QToolButton *btnCart;  // index 2, the cart glyph
+    // Focuses the field for typing; a 0 is emptied so that typing replaces it.
+    void startTyping();
 
 Q_SIGNALS:
     void buttonClicked(int index);
@@ -166,6 +163,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QLineEdit *SelectionViewQuantity;
+    QToolButton *btnPlus;  // index 0, "+"
+    QToolButton *btnMinus; // index 1, "-"
+    QToolButton *btnCart;  // index 2, the cart glyph
+
     bool m_modified = false;
 };
 

@@ -64,6 +64,18 @@ TCartQuantityEditor::TCartQuantityEditor(QWidget *parent) : QWidget(parent)
     });
 }
 
+void TCartQuantityEditor::showQuantity(int quantity)
+{
+    if (!field->isModified())
+        field->setText(QString::number(quantity));
+}
+
+void TCartQuantityEditor::filterKeys(QObject *filter)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{field, btnPlus, btnMinus})
+        w->installEventFilter(filter);
+}
+
 namespace {
 
 class CartDelegate : public QStyledItemDelegate
@@ -86,8 +98,7 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         if (auto *e = qobject_cast<TCartQuantityEditor *>(editor)) {
-            if (!e->field->isModified())
-                e->field->setText(QString::number(Dataset::toInt(index.data(Qt::EditRole))));
+            e->showQuantity(Dataset::toInt(index.data(Qt::EditRole)));
         }
     }
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
@@ -153,8 +164,7 @@ void TCartView::openEditors()
         auto *e = qobject_cast<TCartQuantityEditor *>(indexWidget(index));
         if (!e)
             continue;
-        for (QWidget *w : std::initializer_list<QWidget *>{e->field, e->btnPlus, e->btnMinus})
-            w->installEventFilter(this);
+        e->filterKeys(this);
         const QPersistentModelIndex at(index);
         connect(e, &TCartQuantityEditor::buttonClicked, this, [this, at](int b) {
             if (at.isValid())

@@ -18,12 +18,19 @@ class TCartQuantityEditor : public QWidget
     Q_OBJECT
 public:
     explicit TCartQuantityEditor(QWidget *parent = nullptr);
-    QLineEdit *field;
-    QToolButton *btnPlus;  // index 0, "Increase Quantity"
-    QToolButton *btnMinus; // index 1, "Decrease Quantity"
+    // Shows the row's quantity unless one is being typed.
+    void showQuantity(int quantity);
+    // Lets `filter` see the keys of the field and the buttons.
+    void filterKeys(QObject *filter);
+
 Q_SIGNALS:
     void buttonClicked(int index);
     void committed(const QString &text);
+
+private:
+    QLineEdit *field;
+    QToolButton *btnPlus;  // index 0, "Increase Quantity"
+    QToolButton *btnMinus; // index 1, "Decrease Quantity"
 };
 
 class TCartView : public QTableView

@@ -48,6 +48,23 @@ public:
     // The outcome of the last ship action (tests).
     const checkout::Result &lastResult() const { return m_last; }
 
+    // Character limits of the inputs (the order columns they are stored in).
+    static constexpr int ReferenceLength = 250;
+    static constexpr int DeliveryLineLength = 30;
+    static constexpr int SenderCommentLength = 250;
+    static constexpr int PersonalMessageLength = 250;
+    static constexpr int CustomerNoteLength = 16383; // a TEXT column, in 4-byte characters
+
+public Q_SLOTS:
+    void btnShipClick();
+    void btnShipExtraClick() { btnShipClick(); }
+    // Fills the contact line from the delivery address.
+    void FrameEnter();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     // Delivery address block
     QLabel *cxDBLabel1; // company
     QLabel *lblContact;
@@ -67,23 +84,6 @@ public:
     kzo::ThemedButton *btnShip;
     kzo::ThemedButton *btnShipExtra;
 
-    // Character limits of the inputs (the order columns they are stored in).
-    static constexpr int ReferenceLength = 250;
-    static constexpr int DeliveryLineLength = 30;
-    static constexpr int SenderCommentLength = 250;
-    static constexpr int PersonalMessageLength = 250;
-    static constexpr int CustomerNoteLength = 16383; // a TEXT column, in 4-byte characters
-
-public Q_SLOTS:
-    void btnShipClick();
-    void btnShipExtraClick() { btnShipClick(); }
-    // Fills the contact line from the delivery address.
-    void FrameEnter();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // Widgets reached by their object names only
     QLabel *lblAddressee; // "Addressee"
     QLabel *cxDBLabel8;   // address_type_name

@@ -36,12 +36,6 @@ public:
     kzo::db::Query *Regions;
     kzo::db::Query *Parameters;
 
-    QLabel *lblHeading;
-    QTableView *CustomerDetails; // the parameter grid
-    QTableView *cxGrid1;         // the region grid
-    kzo::ThemedButton *btnAddCustomer;
-    kzo::ThemedButton *btnAddRegion;
-
 public Q_SLOTS:
     void cxGrid1DBTableView1FocusedRecordChanged();
     // Puts the picture of a file into a picture row; a file that is no
@@ -51,6 +45,12 @@ public Q_SLOTS:
     void btnAddCustomerClick();
 
 private:
+    QLabel *lblHeading;
+    QTableView *CustomerDetails; // the parameter grid
+    QTableView *cxGrid1;         // the region grid
+    kzo::ThemedButton *btnAddCustomer;
+    kzo::ThemedButton *btnAddRegion;
+
     void buildParameterGrid();
     void buildRegionGrid();
     void layOutWithButtons();

@@ -43,6 +43,16 @@ class TdlgInsufficientStock : public QDialog
 public:
     explicit TdlgInsufficientStock(TMainData &data, QWidget *owner = nullptr);
 
+    kzo::db::DatasetModel *model() const { return m_model; }
+
+public Q_SLOTS:
+    // Escape, or closing by any other way than the buttons, is "Cancel".
+    void reject() override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *owner, TMainData &data);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;
     QTableView *GridView;
@@ -51,13 +61,6 @@ public:
     kzo::ThemedButton *btnAmmend; // result 4
     kzo::ThemedButton *cxButton3; // result 2
 
-    kzo::db::DatasetModel *model() const { return m_model; }
-
-public Q_SLOTS:
-    // Escape, or closing by any other way than the buttons, is "Cancel".
-    void reject() override;
-
-private:
     kzo::db::DatasetModel *m_model;
 };
 

@@ -158,12 +158,6 @@ class TdlgShippingconfirmation : public QDialog
 public:
     explicit TdlgShippingconfirmation(QWidget *owner = nullptr);
 
-    kzo::GradientPanel *Panel;
-    QPlainTextEdit *ShipMemo;
-    QPlainTextEdit *CommentMemo;
-    kzo::ThemedButton *btnConfirm;
-    kzo::ThemedButton *btnCancel;
-
     // The answer of a dialog that closed with `result`.
     ShippingConfirmation answer(int result) const;
 
@@ -178,6 +172,15 @@ public Q_SLOTS:
     void btnConfirmClick();
 
 private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *owner);
+
+    kzo::GradientPanel *Panel;
+    QPlainTextEdit *ShipMemo;
+    QPlainTextEdit *CommentMemo;
+    kzo::ThemedButton *btnConfirm;
+    kzo::ThemedButton *btnCancel;
+
     Confirm m_confirm;
 };
 
@@ -204,6 +207,21 @@ public:
     TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner = nullptr);
     ~TdlgOrderDetail() override;
 
+    int orderId() const { return m_orderId; }
+    // The dialog stored a change of the order row (delivery instructions).
+    bool orderChanged() const { return m_orderChanged; }
+
+public Q_SLOTS:
+    void btnCommentClick();
+    void URLLabelClick();
+
+protected:
+    void done(int result) override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data);
+
     kzo::GradientPanel *Panel;
     QLabel *lblTitle;
     QLineEdit *edtCustomerRef;
@@ -219,18 +237,6 @@ public:
     kzo::ThemedButton *btnComment;
     kzo::ThemedButton *btnOK;
 
-    int orderId() const { return m_orderId; }
-    // The dialog stored a change of the order row (delivery instructions).
-    bool orderChanged() const { return m_orderChanged; }
-
-public Q_SLOTS:
-    void btnCommentClick();
-    void URLLabelClick();
-
-protected:
-    void done(int result) override;
-
-private:
     TMainData &m_data;
     bool m_staff;
     bool m_deliveryEditable = false;

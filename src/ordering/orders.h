@@ -130,33 +130,8 @@ public:
     void ConnectionRestored() override;
     TMainData &data() const { return m_data; }
 
-    // Filters
-    QLineEdit *OrderDetailFilter;
-    QLineEdit *AddressFilter;
-    TDateFilterEdit *FromFilter;
-    TDateFilterEdit *UntilFilter;
-    QLabel *PendingFilter; // invisible: the pending condition or empty
-    kzo::ThemedButton *btnPending;
-    kzo::ThemedButton *btnClearFilters;
-    QTimer *TimerSlowSearch;
-
-    // Grids
-    QTableView *Orderview;
     OrderGridModel *ordersModel() const { return m_orders; }
     OrderGridModel *linesModel() const { return m_lines; }
-    kzo::ThemedButton *cxButton1; // "Prior"
-    kzo::ThemedButton *cxButton2; // "Next"
-
-    // Actions
-    kzo::ThemedButton *btnOrderDetails;
-    kzo::ThemedButton *btnShip;
-    kzo::ThemedButton *btnCancel;
-    kzo::ThemedButton *btnXML;
-    kzo::ThemedButton *btnXMLresend;
-    kzo::ThemedButton *btnOrderConfirmation;
-    kzo::ThemedButton *btnDeliveryNote;
-    kzo::ThemedButton *btnPalletNote;
-    kzo::ThemedButton *btnExcel;
 
     // Who is looking, from the logged-in user and the main window's region.
     orderfilters::Viewer viewer() const;
@@ -190,6 +165,32 @@ public Q_SLOTS:
     void btnExcelClick();
 
 private:
+    // Filters
+    QLineEdit *OrderDetailFilter;
+    QLineEdit *AddressFilter;
+    TDateFilterEdit *FromFilter;
+    TDateFilterEdit *UntilFilter;
+    QLabel *PendingFilter; // invisible: the pending condition or empty
+    kzo::ThemedButton *btnPending;
+    kzo::ThemedButton *btnClearFilters;
+    QTimer *TimerSlowSearch;
+
+    // Grids
+    QTableView *Orderview;
+    kzo::ThemedButton *cxButton1; // "Prior"
+    kzo::ThemedButton *cxButton2; // "Next"
+
+    // Actions
+    kzo::ThemedButton *btnOrderDetails;
+    kzo::ThemedButton *btnShip;
+    kzo::ThemedButton *btnCancel;
+    kzo::ThemedButton *btnXML;
+    kzo::ThemedButton *btnXMLresend;
+    kzo::ThemedButton *btnOrderConfirmation;
+    kzo::ThemedButton *btnDeliveryNote;
+    kzo::ThemedButton *btnPalletNote;
+    kzo::ThemedButton *btnExcel;
+
     // Widgets reached by their object names only
     kzo::ThemedButton *btnThisWeek;
     kzo::ThemedButton *btnLastWeek;

@@ -38,6 +38,18 @@ class TdlgProductDetail : public QDialog
 public:
     explicit TdlgProductDetail(QWidget *owner = nullptr);
 
+    // Entering the memo or the grid moves the focus on to "OK".
+    void cxDBMemo1Enter();
+    void cxDBVerticalGrid1Enter();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data,
+                                                                  const QString &productId);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;                // "SKU :"
     QLabel *lblSKU;                  // product_sku
@@ -48,13 +60,6 @@ public:
     QLabel *lblPrice;                // "Price per piece : € ..." or hidden
     QTableWidget *cxDBVerticalGrid1; // rows GridVrijVeld1..8, hidden unless captioned
     kzo::ThemedButton *btnOK;
-
-    // Entering the memo or the grid moves the focus on to "OK".
-    void cxDBMemo1Enter();
-    void cxDBVerticalGrid1Enter();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // The price line for a product_price value: "Price per piece : € " and the
@@ -79,6 +84,10 @@ class TdlgLargePicture : public QDialog
 public:
     explicit TdlgLargePicture(QWidget *owner = nullptr);
 
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgLargePicture> createLargePicture(QWidget *owner, TMainData &data, const QString &sku);
+
     kzo::GradientPanel *Panel;
     TPictureView *cxDBImage1;
     kzo::ThemedButton *btnOK;
@@ -98,14 +107,6 @@ class TdlgProductOptions : public QDialog
 public:
     explicit TdlgProductOptions(QWidget *owner = nullptr);
 
-    kzo::GradientPanel *Panel;
-    kzo::ThemedButton *btnProductDetails;    // "Product Details", result 1
-    kzo::ThemedButton *btnStockReport;       // "Stock Report", result 3
-    kzo::ThemedButton *btnRankingReport;     // "Product Ranking Report", result 2
-    kzo::ThemedButton *btnOrderDetailReport; // "Product-Order Detail Report", result 5
-    kzo::ThemedButton *btnProductRequests;   // hidden; result 6
-    kzo::ThemedButton *btnBack;              // "Back (F5)", result 4
-
     // Escape and F5: click "Back (F5)".
     void Action1Execute();
     // Closes with 6: the main window then opens the product requests screen.
@@ -113,6 +114,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgProductOptions> createProductOptions(QWidget *owner);
+
+    kzo::GradientPanel *Panel;
+    kzo::ThemedButton *btnProductDetails;    // "Product Details", result 1
+    kzo::ThemedButton *btnStockReport;       // "Stock Report", result 3
+    kzo::ThemedButton *btnRankingReport;     // "Product Ranking Report", result 2
+    kzo::ThemedButton *btnOrderDetailReport; // "Product-Order Detail Report", result 5
+    kzo::ThemedButton *btnProductRequests;   // hidden; result 6
+    kzo::ThemedButton *btnBack;              // "Back (F5)", result 4
 };
 
 // The dialog result as ChooseProductOption returns it: 1 products, 2 stock

@@ -658,10 +658,15 @@ std::unique_ptr<TdlgEditQuickListDescription> createEditQuickListDescription(QWi
     return dlg;
 }
 
+QString TdlgEditQuickListDescription::description() const
+{
+    return DescriptionEdit->text();
+}
+
 QString EditQuickListDescription(QWidget *owner, const QString &text)
 {
     auto dlg = createEditQuickListDescription(owner, text);
-    return runDialog(dlg.get()) == 1 ? dlg->DescriptionEdit->text() : text;
+    return runDialog(dlg.get()) == 1 ? dlg->description() : text;
 }
 
 // ---- Quick-list screen

@@ -163,6 +163,14 @@ public:
     // Whether the typed description may be used; shows the reason when not.
     bool checkValidity();
 
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton4Click();
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;    // "Save / Move Cart to Quicklist"
     QTableView *cxGrid1; // "Existing Quicklists"
@@ -174,11 +182,6 @@ public:
     QCheckBox *cxCheckBox1;       // "Keep permanent ..."
     kzo::ThemedButton *cxButton3; // "Back" (2)
 
-    void cxButton1Click();
-    void cxButton2Click();
-    void cxButton4Click();
-
-private:
     // Saves the cart as the button says; closes only when the save took.
     void save(QuickListSave mode);
 
@@ -200,6 +203,13 @@ class TdlgEditQuickListDescription : public QDialog
     Q_OBJECT
 public:
     explicit TdlgEditQuickListDescription(QWidget *owner = nullptr);
+    // The description as typed.
+    QString description() const;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgEditQuickListDescription> createEditQuickListDescription(QWidget *owner,
+                                                                                        const QString &text);
 
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1; // "Edit Quicklist Description"
@@ -236,6 +246,12 @@ public:
     void Initialize() override;
     void ConnectionRestored() override;
 
+public Q_SLOTS:
+    void btnDeleteLinesClick();
+    void btnDeleteQuicklistClick();
+    void cxButton1Click();
+
+private:
     QLabel *cxLabel1; // "QuickLists"
     QLabel *cxLabel2; // "Content"
     QTableView *QuicklistView;
@@ -244,12 +260,6 @@ public:
     kzo::ThemedButton *cxButton1; // "Edit Name"
     kzo::ThemedButton *btnDeleteLines;
 
-public Q_SLOTS:
-    void btnDeleteLinesClick();
-    void btnDeleteQuicklistClick();
-    void cxButton1Click();
-
-private:
     TMainData &m_data;
     kzo::db::DatasetModel *m_listModel;
     kzo::db::DatasetModel *m_itemModel;

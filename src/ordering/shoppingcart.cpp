@@ -640,11 +640,8 @@ void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
     case cards::Name: ShowProductDetail(this, m_data, QString::number(m_cards->productId(row))); break;
     case cards::Quantity:
         // The field takes what is typed next; a 0 is emptied so that typing replaces it.
-        if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row) {
-            if (e->text().trimmed() == QLatin1String("0"))
-                e->SelectionViewQuantity->clear();
-            e->SelectionViewQuantity->setFocus(Qt::MouseFocusReason);
-        }
+        if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row)
+            e->startTyping();
         break;
     case cards::Plus:
     case cards::Minus:

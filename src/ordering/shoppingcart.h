@@ -97,6 +97,13 @@ public:
     bool hidesEmptyStock() const;
     QString selectedQuantityText() const { return lblSelectedQuantity->text(); }
 
+    TCardModel *cardModel() const { return m_cards; }
+    kzo::db::DatasetModel *cartModel() const { return m_cart; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     // ---- Widgets (component names)
     kzo::ThemedButton *btnSwitchOutOfStockView;
     QTreeWidget *CategoryList;
@@ -119,13 +126,6 @@ public:
     kzo::ThemedButton *btnDeleteItem;
     kzo::ThemedButton *btnCheckOut;
 
-    TCardModel *cardModel() const { return m_cards; }
-    kzo::db::DatasetModel *cartModel() const { return m_cart; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // Widgets reached by their object names only
     QLabel *RzLabel1;
     QFrame *SelectionGrid;

@@ -4,6 +4,7 @@
 // buttons and the stock-move button, the address dialog's validation,
 // contact name and saved row, and the external-warehouse dialog.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "ordering/addressdialogs.h"
@@ -120,12 +121,12 @@ class TestAddresses : public QObject, public testshell::ShopFixture
     }
     void search(const QString &text)
     {
-        m_screen->SearchEdit->setText(text);
+        testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(text);
         m_screen->TimerSlowSearchTimer();
     }
     void clickRow(int row)
     {
-        QTableView *v = m_screen->GridDBTableView1;
+        QTableView *v = testui::child<QTableView>(m_screen, "GridDBTableView1");
         const QRect r = v->visualRect(v->model()->index(row, 0));
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -136,7 +137,7 @@ class TestAddresses : public QObject, public testshell::ShopFixture
             auto *dlg = static_cast<TdlgNewAddress *>(d);
             fill(*dlg);
             if (dlg->result() == 0)
-                dlg->cxButton2->click(); // still open: leave with "Cancel / Undo"
+                testui::child<kzo::ThemedButton>(dlg, "cxButton2")->click(); // still open: leave with "Cancel / Undo"
             return dlg->result();
         });
         const int result = EditAddress(nullptr, *m_data, 7, isNew);
@@ -185,28 +186,29 @@ private Q_SLOTS:
         TfrmAddresses &s = open();
         QCOMPARE(listed(), companies);
         // The details follow the current row.
-        QCOMPARE(s.lblCompany->text(), companies.first());
-        QVERIFY(s.btnCheckoutExtra->isVisible() == (s.screen()->size().height() < 720));
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), companies.first());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isVisible()
+                == (s.screen()->size().height() < 720));
     }
 
     void details()
     {
         logIn(QStringLiteral("anna"));
         TfrmAddresses &s = open();
-        QCOMPARE(s.lblCompany->text(), QStringLiteral("ACME"));
-        QCOMPARE(s.lblKontakt->text(), QStringLiteral("Jan van Dijk"));
-        QCOMPARE(s.lblPhone->text(), QStringLiteral("010"));
-        QCOMPARE(s.lblFax->text(), QStringLiteral("011"));
-        QCOMPARE(s.lblZip->text(), QStringLiteral("2611 AA"));
-        QCOMPARE(s.cxLabel7->text(), QStringLiteral("Netherlands"));
-        QCOMPARE(s.lblRef->text(), QStringLiteral("Main"));
-        QCOMPARE(s.cxDBMemo1->toPlainText(), QStringLiteral("Thanks"));
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("ACME"));
+        QCOMPARE(testui::child<QLabel>(s, "lblKontakt")->text(), QStringLiteral("Jan van Dijk"));
+        QCOMPARE(testui::child<QLabel>(s, "lblPhone")->text(), QStringLiteral("010"));
+        QCOMPARE(testui::child<QLabel>(s, "lblFax")->text(), QStringLiteral("011"));
+        QCOMPARE(testui::child<QLabel>(s, "lblZip")->text(), QStringLiteral("2611 AA"));
+        QCOMPARE(testui::child<QLabel>(s, "cxLabel7")->text(), QStringLiteral("Netherlands"));
+        QCOMPARE(testui::child<QLabel>(s, "lblRef")->text(), QStringLiteral("Main"));
+        QCOMPARE(testui::child<QPlainTextEdit>(s, "cxDBMemo1")->toPlainText(), QStringLiteral("Thanks"));
         s.cxButton2Click(); // next: Anna BV
         s.cxButton2Click(); // Beta Ltd
         s.cxButton2Click(); // Lisa Holland
         s.cxButton2Click(); // O'Hara & Co, country BEL
-        QCOMPARE(s.lblCompany->text(), QStringLiteral("O'Hara & Co"));
-        QCOMPARE(s.cxLabel7->text(), QStringLiteral("Belgium"));
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("O'Hara & Co"));
+        QCOMPARE(testui::child<QLabel>(s, "cxLabel7")->text(), QStringLiteral("Belgium"));
     }
 
     // ---- Search
@@ -237,13 +239,13 @@ private Q_SLOTS:
         logIn(QStringLiteral("anna"));
         TfrmAddresses &s = open();
         clickRow(1);
-        QVERIFY(s.btnCheckOut->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
         search(text);
         QCOMPARE(listed(), companies);
-        QCOMPARE(s.btnCheckOut->isEnabled(), nextEnabled);
-        QCOMPARE(s.btnCheckOut->normalColor(), kzo::clDefault);
-        QCOMPARE(s.btnCheckOut->textColor(), kzo::ColorValue(0));
-        QVERIFY(s.btnCheckoutExtra->isEnabled()); // the search leaves it alone
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled(), nextEnabled);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->normalColor(), kzo::clDefault);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->textColor(), kzo::ColorValue(0));
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isEnabled()); // the search leaves it alone
     }
 
     void searchWithEmptyCart()
@@ -253,7 +255,7 @@ private Q_SLOTS:
         TfrmAddresses &s = open();
         search(QStringLiteral("acme"));
         QCOMPARE(listed(), QStringList{"ACME"});
-        QVERIFY(!s.btnCheckOut->isEnabled());
+        QVERIFY(!testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
     }
 
     void searchIsDebounced()
@@ -265,10 +267,10 @@ private Q_SLOTS:
             if (sql.contains(QStringLiteral("jos_vm_user_info")))
                 ++reads;
         });
-        QTest::keyClicks(s.SearchEdit, QStringLiteral("bet"));
+        QTest::keyClicks(testui::child<QLineEdit>(s, "SearchEdit"), QStringLiteral("bet"));
         QCOMPARE(reads, 0);
-        QVERIFY(s.TimerSlowSearch->isActive());
-        QCOMPARE(s.TimerSlowSearch->interval(), 500);
+        QVERIFY(testui::child<QTimer>(s, "TimerSlowSearch")->isActive());
+        QCOMPARE(testui::child<QTimer>(s, "TimerSlowSearch")->interval(), 500);
         QTRY_COMPARE(listed(), QStringList{"Beta Ltd"});
         QTest::qWait(100);
         QCOMPARE(reads, 1);
@@ -299,7 +301,7 @@ private Q_SLOTS:
         const QString id = m_data->dbAddress->asString(QStringLiteral("user_info_id"));
         const QString company = m_data->dbAddress->asString(QStringLiteral("company"));
         m_answer = answer;
-        s.cxButton3->click();
+        testui::child<kzo::ThemedButton>(s, "cxButton3")->click();
         if (message.isEmpty()) {
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(m_questions.first().first,
@@ -335,25 +337,25 @@ private Q_SLOTS:
     {
         logIn(QStringLiteral("anna"));
         TfrmAddresses &s = open();
-        QVERIFY(!s.btnCheckOut->isEnabled());
-        QVERIFY(!s.btnCheckoutExtra->isEnabled());
+        QVERIFY(!testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
+        QVERIFY(!testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isEnabled());
         clickRow(2);
-        QCOMPARE(s.lblCompany->text(), QStringLiteral("Beta Ltd"));
-        QVERIFY(s.btnCheckOut->isEnabled());
-        QVERIFY(s.btnCheckoutExtra->isEnabled());
-        QCOMPARE(s.btnCheckOut->normalColor(), kzo::theme().ColorButton);
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("Beta Ltd"));
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isEnabled());
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->normalColor(), kzo::theme().ColorButton);
         search(QStringLiteral("amsterdam"));
-        QVERIFY(!s.btnCheckOut->isEnabled());
+        QVERIFY(!testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
         s.cxButton1Click(); // prior
-        QVERIFY(s.btnCheckOut->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
         search(QStringLiteral("amsterdam"));
         s.cxButton2Click(); // next in the list
-        QVERIFY(s.btnCheckOut->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
         // "Next" opens the checkout through the main window's menu item.
-        s.btnCheckOut->click();
+        testui::child<kzo::ThemedButton>(s, "btnCheckOut")->click();
         QCOMPARE(m_checkouts, 1);
         QVERIFY(m_form->ExistTab(QStringLiteral("Overview")));
-        s.btnCheckoutExtra->click();
+        testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->click();
         QCOMPARE(m_checkouts, 1); // the tab is only activated
     }
 
@@ -371,7 +373,7 @@ private Q_SLOTS:
         logIn(QStringLiteral("anna"));
         TfrmAddresses &s = open();
         s.PanelEnter();
-        QCOMPARE(s.btnCheckOut->isVisible(), lines);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isVisible(), lines);
     }
 
     // ---- Moving stock to an external warehouse
@@ -407,8 +409,8 @@ private Q_SLOTS:
             m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
         logIn(QStringLiteral("anna"), role, edition);
         TfrmAddresses &s = open();
-        QCOMPARE(s.btnMoveStock->isVisible(), shown);
-        QCOMPARE(s.btnMoveStock->isEnabled(), enabled);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnMoveStock")->isVisible(), shown);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnMoveStock")->isEnabled(), enabled);
     }
 
     void moveStockToWarehouse()
@@ -418,16 +420,16 @@ private Q_SLOTS:
         bool editable = true;
         setAddressDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgExternalWareHouse *>(d);
-            editable = dlg->cxButton1->isVisibleTo(dlg);
+            editable = testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isVisibleTo(dlg);
             // The first warehouse is focused and its address shown.
             [&] {
-                QCOMPARE(dlg->ExternalView->model()->rowCount(), 2);
+                QCOMPARE(testui::child<QTableView>(dlg, "ExternalView")->model()->rowCount(), 2);
                 QCOMPARE(dlg->addressEditor(QStringLiteral("company"))->text(), QStringLiteral("Warehouse Nine"));
             }();
-            dlg->btnShip->click();
+            testui::child<kzo::ThemedButton>(dlg, "btnShip")->click();
             return dlg->result();
         });
-        s.btnMoveStock->click();
+        testui::child<kzo::ThemedButton>(s, "btnMoveStock")->click();
         QVERIFY(!editable); // a Manager may not edit the warehouse's address
         QCOMPARE(m_checkouts, 1);
         QCOMPARE(m_data->dbAddress->asString(QStringLiteral("user_info_id")), QStringLiteral("wh9"));
@@ -441,13 +443,13 @@ private Q_SLOTS:
         search(QStringLiteral("acme")); // a search text does not hide the warehouse
         auto dlg = createExternalWarehouseDialog(nullptr, *m_data, 7);
         dlg->Prepare();
-        QVERIFY(dlg->cxButton1->isVisibleTo(dlg.get()));
+        QVERIFY(testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isVisibleTo(dlg.get()));
         QCOMPARE(m_data->dbAddress->recordCount(), 1);
         QCOMPARE(dlg->addressEditor(QStringLiteral("address_type_name"))->text(), QStringLiteral("WH"));
         QVERIFY(dlg->addressEditor(QStringLiteral("company"))->isReadOnly());
 
         // "Allow Editing": typed text goes into the warehouse's address row.
-        dlg->cxButton1->click();
+        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QLineEdit *city = dlg->addressEditor(QStringLiteral("city"));
         QVERIFY(!city->isReadOnly());
         city->setText(QStringLiteral("Venlo-Oost"));
@@ -456,15 +458,16 @@ private Q_SLOTS:
                  QStringLiteral("Venlo-Oost"));
 
         // A warehouse without address: the plain message, and no shipping to it.
-        dlg->ExternalView->setCurrentIndex(dlg->ExternalView->model()->index(1, 0));
+        testui::child<QTableView>(dlg, "ExternalView")
+            ->setCurrentIndex(testui::child<QTableView>(dlg, "ExternalView")->model()->index(1, 0));
         QCOMPARE(m_plain, QStringList{addresses::warehouseAddressMissingText()});
         QCOMPARE(m_data->dbAddress->recordCount(), 0);
-        dlg->btnShip->click();
+        testui::child<kzo::ThemedButton>(dlg, "btnShip")->click();
         QCOMPARE(dlg->result(), 0);
         QCOMPARE(m_plain.size(), 2);
 
         // Cancel puts the region's list back.
-        dlg->btnCancel->click();
+        testui::child<kzo::ThemedButton>(dlg, "btnCancel")->click();
         QCOMPARE(dlg->result(), 2);
         QCOMPARE(listed(), (QStringList{"ACME", "Anna BV", "Beta Ltd", "Lisa Holland", "O'Hara & Co"}));
     }
@@ -532,16 +535,17 @@ private Q_SLOTS:
         const qint64 before = count(QStringLiteral("jos_vm_user_info"));
         int rowsWhileOpen = -1;
         const int result = editAddress(true, [&](TdlgNewAddress &d) {
-            d.GridCompany->setText(values[0]);
-            d.GridFirstName->setText(values[1]);
-            d.GridMiddleName->setText(values[2]);
-            d.GridLastName->setText(values[3]);
-            d.GridAddress1->setText(values[4]);
-            d.GridZip->setText(values[5]);
-            d.GridCountry->setCurrentIndex(d.GridCountry->findData(values[6]));
-            d.GridPhone->setText(values[7]);
+            testui::child<QLineEdit>(d, "GridCompany")->setText(values[0]);
+            testui::child<QLineEdit>(d, "GridFirstName")->setText(values[1]);
+            testui::child<QLineEdit>(d, "GridMiddleName")->setText(values[2]);
+            testui::child<QLineEdit>(d, "GridLastName")->setText(values[3]);
+            testui::child<QLineEdit>(d, "GridAddress1")->setText(values[4]);
+            testui::child<QLineEdit>(d, "GridZip")->setText(values[5]);
+            testui::child<QComboBox>(d, "GridCountry")
+                ->setCurrentIndex(testui::child<QComboBox>(d, "GridCountry")->findData(values[6]));
+            testui::child<QLineEdit>(d, "GridPhone")->setText(values[7]);
             rowsWhileOpen = int(count(QStringLiteral("jos_vm_user_info")));
-            d.cxButton1->click();
+            testui::child<kzo::ThemedButton>(d, "cxButton1")->click();
         });
         // No row exists while the dialog is open.
         QCOMPARE(rowsWhileOpen, int(before));
@@ -572,31 +576,32 @@ private Q_SLOTS:
         setAddressDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgNewAddress *>(d);
             [&] {
-                QCOMPARE(dlg->cxLabel1->text(), QStringLiteral("New delivery Address"));
-                QVERIFY(dlg->cxCheckBox1->isChecked());
-                QVERIFY(dlg->GridRef->text().isEmpty());
+                QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(), QStringLiteral("New delivery Address"));
+                QVERIFY(testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked());
+                QVERIFY(testui::child<QLineEdit>(dlg, "GridRef")->text().isEmpty());
             }();
-            dlg->GridRef->setText(QStringLiteral("Shop 'B'"));
-            dlg->GridCompany->setText(QStringLiteral("New Co"));
-            dlg->GridTitle->setText(QStringLiteral("Dr"));
-            dlg->GridFirstName->setText(QStringLiteral(" Eva "));
-            dlg->GridMiddleName->setText(QStringLiteral("de"));
-            dlg->GridLastName->setText(QStringLiteral("Wit"));
-            dlg->GridAddress1->setText(QStringLiteral("Plein 1"));
-            dlg->GridAddress2->setText(QStringLiteral("2nd floor"));
-            dlg->GridZip->setText(QStringLiteral("9999 ZZ"));
-            dlg->GridCity->setText(QStringLiteral("Zwolle"));
-            dlg->GridCountry->setCurrentIndex(dlg->GridCountry->findData(QStringLiteral("BEL")));
-            dlg->GridPhone->setText(QStringLiteral("0900"));
-            dlg->GridFax->setText(QStringLiteral("0901"));
-            dlg->GridEmail->setText(QStringLiteral("eva@new.test"));
-            dlg->GridVat->setText(QStringLiteral("BE99"));
-            dlg->GridSenderComment->setPlainText(QStringLiteral("Hi"));
-            dlg->cxCheckBox1->setChecked(permanent);
-            dlg->cxButton1->click();
+            testui::child<QLineEdit>(dlg, "GridRef")->setText(QStringLiteral("Shop 'B'"));
+            testui::child<QLineEdit>(dlg, "GridCompany")->setText(QStringLiteral("New Co"));
+            testui::child<QLineEdit>(dlg, "GridTitle")->setText(QStringLiteral("Dr"));
+            testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral(" Eva "));
+            testui::child<QLineEdit>(dlg, "GridMiddleName")->setText(QStringLiteral("de"));
+            testui::child<QLineEdit>(dlg, "GridLastName")->setText(QStringLiteral("Wit"));
+            testui::child<QLineEdit>(dlg, "GridAddress1")->setText(QStringLiteral("Plein 1"));
+            testui::child<QLineEdit>(dlg, "GridAddress2")->setText(QStringLiteral("2nd floor"));
+            testui::child<QLineEdit>(dlg, "GridZip")->setText(QStringLiteral("9999 ZZ"));
+            testui::child<QLineEdit>(dlg, "GridCity")->setText(QStringLiteral("Zwolle"));
+            testui::child<QComboBox>(dlg, "GridCountry")
+                ->setCurrentIndex(testui::child<QComboBox>(dlg, "GridCountry")->findData(QStringLiteral("BEL")));
+            testui::child<QLineEdit>(dlg, "GridPhone")->setText(QStringLiteral("0900"));
+            testui::child<QLineEdit>(dlg, "GridFax")->setText(QStringLiteral("0901"));
+            testui::child<QLineEdit>(dlg, "GridEmail")->setText(QStringLiteral("eva@new.test"));
+            testui::child<QLineEdit>(dlg, "GridVat")->setText(QStringLiteral("BE99"));
+            testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->setPlainText(QStringLiteral("Hi"));
+            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(permanent);
+            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
             return dlg->result();
         });
-        s.btnNewAddress->click();
+        testui::child<kzo::ThemedButton>(s, "btnNewAddress")->click();
         QSqlQuery q = conn().exec(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE company = 'New Co'"));
         QVERIFY(q.next());
         const auto v = [&](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
@@ -627,7 +632,7 @@ private Q_SLOTS:
         QCOMPARE(v("sendercomment"), QStringLiteral("Hi"));
         // The list shows it, standing on it.
         QVERIFY(listed().contains(QStringLiteral("New Co")));
-        QCOMPARE(s.lblCompany->text(), QStringLiteral("New Co"));
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("New Co"));
     }
 
     void textsANarrowTableCannotHold_data()
@@ -699,8 +704,8 @@ private Q_SLOTS:
         open();
         const qint64 before = count(QStringLiteral("jos_vm_user_info"));
         const int result = editAddress(true, [](TdlgNewAddress &d) {
-            d.GridCompany->setText(QStringLiteral("Never"));
-            d.cxButton2->click();
+            testui::child<QLineEdit>(d, "GridCompany")->setText(QStringLiteral("Never"));
+            testui::child<kzo::ThemedButton>(d, "cxButton2")->click();
         });
         QCOMPARE(result, 2);
         QCOMPARE(count(QStringLiteral("jos_vm_user_info")), before);
@@ -715,24 +720,25 @@ private Q_SLOTS:
         setAddressDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgNewAddress *>(d);
             [&] {
-                QCOMPARE(dlg->cxLabel1->text(), QStringLiteral("Edit Current selected Address"));
-                QCOMPARE(dlg->GridCompany->text(), QStringLiteral("O'Hara & Co"));
-                QCOMPARE(dlg->GridRef->text(), QStringLiteral("50% off"));
-                QCOMPARE(dlg->GridCountry->currentData().toString(), QStringLiteral("BEL"));
-                QVERIFY(!dlg->cxCheckBox1->isChecked()); // the stored one-time flag
+                QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(),
+                         QStringLiteral("Edit Current selected Address"));
+                QCOMPARE(testui::child<QLineEdit>(dlg, "GridCompany")->text(), QStringLiteral("O'Hara & Co"));
+                QCOMPARE(testui::child<QLineEdit>(dlg, "GridRef")->text(), QStringLiteral("50% off"));
+                QCOMPARE(testui::child<QComboBox>(dlg, "GridCountry")->currentData().toString(), QStringLiteral("BEL"));
+                QVERIFY(!testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked()); // the stored one-time flag
             }();
-            dlg->GridFirstName->setText(QStringLiteral("Sean"));
-            dlg->cxButton1->click();
+            testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral("Sean"));
+            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
             return dlg->result();
         });
-        s.btnEditAddress->click();
+        testui::child<kzo::ThemedButton>(s, "btnEditAddress")->click();
         // An edit keeps the address one-time.
         QCOMPARE(
             scalar(QStringLiteral("SELECT extra_field_5 FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
             QStringLiteral("Y"));
         QCOMPARE(scalar(QStringLiteral("SELECT kontakt FROM jos_vm_user_info WHERE user_info_id = 'a3'")).toString(),
                  QStringLiteral("Sean Hara"));
-        QCOMPARE(s.lblKontakt->text(), QStringLiteral("Sean Hara"));
+        QCOMPARE(testui::child<QLabel>(s, "lblKontakt")->text(), QStringLiteral("Sean Hara"));
     }
 
     void postcodeAndCityApart()
@@ -755,21 +761,22 @@ private Q_SLOTS:
     {
         logIn(QStringLiteral("anna"));
         auto dlg = createNewAddressDialog(nullptr, *m_data, 7, true);
-        QCOMPARE(kzo::lengthLimit(dlg->GridRef), 32);
-        QCOMPARE(kzo::lengthLimit(dlg->GridCompany), 64);
-        QCOMPARE(kzo::lengthLimit(dlg->GridLastName), 32);
-        QCOMPARE(kzo::lengthLimit(dlg->GridAddress1), 64);
-        QCOMPARE(kzo::lengthLimit(dlg->GridZip), 32);
-        QCOMPARE(kzo::lengthLimit(dlg->GridPhone), 32);
-        QCOMPARE(kzo::lengthLimit(dlg->GridEmail), 255);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridRef")), 32);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridCompany")), 64);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridLastName")), 32);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridAddress1")), 64);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridZip")), 32);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridPhone")), 32);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridEmail")), 255);
         // Longer than the column: refused and said, never cut.
-        dlg->GridSenderComment->setPlainText(QString(200, QLatin1Char('c')));
-        dlg->GridSenderComment->setPlainText(QString(300, QLatin1Char('c')));
-        QCOMPARE(dlg->GridSenderComment->toPlainText().size(), 200);
+        testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->setPlainText(QString(200, QLatin1Char('c')));
+        testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->setPlainText(QString(300, QLatin1Char('c')));
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->toPlainText().size(), 200);
         QCOMPARE(QToolTip::text(), kzo::tooLongText(200));
         QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->text(),
                  QStringLiteral("Company") + QString(37, QLatin1Char(' ')) + QLatin1Char('+'));
-        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->buddy(), dlg->GridCompany);
+        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("GridCompanyCaption"))->buddy(),
+                 testui::child<QLineEdit>(dlg, "GridCompany"));
     }
 };
 

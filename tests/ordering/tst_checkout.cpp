@@ -648,17 +648,19 @@ private Q_SLOTS:
         TfrmCheckOut *f = openCheckout();
         QVERIFY(f);
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        f->lblValue->setText(QStringLiteral("Total value : ") + kzo::db::moneyText(QVariant(9999999.99)));
+        testui::child<QLabel>(f, "lblValue")
+            ->setText(QStringLiteral("Total value : ") + kzo::db::moneyText(QVariant(9999999.99)));
         auto *zip = f->findChild<QLabel *>(QStringLiteral("cxDBLabel5"));
         auto *city = f->findChild<QLabel *>(QStringLiteral("cxDBLabel6"));
         QVERIFY(zip && city);
         zip->setText(QStringLiteral("5615 PD"));
         city->setText(QStringLiteral("Eindhoven"));
         QCoreApplication::processEvents();
-        const QFontMetrics fm(f->lblValue->font());
-        QVERIFY2(fm.horizontalAdvance(f->lblValue->text()) <= f->lblValue->contentsRect().width(),
-                 qPrintable(QString::number(f->lblValue->width())));
-        QVERIFY(f->lblValue->height() < 2 * fm.lineSpacing()); // one line, not wrapped
+        const QFontMetrics fm(testui::child<QLabel>(f, "lblValue")->font());
+        QVERIFY2(fm.horizontalAdvance(testui::child<QLabel>(f, "lblValue")->text())
+                     <= testui::child<QLabel>(f, "lblValue")->contentsRect().width(),
+                 qPrintable(QString::number(testui::child<QLabel>(f, "lblValue")->width())));
+        QVERIFY(testui::child<QLabel>(f, "lblValue")->height() < 2 * fm.lineSpacing()); // one line, not wrapped
         const QFontMetrics zfm(zip->font());
         QVERIFY(zip->width() >= zfm.horizontalAdvance(zip->text()));
         QVERIFY(city->x() >= zip->x() + zfm.horizontalAdvance(zip->text()) + 4);
@@ -899,33 +901,33 @@ private Q_SLOTS:
         TfrmCheckOut *f = openCheckout();
         QVERIFY(f);
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
-        QCOMPARE(f->cxDBLabel1->text(), QStringLiteral("ACME"));
-        QCOMPARE(f->cxDBLabel7->text(), QStringLiteral("NLD"));
-        QCOMPARE(f->lblContact->text(), QStringLiteral("Mr Jan van Dijk"));
-        QCOMPARE(f->SenderComment->toPlainText(), QStringLiteral("With love"));
-        QVERIFY(f->RefEdit->isVisible());
-        QVERIFY(f->lblValue->isVisible());
-        QVERIFY(f->lblValue->text().startsWith(QStringLiteral("Total value : ")));
-        QVERIFY(!f->CartView->isColumnHidden(3));
-        QCOMPARE(f->CartView->model()->rowCount(), 2);
-        QCOMPARE(kzo::lengthLimit(f->DeliveryEdit1), 30);
-        QCOMPARE(kzo::lengthLimit(f->RefEdit), 250);
+        QCOMPARE(testui::child<QLabel>(f, "cxDBLabel1")->text(), QStringLiteral("ACME"));
+        QCOMPARE(testui::child<QLabel>(f, "cxDBLabel7")->text(), QStringLiteral("NLD"));
+        QCOMPARE(testui::child<QLabel>(f, "lblContact")->text(), QStringLiteral("Mr Jan van Dijk"));
+        QCOMPARE(testui::child<QPlainTextEdit>(f, "SenderComment")->toPlainText(), QStringLiteral("With love"));
+        QVERIFY(testui::child<QLineEdit>(f, "RefEdit")->isVisible());
+        QVERIFY(testui::child<QLabel>(f, "lblValue")->isVisible());
+        QVERIFY(testui::child<QLabel>(f, "lblValue")->text().startsWith(QStringLiteral("Total value : ")));
+        QVERIFY(!testui::child<QTableView>(f, "CartView")->isColumnHidden(3));
+        QCOMPARE(testui::child<QTableView>(f, "CartView")->model()->rowCount(), 2);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(f, "DeliveryEdit1")), 30);
+        QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(f, "RefEdit")), 250);
 
         // A pasted reference longer than its column is refused and said, never cut.
-        f->RefEdit->setText(QStringLiteral("PO-7"));
-        f->RefEdit->end(false);
-        f->RefEdit->insert(QString(300, QLatin1Char('x')));
-        QCOMPARE(f->RefEdit->text(), QStringLiteral("PO-7"));
+        testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("PO-7"));
+        testui::child<QLineEdit>(f, "RefEdit")->end(false);
+        testui::child<QLineEdit>(f, "RefEdit")->insert(QString(300, QLatin1Char('x')));
+        QCOMPARE(testui::child<QLineEdit>(f, "RefEdit")->text(), QStringLiteral("PO-7"));
         QCOMPARE(QToolTip::text(), kzo::tooLongText(250));
-        QTest::keyClicks(f->RefEdit, QStringLiteral("7"));
-        QCOMPARE(f->RefEdit->text(), QStringLiteral("PO-77"));
-        f->DeliveryEdit1->setText(QString(31, QLatin1Char('d')));
-        QCOMPARE(f->DeliveryEdit1->text(), QString());
+        QTest::keyClicks(testui::child<QLineEdit>(f, "RefEdit"), QStringLiteral("7"));
+        QCOMPARE(testui::child<QLineEdit>(f, "RefEdit")->text(), QStringLiteral("PO-77"));
+        testui::child<QLineEdit>(f, "DeliveryEdit1")->setText(QString(31, QLatin1Char('d')));
+        QCOMPARE(testui::child<QLineEdit>(f, "DeliveryEdit1")->text(), QString());
 
-        f->RefEdit->setText(QStringLiteral("PO-77"));
-        f->DeliveryEdit1->setText(QStringLiteral("a"));
-        f->DeliveryEdit2->setText(QStringLiteral("b"));
-        QTest::mouseClick(f->btnShip, Qt::LeftButton);
+        testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("PO-77"));
+        testui::child<QLineEdit>(f, "DeliveryEdit1")->setText(QStringLiteral("a"));
+        testui::child<QLineEdit>(f, "DeliveryEdit2")->setText(QStringLiteral("b"));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         const int id = f->lastResult().orderId;
         QVERIFY(id > 0);
         QCOMPARE(m_messages, QStringList{checkout::processedText(id)});
@@ -937,7 +939,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders")).toString(),
                  QStringLiteral("a\rb\r"));
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
-        QVERIFY(f->btnShip->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isEnabled());
         // Three tabs close: the checkout, the addresses and the shop.
         QTRY_COMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
         QCOMPARE(m_form->tabTitle(0), QStringLiteral("Orders"));
@@ -949,8 +951,8 @@ private Q_SLOTS:
         m_data->dbAddress->setParam(QStringLiteral("region"), -9);
         m_data->dbAddress->refresh();
         TfrmCheckOut *f = openCheckout();
-        QCOMPARE(f->cxDBLabel1->text(), QStringLiteral("Warehouse Nine"));
-        f->btnShip->click();
+        QCOMPARE(testui::child<QLabel>(f, "cxDBLabel1")->text(), QStringLiteral("Warehouse Nine"));
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         QCOMPARE(m_messages.size(), 2);
         QCOMPARE(m_messages.at(0), QStringLiteral("The stock for Warehouse Nine has been changed immediately."));
         QCOMPARE(m_messages.at(1), checkout::processedText(f->lastResult().orderId));
@@ -986,12 +988,12 @@ private Q_SLOTS:
                              opties));
         logIn();
         TfrmCheckOut *f = openCheckout();
-        QCOMPARE(f->RefEdit->isVisible(), refShown);
-        QCOMPARE(f->cxLabel3->isVisible(), refShown);
-        QCOMPARE(f->lblValue->isVisible(), pricesShown);
-        QCOMPARE(f->CartView->isColumnHidden(3), !pricesShown);
-        f->RefEdit->setText(QStringLiteral("typed anyway"));
-        f->btnShip->click();
+        QCOMPARE(testui::child<QLineEdit>(f, "RefEdit")->isVisible(), refShown);
+        QCOMPARE(testui::child<QLabel>(f, "cxLabel3")->isVisible(), refShown);
+        QCOMPARE(testui::child<QLabel>(f, "lblValue")->isVisible(), pricesShown);
+        QCOMPARE(testui::child<QTableView>(f, "CartView")->isColumnHidden(3), !pricesShown);
+        testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("typed anyway"));
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         // The order is priced whether the prices are shown or not.
         QCOMPARE(scalar(QStringLiteral("SELECT order_total FROM jos_vm_orders")).toString(), money("9.96910", "9.96"));
         QCOMPARE(scalar(QStringLiteral("SELECT customerref FROM jos_vm_orders")).toString(),
@@ -1004,16 +1006,16 @@ private Q_SLOTS:
                                    "VALUES (9, 7, 'R1', '')"));
         logIn();
         TfrmCheckOut *f = openCheckout();
-        f->RefEdit->setText(QStringLiteral("R1"));
-        f->btnShip->click();
+        testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("R1"));
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         QCOMPARE(m_messages, QStringList{checkout::referenceNotUniqueText()});
-        QVERIFY(f->btnShip->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isEnabled());
         QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
         // A new reference goes through.
         m_messages.clear();
-        f->RefEdit->setText(QStringLiteral("R2"));
-        f->btnShip->click();
+        testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("R2"));
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         QCOMPARE(m_messages, QStringList{checkout::processedText(f->lastResult().orderId)});
     }
 
@@ -1022,10 +1024,10 @@ private Q_SLOTS:
         addFailingTrigger(QStringLiteral("jos_vm_order_user_info"));
         logIn();
         TfrmCheckOut *f = openCheckout();
-        f->btnShip->click();
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
-        QVERIFY(f->btnShip->isEnabled());
-        QVERIFY(f->btnShipExtra->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShipExtra")->isEnabled());
         checkNothingOrdered();
         QCOMPARE(stock(50), 10);
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 2);
@@ -1040,22 +1042,22 @@ private Q_SLOTS:
         logIn();
         TfrmCheckOut *f = openCheckout();
         // An empty middle name leaves two blanks.
-        QCOMPARE(f->lblContact->text(), QStringLiteral("Ms Jan  Dijk"));
+        QCOMPARE(testui::child<QLabel>(f, "lblContact")->text(), QStringLiteral("Ms Jan  Dijk"));
         // Texts longer than their columns are refused, never cut.
-        f->PersonalMSG->setPlainText(QString(250, QLatin1Char('x')));
-        f->PersonalMSG->setPlainText(QString(300, QLatin1Char('x')));
-        QCOMPARE(f->PersonalMSG->toPlainText().size(), 250);
-        const QString comment = f->SenderComment->toPlainText();
-        f->SenderComment->setPlainText(QString(260, QLatin1Char('y')));
-        QCOMPARE(f->SenderComment->toPlainText(), comment);
+        testui::child<QPlainTextEdit>(f, "PersonalMSG")->setPlainText(QString(250, QLatin1Char('x')));
+        testui::child<QPlainTextEdit>(f, "PersonalMSG")->setPlainText(QString(300, QLatin1Char('x')));
+        QCOMPARE(testui::child<QPlainTextEdit>(f, "PersonalMSG")->toPlainText().size(), 250);
+        const QString comment = testui::child<QPlainTextEdit>(f, "SenderComment")->toPlainText();
+        testui::child<QPlainTextEdit>(f, "SenderComment")->setPlainText(QString(260, QLatin1Char('y')));
+        QCOMPARE(testui::child<QPlainTextEdit>(f, "SenderComment")->toPlainText(), comment);
         // Enter in the first two delivery lines moves on.
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        f->DeliveryEdit1->setFocus();
-        QTest::keyClick(f->DeliveryEdit1, Qt::Key_Return);
-        QTRY_VERIFY(f->DeliveryEdit2->hasFocus());
-        QTest::keyClick(f->DeliveryEdit2, Qt::Key_Enter);
-        QTRY_VERIFY(f->DeliveryEdit3->hasFocus());
+        testui::child<QLineEdit>(f, "DeliveryEdit1")->setFocus();
+        QTest::keyClick(testui::child<QLineEdit>(f, "DeliveryEdit1"), Qt::Key_Return);
+        QTRY_VERIFY(testui::child<QLineEdit>(f, "DeliveryEdit2")->hasFocus());
+        QTest::keyClick(testui::child<QLineEdit>(f, "DeliveryEdit2"), Qt::Key_Enter);
+        QTRY_VERIFY(testui::child<QLineEdit>(f, "DeliveryEdit3")->hasFocus());
     }
 
     void screenEmptyCart()
@@ -1063,7 +1065,7 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("DELETE FROM jos_kzo_shoppingcart"));
         logIn();
         TfrmCheckOut *f = openCheckout();
-        f->btnShip->click();
+        testui::child<kzo::ThemedButton>(f, "btnShip")->click();
         QCOMPARE(m_messages, QStringList{checkout::emptyCartText()});
         checkNothingOrdered();
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);

@@ -7,6 +7,7 @@
 #include "checkoutaddresses.h"
 #include "checkoutscreen.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "ordering/checkout.h"
 #include "shell/maindata.h"
@@ -324,7 +325,7 @@ private Q_SLOTS:
         m_shop->run(cartSql(lines));
         TfrmCheckOut *f = openCheckout(address);
         QVERIFY(f);
-        f->RefEdit->setText(reference);
+        testui::child<QLineEdit>(f, "RefEdit")->setText(reference);
         Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });

@@ -4,6 +4,7 @@
 // "Add Customer" as one transaction, refused values kept on their own
 // region's row, typed numbers, two programs editing one row, and pictures.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/query.h"
 #include "ordering/customer.h"
 #include "ordering/customerdetails.h"
@@ -51,7 +52,7 @@ class TestCustomer : public QObject, public testshell::ShopFixture
         m_screen = std::make_unique<TfrmCustomer>(*m_data, *m_session);
         m_screen->Initialize();
     }
-    QAbstractItemModel *details() { return m_screen->CustomerDetails->model(); }
+    QAbstractItemModel *details() { return testui::child<QTableView>(m_screen, "CustomerDetails")->model(); }
     QModelIndex detail(const QString &field)
     {
         return details()->index(static_cast<kzo::RecordModel *>(details())->rowOfField(field), 0);
@@ -84,12 +85,12 @@ private Q_SLOTS:
     void regionsAndTheSelectedRegionsRow()
     {
         openScreen(QStringLiteral("broltoshop"), 2);
-        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         QStringList names;
         for (int r = 0; r < regions->rowCount(); ++r)
             names << regions->index(r, 1).data().toString();
         QCOMPARE(names, (QStringList{"Netherlands", "Cyprus", "Belgium"}));
-        QVERIFY(m_screen->cxGrid1->isColumnHidden(4));
+        QVERIFY(testui::child<QTableView>(m_screen, "cxGrid1")->isColumnHidden(4));
         QVERIFY(!(regions->flags(regions->index(0, 0)) & Qt::ItemIsEditable)); // country_id
         QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto BE"));
         QCOMPARE(details()->headerData(2, Qt::Vertical).toString(), QStringLiteral("Navitrans Customer nr."));
@@ -97,8 +98,8 @@ private Q_SLOTS:
                  QStringLiteral("Klantnummer in Navitrans"));
         QCOMPARE(detail(QStringLiteral("ToonCustomerRef")).data().toString(), QStringLiteral("Ja"));
         QVERIFY(!(details()->flags(detail(QStringLiteral("ID"))) & Qt::ItemIsEditable));
-        QVERIFY(!m_screen->btnAddCustomer->isEnabled());
-        QVERIFY(!m_screen->btnAddRegion->isVisibleTo(m_screen.get()));
+        QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->isEnabled());
+        QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnAddRegion")->isVisibleTo(m_screen.get()));
         // A region name edited in place is stored.
         QVERIFY(regions->setData(regions->index(2, 1), QStringLiteral("België")));
         QCOMPARE(stored(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 2")),
@@ -194,8 +195,8 @@ private Q_SLOTS:
         const QString before = stored_(field, 1);
         QVERIFY(details()->setData(detail(field), typed));
         // The user picks Belgium in the region grid.
-        QAbstractItemModel *regions = m_screen->cxGrid1->model();
-        m_screen->cxGrid1->setCurrentIndex(regions->index(2, 1));
+        QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
+        testui::child<QTableView>(m_screen, "cxGrid1")->setCurrentIndex(regions->index(2, 1));
         QCOMPARE(m_messages.size(), 1);
         if (refusal.isEmpty())
             QVERIFY2(m_messages.first().contains(QStringLiteral("\"IdNr\"")), qPrintable(m_messages.first()));
@@ -205,12 +206,12 @@ private Q_SLOTS:
         QCOMPARE(stored_(field, 1), before);
         // Netherlands stays highlighted, its row shown with the typed value.
         QCOMPARE(m_screen->Regions->asInt(QStringLiteral("country_id")), 1);
-        QCOMPARE(m_screen->cxGrid1->currentIndex().row(), 0);
+        QCOMPARE(testui::child<QTableView>(m_screen, "cxGrid1")->currentIndex().row(), 0);
         QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("1"));
         QCOMPARE(detail(field).data().toString(), typed);
         // Put right, it is stored on Netherlands' row on the way to Belgium.
         QVERIFY(details()->setData(detail(field), fixed));
-        m_screen->cxGrid1->setCurrentIndex(regions->index(2, 1));
+        testui::child<QTableView>(m_screen, "cxGrid1")->setCurrentIndex(regions->index(2, 1));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(stored_(field, 1), stored);
         QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("2"));
@@ -258,7 +259,7 @@ private Q_SLOTS:
             QCOMPARE(now, stored);
         }
         // The region grid's numbers likewise.
-        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         QVERIFY(!regions->setData(regions->index(0, 2), QStringLiteral("x1")));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("\"country_nummer\"")), qPrintable(m_messages.first()));
@@ -298,7 +299,7 @@ private Q_SLOTS:
                  QStringLiteral("Mine again|Mine 3"));
         // A region name in the region grid likewise.
         other.execute(QStringLiteral("UPDATE jos_country SET country_name = 'Holland' WHERE country_id = 1"));
-        QAbstractItemModel *regions = m_screen->cxGrid1->model();
+        QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         QVERIFY(!regions->setData(regions->index(0, 1), QStringLiteral("Nederland")));
         QCOMPARE(m_messages,
                  QStringList{QStringLiteral("Someone else changed \"country_name\" meanwhile: it now holds "
@@ -310,8 +311,8 @@ private Q_SLOTS:
         // The typing comes back in its cell.
         QCoreApplication::processEvents();
         QStringList open;
-        for (QLineEdit *e : m_screen->cxGrid1->findChildren<QLineEdit *>())
-            if (e->isVisibleTo(m_screen->cxGrid1))
+        for (QLineEdit *e : testui::child<QTableView>(m_screen, "cxGrid1")->findChildren<QLineEdit *>())
+            if (e->isVisibleTo(testui::child<QTableView>(m_screen, "cxGrid1")))
                 open << e->text();
         QCOMPARE(open, QStringList{QStringLiteral("Nederland")});
     }
@@ -351,23 +352,23 @@ private Q_SLOTS:
         openScreen(QStringLiteral("broltoshop"), 1);
         QVERIFY(focusRegion(3));
         QCOMPARE(details()->rowCount(), 0);
-        QVERIFY(!m_screen->CustomerDetails->isEnabled());
+        QVERIFY(!testui::child<QTableView>(m_screen, "CustomerDetails")->isEnabled());
         QCOMPARE(m_data->dbParameters->asInt(QStringLiteral("ID")), 1);
         QVERIFY(focusRegion(2));
-        QVERIFY(m_screen->CustomerDetails->isEnabled());
+        QVERIFY(testui::child<QTableView>(m_screen, "CustomerDetails")->isEnabled());
         QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto BE"));
     }
 
     void addCustomer()
     {
         openScreen(QStringLiteral("qorshop"), 1);
-        QVERIFY(m_screen->btnAddCustomer->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->isEnabled());
         m_answer = false;
-        m_screen->btnAddCustomer->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->click();
         QCOMPARE(m_questions, QStringList{cd::AddQuestion + QStringLiteral(" [No]")});
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 3);
         m_answer = true;
-        m_screen->btnAddCustomer->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->click();
         const int id = scalar(QStringLiteral("SELECT MAX(country_id) FROM jos_country")).toInt();
         QCOMPARE(stored(QStringLiteral(
                             "SELECT CONCAT(country_name, '|', country_nummer) FROM jos_country WHERE country_id = %1")
@@ -391,7 +392,7 @@ private Q_SLOTS:
         openScreen(QStringLiteral("qorshop"), 1);
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("INSERT"),
                                   QStringLiteral("TRUE"));
-        m_screen->btnAddCustomer->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("refused by trigger")));
         QVERIFY(m_plain.isEmpty());

@@ -2,6 +2,7 @@
 // visibility rules of the two status buttons, and the two order dialogs.
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/transaction.h"
 #include "ordering/orderactions.h"
@@ -469,22 +470,24 @@ private Q_SLOTS:
     {
         auto data = dataFor(500, 8);
         auto dlg = createOrderDetails(nullptr, *data);
-        QCOMPARE(dlg->edtCustomerRef->text(), QStringLiteral("REF-500"));
-        QCOMPARE(dlg->memCustomerNote->toPlainText(), QStringLiteral("to the warehouse"));
-        QCOMPARE(dlg->memDeliveryInstr->toPlainText(), QStringLiteral("line one\nline two"));
-        QCOMPARE(dlg->memPersonalMsg->toPlainText(), QStringLiteral("Happy birthday"));
-        QCOMPARE(dlg->memSenderComment->toPlainText(), QStringLiteral("From us"));
-        QAbstractItemModel *h = dlg->HistoryView->model();
+        QCOMPARE(testui::child<QLineEdit>(dlg, "edtCustomerRef")->text(), QStringLiteral("REF-500"));
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memCustomerNote")->toPlainText(),
+                 QStringLiteral("to the warehouse"));
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->toPlainText(),
+                 QStringLiteral("line one\nline two"));
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memPersonalMsg")->toPlainText(), QStringLiteral("Happy birthday"));
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memSenderComment")->toPlainText(), QStringLiteral("From us"));
+        QAbstractItemModel *h = testui::child<QTableView>(dlg, "HistoryView")->model();
         QCOMPARE(h->rowCount(), 1);
         QCOMPARE(h->headerData(0, Qt::Horizontal).toString(), QStringLiteral("date"));
         QCOMPARE(h->data(h->index(0, 1)).toString(), QStringLiteral("Pending"));
         QCOMPARE(h->data(h->index(0, 2)).toString(), QStringLiteral("Shopping App"));
         // Not staff: no comment field, nothing editable.
-        QVERIFY(dlg->cxMemo1->isHidden());
-        QVERIFY(dlg->btnComment->isHidden());
-        QVERIFY(dlg->memDeliveryInstr->isReadOnly());
-        QVERIFY(dlg->lblShipped->isHidden());
-        QVERIFY(dlg->URLLabel->isHidden());
+        QVERIFY(testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(dlg, "btnComment")->isHidden());
+        QVERIFY(testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->isReadOnly());
+        QVERIFY(testui::child<QLabel>(dlg, "lblShipped")->isHidden());
+        QVERIFY(testui::child<QLabel>(dlg, "URLLabel")->isHidden());
     }
 
     void carrierAndTrackingLink_data()
@@ -514,10 +517,10 @@ private Q_SLOTS:
         QVERIFY(q.exec());
         auto data = dataFor(502, 8);
         auto dlg = createOrderDetails(nullptr, *data);
-        QCOMPARE(!dlg->lblShipped->isHidden(), !shipped.isEmpty());
+        QCOMPARE(!testui::child<QLabel>(dlg, "lblShipped")->isHidden(), !shipped.isEmpty());
         if (!shipped.isEmpty())
-            QCOMPARE(dlg->lblShipped->text(), shipped);
-        QCOMPARE(!dlg->URLLabel->isHidden(), link);
+            QCOMPARE(testui::child<QLabel>(dlg, "lblShipped")->text(), shipped);
+        QCOMPARE(!testui::child<QLabel>(dlg, "URLLabel")->isHidden(), link);
     }
 
     void trackingLinkOpensTheCarriersPage_data()
@@ -594,11 +597,11 @@ private Q_SLOTS:
         auto data = dataFor(order, 7);
         const qint64 before = num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history"));
         auto dlg = createOrderDetails(nullptr, *data);
-        QVERIFY(!dlg->cxMemo1->isHidden());
-        QVERIFY(!dlg->btnComment->isHidden());
-        const int shown = dlg->HistoryView->model()->rowCount();
-        dlg->cxMemo1->setPlainText(typed);
-        QTest::mouseClick(dlg->btnComment, Qt::LeftButton);
+        QVERIFY(!testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(dlg, "btnComment")->isHidden());
+        const int shown = testui::child<QTableView>(dlg, "HistoryView")->model()->rowCount();
+        testui::child<QPlainTextEdit>(dlg, "cxMemo1")->setPlainText(typed);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnComment"), Qt::LeftButton);
         if (targetOrder == 0) {
             QCOMPARE(m_messages, QStringList{QStringLiteral("Empty comments will not be added.")});
             QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history")), before);
@@ -613,8 +616,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(1).toString(), status);
         QCOMPARE(q.value(2).toInt(), 0);
         QCOMPARE(q.value(3).toString(), typed);
-        QCOMPARE(dlg->cxMemo1->toPlainText(), QString());
-        QCOMPARE(dlg->HistoryView->model()->rowCount(), shown + 1); // shown at once
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "cxMemo1")->toPlainText(), QString());
+        QCOMPARE(testui::child<QTableView>(dlg, "HistoryView")->model()->rowCount(), shown + 1); // shown at once
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 0")), 0);
     }
 
@@ -636,7 +639,7 @@ private Q_SLOTS:
         QFETCH(bool, editable);
         auto data = dataFor(order, user);
         auto dlg = createOrderDetails(nullptr, *data);
-        QCOMPARE(dlg->memDeliveryInstr->isReadOnly(), !editable);
+        QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->isReadOnly(), !editable);
     }
 
     void staffEditsOfTheDeliveryInstructionsAreStored()
@@ -645,7 +648,7 @@ private Q_SLOTS:
             // Escape drops the change.
             auto data = dataFor(501, 7);
             auto dlg = createOrderDetails(nullptr, *data);
-            dlg->memDeliveryInstr->setPlainText(QStringLiteral("not this"));
+            testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->setPlainText(QStringLiteral("not this"));
             QTest::keyClick(dlg.get(), Qt::Key_Escape);
             QCOMPARE(dlg->result(), int(QDialog::Rejected));
             QVERIFY(!dlg->orderChanged());
@@ -655,8 +658,9 @@ private Q_SLOTS:
             // OK stores it.
             auto data = dataFor(501, 7);
             auto dlg = createOrderDetails(nullptr, *data);
-            dlg->memDeliveryInstr->setPlainText(QStringLiteral("line one\nline two\nback door"));
-            dlg->btnOK->click();
+            testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")
+                ->setPlainText(QStringLiteral("line one\nline two\nback door"));
+            testui::child<kzo::ThemedButton>(dlg, "btnOK")->click();
             QVERIFY(dlg->orderChanged());
             QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")),
                      QStringLiteral("line one\rline two\rback door"));
@@ -665,10 +669,10 @@ private Q_SLOTS:
             // Sent on while the dialog was open: nothing is changed, and the user is told.
             auto data = dataFor(501, 7);
             auto dlg = createOrderDetails(nullptr, *data);
-            dlg->memDeliveryInstr->setPlainText(QStringLiteral("too late"));
+            testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->setPlainText(QStringLiteral("too late"));
             m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1 WHERE order_id = 501"));
             m_messages.clear();
-            dlg->btnOK->click();
+            testui::child<kzo::ThemedButton>(dlg, "btnOK")->click();
             QVERIFY(!dlg->orderChanged());
             QCOMPARE(m_messages.size(), 1);
             QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")),
@@ -692,8 +696,8 @@ private Q_SLOTS:
     {
         auto dlg = createShippingConfirmation(nullptr);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Confirm Shipment, shipping information"));
-        dlg->ShipMemo->setPlainText(QStringLiteral("UPS | 1Z\nsecond"));
-        dlg->CommentMemo->setPlainText(QStringLiteral("note"));
+        testui::child<QPlainTextEdit>(dlg, "ShipMemo")->setPlainText(QStringLiteral("UPS | 1Z\nsecond"));
+        testui::child<QPlainTextEdit>(dlg, "CommentMemo")->setPlainText(QStringLiteral("note"));
         const ShippingConfirmation ok = dlg->answer(QDialog::Accepted);
         QVERIFY(ok.confirmed);
         QCOMPARE(ok.shippingText, QStringLiteral("UPS | 1Z\rsecond"));

@@ -4,6 +4,7 @@
 
 #include "common/filecheck.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "ordering/orderdocuments.h"
@@ -617,9 +618,9 @@ private Q_SLOTS:
 
         QList<Report> shown;
         kzo::setReportPreviewHook([&](const Report &r) { shown.append(r); });
-        frame.btnOrderConfirmation->click();
-        frame.btnDeliveryNote->click();
-        frame.btnPalletNote->click();
+        testui::child<kzo::ThemedButton>(frame, "btnOrderConfirmation")->click();
+        testui::child<kzo::ThemedButton>(frame, "btnDeliveryNote")->click();
+        testui::child<kzo::ThemedButton>(frame, "btnPalletNote")->click();
         kzo::setReportPreviewHook({});
         QCOMPARE(shown.size(), 3);
         QVERIFY(
@@ -627,7 +628,7 @@ private Q_SLOTS:
 
         const QString file = m_dir.filePath(QStringLiteral("list.xlsx"));
         kzo::setSaveFileHook([&](const QString &) { return file; });
-        frame.btnExcel->click();
+        testui::child<kzo::ThemedButton>(frame, "btnExcel")->click();
         kzo::setSaveFileHook({});
         setMainForm(nullptr);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));

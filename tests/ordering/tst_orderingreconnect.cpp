@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         auto *shop = qobject_cast<TfrmShoppingCart *>(openScreen(QStringLiteral("ShoppingCart")));
         QVERIFY(shop);
-        shop->SearchEdit->setText(QStringLiteral("ta"));
+        testui::child<QLineEdit>(shop, "SearchEdit")->setText(QStringLiteral("ta"));
         shop->TimerSlowSearchTimer();
         QCOMPARE(shop->cardModel()->rowCount(), 2); // Beta, Delta
         shop->SelectionViewQuantityPropertiesValidate(1, QStringLiteral("2"));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(shop->cardModel()->quantity(0), qint64(1));
         QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
-        QCOMPARE(shop->SearchEdit->text(), QStringLiteral("ta"));
+        QCOMPARE(testui::child<QLineEdit>(shop, "SearchEdit")->text(), QStringLiteral("ta"));
         QCOMPARE(shop->cardModel()->rowCount(), 2);
         QCOMPARE(shop->cardModel()->quantity(1), qint64(2));
         QCOMPARE(shop->cardModel()->quantity(0), qint64(1)); // written with the new session
@@ -175,7 +175,7 @@ private Q_SLOTS:
             QCOMPARE(shop->cardModel()->rowCount(), 0);
         }
 
-        QTest::mouseClick(shop->btnAddtoCart, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(shop, "btnAddtoCart"), Qt::LeftButton);
         QVERIFY(!m_data->MyConnection->isLost());
         QCOMPARE(column(QStringLiteral("SELECT CONCAT(sku, ' ', quantity) FROM jos_kzo_shoppingcart WHERE user_id = 7 "
                                        "ORDER BY sku")),

@@ -2,6 +2,7 @@
 // user sets them, the date buttons on fixed dates, the role rules, the
 // captions and lookups, reading in pages, and the actions from the screen.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "ordering/orders.h"
 #include "shell/dialogs.h"
@@ -108,7 +109,7 @@ class TestOrders : public QObject, public testshell::ShopFixture
     {
         Query &q = *m_data->qryOrders;
         QVERIFY(q.locate(QStringLiteral("order_id"), orderId));
-        QCOMPARE(m_frame->Orderview->currentIndex().row(), q.recNo());
+        QCOMPARE(testui::child<QTableView>(m_frame, "Orderview")->currentIndex().row(), q.recNo());
     }
 
     // The text the list grid shows for the focused order in the column titled so.
@@ -313,15 +314,16 @@ private Q_SLOTS:
         QFETCH(QDate, until);
         QFETCH(Ids, expected);
         TfrmOrders &f = open(user, region);
-        QTest::keyClicks(f.OrderDetailFilter, orderText);
-        QTest::keyClicks(f.AddressFilter, addressText);
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), orderText);
+        QTest::keyClicks(testui::child<QLineEdit>(f, "AddressFilter"), addressText);
         if (from.isValid())
-            f.FromFilter->setValue(QDateTime(from, QTime(0, 0)));
+            testui::child<TDateFilterEdit>(f, "FromFilter")->setValue(QDateTime(from, QTime(0, 0)));
         if (until.isValid())
-            f.UntilFilter->setValue(QDateTime(until, QTime(0, 0)));
+            testui::child<TDateFilterEdit>(f, "UntilFilter")->setValue(QDateTime(until, QTime(0, 0)));
         if (!orderText.isEmpty() || !addressText.isEmpty() || from.isValid() || until.isValid())
-            QVERIFY(f.TimerSlowSearch->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.TimerSlowSearch->isActive(), 2000); // the list follows 500 ms later
+            QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(),
+                                 2000); // the list follows 500 ms later
         QCOMPARE(ids(), expected);
         QVERIFY(m_messages.isEmpty());
     }
@@ -334,10 +336,10 @@ private Q_SLOTS:
             if (s.contains(QLatin1String("from jos_vm_orders")))
                 ++runs;
         });
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("a"));
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("a"));
         QTest::qWait(150);
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("b"));
-        QVERIFY(f.TimerSlowSearch->remainingTime() > 400); // restarted by each keystroke
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("b"));
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->remainingTime() > 400); // restarted by each keystroke
         QTest::qWait(150);
         QCOMPARE(runs, 0);
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
@@ -391,11 +393,11 @@ private Q_SLOTS:
         kzo::setClockForTesting(QDateTime(today, QTime(14, 30)));
         TfrmOrders &f = open(7, 0);
         QTest::mouseClick(f.findChild<QPushButton *>(button), Qt::LeftButton);
-        QCOMPARE(f.FromFilter->value(), QDateTime(from, QTime(0, 0)));
-        QCOMPARE(f.UntilFilter->value(), QDateTime(until, QTime(23, 59, 59, 999)));
-        QCOMPARE(f.FromFilter->date(), from);
-        QCOMPARE(f.UntilFilter->date(), until);
-        QVERIFY(f.TimerSlowSearch->isActive());
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->value(), QDateTime(from, QTime(0, 0)));
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "UntilFilter")->value(), QDateTime(until, QTime(23, 59, 59, 999)));
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->date(), from);
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "UntilFilter")->date(), until);
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
         f.OrderDetailFilterChange();
         const qint64 first = QDateTime(from, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
         const qint64 last = QDateTime(until, QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
@@ -414,15 +416,15 @@ private Q_SLOTS:
     void emptyingADateCountsAsAChange()
     {
         TfrmOrders &f = open(7, 0);
-        f.FromFilter->setValue(QDateTime(QDate(2026, 12, 5), QTime(0, 0)));
+        testui::child<TDateFilterEdit>(f, "FromFilter")->setValue(QDateTime(QDate(2026, 12, 5), QTime(0, 0)));
         f.OrderDetailFilterChange();
         QCOMPARE(ids(), (Ids{104, 103, 102}));
-        QVERIFY(!f.TimerSlowSearch->isActive());
-        f.FromFilter->setFocus();
-        QTest::keyClick(f.FromFilter, Qt::Key_Delete);
-        QVERIFY(f.FromFilter->isEmptyValue());
-        QCOMPARE(f.FromFilter->text().trimmed(), QString());
-        QVERIFY(f.TimerSlowSearch->isActive());
+        QVERIFY(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
+        testui::child<TDateFilterEdit>(f, "FromFilter")->setFocus();
+        QTest::keyClick(testui::child<TDateFilterEdit>(f, "FromFilter"), Qt::Key_Delete);
+        QVERIFY(testui::child<TDateFilterEdit>(f, "FromFilter")->isEmptyValue());
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->text().trimmed(), QString());
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
         f.OrderDetailFilterChange();
         QCOMPARE(ids().size(), 7);
     }
@@ -447,52 +449,53 @@ private Q_SLOTS:
         TfrmOrders &f = open(7, 0);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.FromFilter->setFocus();
+        testui::child<TDateFilterEdit>(f, "FromFilter")->setFocus();
         if (keys == QLatin1String("up") || keys == QLatin1String("down"))
-            QTest::keyClick(f.FromFilter, keys == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(testui::child<TDateFilterEdit>(f, "FromFilter"),
+                            keys == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
         else
-            QTest::keyClicks(f.FromFilter, keys);
-        QCOMPARE(f.FromFilter->value(), QDateTime(expected, QTime(0, 0)));
-        QCOMPARE(f.FromFilter->date(), expected);
-        QVERIFY(f.TimerSlowSearch->isActive());
+            QTest::keyClicks(testui::child<TDateFilterEdit>(f, "FromFilter"), keys);
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->value(), QDateTime(expected, QTime(0, 0)));
+        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->date(), expected);
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
     }
 
     void pendingTwice()
     {
         TfrmOrders &f = open(7, 0);
-        QTest::keyClicks(f.AddressFilter, QStringLiteral("box"));
+        QTest::keyClicks(testui::child<QLineEdit>(f, "AddressFilter"), QStringLiteral("box"));
         f.OrderDetailFilterChange();
         QCOMPARE(ids(), (Ids{104}));
-        QTest::mouseClick(f.btnPending, Qt::LeftButton);
-        QCOMPARE(f.btnPending->text(), QStringLiteral("Show All"));
-        QCOMPARE(f.PendingFilter->text(), QStringLiteral("order_status = 'P'"));
-        QCOMPARE(f.AddressFilter->text(), QString());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnPending"), Qt::LeftButton);
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnPending")->text(), QStringLiteral("Show All"));
+        QCOMPARE(testui::child<QLabel>(f, "PendingFilter")->text(), QStringLiteral("order_status = 'P'"));
+        QCOMPARE(testui::child<QLineEdit>(f, "AddressFilter")->text(), QString());
         QCOMPARE(ids(), (Ids{107, 106, 102, 101}));
         // The emptied field rebuilds the list 500 ms later: the same rows.
-        QVERIFY(f.TimerSlowSearch->isActive());
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
         f.OrderDetailFilterChange();
         QCOMPARE(ids(), (Ids{107, 106, 102, 101}));
         // A rebuild keeps the pending condition.
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("ab"));
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("ab"));
         f.OrderDetailFilterChange();
         QCOMPARE(ids(), (Ids{102, 101}));
-        QTest::mouseClick(f.btnPending, Qt::LeftButton);
-        QCOMPARE(f.btnPending->text(), QStringLiteral("Pending"));
-        QCOMPARE(f.PendingFilter->text(), QString());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnPending"), Qt::LeftButton);
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnPending")->text(), QStringLiteral("Pending"));
+        QCOMPARE(testui::child<QLabel>(f, "PendingFilter")->text(), QString());
         QCOMPARE(ids().size(), 7);
     }
 
     void clearFilters()
     {
         TfrmOrders &f = open(7, 1);
-        QTest::mouseClick(f.btnPending, Qt::LeftButton);
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("zzz"));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnPending"), Qt::LeftButton);
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("zzz"));
         f.OrderDetailFilterChange();
         QCOMPARE(ids(), Ids{});
-        QTest::mouseClick(f.btnClearFilters, Qt::LeftButton);
-        QCOMPARE(f.btnPending->text(), QStringLiteral("Pending"));
-        QCOMPARE(f.PendingFilter->text(), QString());
-        QCOMPARE(f.OrderDetailFilter->text(), QString());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnClearFilters"), Qt::LeftButton);
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnPending")->text(), QStringLiteral("Pending"));
+        QCOMPARE(testui::child<QLabel>(f, "PendingFilter")->text(), QString());
+        QCOMPARE(testui::child<QLineEdit>(f, "OrderDetailFilter")->text(), QString());
         QCOMPARE(m_data->qryOrders->filterSQL(), QStringLiteral("Country_id = '  1'"));
         QCOMPARE(ids(), (Ids{106, 102, 101}));
     }
@@ -512,7 +515,7 @@ private Q_SLOTS:
         QFETCH(Ids, expected);
         TfrmOrders &f = open(123, 0);
         if (action == QLatin1String("typing")) {
-            QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("ab"));
+            QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("ab"));
             f.OrderDetailFilterChange();
         } else if (action == QLatin1String("pending")) {
             f.btnPendingClick();
@@ -541,12 +544,12 @@ private Q_SLOTS:
         QFETCH(bool, exportAndConfirmation);
         QFETCH(bool, xmlInfo);
         TfrmOrders &f = open(user, 0);
-        QCOMPARE(f.btnExcel->isEnabled(), exportAndConfirmation);
-        QCOMPARE(f.btnOrderConfirmation->isEnabled(), exportAndConfirmation);
-        QVERIFY(f.btnDeliveryNote->isEnabled());
-        QVERIFY(f.btnPalletNote->isEnabled());
-        QCOMPARE(!f.btnXML->isHidden(), xmlInfo);
-        QVERIFY(f.btnXMLresend->isHidden());
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnExcel")->isEnabled(), exportAndConfirmation);
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnOrderConfirmation")->isEnabled(), exportAndConfirmation);
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnDeliveryNote")->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnPalletNote")->isEnabled());
+        QCOMPARE(!testui::child<kzo::ThemedButton>(f, "btnXML")->isHidden(), xmlInfo);
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnXMLresend")->isHidden());
     }
 
     void shipAndCancelButtonsFollowTheFocusedOrder_data()
@@ -574,8 +577,8 @@ private Q_SLOTS:
         if (user == 123)
             QCOMPARE(ids(), (Ids{107, 103, 102}));
         focus(order);
-        QCOMPARE(!f.btnShip->isHidden(), shown);
-        QCOMPARE(!f.btnCancel->isHidden(), shown);
+        QCOMPARE(!testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden(), shown);
+        QCOMPARE(!testui::child<kzo::ThemedButton>(f, "btnCancel")->isHidden(), shown);
     }
 
     // ---- What the grids show
@@ -591,8 +594,8 @@ private Q_SLOTS:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         focus(101);
-        const QHeaderView *h = f.Orderview->horizontalHeader();
-        const QFontMetrics cells = f.Orderview->fontMetrics();
+        const QHeaderView *h = testui::child<QTableView>(f, "Orderview")->horizontalHeader();
+        const QFontMetrics cells = testui::child<QTableView>(f, "Orderview")->fontMetrics();
         const QStringList captions = titles(f.ordersModel());
         for (int c = 0; c < captions.size(); ++c) {
             QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(captions.at(c)) + 8,
@@ -643,9 +646,9 @@ private Q_SLOTS:
         QCOMPARE(f.linesModel()->data(f.linesModel()->index(0, 5)).toString(), QStringLiteral("Pending"));
 
         // "QOR XML info" adds the hand-over columns and "XML hersturen".
-        QTest::mouseClick(f.btnXML, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnXML"), Qt::LeftButton);
         QCOMPARE(titles(f.ordersModel()).mid(10), (QStringList{"XML Verstuurd", "XML Datum"}));
-        QVERIFY(!f.btnXMLresend->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnXMLresend")->isHidden());
         QCOMPARE(shown(QStringLiteral("XML Verstuurd")), QStringLiteral("Yes"));
         focus(106);
         QCOMPARE(shown(QStringLiteral("XML Verstuurd")), QStringLiteral("No"));
@@ -671,14 +674,14 @@ private Q_SLOTS:
     {
         TfrmOrders &f = open(7, 0);
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 107);
-        QTest::mouseClick(f.cxButton2, Qt::LeftButton);
-        QTest::mouseClick(f.cxButton2, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "cxButton2"), Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "cxButton2"), Qt::LeftButton);
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 105);
-        QCOMPARE(f.Orderview->currentIndex().row(), 2);
-        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        QCOMPARE(testui::child<QTableView>(f, "Orderview")->currentIndex().row(), 2);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "cxButton1"), Qt::LeftButton);
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 106);
         // Clicking a row in the grid moves the list, and its lines follow.
-        f.Orderview->setCurrentIndex(f.ordersModel()->index(0, 0));
+        testui::child<QTableView>(f, "Orderview")->setCurrentIndex(f.ordersModel()->index(0, 0));
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 107);
         QCOMPARE(f.linesModel()->rowCount(), 2);
     }
@@ -705,13 +708,13 @@ private Q_SLOTS:
         QVERIFY(sent.first().endsWith(QLatin1String("LIMIT 100 OFFSET 0")));
 
         // Scrolling to the end of the grid reads the next page.
-        f.Orderview->scrollToBottom();
+        testui::child<QTableView>(f, "Orderview")->scrollToBottom();
         QTRY_COMPARE(m_data->qryOrders->recordCount(), 200);
         QVERIFY(sent.last().endsWith(QLatin1String("LIMIT 100 OFFSET 100")));
 
         // A filter reads its first page only.
         sent.clear();
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("5"));
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("5"));
         f.OrderDetailFilterChange();
         QTest::qWait(50);
         QCOMPARE(m_data->qryOrders->recordCount(), 100);
@@ -730,8 +733,8 @@ private Q_SLOTS:
             return ShippingConfirmation{true, QStringLiteral("UPS"), QString()};
         });
         focus(101);
-        QVERIFY(!f.btnShip->isHidden());
-        QTest::mouseClick(f.btnShip, Qt::LeftButton);
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QCOMPARE(m_messages, QStringList{"Sorry order not processed yet, please wait a few minutes and retry"});
         QCOMPARE(m_confirmations, 0);
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 101")), 0);
@@ -748,14 +751,14 @@ private Q_SLOTS:
             return ShippingConfirmation{true, QStringLiteral("UPS 1Z"), QStringLiteral("side door")};
         });
         focus(107);
-        QTest::mouseClick(f.btnShip, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_confirmations, 1);
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 107); // still on the order
         QCOMPARE(shown(QStringLiteral("Status")), QStringLiteral("Shipped"));
         QCOMPARE(f.linesModel()->data(f.linesModel()->index(1, 5)).toString(), QStringLiteral("Shipped"));
-        QVERIFY(f.btnShip->isHidden());
-        QVERIFY(f.btnCancel->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnCancel")->isHidden());
         QCOMPARE(
             m_shop->scalar(QStringLiteral("SELECT comments FROM jos_vm_order_history WHERE order_id = 107")).toString(),
             QStringLiteral("Order shipped from external warehouse\rShipping Information :\rUPS 1Z\rExtra comment "
@@ -767,16 +770,16 @@ private Q_SLOTS:
         TfrmOrders &f = open(7, 0);
         setShippingConfirmationHook([] { return ShippingConfirmation{}; });
         focus(107);
-        QTest::mouseClick(f.btnShip, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 107")), 0);
-        QVERIFY(!f.btnShip->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
     }
 
     void cancelFromTheScreen()
     {
         TfrmOrders &f = open(7, 0);
         focus(107);
-        QTest::mouseClick(f.btnCancel, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnCancel"), Qt::LeftButton);
         QCOMPARE(m_questions,
                  QStringList{"Are you sure this order needs to be cancelled, items will be return to stock ? [Yes]"});
         QVERIFY(m_messages.isEmpty());
@@ -784,25 +787,25 @@ private Q_SLOTS:
         QCOMPARE(num(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 11")), 53);
         QCOMPARE(shown(QStringLiteral("Status")), QStringLiteral("Canceled"));
         QCOMPARE(f.linesModel()->data(f.linesModel()->index(0, 5)).toString(), QStringLiteral("Cancelled"));
-        QVERIFY(f.btnCancel->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnCancel")->isHidden());
     }
 
     void aLostClaimIsToldAndTheListRefreshed()
     {
         TfrmOrders &f = open(7, 0);
         focus(107);
-        QVERIFY(!f.btnCancel->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnCancel")->isHidden());
         // Another user cancels the order meanwhile (and returns its stock).
         m_shop->run(
             QStringLiteral("UPDATE jos_vm_orders SET order_status = 'X' WHERE order_id = 107;"
                            "UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 10;"));
-        QTest::mouseClick(f.btnCancel, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnCancel"), Qt::LeftButton);
         QCOMPARE(m_messages, QStringList{QString::fromLatin1(kNoLongerPending)});
         QCOMPARE(num(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_id = 10")), 105);
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 107);
         QCOMPARE(shown(QStringLiteral("Status")), QStringLiteral("Canceled"));
-        QVERIFY(f.btnCancel->isHidden());
-        QVERIFY(f.btnShip->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnCancel")->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
 
         // Ship on an order the processor confirmed since the list was read.
         m_messages.clear();
@@ -812,7 +815,7 @@ private Q_SLOTS:
         });
         focus(106);
         m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'C' WHERE order_id = 106;"));
-        QTest::mouseClick(f.btnShip, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QCOMPARE(m_messages, QStringList{QString::fromLatin1(kNoLongerPending)});
         QCOMPARE(m_confirmations, 0);
         QCOMPARE(shown(QStringLiteral("Status")), QStringLiteral("Confirmed"));
@@ -825,7 +828,7 @@ private Q_SLOTS:
         f.btnPendingClick();
         QCOMPARE(ids(), (Ids{107, 106, 102, 101}));
         focus(106);
-        QTest::mouseClick(f.btnShip, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(ids(), (Ids{107, 102, 101}));
         QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 102); // the row that took its place
@@ -834,9 +837,9 @@ private Q_SLOTS:
     void resendFromTheScreen()
     {
         TfrmOrders &f = open(11, 0);
-        QTest::mouseClick(f.btnXML, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnXML"), Qt::LeftButton);
         focus(105);
-        QTest::mouseClick(f.btnXMLresend, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnXMLresend"), Qt::LeftButton);
         QCOMPARE(m_questions, QStringList{"Only to be used by Staff are you very sure ? [Yes]"});
         QCOMPARE(num(QStringLiteral("SELECT xmlverstuurd FROM jos_vm_orders WHERE order_id = 105")), 0);
         QCOMPARE(num(QStringLiteral("SELECT xmlverstuurd FROM jos_vm_orders WHERE order_id = 104")), 1);
@@ -849,12 +852,12 @@ private Q_SLOTS:
         int shownOrder = 0;
         setOrderDetailsHook([&](TdlgOrderDetail &dlg) {
             shownOrder = dlg.orderId();
-            QVERIFY(!dlg.cxMemo1->isHidden()); // staff
-            dlg.cxMemo1->setPlainText(QStringLiteral("first note"));
+            QVERIFY(!testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden()); // staff
+            testui::child<QPlainTextEdit>(dlg, "cxMemo1")->setPlainText(QStringLiteral("first note"));
             dlg.btnCommentClick();
         });
         focus(106); // no history rows yet
-        QTest::mouseClick(f.btnOrderDetails, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnOrderDetails"), Qt::LeftButton);
         QCOMPARE(shownOrder, 106);
         QVERIFY(m_messages.isEmpty());
         QSqlQuery q = m_shop->conn().exec(QStringLiteral("SELECT order_id, order_status_code, customer_notified FROM "
@@ -868,9 +871,9 @@ private Q_SLOTS:
 
         // An empty list: nothing happens.
         shownOrder = 0;
-        QTest::keyClicks(f.OrderDetailFilter, QStringLiteral("nothing like this"));
+        QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), QStringLiteral("nothing like this"));
         f.OrderDetailFilterChange();
-        QTest::mouseClick(f.btnOrderDetails, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnOrderDetails"), Qt::LeftButton);
         QCOMPARE(shownOrder, 0);
     }
 };

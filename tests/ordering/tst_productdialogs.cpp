@@ -140,23 +140,23 @@ private Q_SLOTS:
         QFETCH(QString, opties);
         setOptions(opties);
         auto dlg = createProductDetail(nullptr, *m_data, productId);
-        QTEST(dlg->lblSKU->text(), "sku");
-        QTEST(dlg->lblName->text(), "name");
-        QTEST(dlg->cxDBMemo1->toPlainText(), "shortDescription");
+        QTEST(testui::child<QLabel>(dlg, "lblSKU")->text(), "sku");
+        QTEST(testui::child<QLabel>(dlg, "lblName")->text(), "name");
+        QTEST(testui::child<QPlainTextEdit>(dlg, "cxDBMemo1")->toPlainText(), "shortDescription");
         QFETCH(QString, price);
-        QCOMPARE(!dlg->lblPrice->isHidden(), !price.isEmpty());
+        QCOMPARE(!testui::child<QLabel>(dlg, "lblPrice")->isHidden(), !price.isEmpty());
         if (!price.isEmpty())
-            QCOMPARE(dlg->lblPrice->text(), price);
-        QTEST(!dlg->ImageView->isHidden(), "pictureShown");
-        QTEST(dlg->ImageView->hasPicture(), "pictureLoaded");
+            QCOMPARE(testui::child<QLabel>(dlg, "lblPrice")->text(), price);
+        QTEST(!testui::child<TPictureView>(dlg, "ImageView")->isHidden(), "pictureShown");
+        QTEST(testui::child<TPictureView>(dlg, "ImageView")->hasPicture(), "pictureLoaded");
         QVERIFY(m_messages.isEmpty());
 
         // Afterwards the shared datasets still hold the product and its picture.
         QFETCH(QString, sku);
         QCOMPARE(m_data->dbQuery->recordCount(), sku.isEmpty() ? 0 : 1);
         QCOMPARE(m_data->dbPictures->param(QStringLiteral("sku")).toString(), sku);
-        if (dlg->ImageView->hasPicture())
-            QCOMPARE(dlg->ImageView->image().size(), QSize(40, 30));
+        if (testui::child<TPictureView>(dlg, "ImageView")->hasPicture())
+            QCOMPARE(testui::child<TPictureView>(dlg, "ImageView")->image().size(), QSize(40, 30));
     }
 
     void freeFieldsTakeTheRegionsCaptions_data()
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, productId);
         selectRegion(region);
         auto dlg = createProductDetail(nullptr, *m_data, productId);
-        QTableWidget *grid = dlg->cxDBVerticalGrid1;
+        QTableWidget *grid = testui::child<QTableWidget>(dlg, "cxDBVerticalGrid1");
         QStringList rows;
         for (int i = 0; i < grid->rowCount(); ++i)
             if (!grid->isRowHidden(i))
@@ -192,7 +192,7 @@ private Q_SLOTS:
         // An id that would widen the statement finds nothing instead of every row.
         auto dlg = createProductDetail(nullptr, *m_data, QStringLiteral("0' OR '1'='1"));
         QCOMPARE(m_data->dbQuery->recordCount(), 0);
-        QCOMPARE(dlg->lblSKU->text(), QString());
+        QCOMPARE(testui::child<QLabel>(dlg, "lblSKU")->text(), QString());
     }
 
     void memoAndGridPassTheFocusToOK()
@@ -200,9 +200,11 @@ private Q_SLOTS:
         auto dlg = createProductDetail(nullptr, *m_data, QStringLiteral("10"));
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-        for (QWidget *w : std::initializer_list<QWidget *>{dlg->cxDBMemo1, dlg->cxDBVerticalGrid1}) {
+        for (QWidget *w : std::initializer_list<QWidget *>{testui::child<QPlainTextEdit>(dlg, "cxDBMemo1"),
+                                                           testui::child<QTableWidget>(dlg, "cxDBVerticalGrid1")}) {
             w->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg->btnOK));
+            QTRY_COMPARE(QApplication::focusWidget(),
+                         static_cast<QWidget *>(testui::child<kzo::ThemedButton>(dlg, "btnOK")));
         }
     }
 
@@ -210,7 +212,7 @@ private Q_SLOTS:
     {
         QString shownSku;
         setProductDialogRunHook([&](QDialog *d) {
-            shownSku = static_cast<TdlgProductDetail *>(d)->lblSKU->text();
+            shownSku = testui::child<QLabel>(d, "lblSKU")->text();
             return 1;
         });
         ShowProductDetail(nullptr, *m_data, QStringLiteral("10"));
@@ -240,13 +242,13 @@ private Q_SLOTS:
         m_data->dbPictures->setParam(QStringLiteral("sku"), sku);
         m_data->dbPictures->refresh();
         auto dlg = createLargePicture(nullptr, *m_data);
-        QTEST(dlg->cxDBImage1->hasPicture(), "loaded");
-        QCOMPARE(dlg->cxDBImage1->size(), QSize(321, 281));
+        QTEST(testui::child<TPictureView>(dlg, "cxDBImage1")->hasPicture(), "loaded");
+        QCOMPARE(testui::child<TPictureView>(dlg, "cxDBImage1")->size(), QSize(321, 281));
         // ... or names the SKU.
         m_data->dbPictures->setParam(QStringLiteral("sku"), QStringLiteral("none"));
         m_data->dbPictures->refresh();
         auto named = createLargePicture(nullptr, *m_data, sku);
-        QTEST(named->cxDBImage1->hasPicture(), "loaded");
+        QTEST(testui::child<TPictureView>(named, "cxDBImage1")->hasPicture(), "loaded");
     }
 
     void optionDialogAnswers_data()
@@ -291,7 +293,7 @@ private Q_SLOTS:
         QSize size;
         setProductDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgProductOptions *>(d);
-            requestsHidden = dlg->btnProductRequests->isHidden();
+            requestsHidden = testui::child<kzo::ThemedButton>(dlg, "btnProductRequests")->isHidden();
             size = dlg->size();
             return press(d);
         });

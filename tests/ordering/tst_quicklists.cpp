@@ -66,13 +66,13 @@ class TestQuickLists : public QObject, public testshell::ShopFixture
         setQuickListDialogRunHook([&](QDialog *d) {
             ++m_dialogsRun;
             auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
-            dlg->DescriptionEdit->setText(a.text);
-            dlg->cxCheckBox1->setChecked(a.permanent);
+            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(a.text);
+            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(a.permanent);
             dlg->findChild<QPushButton *>(a.button)->click();
             if (stayedOpen)
                 *stayedOpen = dlg->result() == 0;
             if (dlg->result() == 0)
-                dlg->cxButton3->click(); // refused: leave with "Back"
+                testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click(); // refused: leave with "Back"
             return dlg->result();
         });
         const int result = ShowMoveToQuickListDialog(nullptr, *m_data);
@@ -136,7 +136,7 @@ private Q_SLOTS:
                                .arg(need.width())
                                .arg(need.height());
             }
-            static_cast<TdlgMoveToQuickList *>(d)->cxButton3->click();
+            testui::child<kzo::ThemedButton>(d, "cxButton3")->click();
             return d->result();
         });
         ShowMoveToQuickListDialog(nullptr, *m_data);
@@ -155,12 +155,13 @@ private Q_SLOTS:
         QString kept;
         setQuickListDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
-            dlg->DescriptionEdit->setText(QStringLiteral("Summer fair"));
-            dlg->cxCheckBox1->setChecked(false);
-            dlg->cxButton4->click();
+            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(QStringLiteral("Summer fair"));
+            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(false);
+            testui::child<kzo::ThemedButton>(dlg, "cxButton4")->click();
             stayedOpen = dlg->result() == 0;
-            kept = dlg->DescriptionEdit->text() + (dlg->cxCheckBox1->isChecked() ? "/Y" : "/N");
-            dlg->cxButton3->click();
+            kept = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text()
+                + (testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked() ? "/Y" : "/N");
+            testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click();
             return dlg->result();
         });
         QCOMPARE(ShowMoveToQuickListDialog(nullptr, *m_data), 2);
@@ -457,15 +458,15 @@ private Q_SLOTS:
     {
         TfrmQuickLists frame(*m_data);
         frame.Initialize();
-        QAbstractItemModel *lists = frame.QuicklistView->model();
+        QAbstractItemModel *lists = testui::child<QTableView>(frame, "QuicklistView")->model();
         QCOMPARE(lists->rowCount(), 3);
         // Ordered by description: " Padded ", "Once", "Weekly".
         QCOMPARE(lists->index(2, 0).data().toString(), QStringLiteral("Weekly"));
         QCOMPARE(lists->index(2, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(lists->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        frame.QuicklistView->setCurrentIndex(lists->index(2, 0));
+        testui::child<QTableView>(frame, "QuicklistView")->setCurrentIndex(lists->index(2, 0));
         QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), qint64(1));
-        QAbstractItemModel *items = frame.QuickListItemView->model();
+        QAbstractItemModel *items = testui::child<TQuickListItemView>(frame, "QuickListItemView")->model();
         QCOMPARE(items->rowCount(), 2);
         QCOMPARE(items->index(1, 0).data().toString(), QStringLiteral("C-3"));
         QCOMPARE(items->index(1, 1).data().toString(), QStringLiteral("9"));
@@ -482,7 +483,7 @@ private Q_SLOTS:
         QVERIFY(frame);
         QCOMPARE(testui::child<QTabWidget>(form, "PageControl")->currentIndex(), 0);
         QCOMPARE(form.tabTitle(0), QStringLiteral("QuickLists"));
-        QCOMPARE(frame->QuicklistView->model()->rowCount(), 3);
+        QCOMPARE(testui::child<QTableView>(frame, "QuicklistView")->model()->rowCount(), 3);
     }
 
     void deletingAnItem_data()
@@ -507,7 +508,7 @@ private Q_SLOTS:
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
         QVERIFY(m_data->dbQuickListItems->locate(QStringLiteral("line"), 2));
-        frame.btnDeleteLines->click();
+        testui::child<kzo::ThemedButton>(frame, "btnDeleteLines")->click();
         if (asked)
             QCOMPARE(m_questions,
                      (QList<QPair<QString, bool>>{
@@ -524,7 +525,7 @@ private Q_SLOTS:
         TfrmQuickLists frame(*m_data);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 2));
-        frame.btnDeleteLines->click();
+        testui::child<kzo::ThemedButton>(frame, "btnDeleteLines")->click();
         QVERIFY(m_questions.isEmpty());
         QVERIFY(m_messages.isEmpty());
     }
@@ -542,7 +543,7 @@ private Q_SLOTS:
         TfrmQuickLists frame(*m_data);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
-        frame.btnDeleteQuicklist->click();
+        testui::child<kzo::ThemedButton>(frame, "btnDeleteQuicklist")->click();
         QCOMPARE(m_questions, (QList<QPair<QString, bool>>{{QuickListText::DeleteList, true}}));
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE id = 1")), answer ? 0 : 1);
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = 1")), answer ? 0 : 2);
@@ -556,7 +557,7 @@ private Q_SLOTS:
         TfrmQuickLists frame(*m_data);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
-        frame.btnDeleteQuicklist->click();
+        testui::child<kzo::ThemedButton>(frame, "btnDeleteQuicklist")->click();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = 1")), qint64(2));
         QCOMPARE(m_data->dbQuickListItems->recordCount(), 2);
@@ -606,15 +607,17 @@ private Q_SLOTS:
         QString preset;
         setQuickListDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgEditQuickListDescription *>(d);
-            preset = dlg->DescriptionEdit->text();
-            dlg->DescriptionEdit->setText(typed);
-            (button == QLatin1String("Save") ? dlg->cxButton1 : dlg->cxButton2)->click();
+            preset = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text();
+            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(typed);
+            (button == QLatin1String("Save") ? testui::child<kzo::ThemedButton>(dlg, "cxButton1")
+                                             : testui::child<kzo::ThemedButton>(dlg, "cxButton2"))
+                ->click();
             return dlg->result();
         });
         TfrmQuickLists frame(*m_data);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
-        frame.cxButton1->click();
+        testui::child<kzo::ThemedButton>(frame, "cxButton1")->click();
         QCOMPARE(preset, QStringLiteral("Weekly"));
         QTEST(scalar(QStringLiteral("SELECT description FROM jos_kzo_quicklists WHERE id = 1")).toString(), "stored");
         QTEST(m_data->dbQuickLists->asString(QStringLiteral("description")), "stored");

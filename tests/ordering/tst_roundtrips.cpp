@@ -8,6 +8,7 @@
 #include "common/mainfixture.h"
 #include "common/racethreads.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "db/statements.h"
 #include "ordering/cardview.h"
@@ -196,16 +197,20 @@ private Q_SLOTS:
         QCOMPARE(sent.statements, qint64(lists > 0 ? 7 : 6));
         QCOMPARE(f.cardModel()->rowCount(), products);
         QCOMPARE(d.dbQuickListItems->isOpen(), lists > 0);
-        QCOMPARE(f.CategoryList->topLevelItemCount(), 1 + std::min(categories, products));
-        QCOMPARE(f.CategoryList->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(), products);
-        QCOMPARE(f.CategoryList->topLevelItem(1)->text(0), QStringLiteral("Category 1"));
-        QCOMPARE(f.CategoryList->topLevelItem(1)->data(1, Qt::DisplayRole).toInt(), products / categories);
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItemCount(),
+                 1 + std::min(categories, products));
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(),
+                 products);
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(1)->text(0), QStringLiteral("Category 1"));
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(1)->data(1, Qt::DisplayRole).toInt(),
+                 products / categories);
 
         // "Hide items without stock": the counts and the cards in one exchange.
         sent = counted(c, [&] { f.btnSwitchOutOfStockViewClick(); });
         QCOMPARE(sent.exchanges, qint64(1));
         QCOMPARE(f.cardModel()->rowCount(), products - products / 4);
-        QCOMPARE(f.CategoryList->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(), products - products / 4);
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(),
+                 products - products / 4);
 
         // A typed quantity: written, and the new total read, in one exchange.
         for (int typed = 0; typed < 3; ++typed) {
@@ -281,7 +286,7 @@ private Q_SLOTS:
                                                          "WHERE user_id = 7"))
                                   .toString();
         QCOMPARE(s.d.qryCartValue->value(QStringLiteral("Totaal")).toString(), total);
-        QCOMPARE(s.screen->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QCOMPARE(testui::child<QLabel>(s.screen, "lblSelectedQuantity")->text(), QStringLiteral("0"));
         QCOMPARE(shop::selectionTotal(s.d), qint64(0));
 
         // The same cart carted one line at a time.

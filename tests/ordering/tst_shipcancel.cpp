@@ -4,6 +4,7 @@
 // database refuses what was typed.
 #include "common/racethreads.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/transaction.h"
 #include "ordering/orderactions.h"
@@ -334,23 +335,24 @@ private Q_SLOTS:
         TfrmOrders screen(*m_data, form.session());
         screen.Initialize();
         QVERIFY(m_data->qryOrders->locate(QStringLiteral("order_id"), kThirtyLines));
-        QVERIFY(!screen.btnShip->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(screen, "btnShip")->isHidden());
 
         bool stayedOpen = false;
         QString kept;
         setShippingConfirmationRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgShippingconfirmation *>(d);
-            dlg->ShipMemo->setPlainText(shipping);
-            dlg->CommentMemo->setPlainText(comment);
-            QTest::mouseClick(dlg->btnConfirm, Qt::LeftButton);
+            testui::child<QPlainTextEdit>(dlg, "ShipMemo")->setPlainText(shipping);
+            testui::child<QPlainTextEdit>(dlg, "CommentMemo")->setPlainText(comment);
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnConfirm"), Qt::LeftButton);
             if (dlg->result() != 0)
                 return dlg->result();
             stayedOpen = true;
-            kept = dlg->ShipMemo->toPlainText() + QLatin1Char('|') + dlg->CommentMemo->toPlainText();
-            QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+            kept = testui::child<QPlainTextEdit>(dlg, "ShipMemo")->toPlainText() + QLatin1Char('|')
+                + testui::child<QPlainTextEdit>(dlg, "CommentMemo")->toPlainText();
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
             return dlg->result();
         });
-        QTest::mouseClick(screen.btnShip, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(screen, "btnShip"), Qt::LeftButton);
 
         if (field.isEmpty()) {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -377,7 +379,7 @@ private Q_SLOTS:
             scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = %1").arg(kThirtyLines))
                 .toInt(),
             1);
-        QVERIFY(!screen.btnShip->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(screen, "btnShip")->isHidden());
     }
 
     // ---- What they cost

@@ -280,7 +280,7 @@ private Q_SLOTS:
     void categoryTreeOnScreen()
     {
         auto f = openShop();
-        QTreeWidget *tree = f->CategoryList;
+        QTreeWidget *tree = testui::child<QTreeWidget>(f, "CategoryList");
         QCOMPARE(tree->topLevelItemCount(), 4);
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Show All products"));
         QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("9"));
@@ -288,15 +288,17 @@ private Q_SLOTS:
         QVERIFY(tree->isColumnHidden(2));
         // The stock switch counts only products in stock and keeps the quantities.
         type(*m_data, QStringLiteral("A-1"), 2);
-        f->btnSwitchOutOfStockView->click();
-        QCOMPARE(f->btnSwitchOutOfStockView->text(), QStringLiteral("Show items without stock"));
+        testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->click();
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->text(),
+                 QStringLiteral("Show items without stock"));
         QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("6"));
         QCOMPARE(m_data->dbCartSelection->filterSQL(), QStringLiteral("(product_in_stock > 0)"));
         QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
         QVERIFY(m_questions.isEmpty());
-        f->btnSwitchOutOfStockView->click();
-        QCOMPARE(f->btnSwitchOutOfStockView->text(), QStringLiteral("Hide items without stock"));
+        testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->click();
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->text(),
+                 QStringLiteral("Hide items without stock"));
         QCOMPARE(m_data->dbCartSelection->filterSQL(), QString());
     }
 
@@ -357,21 +359,22 @@ private Q_SLOTS:
         f->CalculateQuantities(false);
         const int row = rowOf(*f, sku);
         QVERIFY(row >= 0);
-        f->SelectionView->setCurrentRow(row);
-        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        testui::child<TCardView>(f, "SelectionView")->setCurrentRow(row);
+        TCardQuantityEditor *e = testui::child<TCardView>(f, "SelectionView")->currentEditor();
         QVERIFY(e);
-        e->SelectionViewQuantity->selectAll();
-        QTest::keyClick(e->SelectionViewQuantity, Qt::Key_Delete);
-        QTest::keyClicks(e->SelectionViewQuantity, typed);
+        testui::child<QLineEdit>(e, "SelectionViewQuantity")->selectAll();
+        QTest::keyClick(testui::child<QLineEdit>(e, "SelectionViewQuantity"), Qt::Key_Delete);
+        QTest::keyClicks(testui::child<QLineEdit>(e, "SelectionViewQuantity"), typed);
         QVERIFY(e->isModified() || typed.isEmpty());
-        f->SelectionView->setCurrentRow(row == 0 ? 1 : 0); // leaving the card validates
+        testui::child<TCardView>(f, "SelectionView")->setCurrentRow(row == 0 ? 1 : 0); // leaving the card validates
         QTEST(m_messages, "messages");
         QSqlQuery q =
             m_data->MyConnection->exec(QStringLiteral("SELECT quantity FROM userselection WHERE sku = '%1'").arg(sku));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), stored);
         QCOMPARE(f->cardModel()->quantity(row), qint64(stored));
-        QCOMPARE(f->lblSelectedQuantity->text(), QString::number(sku == QLatin1String("A-1") ? stored : stored + 1));
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(),
+                 QString::number(sku == QLatin1String("A-1") ? stored : stored + 1));
         QVERIFY(f->cardModel()
                     ->data(f->cardModel()->index(row), Qt::AccessibleTextRole)
                     .toString()
@@ -411,25 +414,27 @@ private Q_SLOTS:
         auto f = openShop();
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
-        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        testui::child<TCardView>(f, "SelectionView")->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = testui::child<TCardView>(f, "SelectionView")->currentEditor();
         QVERIFY(e);
-        QTest::mouseClick(e->SelectionViewQuantity, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e->SelectionViewQuantity));
-        e->SelectionViewQuantity->selectAll();
-        QTest::keyClicks(e->SelectionViewQuantity, typed);
+        QTest::mouseClick(testui::child<QLineEdit>(e, "SelectionViewQuantity"), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget *>(testui::child<QLineEdit>(e, "SelectionViewQuantity")));
+        testui::child<QLineEdit>(e, "SelectionViewQuantity")->selectAll();
+        QTest::keyClicks(testui::child<QLineEdit>(e, "SelectionViewQuantity"), typed);
         if (leave == QLatin1String("tab"))
-            QTest::keyClick(e->SelectionViewQuantity, Qt::Key_Tab);
+            QTest::keyClick(testui::child<QLineEdit>(e, "SelectionViewQuantity"), Qt::Key_Tab);
         else if (leave == QLatin1String("cart"))
-            QTest::mouseClick(f->CartView->viewport(), Qt::LeftButton);
+            QTest::mouseClick(testui::child<TCartView>(f, "CartView")->viewport(), Qt::LeftButton);
         else
-            QTest::mouseClick(f->btnAddtoCart, Qt::LeftButton);
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnAddtoCart"), Qt::LeftButton);
         QTEST(m_messages, "messages");
         QTEST(cart(), "cartAfter");
         const bool carted = leave == QLatin1String("add");
         const int stored = std::min(typed.toInt(), 5);
         QCOMPARE(selection(*m_data), carted ? QStringList{} : QStringList{QStringLiteral("A-1:%1").arg(stored)});
-        QCOMPARE(f->lblSelectedQuantity->text(), carted ? QStringLiteral("0") : QString::number(stored));
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(),
+                 carted ? QStringLiteral("0") : QString::number(stored));
     }
 
     // Quantities typed in a shop tab that was closed show, with their
@@ -451,13 +456,13 @@ private Q_SLOTS:
         auto *first = qobject_cast<TfrmShoppingCart *>(
             m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
         QVERIFY(first);
-        first->SelectionView->setCurrentRow(rowOf(*first, QStringLiteral("A-1")));
-        TCardQuantityEditor *e = first->SelectionView->currentEditor();
+        testui::child<TCardView>(first, "SelectionView")->setCurrentRow(rowOf(*first, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = testui::child<TCardView>(first, "SelectionView")->currentEditor();
         QVERIFY(e);
-        e->SelectionViewQuantity->selectAll();
-        QTest::keyClicks(e->SelectionViewQuantity, QStringLiteral("3"));
+        testui::child<QLineEdit>(e, "SelectionViewQuantity")->selectAll();
+        QTest::keyClicks(testui::child<QLineEdit>(e, "SelectionViewQuantity"), QStringLiteral("3"));
         if (left)
-            first->SelectionView->setCurrentRow(rowOf(*first, QStringLiteral("B-2")));
+            testui::child<TCardView>(first, "SelectionView")->setCurrentRow(rowOf(*first, QStringLiteral("B-2")));
         const QPointer<TfrmShoppingCart> gone(first);
         m_form->Fk5Execute();
         QTRY_VERIFY(gone.isNull());
@@ -467,10 +472,10 @@ private Q_SLOTS:
             m_form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
         QVERIFY(next); // a new frame: the first is gone (it may have left its address to this one)
         QCOMPARE(next->cardModel()->quantity(rowOf(*next, QStringLiteral("A-1"))), qint64(3));
-        QCOMPARE(next->lblSelectedQuantity->text(), QStringLiteral("3"));
-        next->btnAddtoCart->click();
+        QCOMPARE(testui::child<QLabel>(next, "lblSelectedQuantity")->text(), QStringLiteral("3"));
+        testui::child<kzo::ThemedButton>(next, "btnAddtoCart")->click();
         QCOMPARE(cart(), QStringList{"A-1:3:1:3"});
-        QCOMPARE(next->lblSelectedQuantity->text(), QStringLiteral("0"));
+        QCOMPARE(testui::child<QLabel>(next, "lblSelectedQuantity")->text(), QStringLiteral("0"));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -498,8 +503,8 @@ private Q_SLOTS:
         type(*m_data, QStringLiteral("A-1"), start);
         auto f = openShop();
         f->CalculateQuantities(false);
-        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
-        TCardQuantityEditor *e = f->SelectionView->currentEditor();
+        testui::child<TCardView>(f, "SelectionView")->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        TCardQuantityEditor *e = testui::child<TCardView>(f, "SelectionView")->currentEditor();
         QVERIFY(e);
         QCOMPARE(e->text(), QString::number(start));
         e->findChild<QToolButton *>(button)->click();
@@ -508,8 +513,8 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
         const QStringList after = selection(*m_data);
         const QString shown = after.isEmpty() ? QStringLiteral("0") : after.first().section(QLatin1Char(':'), 1);
-        QCOMPARE(f->SelectionView->currentEditor()->text(), shown);
-        QCOMPARE(f->lblSelectedQuantity->text(), shown);
+        QCOMPARE(testui::child<TCardView>(f, "SelectionView")->currentEditor()->text(), shown);
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), shown);
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 1);
     }
 
@@ -539,8 +544,8 @@ private Q_SLOTS:
         type(*m_data, QStringLiteral("B-2"), 7);
         type(*m_data, QStringLiteral("D-4"), 1);
         f->CalculateQuantities(false);
-        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("10"));
-        f->btnAddtoCart->click();
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("10"));
+        testui::child<kzo::ThemedButton>(f, "btnAddtoCart")->click();
         QCOMPARE(m_shortagesShown, (QList<stockcheck::Shortage>{{"B-2", 7, 3, "Beta"}, {"D-4", 1, -2, "Delta"}}));
         QTEST(cart(), "cartAfter");
         QTEST(selection(*m_data), "selectionAfter");
@@ -548,7 +553,7 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_data->dbShoppingCart->recordCount(), cart().size());
         if (answer != stockcheck::Cancel)
-            QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+            QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("0"));
     }
 
     // B-2 is in two categories and E-5 has two price rows: each is carted once.
@@ -640,17 +645,17 @@ private Q_SLOTS:
         if (before == QLatin1String("short"))
             m_shop->run(QStringLiteral("UPDATE jos_kzo_quicklists_items SET quantity = 9 WHERE id = 2"));
         auto f = openShop();
-        const int index = f->QuickListSelect->findData(list);
+        const int index = testui::child<QComboBox>(f, "QuickListSelect")->findData(list);
         QVERIFY(index >= 0);
-        f->QuickListSelect->setCurrentIndex(index); // loads the list's quantities
-        QVERIFY(f->btnMovetoQuicklist->isHidden());
-        QVERIFY(!f->btnQuickListClear->isHidden());
-        QVERIFY(f->lblSelectedQuantity->text() != QLatin1String("0"));
+        testui::child<QComboBox>(f, "QuickListSelect")->setCurrentIndex(index); // loads the list's quantities
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnMovetoQuicklist")->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
+        QVERIFY(testui::child<QLabel>(f, "lblSelectedQuantity")->text() != QLatin1String("0"));
         if (before == QLatin1String("rename"))
             renameQuickList(*m_data, QString());
         else if (before == QLatin1String("clear"))
             f->CalculateQuantities(true);
-        f->btnAddtoCart->click();
+        testui::child<kzo::ThemedButton>(f, "btnAddtoCart")->click();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_quicklists WHERE id = %1").arg(list)).toInt(),
                  kept ? 1 : 0);
@@ -659,14 +664,14 @@ private Q_SLOTS:
                  kept);
         QCOMPARE(cart().contains(QStringLiteral("A-1:2:1:2")), carted);
         QCOMPARE(selection(*m_data), QStringList{});
-        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
-        QCOMPARE(f->QuickListSelect->findData(list) >= 0, kept);
-        QVERIFY(f->btnQuickListClear->isHidden());
-        QVERIFY(!f->btnMovetoQuicklist->isHidden());
+        QCOMPARE(testui::child<QComboBox>(f, "QuickListSelect")->currentIndex(), -1);
+        QCOMPARE(testui::child<QComboBox>(f, "QuickListSelect")->findData(list) >= 0, kept);
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnMovetoQuicklist")->isHidden());
         // Every card of the region, also those without a picture, and they
         // stay when the list view's buttons are used again.
         QCOMPARE(cardSkus(*m_data), kAllCards);
-        f->btnQuickListClear->click();
+        testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->click();
         QCOMPARE(cardSkus(*m_data), kAllCards);
     }
 
@@ -677,9 +682,10 @@ private Q_SLOTS:
     {
         addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("DELETE"), QStringLiteral("1"));
         auto f = openShop();
-        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(2)); // one-time: A-1 2
-        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("2"));
-        f->btnAddtoCart->click();
+        testui::child<QComboBox>(f, "QuickListSelect")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(2)); // one-time: A-1 2
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("2"));
+        testui::child<kzo::ThemedButton>(f, "btnAddtoCart")->click();
         QCOMPARE(m_messages, QStringList{"refused by trigger"});
         QCOMPARE(cart(), QStringList{});
         QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
@@ -695,8 +701,8 @@ private Q_SLOTS:
         type(*m_data, QStringLiteral("A-1"), 2);
         auto f = openShop();
         f->CalculateQuantities(false);
-        f->SelectionView->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
-        f->SelectionView->currentEditor()->btnCart->click();
+        testui::child<TCardView>(f, "SelectionView")->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        testui::child<QToolButton>(testui::child<TCardView>(f, "SelectionView")->currentEditor(), "btnCart")->click();
         QCOMPARE(m_messages, QStringList{"refused by trigger"});
         QCOMPARE(cart(), QStringList{});
         QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
@@ -729,7 +735,7 @@ private Q_SLOTS:
         m_stockAnswer = answer;
         auto f = openShop();
         QSignalSpy spy(testui::child<QAction>(m_form, "Addresses2"), &QAction::triggered);
-        f->btnCheckOut->click();
+        testui::child<kzo::ThemedButton>(f, "btnCheckOut")->click();
         QCOMPARE(spy.count(), triggered);
         QTEST(cart(), "cartAfter");
         QCOMPARE(m_data->dbShoppingCart->recordCount(), cart().size());
@@ -742,21 +748,24 @@ private Q_SLOTS:
     {
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
         auto f = openShop();
-        TCartQuantityEditor *e = f->CartView->editorAt(0);
+        TCartQuantityEditor *e = testui::child<TCartView>(f, "CartView")->editorAt(0);
         QVERIFY(e);
-        QCOMPARE(e->field->text(), QStringLiteral("1"));
-        QVERIFY(!e->field->hasSelectedText()); // shown plainly until the user enters it
-        e->btnMinus->click();
+        QCOMPARE(testui::child<QLineEdit>(e, "CartViewquantity")->text(), QStringLiteral("1"));
+        QVERIFY(!testui::child<QLineEdit>(e, "CartViewquantity")
+                     ->hasSelectedText()); // shown plainly until the user enters it
+        testui::child<QToolButton>(e, "btnMinus")->click();
         QCOMPARE(m_messages, QStringList{shop::CartQuantityBelowOne});
         QCOMPARE(cart(), QStringList{"A-1:1:1.5:1.5"});
-        f->CartView->editorAt(0)->btnPlus->click();
-        f->CartView->editorAt(0)->btnPlus->click();
+        testui::child<QToolButton>(testui::child<TCartView>(f, "CartView")->editorAt(0), "btnPlus")->click();
+        testui::child<QToolButton>(testui::child<TCartView>(f, "CartView")->editorAt(0), "btnPlus")->click();
         QCOMPARE(cart(), QStringList{"A-1:3:1.5:4.5"});
-        QCOMPARE(f->CartView->editorAt(0)->field->text(), QStringLiteral("3"));
-        QVERIFY(f->lblTotal->text().startsWith(QStringLiteral("Total value : ")));
-        QVERIFY(f->lblTotal->text().contains(QStringLiteral("4.50")));
+        QCOMPARE(
+            testui::child<QLineEdit>(testui::child<TCartView>(f, "CartView")->editorAt(0), "CartViewquantity")->text(),
+            QStringLiteral("3"));
+        QVERIFY(testui::child<QLabel>(f, "lblTotal")->text().startsWith(QStringLiteral("Total value : ")));
+        QVERIFY(testui::child<QLabel>(f, "lblTotal")->text().contains(QStringLiteral("4.50")));
         // A typed 0 becomes 1.
-        Q_EMIT f->CartView->editorAt(0)->committed(QStringLiteral("0"));
+        Q_EMIT testui::child<TCartView>(f, "CartView")->editorAt(0)->committed(QStringLiteral("0"));
         QCOMPARE(cart(), QStringList{"A-1:1:1.5:1.5"});
         QCOMPARE(m_messages.size(), 2);
     }
@@ -765,12 +774,12 @@ private Q_SLOTS:
     {
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
         auto f = openShop();
-        f->CartView->editorAt(0)->btnPlus->click();
-        QVERIFY(f->lblTotal->text().startsWith(QStringLiteral("Total value : ")));
+        testui::child<QToolButton>(testui::child<TCartView>(f, "CartView")->editorAt(0), "btnPlus")->click();
+        QVERIFY(testui::child<QLabel>(f, "lblTotal")->text().startsWith(QStringLiteral("Total value : ")));
         m_answer = true;
-        f->btnDeleteItem->click();
+        testui::child<kzo::ThemedButton>(f, "btnDeleteItem")->click();
         QCOMPARE(cart(), QStringList{});
-        QCOMPARE(f->lblTotal->text(), QStringLiteral("Total Value"));
+        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total Value"));
     }
 
     // The row the user works on is the cart's current row, shown selected,
@@ -794,22 +803,23 @@ private Q_SLOTS:
                                    "(7, 'B-2', 'Beta', 1, 2, 2), (7, 'C-3', 'Gamma', 1, 3, 3)"));
         auto f = openShop();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        TCartQuantityEditor *e = f->CartView->editorAt(row);
+        TCartQuantityEditor *e = testui::child<TCartView>(f, "CartView")->editorAt(row);
         QVERIFY(e);
         if (how == QLatin1String("click")) {
-            QTest::mouseClick(e->field, Qt::LeftButton);
+            QTest::mouseClick(testui::child<QLineEdit>(e, "CartViewquantity"), Qt::LeftButton);
         } else if (how == QLatin1String("plus")) {
-            QTest::mouseClick(e->btnPlus, Qt::LeftButton);
+            QTest::mouseClick(testui::child<QToolButton>(e, "btnPlus"), Qt::LeftButton);
         } else if (how == QLatin1String("focus")) {
             f->activateWindow();
-            e->field->setFocus(Qt::TabFocusReason);
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e->field));
+            testui::child<QLineEdit>(e, "CartViewquantity")->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(),
+                         static_cast<QWidget *>(testui::child<QLineEdit>(e, "CartViewquantity")));
         }
         QCOMPARE(m_data->dbShoppingCart->recNo(), row);
-        QCOMPARE(f->CartView->currentIndex().row(), row);
-        QVERIFY(f->CartView->selectionModel()->isRowSelected(row, {}));
+        QCOMPARE(testui::child<TCartView>(f, "CartView")->currentIndex().row(), row);
+        QVERIFY(testui::child<TCartView>(f, "CartView")->selectionModel()->isRowSelected(row, {}));
         m_answer = true;
-        f->btnDeleteItem->click();
+        testui::child<kzo::ThemedButton>(f, "btnDeleteItem")->click();
         QCOMPARE(m_questions.last(), shop::deleteLineQuestion(deleted));
         QVERIFY(!cart().join(QLatin1Char(' ')).contains(deleted));
         QCOMPARE(cart().size(), 2);
@@ -831,9 +841,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->applyScreenWidth(width);
         QCoreApplication::processEvents();
-        const QHeaderView *h = f->CartView->horizontalHeader();
-        for (int c = 0; c < f->CartView->model()->columnCount(); ++c) {
-            const QString caption = f->CartView->model()->headerData(c, Qt::Horizontal).toString();
+        const QHeaderView *h = testui::child<TCartView>(f, "CartView")->horizontalHeader();
+        for (int c = 0; c < testui::child<TCartView>(f, "CartView")->model()->columnCount(); ++c) {
+            const QString caption =
+                testui::child<TCartView>(f, "CartView")->model()->headerData(c, Qt::Horizontal).toString();
             QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(caption) + 8, qPrintable(caption));
         }
     }
@@ -854,17 +865,17 @@ private Q_SLOTS:
                                    "(7, 'B-2', 'Beta', 2, 2, 4)"));
         auto f = openShop();
         m_answer = false;
-        f->btnDeleteItem->click();
+        testui::child<kzo::ThemedButton>(f, "btnDeleteItem")->click();
         QCOMPARE(m_questions.size(), asked ? 1 : 0);
         if (asked)
             QCOMPARE(m_questions.first(),
                      QStringLiteral("Are you sure you want to delete A-1 from your Shoppingcart ?"));
         QCOMPARE(cart().size(), asked ? 2 : 1);
         m_answer = true;
-        f->btnClearCart->click();
+        testui::child<kzo::ThemedButton>(f, "btnClearCart")->click();
         QCOMPARE(m_questions.last(), QStringLiteral("Are you sure you want to empty your shopping cart ?"));
         QCOMPARE(cart(), QStringList{});
-        QCOMPARE(f->lblTotal->text(), QStringLiteral("Total Value"));
+        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total Value"));
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
     }
 
@@ -880,20 +891,24 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         auto f = openShop();
-        f->CategoryList->setCurrentItem(f->CategoryList->topLevelItem(1)); // Sale, nothing pending
+        testui::child<QTreeWidget>(f, "CategoryList")
+            ->setCurrentItem(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(1)); // Sale, nothing pending
         QCOMPARE(cardSkus(*m_data), (QStringList{"B-2", "D-4", "E-5"}));
         type(*m_data, QStringLiteral("B-2"), 2);
         f->CalculateQuantities(false);
         m_answer = answer;
-        f->CategoryList->setCurrentItem(f->CategoryList->topLevelItem(2)); // Fruit
+        testui::child<QTreeWidget>(f, "CategoryList")
+            ->setCurrentItem(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(2)); // Fruit
         QCOMPARE(m_questions, QStringList{shop::QuantitiesLost});
         if (answer) {
-            QCOMPARE(f->CategoryList->currentItem(), f->CategoryList->topLevelItem(2));
+            QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->currentItem(),
+                     testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(2));
             QCOMPARE(selection(*m_data), QStringList{});
-            QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
+            QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("0"));
             QCOMPARE(cardSkus(*m_data), (QStringList{"A-1", "B-2", "C-3", "G-7", "H-8"}));
         } else {
-            QCOMPARE(f->CategoryList->currentItem(), f->CategoryList->topLevelItem(1));
+            QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->currentItem(),
+                     testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(1));
             QCOMPARE(selection(*m_data), QStringList{"B-2:2"});
             QCOMPARE(cardSkus(*m_data), (QStringList{"B-2", "D-4", "E-5"}));
         }
@@ -902,25 +917,25 @@ private Q_SLOTS:
     void searchWaitsForTheTimer()
     {
         auto f = openShop();
-        QTest::keyClicks(f->SearchEdit, QStringLiteral("b's"));
-        QVERIFY(f->TimerSlowSearch->isActive());
-        QVERIFY(f->SearchClear->isVisible());
+        QTest::keyClicks(testui::child<QLineEdit>(f, "SearchEdit"), QStringLiteral("b's"));
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
+        QVERIFY(testui::child<QAction>(f, "SearchClear")->isVisible());
         QCOMPARE(cardSkus(*m_data), kAllCards); // nothing asked yet
-        QTRY_VERIFY_WITH_TIMEOUT(!f->TimerSlowSearch->isActive(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(), 2000);
         QCOMPARE(cardSkus(*m_data), QStringList{"G-7"});
         QVERIFY(m_messages.isEmpty());
         // The glyph empties the field and starts the timer.
-        f->SearchClear->trigger();
-        QCOMPARE(f->SearchEdit->text(), QString());
-        QVERIFY(!f->SearchClear->isVisible());
-        QVERIFY(f->TimerSlowSearch->isActive());
+        testui::child<QAction>(f, "SearchClear")->trigger();
+        QCOMPARE(testui::child<QLineEdit>(f, "SearchEdit")->text(), QString());
+        QVERIFY(!testui::child<QAction>(f, "SearchClear")->isVisible());
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
         f->TimerSlowSearchTimer();
         QCOMPARE(cardSkus(*m_data), kAllCards);
         // With quantities pending the timer is not started.
         type(*m_data, QStringLiteral("A-1"), 1);
         f->CalculateQuantities(false);
-        QTest::keyClicks(f->SearchEdit, QStringLiteral("a"));
-        QVERIFY(!f->TimerSlowSearch->isActive());
+        QTest::keyClicks(testui::child<QLineEdit>(f, "SearchEdit"), QStringLiteral("a"));
+        QVERIFY(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
     }
 
     // A click on a card's picture or name opens the product detail; one on
@@ -950,30 +965,37 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         QStringList shown;
         setProductDialogRunHook([&shown](QDialog *d) {
-            shown << static_cast<TdlgProductDetail *>(d)->lblSKU->text();
+            shown << testui::child<QLabel>(d, "lblSKU")->text();
             return 1;
         });
         const int row = rowOf(*f, QStringLiteral("E-5"));
-        f->SelectionView->scrollTo(f->cardModel()->index(row));
+        testui::child<TCardView>(f, "SelectionView")->scrollTo(f->cardModel()->index(row));
         if (current) {
             // The click lands in the editor's own field.
-            f->SelectionView->setCurrentRow(row);
-            QVERIFY(f->SelectionView->currentEditor());
-            QCOMPARE(f->SelectionView->currentEditor()->text(), QStringLiteral("0"));
-            QTest::mouseClick(f->SelectionView->currentEditor()->SelectionViewQuantity, Qt::LeftButton);
+            testui::child<TCardView>(f, "SelectionView")->setCurrentRow(row);
+            QVERIFY(testui::child<TCardView>(f, "SelectionView")->currentEditor());
+            QCOMPARE(testui::child<TCardView>(f, "SelectionView")->currentEditor()->text(), QStringLiteral("0"));
+            QTest::mouseClick(testui::child<QLineEdit>(testui::child<TCardView>(f, "SelectionView")->currentEditor(),
+                                                       "SelectionViewQuantity"),
+                              Qt::LeftButton);
         } else {
-            const QRect card = f->SelectionView->visualRect(f->cardModel()->index(row));
-            const QRect target = f->SelectionView->cardDelegate()->partRect(card, cards::Part(part));
-            QTest::mouseClick(f->SelectionView->viewport(), Qt::LeftButton, {}, target.center() + QPoint(0, 0));
+            const QRect card = testui::child<TCardView>(f, "SelectionView")->visualRect(f->cardModel()->index(row));
+            const QRect target =
+                testui::child<TCardView>(f, "SelectionView")->cardDelegate()->partRect(card, cards::Part(part));
+            QTest::mouseClick(testui::child<TCardView>(f, "SelectionView")->viewport(), Qt::LeftButton, {},
+                              target.center() + QPoint(0, 0));
         }
         setProductDialogRunHook({});
         QCOMPARE(shown, detail ? QStringList{"E-5"} : QStringList{});
-        QCOMPARE(f->SelectionView->currentRow(), row);
-        QVERIFY(f->SelectionView->currentEditor());
+        QCOMPARE(testui::child<TCardView>(f, "SelectionView")->currentRow(), row);
+        QVERIFY(testui::child<TCardView>(f, "SelectionView")->currentEditor());
         if (part == cards::Quantity) {
             // A 0 is emptied so that typing replaces it; the field takes what is typed.
-            QCOMPARE(f->SelectionView->currentEditor()->text(), typed ? QString::number(typed) : QString());
-            QTRY_VERIFY(f->SelectionView->currentEditor()->SelectionViewQuantity->hasFocus());
+            QCOMPARE(testui::child<TCardView>(f, "SelectionView")->currentEditor()->text(),
+                     typed ? QString::number(typed) : QString());
+            QTRY_VERIFY(testui::child<QLineEdit>(testui::child<TCardView>(f, "SelectionView")->currentEditor(),
+                                                 "SelectionViewQuantity")
+                            ->hasFocus());
         }
         QVERIFY(m_messages.isEmpty());
     }
@@ -1009,7 +1031,8 @@ private Q_SLOTS:
         QApplication::sendEvent(w, &entered);
         QCOMPARE(m_questions, QStringList{shop::QuantitiesLost});
         QCOMPARE(selection(*m_data), answer ? QStringList{} : QStringList{"A-1:2"});
-        QCOMPARE(f->lblSelectedQuantity->text(), answer ? QStringLiteral("0") : QStringLiteral("2"));
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(),
+                 answer ? QStringLiteral("0") : QStringLiteral("2"));
     }
 
     // "Clear selection" leaves a quick list's cards for the region's, with
@@ -1017,29 +1040,30 @@ private Q_SLOTS:
     void leavingAQuickList()
     {
         auto f = openShop();
-        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        testui::child<QComboBox>(f, "QuickListSelect")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(1));
         QCOMPARE(cardSkus(*m_data), (QStringList{"A-1", "D-4", "E-5"}));
         QCOMPARE(selection(*m_data), (QStringList{"A-1:2", "D-4:1", "E-5:3"}));
-        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("6"));
-        f->btnQuickListClear->click();
-        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("6"));
+        testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->click();
+        QCOMPARE(testui::child<QComboBox>(f, "QuickListSelect")->currentIndex(), -1);
         QCOMPARE(selection(*m_data), QStringList{});
         QCOMPARE(cardSkus(*m_data), kAllCards);
         QCOMPARE(f->cardModel()->quantity(rowOf(*f, QStringLiteral("A-1"))), qint64(0));
-        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
-        QVERIFY(f->btnQuickListClear->isHidden());
-        QVERIFY(!f->btnMovetoQuicklist->isHidden());
-        QVERIFY(f->TimerSlowSearch->isActive());
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("0"));
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnMovetoQuicklist")->isHidden());
+        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
 
         QSignalSpy spy(testui::child<QAction>(m_form, "Quicklists1"), &QAction::triggered);
         type(*m_data, QStringLiteral("A-1"), 1);
         f->CalculateQuantities(false);
         m_answer = false;
-        f->btnQuickLists->click();
+        testui::child<kzo::ThemedButton>(f, "btnQuickLists")->click();
         QCOMPARE(spy.count(), 0);
         QCOMPARE(selection(*m_data), QStringList{"A-1:1"});
         m_answer = true;
-        f->btnQuickLists->click();
+        testui::child<kzo::ThemedButton>(f, "btnQuickLists")->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(selection(*m_data), QStringList{});
         QCOMPARE(m_questions.size(), 2);
@@ -1057,19 +1081,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         auto f = openShop();
-        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        testui::child<QComboBox>(f, "QuickListSelect")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(1));
         QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), qint64(1));
         if (change == QLatin1String("delete"))
             deleteQuickList(*m_data);
         else
             renameQuickList(*m_data, QString());
-        f->btnQuickListClear->click();
+        testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->click();
         QCOMPARE(cardSkus(*m_data), kAllCards);
-        QCOMPARE(f->QuickListSelect->currentIndex(), -1);
+        QCOMPARE(testui::child<QComboBox>(f, "QuickListSelect")->currentIndex(), -1);
         QCOMPARE(selection(*m_data), QStringList{});
-        QCOMPARE(f->lblSelectedQuantity->text(), QStringLiteral("0"));
-        QVERIFY(f->btnQuickListClear->isHidden());
-        QVERIFY(!f->btnMovetoQuicklist->isHidden());
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("0"));
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnMovetoQuicklist")->isHidden());
     }
 
     // A list's cards: one per product of the region (first price row, the
@@ -1100,17 +1125,18 @@ private Q_SLOTS:
                                        "VALUES ")
                         + moreItems);
         auto f = openShop();
-        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(1));
+        testui::child<QComboBox>(f, "QuickListSelect")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(1));
         QTEST(cardSkus(*m_data), "cards");
         QCOMPARE(selection(*m_data), typed);
         qint64 total = 0;
         for (const QString &t : typed)
             total += t.section(QLatin1Char(':'), 1).toLongLong();
-        QCOMPARE(f->lblSelectedQuantity->text(), QString::number(total));
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QString::number(total));
         QVERIFY(m_data->dbCartSelection->locate(QStringLiteral("product_sku"), QStringLiteral("E-5")));
         QCOMPARE(m_data->dbCartSelection->asFloat(QStringLiteral("product_price")), 5.0);
         QTEST(m_messages, "messages");
-        QVERIFY(!f->btnQuickListClear->isHidden());
+        QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
     }
 
     void anEmptyListShowsItsMessage()
@@ -1118,9 +1144,10 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists VALUES (9, 7, 'Bare', 'Y')"));
         refreshQuickLists(*m_data);
         auto f = openShop();
-        f->QuickListSelect->setCurrentIndex(f->QuickListSelect->findData(9));
+        testui::child<QComboBox>(f, "QuickListSelect")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(9));
         QCOMPARE(m_messages, QStringList{"Quicklist is empty...."});
-        QVERIFY(f->btnQuickListClear->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->isHidden());
         QCOMPARE(cardSkus(*m_data), kAllCards);
     }
 
@@ -1172,18 +1199,19 @@ private Q_SLOTS:
         setOptions(opties);
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_shoppingcart VALUES (7, 'A-1', 'Alpha', 1, 1.5, 1.5)"));
         auto f = openShop();
-        QCOMPARE(f->lblTotal->isHidden(), pricesHidden);
-        QCOMPARE(f->CartView->isColumnHidden(2), pricesHidden);
+        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->isHidden(), pricesHidden);
+        QCOMPARE(testui::child<TCartView>(f, "CartView")->isColumnHidden(2), pricesHidden);
         QCOMPARE(f->cartModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Line Value"));
         const QString card = f->cardModel()->data(f->cardModel()->index(0), Qt::DisplayRole).toString();
         QVERIFY2(card.startsWith(QStringLiteral("SKU A-1, Alpha, Stock 5")), qPrintable(card));
         QCOMPARE(card.contains(QStringLiteral("Price")), !pricesHidden);
-        QCOMPARE(f->btnSwitchOutOfStockView->text(),
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->text(),
                  stockOnly ? QStringLiteral("Show items without stock") : QStringLiteral("Hide items without stock"));
         QCOMPARE(m_data->dbCartSelection->filterSQL(), stockOnly ? QStringLiteral("product_in_stock > 0") : QString());
-        QCOMPARE(f->CategoryList->topLevelItem(0)->text(1), stockOnly ? QStringLiteral("6") : QStringLiteral("9"));
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(0)->text(1),
+                 stockOnly ? QStringLiteral("6") : QStringLiteral("9"));
         // A later search keeps the stock condition after the search condition.
-        f->SearchEdit->setText(QStringLiteral("a"));
+        testui::child<QLineEdit>(f, "SearchEdit")->setText(QStringLiteral("a"));
         f->TimerSlowSearchTimer();
         QCOMPARE(m_data->dbCartSelection->filterSQL().endsWith(QStringLiteral(" and (product_in_stock > 0)")),
                  stockOnly);
@@ -1203,11 +1231,12 @@ private Q_SLOTS:
         auto f = openShop();
         f->applyScreenWidth(width);
         QCOMPARE(f->isCompact(), compact);
-        QCOMPARE(f->CategoryList->width(), compact ? 200 : 262);
-        QCOMPARE(f->CategoryList->columnWidth(0), compact ? 130 : 203);
-        QCOMPARE(f->cxGrid2->width(), compact ? 300 : 316);
-        QVERIFY(f->CartView->columnWidth(1) <= (compact ? 145 : 165)); // gives way to the last column's caption
-        QCOMPARE(f->SelectionView->cardDelegate()->textGroupWidth(), compact ? 164 : 230);
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->width(), compact ? 200 : 262);
+        QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->columnWidth(0), compact ? 130 : 203);
+        QCOMPARE(testui::child<QFrame>(f, "cxGrid2")->width(), compact ? 300 : 316);
+        QVERIFY(testui::child<TCartView>(f, "CartView")->columnWidth(1)
+                <= (compact ? 145 : 165)); // gives way to the last column's caption
+        QCOMPARE(testui::child<TCardView>(f, "SelectionView")->cardDelegate()->textGroupWidth(), compact ? 164 : 230);
     }
 
     void registeredAsTheShopTab()

@@ -3,6 +3,7 @@
 // region, the three answers of the insufficient-stock dialog and what each
 // leaves in the cart, and the dialog itself over OutOfStock.
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "ordering/cart.h"
 #include "ordering/insufficientstock.h"
@@ -279,11 +280,14 @@ private Q_SLOTS:
         stockcheck::fillOutOfStock(*m_data, {{"B-2", 10, 3, "Beta"}, {"D-4", 1, -2, "Delta"}});
         auto dlg = createInsufficientStockDialog(nullptr, *m_data);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Insufficient stock"));
-        QCOMPARE(dlg->cxLabel1->text(),
+        QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(),
                  QStringLiteral("For the following products there is insufficient stock available :"));
-        QCOMPARE(dlg->btnDelete->text(), QStringLiteral("Delete Products with insufficient stock from order"));
-        QCOMPARE(dlg->btnAmmend->text(), QStringLiteral("Change quantities to available stock"));
-        QCOMPARE(dlg->cxButton3->text(), QStringLiteral("Cancel, return to selection"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(dlg, "btnDelete")->text(),
+                 QStringLiteral("Delete Products with insufficient stock from order"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(dlg, "btnAmmend")->text(),
+                 QStringLiteral("Change quantities to available stock"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(dlg, "cxButton3")->text(),
+                 QStringLiteral("Cancel, return to selection"));
         const auto *model = dlg->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("SKU"));

@@ -170,7 +170,8 @@ Opened openScreen(TMainData &d, kzo::Session &session, std::unique_ptr<TfrmShopp
     TCardModel &model = *screen->cardModel();
     o.decodedAtFirstPaint = model.picturesDecoded();
     model.fetchPendingPictures(); // what the model's zero-time timer does next
-    screen->SelectionView->viewport()->grab();
+    TCardView *cards = screen->findChild<TCardView *>(QStringLiteral("SelectionView"));
+    cards->viewport()->grab();
     o.picturesMs = ms(t);
     conn.setStatementObserver({});
     if (!messages.isEmpty())
@@ -187,7 +188,7 @@ Opened openScreen(TMainData &d, kzo::Session &session, std::unique_ptr<TfrmShopp
     const qint64 next = cardAt + 1 < sent.size() ? sent.at(cardAt + 1).first : initializedNs;
     o.cardStatementMs = double(next - sent.at(cardAt).first) / 1e6;
     o.cards = model.rowCount();
-    o.onScreen = cardsOnScreen(*screen->SelectionView);
+    o.onScreen = cardsOnScreen(*cards);
     o.decoded = model.picturesDecoded();
     o.pictureBatches = model.pictureBatches();
     o.compact = screen->isCompact();
