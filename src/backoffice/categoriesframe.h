@@ -44,19 +44,6 @@ public:
     QList<int> selectedProductIds() const;
     QList<int> selectedCategoryIds() const;
 
-    QTableView *ProductView;
-    QTableView *CategoryView;
-    QComboBox *RegionEdit;
-    QLineEdit *FilterEdit;
-    QComboBox *CategoryFilter;
-    kzo::ThemedButton *btnClearCategory;
-    kzo::ThemedButton *btnAssign;
-    kzo::ThemedButton *cxButton1; // "Edit Description"
-    kzo::ThemedButton *btnAddRemove;
-    QCheckBox *cxCheckBox1;
-    QTimer *SlowSearchTimer;
-    QTimer *Timer1;
-
 public Q_SLOTS:
     void RegionEditChange();
     void FilterEditPropertiesChange();
@@ -70,6 +57,19 @@ public Q_SLOTS:
     void btnAddRemoveClick();
 
 private:
+    QTableView *ProductView;
+    QTableView *CategoryView;
+    QComboBox *RegionEdit;
+    QLineEdit *FilterEdit;
+    QComboBox *CategoryFilter;
+    kzo::ThemedButton *btnClearCategory;
+    kzo::ThemedButton *btnAssign;
+    kzo::ThemedButton *cxButton1; // "Edit Description"
+    kzo::ThemedButton *btnAddRemove;
+    QCheckBox *cxCheckBox1;
+    QTimer *SlowSearchTimer;
+    QTimer *Timer1;
+
     void buildWidgets();
     void fillRegionEdit();
     // Sets m_region from RegionEdit's entry; false (with the message) when

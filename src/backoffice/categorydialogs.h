@@ -27,6 +27,14 @@ class TdlgEditCategory : public QDialog
 public:
     TdlgEditCategory(kzo::db::Connection &c, int region, const QString &name, bool qorshop, QWidget *owner);
 
+public Q_SLOTS:
+    void btnSaveClick();
+
+private:
+    // The show routine beside the class themes the widgets.
+    friend void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region,
+                             const QString &name);
+
     kzo::GradientPanel *Panel;
     QLabel *oldname;
     QLineEdit *CategoryEdit;
@@ -37,10 +45,6 @@ public:
     kzo::ThemedButton *btnSave;
     kzo::ThemedButton *btnCancel;
 
-public Q_SLOTS:
-    void btnSaveClick();
-
-private:
     kzo::db::Connection &m_c;
     int m_region;
 };
@@ -52,6 +56,19 @@ public:
     TdlgAddRemoveCategory(kzo::db::Connection &c, int region, int categoryId, const QString &name, bool qorshop,
                           QWidget *owner);
 
+    int Region;
+    int Category_ID;
+
+public Q_SLOTS:
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnCancelClick();
+
+private:
+    // The show routine beside the class themes the widgets.
+    friend void AddRemoveCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region,
+                                  int categoryId, const QString &name);
+
     kzo::GradientPanel *Panel;
     QLineEdit *CategoryEdit;
     kzo::ThemedButton *btnAdd;
@@ -62,15 +79,6 @@ public:
     kzo::ThemedButton *btnDelete;
     kzo::ThemedButton *btnCancel;
 
-    int Region;
-    int Category_ID;
-
-public Q_SLOTS:
-    void btnAddClick();
-    void btnDeleteClick();
-    void btnCancelClick();
-
-private:
     void fillReplacements();
 
     kzo::db::Connection &m_c;

@@ -25,6 +25,14 @@ public:
 
     QString newSku() const { return m_newSku; }
 
+public Q_SLOTS:
+    void btnRenameClick();
+    void RegionEditPropertiesEditValueChanged();
+
+private:
+    // The show routine beside the class themes the widgets.
+    friend QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+
     kzo::GradientPanel *Panel;
     QLineEdit *OldSKUEdit;
     QLabel *cxDBLabel1; // the short description
@@ -34,11 +42,6 @@ public:
     kzo::ThemedButton *btnRename;
     kzo::ThemedButton *btnCancel;
 
-public Q_SLOTS:
-    void btnRenameClick();
-    void RegionEditPropertiesEditValueChanged();
-
-private:
     void readRegions();
 
     TMainData &m_data;

@@ -33,6 +33,7 @@ public:
 
     PdfExportOptions options() const;
 
+private:
     kzo::GradientPanel *Panel;
     QRadioButton *rbAllPages;
     QRadioButton *rbPageRange;

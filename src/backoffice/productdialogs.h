@@ -58,6 +58,19 @@ public:
     // The caption of each field as the dialog shows it, by column.
     QHash<QString, QString> captions() const;
 
+    void btnSaveClick();
+    void cxButton2Click();
+    void cxButton3Click();
+
+    // Closing without "Save": a new SKU is taken away first; when that fails
+    // the message is shown and the dialog stays open.
+    void reject() override;
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &data, const QString &sku,
+                                                              products::NewProduct *created, bool activeMode);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1; // heading
     kzo::PropertyGrid *Grid;
@@ -68,15 +81,6 @@ public:
     kzo::ThemedButton *cxButton2; // "Cancel"
     kzo::ThemedButton *cxButton3; // "Load picture"
 
-    void btnSaveClick();
-    void cxButton2Click();
-    void cxButton3Click();
-
-    // Closing without "Save": a new SKU is taken away first; when that fails
-    // the message is shown and the dialog stays open.
-    void reject() override;
-
-private:
     // Why the typed values cannot be stored as they stand, or an empty text.
     QString refusal() const;
     TMainData &m_data;
@@ -109,6 +113,14 @@ public:
     // The creation once "Create" succeeded.
     const std::optional<products::NewProduct> &created() const { return m_created; }
 
+    void cxButton1Click();
+    void cxButton2Click();
+
+private:
+    // The builder beside the class themes and fills the widgets.
+    friend std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data,
+                                                            const QList<products::Region> &regions);
+
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1; // "Create new Product"
     QLabel *cxLabel2; // "Product SKU"
@@ -120,10 +132,6 @@ public:
     kzo::ThemedButton *cxButton1; // "Create"
     kzo::ThemedButton *cxButton2; // "Cancel"
 
-    void cxButton1Click();
-    void cxButton2Click();
-
-private:
     void refuse(const QString &reason);
 
     TMainData &m_data;

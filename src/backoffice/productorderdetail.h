@@ -38,23 +38,6 @@ public:
 
     kzo::db::Query *dbOrderDetail;
     kzo::db::Query *dbSkuList;
-    QComboBox *SKUEdit;
-    QLabel *lblSKU;
-    QDateEdit *StartDate;
-    QDateEdit *EndDate;
-    kzo::ThemedButton *cxButton1; // This Month
-    kzo::ThemedButton *cxButton2; // Last Month
-    kzo::ThemedButton *cxButton6; // This Year
-    kzo::ThemedButton *cxButton7; // Last Year
-    kzo::ThemedButton *cxButton5; // Since start
-    QComboBox *RegionBox;
-    kzo::ThemedButton *Print;
-    kzo::ThemedButton *cxButton8; // Save to Excel
-    kzo::ThemedButton *cxButton9; // Save to PDF
-    kzo::ThemedButton *btnEmail;  // Email Excel File
-    kzo::ThemedButton *btnEmail2; // Email PDF File
-    reports::ReportGrid *grid;
-    reports::ReportActions *actions;
 
     qint64 regionValue() const { return m_region.value(); }
     // The range the date editors hold (an emptied editor: open side).
@@ -80,6 +63,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QComboBox *SKUEdit;
+    QLabel *lblSKU;
+    QDateEdit *StartDate;
+    QDateEdit *EndDate;
+    kzo::ThemedButton *cxButton1; // This Month
+    kzo::ThemedButton *cxButton2; // Last Month
+    kzo::ThemedButton *cxButton6; // This Year
+    kzo::ThemedButton *cxButton7; // Last Year
+    kzo::ThemedButton *cxButton5; // Since start
+    QComboBox *RegionBox;
+    kzo::ThemedButton *Print;
+    kzo::ThemedButton *cxButton8; // Save to Excel
+    kzo::ThemedButton *cxButton9; // Save to PDF
+    kzo::ThemedButton *btnEmail;  // Email Excel File
+    kzo::ThemedButton *btnEmail2; // Email PDF File
+    reports::ReportGrid *grid;
+    reports::ReportActions *actions;
+
     // The SKU box: the active SKUs, the first one chosen.
     void fillSkuList();
     // The name the SKU list gives a SKU; empty when it lists no such SKU.

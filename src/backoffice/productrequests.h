@@ -18,6 +18,7 @@ public:
     explicit TfrmProductRequests(TMainData &data, QWidget *parent = nullptr);
     void ConnectionRestored() override;
 
+private:
     QTableView *cxGrid1;
     QLabel *cxLabel1;
     QLineEdit *cxTextEdit1;
@@ -25,6 +26,5 @@ public:
     kzo::ThemedButton *cxButton2; // "Edit request"
     kzo::ThemedButton *cxButton3; // "Export Request(s)"
 
-private:
     TMainData &m_data;
 };

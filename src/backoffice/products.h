@@ -47,27 +47,6 @@ public:
     bool inactiveMode() const { return m_inactive; }
     bool seasonEditing() const { return m_seasonEditing; }
 
-    QLabel *cxLabel5; // "Search"
-    QLineEdit *SearchEdit;
-    QTableView *ProductView;
-    kzo::ThemedButton *Previous;
-    kzo::ThemedButton *Next;
-    kzo::PropertyGrid *ContentGrid;
-    QLabel *cxLabel2; // "Short Description :"
-    QPlainTextEdit *cxDBMemo1;
-    QLabel *cxLabel4; // "Thumbnail"
-    TPictureView *ImageEnDBView1;
-    QLabel *cxLabel1; // "Status per region"
-    QTableView *cxGrid1;
-    kzo::ThemedButton *btnNew;
-    kzo::ThemedButton *btnEdit;
-    kzo::ThemedButton *btnChangeSKU;
-    kzo::ThemedButton *btnReservations;
-    kzo::ThemedButton *btnNoLongerUsed;
-    kzo::ThemedButton *btnDeActivate;
-    kzo::ThemedButton *btnUpdateCalc;
-    QTimer *Timer1;
-
 public Q_SLOTS:
     void btnNewClick();
     void btnEditClick();
@@ -102,6 +81,27 @@ public:
     };
 
 private:
+    QLabel *cxLabel5; // "Search"
+    QLineEdit *SearchEdit;
+    QTableView *ProductView;
+    kzo::ThemedButton *Previous;
+    kzo::ThemedButton *Next;
+    kzo::PropertyGrid *ContentGrid;
+    QLabel *cxLabel2; // "Short Description :"
+    QPlainTextEdit *cxDBMemo1;
+    QLabel *cxLabel4; // "Thumbnail"
+    TPictureView *ImageEnDBView1;
+    QLabel *cxLabel1; // "Status per region"
+    QTableView *cxGrid1;
+    kzo::ThemedButton *btnNew;
+    kzo::ThemedButton *btnEdit;
+    kzo::ThemedButton *btnChangeSKU;
+    kzo::ThemedButton *btnReservations;
+    kzo::ThemedButton *btnNoLongerUsed;
+    kzo::ThemedButton *btnDeActivate;
+    kzo::ThemedButton *btnUpdateCalc;
+    QTimer *Timer1;
+
     void buildList();
     void buildCard();
     void buildStatus();

@@ -69,7 +69,9 @@ void setReportPrintHook(ReportPrintHook hook)
 
 ReportActions::ReportActions(ReportGrid *grid, QWidget *owner, std::function<ReportLayout()> layout)
     : QObject(owner), m_grid(grid), m_owner(owner), m_layout(std::move(layout))
-{ }
+{
+    setObjectName(QStringLiteral("ReportActions"));
+}
 
 kzo::Report ReportActions::report() const
 {

@@ -333,6 +333,7 @@ void ReportGrid::setStyles(int parts)
 ReportGrid::ReportGrid(Dataset *dataset, const ReportColumns &columns, bool footer, QWidget *parent)
     : QWidget(parent), m_columns(columns)
 {
+    setObjectName(QStringLiteral("ReportGrid"));
     m_model = new kzo::db::DatasetModel(dataset, gridColumns(columns), this);
     m_proxy = new ValueFilterProxy(this);
     m_proxy->setSourceModel(m_model);

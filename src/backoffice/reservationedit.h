@@ -31,19 +31,6 @@ public:
 
     const reservations::Sheet &sheet() const { return m_sheet; }
 
-    kzo::GradientPanel *Panel;
-    QTableWidget *ReservationView;
-    QTableWidget *ExternalView;
-    QLabel *emptyExternal; // "<No External stock for this product>"
-    QLabel *lblOldStock;
-    QLabel *lblNewStock;
-    QLabel *lblDifference;
-    QLabel *lblAllowed;
-    QLabel *cxLabel9;
-    kzo::ThemedButton *btnStockEdit;
-    kzo::ThemedButton *cxButton1; // "Save"
-    kzo::ThemedButton *cxButton2; // "Cancel"
-
     // The editors of an internal row's NewStock and Difference cells.
     QLineEdit *newStockEdit(int row) const;
     QLineEdit *differenceEdit(int row) const;
@@ -61,6 +48,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The show routine beside the class themes the widgets.
+    friend bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+
+    kzo::GradientPanel *Panel;
+    QTableWidget *ReservationView;
+    QTableWidget *ExternalView;
+    QLabel *emptyExternal; // "<No External stock for this product>"
+    QLabel *lblOldStock;
+    QLabel *lblNewStock;
+    QLabel *lblDifference;
+    QLabel *lblAllowed;
+    QLabel *cxLabel9;
+    kzo::ThemedButton *btnStockEdit;
+    kzo::ThemedButton *cxButton1; // "Save"
+    kzo::ThemedButton *cxButton2; // "Cancel"
+
     // After a save that a lost connection cut short: once connected again,
     // what it left is read back and told, and the editor closes.
     void tellWhatIsLeft();

@@ -24,18 +24,18 @@ public:
     // cannot be, the tab stays open on it.
     void TabSheetClosing(QObject *sender, bool &allowChange) override;
 
-    QLabel *lblCaption;
-    QTableView *Grid;
-    kzo::ThemedButton *btnToevoegen;
-    kzo::ThemedButton *btnVerwijderen;
-    kzo::ThemedButton *btnPost;
-
 public Q_SLOTS:
     void btnToevoegenClick();
     void btnVerwijderenClick();
     void btnPostClick();
 
 private:
+    QLabel *lblCaption;
+    QTableView *Grid;
+    kzo::ThemedButton *btnToevoegen;
+    kzo::ThemedButton *btnVerwijderen;
+    kzo::ThemedButton *btnPost;
+
     void showError(const QString &message);
 
     TMainData &m_data;

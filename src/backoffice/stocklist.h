@@ -41,20 +41,6 @@ public:
     bool webMode() const { return m_web; }
 
     kzo::db::Query *dbStockList;
-    QComboBox *RegionBox;
-    kzo::ThemedButton *btnPublished;
-    kzo::ThemedButton *btnOutofStock;
-    reports::PictureBox *cxDBImage1;
-    QSpinBox *RowHeightEdit;
-    QLineEdit *SearchEdit;
-    QTimer *Timer1;
-    kzo::ThemedButton *cxButton1; // Print
-    kzo::ThemedButton *cxButton2; // Save to Excel
-    kzo::ThemedButton *cxButton3; // Save to PDF
-    kzo::ThemedButton *btnEmail;  // Email Excel file
-    kzo::ThemedButton *btnEmail2; // Email PDF file
-    reports::ReportGrid *grid;
-    reports::ReportActions *actions;
 
     // The region value: 0 all, -1 several, else the region's id.
     qint64 regionValue() const { return m_region.value(); }
@@ -76,6 +62,21 @@ public Q_SLOTS:
     void btnEmail2Click();
 
 private:
+    QComboBox *RegionBox;
+    kzo::ThemedButton *btnPublished;
+    kzo::ThemedButton *btnOutofStock;
+    reports::PictureBox *cxDBImage1;
+    QSpinBox *RowHeightEdit;
+    QLineEdit *SearchEdit;
+    QTimer *Timer1;
+    kzo::ThemedButton *cxButton1; // Print
+    kzo::ThemedButton *cxButton2; // Save to Excel
+    kzo::ThemedButton *cxButton3; // Save to PDF
+    kzo::ThemedButton *btnEmail;  // Email Excel file
+    kzo::ThemedButton *btnEmail2; // Email PDF file
+    reports::ReportGrid *grid;
+    reports::ReportActions *actions;
+
     // Sets the condition from the toggles, the region and (unless
     // `withoutSearch`) the search text.
     void rebuild(bool withSearch);

@@ -28,14 +28,6 @@ public:
     void ConnectionRestored() override;
 
     kzo::db::Query *dbTop10;
-    QComboBox *OrderEdit;
-    QComboBox *PeriodEdit;
-    QComboBox *RegionBox;
-    reports::PictureBox *cxDBImage1;
-    kzo::ThemedButton *cxButton1;
-    kzo::ThemedButton *cxButton2;
-    kzo::ThemedButton *cxButton3;
-    reports::ReportGrid *grid;
 
     qint64 regionValue() const { return m_region.value(); }
 
@@ -47,6 +39,15 @@ public Q_SLOTS:
     void cxDBImage1Click();
 
 private:
+    QComboBox *OrderEdit;
+    QComboBox *PeriodEdit;
+    QComboBox *RegionBox;
+    reports::PictureBox *cxDBImage1;
+    kzo::ThemedButton *cxButton1;
+    kzo::ThemedButton *cxButton2;
+    kzo::ThemedButton *cxButton3;
+    reports::ReportGrid *grid;
+
     // The chosen period's bounds, up to the current moment.
     void setPeriod();
     // Reads the ranking once with the period up to now and `condition`.

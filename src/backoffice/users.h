@@ -38,6 +38,20 @@ public:
     // sure the user has a sender address.
     void UpdateExtraCountries();
 
+    // The screen's in-memory lists: the home-region choices and the ticks.
+    kzo::db::MemTable *CountryData;
+    kzo::db::MemTable *RegionData;
+
+public Q_SLOTS:
+    void SearchEditChange();
+    void SlowSearchTimerTimer();
+    void btnPasswordClick();
+    void btnBlockClick();
+    void btnAddClick();
+    void btnRegionClick();
+    void btnUserTypeClick();
+
+private:
     QLabel *lblUsers;
     QLabel *lblSearch;
     QLineEdit *SearchEdit;
@@ -53,20 +67,6 @@ public:
     kzo::ThemedButton *btnRegion;
     kzo::ThemedButton *btnUserType;
 
-    // The screen's in-memory lists: the home-region choices and the ticks.
-    kzo::db::MemTable *CountryData;
-    kzo::db::MemTable *RegionData;
-
-public Q_SLOTS:
-    void SearchEditChange();
-    void SlowSearchTimerTimer();
-    void btnPasswordClick();
-    void btnBlockClick();
-    void btnAddClick();
-    void btnRegionClick();
-    void btnUserTypeClick();
-
-private:
     friend class UsersGridModel;
     friend class RegionTickModel;
     friend class SenderAddressModel;

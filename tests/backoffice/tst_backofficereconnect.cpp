@@ -99,15 +99,17 @@ private Q_SLOTS:
     {
         auto *frame = qobject_cast<TfrmCategories *>(openScreen(QStringLiteral("Categories")));
         QVERIFY(frame);
-        QItemSelectionModel *products = frame->ProductView->selectionModel();
-        QItemSelectionModel *categories = frame->CategoryView->selectionModel();
+        QItemSelectionModel *products = testui::child<QTableView>(frame, "ProductView")->selectionModel();
+        QItemSelectionModel *categories = testui::child<QTableView>(frame, "CategoryView")->selectionModel();
         const auto rowOf = [](QTableView *v, int r) {
             return QItemSelection(v->model()->index(r, 0), v->model()->index(r, v->model()->columnCount() - 1));
         };
-        products->select(rowOf(frame->ProductView, 0), QItemSelectionModel::ClearAndSelect);
-        products->select(rowOf(frame->ProductView, 2), QItemSelectionModel::Select);
+        products->select(rowOf(testui::child<QTableView>(frame, "ProductView"), 0),
+                         QItemSelectionModel::ClearAndSelect);
+        products->select(rowOf(testui::child<QTableView>(frame, "ProductView"), 2), QItemSelectionModel::Select);
         QTest::qWait(400); // the linked categories are marked
-        categories->select(rowOf(frame->CategoryView, 1), QItemSelectionModel::ClearAndSelect);
+        categories->select(rowOf(testui::child<QTableView>(frame, "CategoryView"), 1),
+                           QItemSelectionModel::ClearAndSelect);
         const QList<int> markedProducts = frame->selectedProductIds();
         const QList<int> markedCategories = frame->selectedCategoryIds();
         QCOMPARE(markedProducts, (QList<int>{10, 12}));

@@ -10,6 +10,7 @@
 #include "backofficefixture.h"
 #include "common/cutshort.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/query.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -137,11 +138,11 @@ private Q_SLOTS:
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("DELETE"));
         conn().forgetTableInfo();
         auto f = openScreen();
-        selectRows(f->ProductView, {0});  // 11, 12, 22
-        selectRows(f->CategoryView, {2}); // Hats
+        selectRows(testui::child<QTableView>(f, "ProductView"), {0});  // 11, 12, 22
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {2}); // Hats
         testrace::Threads threads;
         testcut::cutWhenHeld(threads, conn(), m_shop->name()); // while the old links are being removed
-        f->btnAssign->click();
+        testui::child<kzo::ThemedButton>(f, "btnAssign")->click();
         QVERIFY(threads.join().isEmpty());
         QVERIFY(conn().isLost());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -180,37 +181,37 @@ private Q_SLOTS:
         m_session->setEdition(edition);
         logIn(user, selected);
         auto f = openScreen();
-        const int index = f->RegionEdit->findData(screenRegion);
+        const int index = testui::child<QComboBox>(f, "RegionEdit")->findData(screenRegion);
         QVERIFY(index >= 0);
-        f->RegionEdit->setCurrentIndex(index);
+        testui::child<QComboBox>(f, "RegionEdit")->setCurrentIndex(index);
         f->RegionEditChange();
         QCOMPARE(f->Region(), screenRegion);
-        selectRows(f->ProductView, {0});
-        selectRows(f->CategoryView, {1});
+        selectRows(testui::child<QTableView>(f, "ProductView"), {0});
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {1});
         const int product = screenRegion == 1 ? 101 : 201;
         const QStringList before = links(product);
         const QStringList wanted{QString::number(f->selectedCategoryIds().value(0))};
-        f->btnAssign->click();
+        testui::child<kzo::ThemedButton>(f, "btnAssign")->click();
         QCOMPARE(m_messages.contains(categories::Text::AllRegionsOnly), !allowed);
         QCOMPARE(links(product), allowed ? wanted : before);
-        QCOMPARE(f->btnAssign->text(), QStringLiteral("Assign Category"));
-        QVERIFY(f->btnAssign->isEnabled());
+        QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnAssign")->text(), QStringLiteral("Assign Category"));
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnAssign")->isEnabled());
     }
 
     void assignOnScreen()
     {
         auto f = openScreen();
         QCOMPARE(f->Region(), 1); // "All Regions": the first real region of the list
-        QCOMPARE(f->RegionEdit->currentText(), QStringLiteral("Austria"));
+        QCOMPARE(testui::child<QComboBox>(f, "RegionEdit")->currentText(), QStringLiteral("Austria"));
         // Nothing selected: refused with a message, nothing written.
-        selectRows(f->ProductView, {});
-        f->btnAssign->click();
+        selectRows(testui::child<QTableView>(f, "ProductView"), {});
+        testui::child<kzo::ThemedButton>(f, "btnAssign")->click();
         QCOMPARE(m_messages, QStringList{categories::Text::SelectProduct});
-        selectRows(f->ProductView, {1, 2}); // B-2, C-3
-        f->btnAssign->click();
+        selectRows(testui::child<QTableView>(f, "ProductView"), {1, 2}); // B-2, C-3
+        testui::child<kzo::ThemedButton>(f, "btnAssign")->click();
         QCOMPARE(m_messages.last(), categories::Text::SelectCategory);
-        selectRows(f->CategoryView, {0, 2}); // Shoes, Hats
-        f->btnAssign->click();
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {0, 2}); // Shoes, Hats
+        testui::child<kzo::ThemedButton>(f, "btnAssign")->click();
         QCOMPARE(m_messages.size(), 2);
         QCOMPARE(links(102), (QStringList{"11", "13"}));
         QCOMPARE(links(103), (QStringList{"11", "13"}));
@@ -222,11 +223,14 @@ private Q_SLOTS:
     void marksFocusedProductsCategories()
     {
         auto f = openScreen();
-        f->ProductView->setCurrentIndex(f->ProductView->model()->index(0, 0)); // 11, 12 and 22 of region 2
-        QVERIFY(f->Timer1->isActive());
+        testui::child<QTableView>(f, "ProductView")
+            ->setCurrentIndex(
+                testui::child<QTableView>(f, "ProductView")->model()->index(0, 0)); // 11, 12 and 22 of region 2
+        QVERIFY(testui::child<QTimer>(f, "Timer1")->isActive());
         f->Timer1Timer();
         QCOMPARE(f->selectedCategoryIds(), (QList<int>{11, 12}));
-        f->ProductView->setCurrentIndex(f->ProductView->model()->index(2, 0)); // C-3: none
+        testui::child<QTableView>(f, "ProductView")
+            ->setCurrentIndex(testui::child<QTableView>(f, "ProductView")->model()->index(2, 0)); // C-3: none
         f->Timer1Timer();
         QCOMPARE(f->selectedCategoryIds(), QList<int>{});
     }
@@ -235,54 +239,58 @@ private Q_SLOTS:
     {
         auto f = openScreen();
         QCOMPARE(f->products()->recordCount(), 3);
-        f->FilterEdit->setText(QStringLiteral("ET"));
-        QVERIFY(f->SlowSearchTimer->isActive());
+        testui::child<QLineEdit>(f, "FilterEdit")->setText(QStringLiteral("ET"));
+        QVERIFY(testui::child<QTimer>(f, "SlowSearchTimer")->isActive());
         f->SlowSearchTimerTimer();
         QCOMPARE(f->products()->recordCount(), 1); // Beta
-        f->FilterEdit->setText(QStringLiteral("   "));
+        testui::child<QLineEdit>(f, "FilterEdit")->setText(QStringLiteral("   "));
         f->SlowSearchTimerTimer();
         QCOMPARE(f->products()->recordCount(), 3);
-        f->FilterEdit->setText(QStringLiteral("x' OR '1'='1"));
+        testui::child<QLineEdit>(f, "FilterEdit")->setText(QStringLiteral("x' OR '1'='1"));
         f->SlowSearchTimerTimer();
         QCOMPARE(f->products()->recordCount(), 0);
-        f->FilterEdit->setText(QString::fromUtf8("Beta \xF0\x9F\x98\x80")); // no utf8mb3 column holds it
+        testui::child<QLineEdit>(f, "FilterEdit")
+            ->setText(QString::fromUtf8("Beta \xF0\x9F\x98\x80")); // no utf8mb3 column holds it
         f->SlowSearchTimerTimer();
         QCOMPARE(f->products()->recordCount(), 0);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
 
-        f->FilterEdit->setText(QString());
+        testui::child<QLineEdit>(f, "FilterEdit")->setText(QString());
         f->SlowSearchTimerTimer();
-        f->CategoryFilter->setCurrentIndex(f->CategoryFilter->findText(QStringLiteral("Hats")));
+        testui::child<QComboBox>(f, "CategoryFilter")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "CategoryFilter")->findText(QStringLiteral("Hats")));
         QCOMPARE(f->products()->recordCount(), 1);
-        f->btnClearCategory->click();
+        testui::child<kzo::ThemedButton>(f, "btnClearCategory")->click();
         QCOMPARE(f->products()->recordCount(), 3);
 
         // A region change re-reads both lists, the search rebuilt for the new region.
-        f->FilterEdit->setText(QStringLiteral("A-1"));
+        testui::child<QLineEdit>(f, "FilterEdit")->setText(QStringLiteral("A-1"));
         f->SlowSearchTimerTimer();
-        f->RegionEdit->setCurrentIndex(f->RegionEdit->findData(2));
+        testui::child<QComboBox>(f, "RegionEdit")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "RegionEdit")->findData(2));
         f->RegionEditChange();
         QCOMPARE(f->products()->recordCount(), 1);
         QCOMPARE(f->products()->asInt(QStringLiteral("product_id")), qint64(201));
         QCOMPARE(f->categoryList()->recordCount(), 2);
-        QCOMPARE(f->CategoryFilter->count(), 3); // empty entry + two categories
+        QCOMPARE(testui::child<QComboBox>(f, "CategoryFilter")->count(), 3); // empty entry + two categories
     }
 
     void unknownRegionIsReported()
     {
         auto f = openScreen();
         m_shop->run(QStringLiteral("DELETE FROM jos_country WHERE country_id = 2"));
-        f->RegionEdit->setCurrentIndex(f->RegionEdit->findData(2));
+        testui::child<QComboBox>(f, "RegionEdit")
+            ->setCurrentIndex(testui::child<QComboBox>(f, "RegionEdit")->findData(2));
         f->RegionEditChange();
         QCOMPARE(m_messages, QStringList{categories::Text::RegionNotFound});
         QCOMPARE(f->Region(), 1);
-        QCOMPARE(f->RegionEdit->currentData().toInt(), 1);
+        QCOMPARE(testui::child<QComboBox>(f, "RegionEdit")->currentData().toInt(), 1);
     }
 
     void listOrderIsWritten()
     {
         auto f = openScreen();
-        QAbstractItemModel *m = f->CategoryView->model();
+        QAbstractItemModel *m = testui::child<QTableView>(f, "CategoryView")->model();
         QVERIFY(m->setData(m->index(2, 1), 7));
         QCOMPARE(
             m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
@@ -390,29 +398,30 @@ private Q_SLOTS:
     {
         QFETCH(bool, save);
         auto f = openScreen();
-        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(1, 0)); // Bags
-        selectRows(f->CategoryView, {1});
+        testui::child<QTableView>(f, "CategoryView")
+            ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(1, 0)); // Bags
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {1});
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgEditCategory *>(d);
             if (!save) {
-                dlg->btnCancel->click();
+                testui::child<kzo::ThemedButton>(dlg, "btnCancel")->click();
                 return dlg->result();
             }
-            dlg->CategoryEdit->setText(QStringLiteral("Purses"));
-            dlg->btnSave->click();
+            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Purses"));
+            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
             return dlg->result();
         });
-        f->cxButton1->click();
+        testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         QCOMPARE(f->selectedCategoryIds(), QList<int>{12});
         bool deleteEnabled = false;
         QString current;
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            deleteEnabled = dlg->btnDelete->isEnabled();
-            current = dlg->lblCurrent->text();
+            deleteEnabled = testui::child<kzo::ThemedButton>(dlg, "btnDelete")->isEnabled();
+            current = testui::child<QLabel>(dlg, "lblCurrent")->text();
             return 2;
         });
-        f->btnAddRemove->click();
+        testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QVERIFY(deleteEnabled);
         QCOMPARE(current, save ? QStringLiteral("Purses") : QStringLiteral("Bags"));
         QVERIFY(m_messages.isEmpty());
@@ -424,8 +433,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("<i>Ital</i> &amp; <b>Bold</b>");
         m_shop->run(QStringLiteral("UPDATE jos_vm_category SET category_name = '%1' WHERE category_id = 12").arg(name));
         auto f = openScreen();
-        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(1, 0));
-        selectRows(f->CategoryView, {1});
+        testui::child<QTableView>(f, "CategoryView")
+            ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(1, 0));
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {1});
         QStringList shown;
         backoffice::setDialogRunHook([&](QDialog *d) {
             for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")),
@@ -435,8 +445,8 @@ private Q_SLOTS:
                             + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain") : QStringLiteral(" rich?"));
             return 2;
         });
-        f->cxButton1->click();
-        f->btnAddRemove->click();
+        testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
+        testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(shown, (QStringList{name + " plain", name + " plain"}));
     }
 
@@ -444,30 +454,31 @@ private Q_SLOTS:
     {
         // Edit Description with one category selected opens the dialog on it.
         auto f = openScreen();
-        selectRows(f->CategoryView, {0, 1});
-        f->cxButton1->click();
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {0, 1});
+        testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         QCOMPARE(m_messages, QStringList{categories::Text::OneAtATime});
-        selectRows(f->CategoryView, {0});
+        selectRows(testui::child<QTableView>(f, "CategoryView"), {0});
         bool uniqueShown = false;
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgEditCategory *>(d);
-            if (dlg->oldname->text() != QLatin1String("Shoes") || !dlg->chkAllRegions->isChecked())
+            if (testui::child<QLabel>(dlg, "oldname")->text() != QLatin1String("Shoes")
+                || !testui::child<QCheckBox>(dlg, "chkAllRegions")->isChecked())
                 return 0;
-            dlg->CategoryEdit->setText(QStringLiteral("Coats"));
-            dlg->btnSave->click();
-            uniqueShown = !dlg->lblUnique->isHidden() && dlg->result() == 0;
-            dlg->chkAllRegions->setChecked(false);
-            dlg->CategoryEdit->setText(QStringLiteral(" Sneakers "));
-            dlg->btnSave->click();
+            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Coats"));
+            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
+            uniqueShown = !testui::child<QLabel>(dlg, "lblUnique")->isHidden() && dlg->result() == 0;
+            testui::child<QCheckBox>(dlg, "chkAllRegions")->setChecked(false);
+            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral(" Sneakers "));
+            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
             return dlg->result();
         });
-        f->cxButton1->click();
+        testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         QVERIFY(uniqueShown);
         QCOMPARE(column(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id IN (11, 21) ORDER "
                                        "BY category_id")),
                  (QStringList{"Sneakers", "Shoes"}));
         QCOMPARE(f->categoryList()->asString(QStringLiteral("category_name")).isEmpty(), false);
-        QVERIFY(f->CategoryFilter->findText(QStringLiteral("Sneakers")) > 0);
+        QVERIFY(testui::child<QComboBox>(f, "CategoryFilter")->findText(QStringLiteral("Sneakers")) > 0);
     }
 
     // ---- Add and delete
@@ -532,20 +543,24 @@ private Q_SLOTS:
     void addRemoveDialog()
     {
         auto f = openScreen();
-        f->CategoryView->setCurrentIndex(f->CategoryView->model()->index(0, 0)); // Shoes
+        testui::child<QTableView>(f, "CategoryView")
+            ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(0, 0)); // Shoes
         QStringList seen;
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            seen << dlg->lblCurrent->text();
-            dlg->btnDelete->click(); // no replacement chosen
-            dlg->NewCategory->setCurrentIndex(dlg->NewCategory->findText(QStringLiteral("Shoes")));
-            dlg->btnDelete->click(); // the same category
-            dlg->NewCategory->setCurrentIndex(dlg->NewCategory->findText(QStringLiteral("Hats")));
-            dlg->btnDelete->click();
-            seen << QString::number(dlg->NewCategory->count()) << QString::number(dlg->result());
+            seen << testui::child<QLabel>(dlg, "lblCurrent")->text();
+            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // no replacement chosen
+            testui::child<QComboBox>(dlg, "NewCategory")
+                ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Shoes")));
+            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // the same category
+            testui::child<QComboBox>(dlg, "NewCategory")
+                ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Hats")));
+            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click();
+            seen << QString::number(testui::child<QComboBox>(dlg, "NewCategory")->count())
+                 << QString::number(dlg->result());
             return 2;
         });
-        f->btnAddRemove->click();
+        testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(seen, (QStringList{"Shoes", "3", "0"})); // stays open, the list read again
         QCOMPARE(m_messages, (QStringList{categories::Text::ChooseReplacement, categories::Text::SameReplacement}));
         QCOMPARE(links(101), (QStringList{"12", "13", "22"}));
@@ -553,11 +568,11 @@ private Q_SLOTS:
 
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            dlg->CategoryEdit->setText(QStringLiteral("Scarves"));
-            dlg->btnAdd->click();
+            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Scarves"));
+            testui::child<kzo::ThemedButton>(dlg, "btnAdd")->click();
             return dlg->result();
         });
-        f->btnAddRemove->click();
+        testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(f->categoryList()->recordCount(), 3);
         QCOMPARE(
             m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_name = 'Scarves'"))

@@ -8,6 +8,7 @@
 #include "backoffice/products.h"
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/pictureview.h"
@@ -80,7 +81,7 @@ class TestProducts : public QObject, public testshell::ShopFixture
     QString statusShown()
     {
         QStringList lines;
-        QAbstractItemModel *m = m_screen->cxGrid1->model();
+        QAbstractItemModel *m = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         for (int r = 0; r < m->rowCount(); ++r)
             lines << QStringLiteral("%1:%2:%3")
                          .arg(m->index(r, TfrmProducts::ColRegion).data().toString())
@@ -152,11 +153,18 @@ private Q_SLOTS:
         QFETCH(QStringList, skus);
         open(user, edition);
         QString got;
-        for (QWidget *w : std::initializer_list<QWidget *>{m_screen->btnNew, m_screen->btnEdit, m_screen->btnChangeSKU,
-                                                           m_screen->btnReservations, m_screen->btnNoLongerUsed,
-                                                           m_screen->btnDeActivate, m_screen->btnUpdateCalc})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{testui::child<kzo::ThemedButton>(m_screen, "btnNew"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnEdit"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnChangeSKU"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnReservations"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnNoLongerUsed"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnDeActivate"),
+                                              testui::child<kzo::ThemedButton>(m_screen, "btnUpdateCalc")})
             got += w->isVisibleTo(m_screen) ? QLatin1Char('1') : QLatin1Char('0');
-        got += m_screen->cxGrid1->isColumnHidden(TfrmProducts::ColStart) ? QLatin1Char('0') : QLatin1Char('1');
+        got += testui::child<QTableView>(m_screen, "cxGrid1")->isColumnHidden(TfrmProducts::ColStart)
+            ? QLatin1Char('0')
+            : QLatin1Char('1');
         QCOMPARE(got, shown);
         QCOMPARE(listed(), skus);
     }
@@ -165,7 +173,7 @@ private Q_SLOTS:
     {
         open(QStringLiteral("admin"));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-1"));
-        kzo::PropertyGrid *card = m_screen->ContentGrid;
+        kzo::PropertyGrid *card = testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid");
         QCOMPARE(card->text(QStringLiteral("ContentSKU")), QStringLiteral("A-1"));
         QCOMPARE(card->text(QStringLiteral("ContentName")), QStringLiteral("Alpha shirt"));
         QVERIFY(card->text(QStringLiteral("ContentPrice")).startsWith(QStringLiteral("\u20AC 1")));
@@ -175,30 +183,34 @@ private Q_SLOTS:
         QVERIFY(card->isLineVisible(QStringLiteral("ContentVrijVeld3")));
         QVERIFY(!card->isLineVisible(QStringLiteral("ContentVrijVeld5")));
         QVERIFY(!card->isEditable(QStringLiteral("ContentName")));
-        QCOMPARE(m_screen->cxDBMemo1->toPlainText(), QStringLiteral("Soft"));
+        QCOMPARE(testui::child<QPlainTextEdit>(m_screen, "cxDBMemo1")->toPlainText(), QStringLiteral("Soft"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
-        QCOMPARE(m_screen->cxGrid1->model()->index(1, TfrmProducts::ColCreated).data().toString(),
+        QCOMPARE(testui::child<QTableView>(m_screen, "cxGrid1")
+                     ->model()
+                     ->index(1, TfrmProducts::ColCreated)
+                     .data()
+                     .toString(),
                  QStringLiteral("14-Nov-2023"));
 
         // Next: B-2, with a fixed number of statements whatever the regions.
         // (SKU rows, picture; no season started here, so no procedure call.)
         m_data->MyConnection->setStatementObserver([this](const QString &sql) { m_statements << sql; });
-        QTest::mouseClick(m_screen->Next, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "Next"), Qt::LeftButton);
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("B-2"));
         QVERIFY2(m_statements.size() <= 3, qPrintable(m_statements.join(QLatin1Char('\n'))));
         QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1"));
-        QCOMPARE(m_screen->ProductView->currentIndex().row(), 1);
+        QCOMPARE(testui::child<QTableView>(m_screen, "ProductView")->currentIndex().row(), 1);
         QCOMPARE(card->text(QStringLiteral("ContentVrijVeld3")), QString());
     }
 
     void searchNarrowsTheList()
     {
         open(QStringLiteral("admin"));
-        QTest::keyClicks(m_screen->SearchEdit, QStringLiteral("cap"));
-        QVERIFY(m_screen->Timer1->isActive());
+        QTest::keyClicks(testui::child<QLineEdit>(m_screen, "SearchEdit"), QStringLiteral("cap"));
+        QVERIFY(testui::child<QTimer>(m_screen, "Timer1")->isActive());
         QTRY_COMPARE(listed(), QStringList{QStringLiteral("B-2")});
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("B-2"));
-        m_screen->SearchEdit->clear();
+        testui::child<QLineEdit>(m_screen, "SearchEdit")->clear();
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
     }
 
@@ -275,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(m_screen->seasonEditing());
         QVERIFY(m_questions.isEmpty());
 
-        QTableView *grid = m_screen->cxGrid1;
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
         const auto edit = [grid](int row, int column, const QString &text) {
             const QModelIndex index = grid->model()->index(row, column);
             QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), index);
@@ -320,7 +332,11 @@ private Q_SLOTS:
                            "VALUES ('A-1', 1, 12, 1600000000)"));
         open(QStringLiteral("admin"));
         const auto saldo = [this] { // Netherlands, the third line by name
-            return m_screen->cxGrid1->model()->index(2, TfrmProducts::ColSaldo).data().toString();
+            return testui::child<QTableView>(m_screen, "cxGrid1")
+                ->model()
+                ->index(2, TfrmProducts::ColSaldo)
+                .data()
+                .toString();
         };
         const auto arrive = [this](int quantity) {
             m_shop->run(QStringLiteral("INSERT INTO jos_kzo_reservations (product_sku, country_id, quantity, `date`) "
@@ -339,7 +355,7 @@ private Q_SLOTS:
         m_screen->btnReservationsClick();
         QCOMPARE(saldo(), QStringLiteral("25"));
         m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColStart); // season editing on
-        QTableView *grid = m_screen->cxGrid1;
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
         const QModelIndex ordered = grid->model()->index(2, TfrmProducts::ColOrdered);
         QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), ordered);
         static_cast<QLineEdit *>(editor)->setText(QStringLiteral("60"));
@@ -356,17 +372,21 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT SUM(active) FROM jos_vm_product WHERE product_sku = 'A-1'")).toInt(), 0);
         QCOMPARE(listed(), QStringList{QStringLiteral("B-2")});
         m_screen->btnNoLongerUsedClick();
-        QCOMPARE(m_screen->btnNoLongerUsed->text(), QStringLiteral("Show Active Products"));
-        QCOMPARE(m_screen->btnDeActivate->text(), QStringLiteral("Activate Product"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnNoLongerUsed")->text(),
+                 QStringLiteral("Show Active Products"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnDeActivate")->text(),
+                 QStringLiteral("Activate Product"));
         QCOMPARE(listed(), QStringList{QStringLiteral("A-1")});
-        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentSKU")), QStringLiteral("A-1"));
+        QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
+                 QStringLiteral("A-1"));
         m_screen->btnDeActivateClick();
         QCOMPARE(scalar(QStringLiteral("SELECT SUM(active) FROM jos_vm_product WHERE product_sku = 'A-1'")).toInt(), 2);
         m_screen->btnNoLongerUsedClick();
-        QCOMPARE(m_screen->btnDeActivate->text(), QStringLiteral("DeActivate Product"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnDeActivate")->text(),
+                 QStringLiteral("DeActivate Product"));
         QCOMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
         // Nothing focused: the message.
-        m_screen->SearchEdit->setText(QStringLiteral("nothing like this"));
+        testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(QStringLiteral("nothing like this"));
         m_screen->Timer1Timer();
         m_screen->btnDeActivateClick();
         QCOMPARE(m_messages, QStringList{products::Text::SelectOne});
@@ -379,21 +399,28 @@ private Q_SLOTS:
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
                 seen << QStringLiteral("new");
-                [&] { QCOMPARE(dlg->Regions->count(), 3); }();
-                [&] { QCOMPARE(dlg->Regions->item(0)->checkState(), Qt::Checked); }();
-                dlg->SKUEdit->setText(QStringLiteral("  NEW-9 "));
-                dlg->Regions->item(1)->setCheckState(Qt::Checked); // Austria (first) and Belgium
-                dlg->cxCheckBox1->setChecked(true);
+                [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->count(), 3); }();
+                [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->item(0)->checkState(), Qt::Checked); }();
+                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("  NEW-9 "));
+                testui::child<QListWidget>(dlg, "Regions")
+                    ->item(1)
+                    ->setCheckState(Qt::Checked); // Austria (first) and Belgium
+                testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(true);
                 dlg->cxButton1Click();
                 return dlg->result();
             }
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
             seen << QStringLiteral("edit");
-            [&] { QVERIFY(edit && !edit->cxButton2->isHidden()); }();
-            [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("New product")); }();
-            [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridSKU")), QStringLiteral("NEW-9")); }();
-            edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
-            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
+            [&] { QVERIFY(edit && !testui::child<kzo::ThemedButton>(edit, "cxButton2")->isHidden()); }();
+            [&] { QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(), QStringLiteral("New product")); }();
+            [&] {
+                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridSKU")),
+                         QStringLiteral("NEW-9"));
+            }();
+            testui::child<kzo::PropertyGrid>(edit, "Grid")
+                ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
+            testui::child<kzo::PropertyGrid>(edit, "Grid")
+                ->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
             edit->btnSaveClick();
             return edit->result();
         });
@@ -423,14 +450,14 @@ private Q_SLOTS:
         open(QStringLiteral("admin"));
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
-                dlg->SKUEdit->setText(QStringLiteral("GONE"));
+                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("GONE"));
                 dlg->cxButton1Click();
                 return dlg->result();
             }
             // Abandoned by its "Cancel", or by Escape.
             d->show();
             if (byCancel)
-                QTest::mouseClick(static_cast<TdlgProductEdit *>(d)->cxButton2, Qt::LeftButton);
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "cxButton2"), Qt::LeftButton);
             else
                 QTest::keyClick(d, Qt::Key_Escape);
             return d->result();
@@ -459,33 +486,33 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         open(QStringLiteral("admin"));
         auto dlg = createNewProduct(m_screen, *m_data, products::readRegions(*m_data->MyConnection, QString()));
-        dlg->SKUEdit->setText(typed);
+        testui::child<QLineEdit>(dlg, "SKUEdit")->setText(typed);
         if (untick)
-            dlg->Regions->item(0)->setCheckState(Qt::Unchecked);
+            testui::child<QListWidget>(dlg, "Regions")->item(0)->setCheckState(Qt::Unchecked);
         dlg->cxButton1Click();
         QCOMPARE(dlg->result(), 0);
-        QCOMPARE(dlg->lblReason->text(), reason);
-        QVERIFY(dlg->lblReason->isVisibleTo(dlg.get()));
-        QCOMPARE(dlg->SKUEdit->text(), typed.trimmed());
-        QVERIFY(dlg->cxButton1->isEnabled());
+        QCOMPARE(testui::child<QLabel>(dlg, "lblReason")->text(), reason);
+        QVERIFY(testui::child<QLabel>(dlg, "lblReason")->isVisibleTo(dlg.get()));
+        QCOMPARE(testui::child<QLineEdit>(dlg, "SKUEdit")->text(), typed.trimmed());
+        QVERIFY(testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isEnabled());
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 3);
     }
 
     void renameMovesTheListToTheNewSku()
     {
         open(QStringLiteral("admin"));
-        m_screen->SearchEdit->setText(QStringLiteral("Alpha"));
+        testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(QStringLiteral("Alpha"));
         m_screen->Timer1Timer();
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             auto *dlg = qobject_cast<TdlgChangeSKU *>(d);
             [&] { QVERIFY(dlg); }();
-            dlg->SKUEdit->setText(QStringLiteral("A-9"));
-            dlg->AllRegions->setChecked(true);
+            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
+            testui::child<QCheckBox>(dlg, "AllRegions")->setChecked(true);
             dlg->btnRenameClick();
             return dlg->result();
         });
         m_screen->btnChangeSKUClick();
-        QCOMPARE(m_screen->SearchEdit->text(), QString());
+        QCOMPARE(testui::child<QLineEdit>(m_screen, "SearchEdit")->text(), QString());
         QCOMPARE(listed(), (QStringList{QStringLiteral("A-9"), QStringLiteral("B-2")}));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-9"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
@@ -508,17 +535,27 @@ private Q_SLOTS:
         int attempts = 0;
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            [&] { QCOMPARE(edit->cxLabel1->text(), QStringLiteral("Edit Current selected Product")); }();
-            [&] { QCOMPARE(edit->Grid->text(QStringLiteral("GridLocation")), QStringLiteral("L1")); }();
-            [&] { QCOMPARE(edit->Grid->caption(QStringLiteral("GridExtraVeld3")), QStringLiteral("Colour")); }();
-            edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Alpha tee"));
-            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("99"));
+            [&] {
+                QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(),
+                         QStringLiteral("Edit Current selected Product"));
+            }();
+            [&] {
+                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridLocation")),
+                         QStringLiteral("L1"));
+            }();
+            [&] {
+                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->caption(QStringLiteral("GridExtraVeld3")),
+                         QStringLiteral("Colour"));
+            }();
+            testui::child<kzo::PropertyGrid>(edit, "Grid")
+                ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Alpha tee"));
+            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(QStringLiteral("GridPrice"), QStringLiteral("99"));
             edit->btnSaveClick();
             ++attempts;
             if (edit->result() == 1)
                 return 1;
             // The error was shown and the dialog is still usable.
-            edit->Grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("98"));
+            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(QStringLiteral("GridPrice"), QStringLiteral("98"));
             edit->btnSaveClick();
             ++attempts;
             return edit->result();
@@ -531,7 +568,8 @@ private Q_SLOTS:
                                   "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
                 .toString(),
             testdb::byVariant("Alpha tee:98.00000,Alpha tee:98.00000", "Alpha tee:98.00,Alpha tee:98.00"));
-        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentName")), QStringLiteral("Alpha tee"));
+        QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentName")),
+                 QStringLiteral("Alpha tee"));
     }
 
     // Another program saves while the dialog is open: the dialog writes
@@ -548,14 +586,16 @@ private Q_SLOTS:
             edit->show();
             m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_name = 'Name-by-A', location = 'By-A' WHERE "
                                        "product_id = 101"));
-            auto *name = qobject_cast<QLineEdit *>(edit->Grid->editor(QStringLiteral("GridProductName")));
+            auto *name = qobject_cast<QLineEdit *>(
+                testui::child<kzo::PropertyGrid>(edit, "Grid")->editor(QStringLiteral("GridProductName")));
             name->setFocus();
             name->selectAll();
             QTest::keyClicks(name, QStringLiteral("Name-by-B"));
-            QTest::mouseClick(edit->btnSave, Qt::LeftButton);
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
             results << edit->result();
-            typedAfterRefusal = edit->Grid->value(QStringLiteral("GridProductName")).toString();
-            QTest::mouseClick(edit->btnSave, Qt::LeftButton);
+            typedAfterRefusal =
+                testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridProductName")).toString();
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
             results << edit->result();
             return edit->result();
         });
@@ -588,10 +628,11 @@ private Q_SLOTS:
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             testshell::killSession(*m_data->MyConnection, m_shop->conn());
             if (auto *edit = qobject_cast<TdlgProductEdit *>(d)) {
-                edit->Grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Cut short"));
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Cut short"));
                 edit->btnSaveClick();
             } else if (auto *dlg = qobject_cast<TdlgChangeSKU *>(d)) {
-                dlg->SKUEdit->setText(QStringLiteral("A-9"));
+                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
                 dlg->btnRenameClick();
             }
             return d->result() == 1 ? 1 : 2;
@@ -648,7 +689,7 @@ private Q_SLOTS:
         int result = -1;
         backoffice::setDialogRunHook([&](QDialog *d) -> int {
             auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            edit->Grid->setValue(line, typed);
+            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(line, typed);
             edit->btnSaveClick();
             result = edit->result();
             return result;
@@ -694,7 +735,7 @@ private Q_SLOTS:
             edit->cxButton3Click();
             chosen = file;
             edit->cxButton3Click();
-            [&] { QVERIFY(edit->ImageEnDBView1->hasPicture()); }();
+            [&] { QVERIFY(testui::child<TPictureView>(edit, "ImageEnDBView1")->hasPicture()); }();
             return 2; // "Cancel": the picture stays
         });
         m_screen->btnEditClick();
@@ -703,7 +744,7 @@ private Q_SLOTS:
             scalar(QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = 'A-1'")).toByteArray();
         QVERIFY(stored.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(stored).size(), QSize(200, 100));
-        QVERIFY(m_screen->ImageEnDBView1->hasPicture()); // the thumbnail follows
+        QVERIFY(testui::child<TPictureView>(m_screen, "ImageEnDBView1")->hasPicture()); // the thumbnail follows
     }
 };
 

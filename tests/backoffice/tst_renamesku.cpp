@@ -6,6 +6,7 @@
 #include "backoffice/renamesku.h"
 #include "backofficefixture.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -264,18 +265,20 @@ private Q_SLOTS:
         QString regions;
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgChangeSKU *>(d);
-            for (int i = 0; i < dlg->RegionEdit->count(); ++i)
-                regions += dlg->RegionEdit->itemText(i) + QLatin1Char('|');
-            regions += dlg->cxDBLabel1->text();
-            if (!dlg->AllRegions->isChecked())
+            for (int i = 0; i < testui::child<QComboBox>(dlg, "RegionEdit")->count(); ++i)
+                regions += testui::child<QComboBox>(dlg, "RegionEdit")->itemText(i) + QLatin1Char('|');
+            regions += testui::child<QLabel>(dlg, "cxDBLabel1")->text();
+            if (!testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
                 return 0;
-            dlg->SKUEdit->setText(QStringLiteral("Z-9"));
-            dlg->btnRename->click(); // in use in region 2
-            dlg->RegionEdit->setCurrentIndex(dlg->RegionEdit->findText(QStringLiteral("Chile")));
-            emit dlg->RegionEdit->activated(dlg->RegionEdit->currentIndex());
-            if (dlg->AllRegions->isChecked())
+            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("Z-9"));
+            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click(); // in use in region 2
+            testui::child<QComboBox>(dlg, "RegionEdit")
+                ->setCurrentIndex(testui::child<QComboBox>(dlg, "RegionEdit")->findText(QStringLiteral("Chile")));
+            emit testui::child<QComboBox>(dlg, "RegionEdit")
+                ->activated(testui::child<QComboBox>(dlg, "RegionEdit")->currentIndex());
+            if (testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
                 return 0;
-            dlg->btnRename->click();
+            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
             return dlg->result();
         });
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QStringLiteral("Z-9"));
@@ -290,10 +293,11 @@ private Q_SLOTS:
         m_session->setEdition(QStringLiteral("qorshop"));
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TdlgChangeSKU *>(d);
-            if (dlg->AllRegions->isVisibleTo(dlg) || dlg->AllRegions->isChecked())
+            if (testui::child<QCheckBox>(dlg, "AllRegions")->isVisibleTo(dlg)
+                || testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
                 return 0;
-            dlg->SKUEdit->setText(QStringLiteral("N-1"));
-            dlg->btnRename->click();
+            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("N-1"));
+            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
             return dlg->result() == 0 ? 2 : dlg->result();
         });
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QString());

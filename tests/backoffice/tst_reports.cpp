@@ -15,6 +15,7 @@
 #include "common/shopfixture.h"
 #include "common/smtpreceiver.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/query.h"
 #include "platform/plainmessage.h"
@@ -192,32 +193,39 @@ private Q_SLOTS:
     {
         TfrmStockList frame(data(), *m_session);
         frame.Initialize();
-        QCOMPARE(frame.RegionBox->count(), 4);
-        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("All Regions"));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+        QCOMPARE(testui::child<QComboBox>(frame, "RegionBox")->count(), 4);
+        QCOMPARE(testui::child<QComboBox>(frame, "RegionBox")->itemText(0), QStringLiteral("All Regions"));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"ABC-9", "SKU-A", "SKU-B"}));
         // Two price rows of one product row: stock 15, value 30.
-        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"4", "15", "0"}));
-        QCOMPARE(frame.grid->footer()->text(0), QStringLiteral("# of products 3"));
-        QCOMPARE(frame.grid->footer()->text(4), QStringLiteral("Total Value € 36.00"));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 3), QStringList({"4", "15", "0"}));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(0),
+                 QStringLiteral("# of products 3"));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(4),
+                 QStringLiteral("Total Value € 36.00"));
 
-        QTest::mouseClick(frame.btnOutofStock, Qt::LeftButton);
-        QCOMPARE(frame.btnOutofStock->text(), QStringLiteral("Show Out-of-Stock"));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "btnOutofStock"), Qt::LeftButton);
+        QCOMPARE(testui::child<kzo::ThemedButton>(frame, "btnOutofStock")->text(), QStringLiteral("Show Out-of-Stock"));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"ABC-9", "SKU-A"}));
 
         // The search is read 500 ms after the last key.
-        QTest::keyClicks(frame.SearchEdit, QStringLiteral("SKU"));
-        QCOMPARE(frame.grid->proxy()->rowCount(), 2);
-        QTRY_COMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A"}));
+        QTest::keyClicks(testui::child<QLineEdit>(frame, "SearchEdit"), QStringLiteral("SKU"));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 2);
+        QTRY_COMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0), QStringList({"SKU-A"}));
         // A region change keeps the search.
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        testui::child<QComboBox>(frame, "RegionBox")
+            ->setCurrentIndex(
+                testui::child<QComboBox>(frame, "RegionBox")->findText(QStringLiteral("St. Maarten/Sint")));
         frame.RegionBoxChange();
         QCOMPARE(frame.regionValue(), qint64(7));
-        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"5"}));
-        QCOMPARE(frame.grid->footer()->text(4), QStringLiteral("Total Value € 10.00"));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 3), QStringList({"5"}));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(4),
+                 QStringLiteral("Total Value € 10.00"));
         // A quote in the search is only text.
-        frame.SearchEdit->setText(QStringLiteral("x' or 'a'='a"));
+        testui::child<QLineEdit>(frame, "SearchEdit")->setText(QStringLiteral("x' or 'a'='a"));
         frame.Timer1Timer();
-        QCOMPARE(frame.grid->proxy()->rowCount(), 0);
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 0);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -225,18 +233,24 @@ private Q_SLOTS:
     {
         TfrmStockList frame(data(), *m_session);
         frame.Initialize();
-        frame.grid->view()->sortByColumn(3, Qt::DescendingOrder);
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "ABC-9", "SKU-B"}));
-        frame.grid->proxy()->setColumnFilter(2, QStringLiteral("Beta"));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-B"}));
-        QCOMPARE(frame.grid->footer()->text(0), QStringLiteral("# of products 1"));
-        frame.grid->proxy()->clearColumnFilters();
-        frame.grid->view()->setCurrentIndex(frame.grid->proxy()->index(0, 0));
-        QVERIFY(frame.cxDBImage1->hasPicture());
+        testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->sortByColumn(3, Qt::DescendingOrder);
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"SKU-A", "ABC-9", "SKU-B"}));
+        testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->setColumnFilter(2, QStringLiteral("Beta"));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0), QStringList({"SKU-B"}));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(0),
+                 QStringLiteral("# of products 1"));
+        testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->clearColumnFilters();
+        testui::child<reports::ReportGrid>(frame, "ReportGrid")
+            ->view()
+            ->setCurrentIndex(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->index(0, 0));
+        QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
         frame.cxDBImage1Click();
         QCOMPARE(m_details, QStringList({"1"})); // SKU-A's row in its lowest region
-        frame.RowHeightEdit->setValue(60);
-        QCOMPARE(frame.grid->view()->verticalHeader()->defaultSectionSize(), 60);
+        testui::child<QSpinBox>(frame, "RowHeightEdit")->setValue(60);
+        QCOMPARE(
+            testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->verticalHeader()->defaultSectionSize(),
+            60);
     }
 
     void stockList_picturesOfRowsOnScreen()
@@ -290,29 +304,29 @@ private Q_SLOTS:
         frame.resize(1000, 600);
         frame.show();
         frame.Initialize();
-        QTest::keyClicks(frame.SearchEdit, QStringLiteral("PIC-"));
+        QTest::keyClicks(testui::child<QLineEdit>(frame, "SearchEdit"), QStringLiteral("PIC-"));
         sent.clear();
         frame.Timer1Timer();
         frame.grab();
-        QCOMPARE(frame.grid->proxy()->rowCount(), 60);
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 60);
         // The list without pictures, then one statement for the rows on screen only.
         QVERIFY(!sent.first().contains(QLatin1String("picture")));
         QList<QStringList> reads = pictureReads();
         QCOMPARE(reads.size(), 1);
-        QStringList shown = skusOnScreen(frame.grid);
+        QStringList shown = skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid"));
         QVERIFY2(shown.size() > 3 && shown.size() < 30, qPrintable(shown.join(' ')));
         QCOMPARE(reads.first(), shown);
-        QVERIFY(frame.cxDBImage1->hasPicture());
+        QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
         // Painting again reads nothing; a scroll reads the rows that came into view, once.
         frame.grab();
         QCOMPARE(pictureReads().size(), 1);
-        frame.grid->view()->scrollToBottom();
+        testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->scrollToBottom();
         frame.grab();
         frame.grab();
         reads = pictureReads();
         QCOMPARE(reads.size(), 2);
-        QCOMPARE(reads.last(), skusOnScreen(frame.grid));
-        QVERIFY(frame.grid->pictures()->heldCount() < 60);
+        QCOMPARE(reads.last(), skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid")));
+        QVERIFY(testui::child<reports::ReportGrid>(frame, "ReportGrid")->pictures()->heldCount() < 60);
 
         // The PDF prints every row's picture: those not held read in one statement.
         m_saveTo = m_dir.filePath(QStringLiteral("pictures.pdf"));
@@ -320,10 +334,13 @@ private Q_SLOTS:
         frame.cxButton3Click();
         reads = pictureReads();
         QCOMPARE(reads.size(), 1);
-        QCOMPARE(reads.first().size() + shown.size() + skusOnScreen(frame.grid).size(), 60);
+        QCOMPARE(reads.first().size() + shown.size()
+                     + skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid")).size(),
+                 60);
         QCOMPARE(filecheck::pdfImages(m_saveTo).size(), 60);
         // Afterwards the grid holds the pictures on screen only.
-        QCOMPARE(frame.grid->pictures()->heldCount(), shown.size() + skusOnScreen(frame.grid).size());
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->pictures()->heldCount(),
+                 shown.size() + skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid")).size());
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -333,21 +350,29 @@ private Q_SLOTS:
         TfrmStockList frame(data(), *m_session);
         frame.setWebMode(true);
         frame.Initialize();
-        for (QPushButton *b : {frame.cxButton1, frame.cxButton2, frame.cxButton3, frame.btnEmail, frame.btnEmail2})
+        for (QPushButton *b :
+             {testui::child<kzo::ThemedButton>(frame, "cxButton1"),
+              testui::child<kzo::ThemedButton>(frame, "cxButton2"),
+              testui::child<kzo::ThemedButton>(frame, "cxButton3"), testui::child<kzo::ThemedButton>(frame, "btnEmail"),
+              testui::child<kzo::ThemedButton>(frame, "btnEmail2")})
             QVERIFY(!b->isEnabled());
-        QVERIFY(frame.cxButton2->isHidden() && frame.cxButton3->isHidden());
-        QVERIFY(frame.btnPublished->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(frame, "cxButton2")->isHidden()
+                && testui::child<kzo::ThemedButton>(frame, "cxButton3")->isHidden());
+        QVERIFY(testui::child<kzo::ThemedButton>(frame, "btnPublished")->isEnabled());
         // Home region 5 with region 7: "Multiple Regions" first.
-        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("Multiple Regions"));
+        QCOMPARE(testui::child<QComboBox>(frame, "RegionBox")->itemText(0), QStringLiteral("Multiple Regions"));
         QCOMPARE(frame.regionValue(), qint64(-1));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "SKU-B"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"SKU-A", "SKU-B"}));
     }
 
     void stockList_saveFiles()
     {
         TfrmStockList frame(data(), *m_session);
         frame.Initialize();
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        testui::child<QComboBox>(frame, "RegionBox")
+            ->setCurrentIndex(
+                testui::child<QComboBox>(frame, "RegionBox")->findText(QStringLiteral("St. Maarten/Sint")));
         frame.RegionBoxChange();
 
         m_saveTo = m_dir.filePath(QStringLiteral("chosen.name.xlsx"));
@@ -433,7 +458,7 @@ private Q_SLOTS:
         m_proposed.clear();
         m_saveTo = m_dir.filePath(QStringLiteral("options.pdf"));
         QFile::remove(m_saveTo);
-        QTest::mouseClick(frame.cxButton3, Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "cxButton3"), Qt::LeftButton);
         QCOMPARE(shownTitle, QStringLiteral("StockReport 10-12-2026 153045 - All Regions"));
         QCOMPARE(shownCreator, QStringLiteral("QORL"));
         QVERIFY(allPages > 3);
@@ -471,7 +496,8 @@ private Q_SLOTS:
         TfrmStockList frame(data(), *m_session);
         frame.setWebMode(true);
         frame.Initialize();
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(region));
+        testui::child<QComboBox>(frame, "RegionBox")
+            ->setCurrentIndex(testui::child<QComboBox>(frame, "RegionBox")->findText(region));
         frame.RegionBoxChange();
         frame.btnEmailClick();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
@@ -499,7 +525,7 @@ private Q_SLOTS:
         const QJsonArray rows = filecheck::xlsxSheet(att.value("path").toString()).value("rows").toArray();
         QCOMPARE(rows[1].toArray()[3].toObject().value("value").toString(), QStringLiteral("\u20AC10.00"));
         QVERIFY(tempFiles().isEmpty());
-        QVERIFY(frame.btnEmail->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(frame, "btnEmail")->isEnabled());
         QVERIFY(!dlgPatience()->isVisible());
 
         // The PDF mail: title with the date, PDF attached.
@@ -542,7 +568,7 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
         QVERIFY(m_plain.isEmpty());
         QVERIFY(tempFiles().isEmpty());
-        QVERIFY(frame.btnEmail2->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(frame, "btnEmail2")->isEnabled());
         QVERIFY(!dlgPatience()->isVisible());
         if (receiver)
             QVERIFY(receiver->messages().isEmpty());
@@ -591,20 +617,22 @@ private Q_SLOTS:
             auto *f = new TfrmStockList(data(), *m_session);
             frame.reset(f);
             f->Initialize();
-            grid = f->grid, actions = f->actions, query = f->dbStockList;
+            grid = testui::child<reports::ReportGrid>(f, "ReportGrid"),
+            actions = testui::child<reports::ReportActions>(f, "ReportActions"), query = f->dbStockList;
             described = reports::stockListColumns();
         } else if (screen == QLatin1String("ranking")) {
             auto *f = new TfrmTop10(data(), *m_session);
             frame.reset(f);
             f->Initialize();
-            grid = f->grid, query = f->dbTop10;
+            grid = testui::child<reports::ReportGrid>(f, "ReportGrid"), query = f->dbTop10;
             described = reports::top10Columns();
         } else {
             auto *f = new TfrmProductOrderDetail(data(), *m_session);
             frame.reset(f);
             f->Initialize();
             f->cxButton5Click(); // since start: rows to print
-            grid = f->grid, actions = f->actions, query = f->dbOrderDetail;
+            grid = testui::child<reports::ReportGrid>(f, "ReportGrid"),
+            actions = testui::child<reports::ReportActions>(f, "ReportActions"), query = f->dbOrderDetail;
             described = reports::orderDetailColumns();
         }
         QVERIFY(grid->proxy()->rowCount() > 0);
@@ -655,24 +683,30 @@ private Q_SLOTS:
     {
         TfrmTop10 frame(data(), *m_session);
         frame.Initialize();
-        QCOMPARE(frame.RegionBox->itemText(0), QStringLiteral("All Regions"));
+        QCOMPARE(testui::child<QComboBox>(frame, "RegionBox")->itemText(0), QStringLiteral("All Regions"));
         // Last 30 days up to the opening: the January line is out.
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
-        QCOMPARE(gridColumn(frame.grid, 3), QStringList({"7", "6"}));
-        frame.OrderEdit->setCurrentIndex(frame.OrderEdit->findText(QStringLiteral("Value sold")));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"ABC-9", "SKU-A"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 3), QStringList({"7", "6"}));
+        testui::child<QComboBox>(frame, "OrderEdit")
+            ->setCurrentIndex(testui::child<QComboBox>(frame, "OrderEdit")->findText(QStringLiteral("Value sold")));
         frame.OrderEditChange();
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"SKU-A", "ABC-9"}));
-        QCOMPARE(frame.grid->focusedDatasetRow() >= 0, true);
-        QVERIFY(frame.cxDBImage1->hasPicture());
-        frame.PeriodEdit->setCurrentIndex(2);
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"SKU-A", "ABC-9"}));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->focusedDatasetRow() >= 0, true);
+        QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
+        testui::child<QComboBox>(frame, "PeriodEdit")->setCurrentIndex(2);
         frame.PeriodEditChange();
-        QCOMPARE(frame.grid->proxy()->rowCount(), 3);
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("Holland")));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 3);
+        testui::child<QComboBox>(frame, "RegionBox")
+            ->setCurrentIndex(testui::child<QComboBox>(frame, "RegionBox")->findText(QStringLiteral("Holland")));
         frame.RegionBoxChange();
         QCOMPARE(frame.regionValue(), qint64(5));
-        frame.OrderEdit->setCurrentIndex(frame.OrderEdit->findText(QStringLiteral("SKU")));
+        testui::child<QComboBox>(frame, "OrderEdit")
+            ->setCurrentIndex(testui::child<QComboBox>(frame, "OrderEdit")->findText(QStringLiteral("SKU")));
         frame.OrderEditChange();
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"ABC-9", "SKU-A", "SKU-B"}));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -689,7 +723,8 @@ private Q_SLOTS:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         frame.Initialize();
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                 QStringList({"ABC-9", "SKU-A"}));
         // SKU-B shipped ten minutes after the tab opened.
         const QDateTime opened = kzo::localNow();
         kzo::setClockForTesting(opened.addSecs(15 * 60));
@@ -702,13 +737,15 @@ private Q_SLOTS:
             if (sql.contains(QLatin1String("jos_vm_order_item")))
                 reads << sql;
         });
-        QComboBox *box = change == QLatin1String("period") ? frame.PeriodEdit : frame.RegionBox;
+        QComboBox *box = change == QLatin1String("period") ? testui::child<QComboBox>(frame, "PeriodEdit")
+                                                           : testui::child<QComboBox>(frame, "RegionBox");
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down); // "Last 90 days", or "Belgium"
         data().MyConnection->setStatementObserver({});
         QCOMPARE(reads.size(), 1);
         if (change == QLatin1String("period"))
-            QCOMPARE(gridColumn(frame.grid, 0), QStringList({"ABC-9", "SKU-A", "SKU-B"}));
+            QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
+                     QStringList({"ABC-9", "SKU-A", "SKU-B"}));
         QVERIFY2(reads.first().contains(QString::number(kzo::unixLocalNow())), qPrintable(reads.first()));
         QVERIFY(m_messages.isEmpty());
     }
@@ -729,24 +766,24 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         frame.Initialize();
-        frame.RegionBox->setFocus();
-        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("ABC-9"));
+        testui::child<QComboBox>(frame, "RegionBox")->setFocus();
+        QCOMPARE(testui::child<QComboBox>(frame, "SKUEdit")->currentText(), QStringLiteral("ABC-9"));
         if (byTab) {
             // Shift+Tab from the start date beside it.
-            frame.StartDate->setFocus();
-            QTest::keyClick(frame.StartDate, Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget(), frame.SKUEdit);
+            testui::child<QDateEdit>(frame, "StartDate")->setFocus();
+            QTest::keyClick(testui::child<QDateEdit>(frame, "StartDate"), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), testui::child<QComboBox>(frame, "SKUEdit"));
         } else {
-            QTest::mouseClick(frame.SKUEdit->lineEdit(), Qt::LeftButton);
+            QTest::mouseClick(testui::child<QComboBox>(frame, "SKUEdit")->lineEdit(), Qt::LeftButton);
         }
-        QTRY_VERIFY(frame.SKUEdit->view()->isVisible());
-        QCOMPARE(frame.SKUEdit->lineEdit()->text(), QString());
+        QTRY_VERIFY(testui::child<QComboBox>(frame, "SKUEdit")->view()->isVisible());
+        QCOMPARE(testui::child<QComboBox>(frame, "SKUEdit")->lineEdit()->text(), QString());
         // A choice in the list reads its lines.
-        QTest::keyClick(frame.SKUEdit->view(), Qt::Key_Down);
-        QTest::keyClick(frame.SKUEdit->view(), Qt::Key_Return);
-        QTRY_VERIFY(!frame.SKUEdit->view()->isVisible());
-        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("SKU-A"));
-        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Alpha"));
+        QTest::keyClick(testui::child<QComboBox>(frame, "SKUEdit")->view(), Qt::Key_Down);
+        QTest::keyClick(testui::child<QComboBox>(frame, "SKUEdit")->view(), Qt::Key_Return);
+        QTRY_VERIFY(!testui::child<QComboBox>(frame, "SKUEdit")->view()->isVisible());
+        QCOMPARE(testui::child<QComboBox>(frame, "SKUEdit")->currentText(), QStringLiteral("SKU-A"));
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), QStringLiteral("Alpha"));
     }
 
     void productOrderDetail_emptiedDatesOpenAtToday()
@@ -756,8 +793,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         frame.Initialize();
-        QTest::mouseClick(frame.cxButton5, Qt::LeftButton); // Since start
-        for (QDateEdit *edit : {frame.StartDate, frame.EndDate}) {
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "cxButton5"), Qt::LeftButton); // Since start
+        for (QDateEdit *edit :
+             {testui::child<QDateEdit>(frame, "StartDate"), testui::child<QDateEdit>(frame, "EndDate")}) {
             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2)); // its arrow
             QCalendarWidget *calendar = edit->calendarWidget();
             QTRY_VERIFY(calendar->isVisible());
@@ -788,12 +826,12 @@ private Q_SLOTS:
         QFETCH(QStringList, quantities);
         TfrmProductOrderDetail frame(data(), *m_session);
         frame.Initialize();
-        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Gadget ab"));
-        frame.SKUEdit->lineEdit()->clear();
-        QTest::keyClicks(frame.SKUEdit->lineEdit(), typed);
-        QTest::mouseClick(frame.cxButton6, Qt::LeftButton); // This Year
-        QCOMPARE(gridColumn(frame.grid, 2), quantities);
-        QCOMPARE(frame.lblSKU->text(), name);
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), QStringLiteral("Gadget ab"));
+        testui::child<QComboBox>(frame, "SKUEdit")->lineEdit()->clear();
+        QTest::keyClicks(testui::child<QComboBox>(frame, "SKUEdit")->lineEdit(), typed);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "cxButton6"), Qt::LeftButton); // This Year
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 2), quantities);
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), name);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -834,34 +872,41 @@ private Q_SLOTS:
     {
         TfrmProductOrderDetail frame(data(), *m_session);
         frame.Initialize();
-        QCOMPARE(frame.SKUEdit->currentText(), QStringLiteral("ABC-9"));
-        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Gadget ab"));
+        QCOMPARE(testui::child<QComboBox>(frame, "SKUEdit")->currentText(), QStringLiteral("ABC-9"));
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), QStringLiteral("Gadget ab"));
         QCOMPARE(frame.range().start, QDate(2026, 12, 1));
         QCOMPARE(frame.range().end, QDate(2026, 12, 31));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"41"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0), QStringList({"41"}));
         // The stored local time, not shifted by the server's zone.
-        QCOMPARE(gridColumn(frame.grid, 1),
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 1),
                  QStringList({QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat)}));
-        QCOMPARE(frame.grid->footer()->text(2), QStringLiteral("Total Quantity : 3"));
-        QTest::mouseClick(frame.cxButton2, Qt::LeftButton); // Last Month: November
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(2),
+                 QStringLiteral("Total Quantity : 3"));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "cxButton2"), Qt::LeftButton); // Last Month: November
         QCOMPARE(frame.range().start, QDate(2026, 11, 1));
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"42"}));
-        QTest::mouseClick(frame.cxButton5, Qt::LeftButton); // Since start
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0), QStringList({"42"}));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(frame, "cxButton5"), Qt::LeftButton); // Since start
         QVERIFY(!frame.range().start.isValid() && !frame.range().end.isValid());
-        QCOMPARE(frame.grid->footer()->text(2), QStringLiteral("Total Quantity : 7"));
-        frame.RegionBox->setCurrentIndex(frame.RegionBox->findText(QStringLiteral("St. Maarten/Sint")));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->footer()->text(2),
+                 QStringLiteral("Total Quantity : 7"));
+        testui::child<QComboBox>(frame, "RegionBox")
+            ->setCurrentIndex(
+                testui::child<QComboBox>(frame, "RegionBox")->findText(QStringLiteral("St. Maarten/Sint")));
         frame.RegionBoxChange();
-        QCOMPARE(gridColumn(frame.grid, 0), QStringList({"42"}));
-        QVERIFY(frame.grid->view()->editTriggers() == QAbstractItemView::NoEditTriggers);
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0), QStringList({"42"}));
+        QVERIFY(testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->editTriggers()
+                == QAbstractItemView::NoEditTriggers);
 
         // Another SKU from the box's list.
-        frame.SKUEdit->setCurrentIndex(frame.SKUEdit->findText(QStringLiteral("SKU-A")));
+        testui::child<QComboBox>(frame, "SKUEdit")
+            ->setCurrentIndex(testui::child<QComboBox>(frame, "SKUEdit")->findText(QStringLiteral("SKU-A")));
         frame.SKUEditPropertiesCloseUp();
-        QCOMPARE(frame.lblSKU->text(), QStringLiteral("Alpha"));
-        QCOMPARE(frame.grid->proxy()->rowCount(), 0); // SKU-A went to Holland only
-        frame.RegionBox->setCurrentIndex(0);
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), QStringLiteral("Alpha"));
+        QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(),
+                 0); // SKU-A went to Holland only
+        testui::child<QComboBox>(frame, "RegionBox")->setCurrentIndex(0);
         frame.RegionBoxChange();
-        QCOMPARE(gridColumn(frame.grid, 2), QStringList({"6"}));
+        QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 2), QStringList({"6"}));
 
         // Mail through the desktop client: the PDF and its subject.
         frame.btnEmail2Click();

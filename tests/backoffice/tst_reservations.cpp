@@ -10,6 +10,7 @@
 #include "common/cutshort.h"
 #include "common/racethreads.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/transaction.h"
 #include "platform/themedwidgets.h"
@@ -389,7 +390,7 @@ private Q_SLOTS:
         }
         testrace::Threads threads;
         testcut::cutWhenHeld(threads, conn(), m_shop->name());
-        dlg.cxButton1->click();
+        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QVERIFY(threads.join().isEmpty());
         QVERIFY(conn().isLost());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -446,15 +447,15 @@ private Q_SLOTS:
         // and the edits stay.
         logIn(QStringLiteral("clerk"));
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
-        QVERIFY(dlg.btnStockEdit->isHidden());
-        QVERIFY(!dlg.emptyExternal->isVisibleTo(&dlg));
-        QCOMPARE(dlg.lblOldStock->text(), QStringLiteral("   15"));
+        QVERIFY(testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->isHidden());
+        QVERIFY(!testui::child<QLabel>(dlg, "emptyExternal")->isVisibleTo(&dlg));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblOldStock")->text(), QStringLiteral("   15"));
         dlg.findChild<QToolButton *>(QStringLiteral("NewStockPlus0"))->click();
         dlg.findChild<QToolButton *>(QStringLiteral("NewStockPlus0"))->click();
-        QCOMPARE(dlg.lblNewStock->text(), QStringLiteral("   17"));
-        QCOMPARE(dlg.lblDifference->text(), QStringLiteral("    2"));
-        QCOMPARE(dlg.lblDifference->palette().color(QPalette::WindowText), QColor(Qt::red));
-        dlg.cxButton1->click();
+        QCOMPARE(testui::child<QLabel>(dlg, "lblNewStock")->text(), QStringLiteral("   17"));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->text(), QStringLiteral("    2"));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QCOMPARE(m_messages, QStringList{reservations::Text::TotalFixed});
         QCOMPARE(dlg.result(), 0);
 
@@ -462,9 +463,9 @@ private Q_SLOTS:
         typeInto(dlg.differenceEdit(1), QStringLiteral("-2"));
         QTest::keyClick(dlg.differenceEdit(1), Qt::Key_Return);
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("2"));
-        QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->text().trimmed(), QStringLiteral("0"));
         dlg.externalStockEdit(0)->setValue(9);
-        dlg.cxButton1->click();
+        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(stock(), (QStringList{"101:12", "102:2", "103:9", "109:1", "201:5"}));
         QCOMPARE(logRows(), (QStringList{"A-1 1 2 10 12 1 0 8", "A-1 2 -2 4 2 1 0 8", "A-1 3 2 7 9 1 1 8"}));
@@ -477,17 +478,18 @@ private Q_SLOTS:
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QVERIFY(dlg.btnStockEdit->isVisible());
+        QVERIFY(testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->isVisible());
         QCOMPARE(QApplication::focusWidget(), dlg.newStockEdit(0));
-        for (QPushButton *b : {static_cast<QPushButton *>(dlg.btnStockEdit), static_cast<QPushButton *>(dlg.cxButton1),
-                               static_cast<QPushButton *>(dlg.cxButton2)})
+        for (QPushButton *b : {static_cast<QPushButton *>(testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")),
+                               static_cast<QPushButton *>(testui::child<kzo::ThemedButton>(dlg, "cxButton1")),
+                               static_cast<QPushButton *>(testui::child<kzo::ThemedButton>(dlg, "cxButton2"))})
             QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
         QTest::keyClick(dlg.newStockEdit(0), Qt::Key_Return);
         QTest::keyClick(dlg.newStockEdit(0), Qt::Key_End);
         QTest::keyClicks(dlg.newStockEdit(0), QStringLiteral("5"));
         QTest::keyClick(dlg.newStockEdit(0), Qt::Key_Enter);
         QCOMPARE(dlg.newStockEdit(0)->text(), QStringLiteral("105"));
-        QVERIFY(dlg.lblAllowed->isVisible());
+        QVERIFY(testui::child<QLabel>(dlg, "lblAllowed")->isVisible());
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
         QVERIFY(m_messages.isEmpty());
@@ -535,11 +537,11 @@ private Q_SLOTS:
         QCOMPARE(dlg.differenceEdit(0)->text(), QString::number(expectDiff));
         QCOMPARE(dlg.sheet().internal[0].newStock, expectNew);
         QCOMPARE(dlg.sheet().internal[0].difference, expectDiff);
-        QCOMPARE(dlg.lblNewStock->text().trimmed(), QString::number(15 + expectDiff));
-        QCOMPARE(dlg.lblDifference->text().trimmed(), QString::number(expectDiff));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblNewStock")->text().trimmed(), QString::number(15 + expectDiff));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->text().trimmed(), QString::number(expectDiff));
         const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         QCOMPARE(QApplication::focusWidget() == cell, !tab);
-        QVERIFY(dlg.lblAllowed->isVisible());
+        QVERIFY(testui::child<QLabel>(dlg, "lblAllowed")->isVisible());
         QVERIFY(dlg.isVisible());
         QVERIFY(m_messages.isEmpty());
     }
@@ -558,7 +560,7 @@ private Q_SLOTS:
         QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferenceMinus1")), Qt::LeftButton);
         QCOMPARE(dlg.differenceEdit(1)->text(), QStringLiteral("2"));
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("6"));
-        QCOMPARE(dlg.lblDifference->text().trimmed(), QStringLiteral("0"));
+        QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->text().trimmed(), QStringLiteral("0"));
     }
 
     void staffOverrideInTheWindow()
@@ -566,11 +568,11 @@ private Q_SLOTS:
         bool saved = false;
         backoffice::setDialogRunHook([&](QDialog *d) {
             auto *dlg = static_cast<TfrmReservationEdit *>(d);
-            if (dlg->btnStockEdit->isHidden())
+            if (testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->isHidden())
                 return 0;
             dlg->findChild<QToolButton *>(QStringLiteral("DifferenceMinus0"))->click();
-            dlg->btnStockEdit->click();
-            dlg->cxButton1->click();
+            testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->click();
+            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
             return dlg->result();
         });
         saved = EditReservations(nullptr, *m_data, *m_session, QStringLiteral("B-2"));

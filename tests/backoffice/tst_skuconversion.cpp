@@ -7,6 +7,7 @@
 #include "backoffice/skuconversion.h"
 #include "common/shopfixture.h"
 #include "common/testdb.h"
+#include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -37,15 +38,15 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
     bool m_answer = true;
 
     Dataset &rows() { return *m_data->dbNaviTransSKU; }
-    QAbstractItemModel *model() { return m_screen->Grid->model(); }
+    QAbstractItemModel *model() { return testui::child<QTableView>(m_screen, "Grid")->model(); }
     int stored() { return int(count(QStringLiteral("jos_kzo_ewsnavitrans"))); }
     // Types into a cell of the current row through the grid's editor and presses Enter.
     void type(int column, const QString &text)
     {
         const QModelIndex cell = model()->index(rows().recNo(), column);
-        m_screen->Grid->setCurrentIndex(cell);
-        m_screen->Grid->edit(cell);
-        auto *editor = qobject_cast<QLineEdit *>(m_screen->Grid->indexWidget(cell));
+        testui::child<QTableView>(m_screen, "Grid")->setCurrentIndex(cell);
+        testui::child<QTableView>(m_screen, "Grid")->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(testui::child<QTableView>(m_screen, "Grid")->indexWidget(cell));
         QVERIFY(editor);
         editor->selectAll();
         bool ascii = true;
@@ -59,7 +60,7 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
         QCoreApplication::processEvents(); // the delegate commits after the key
     }
     // The user clicks another row of the grid.
-    void leaveTo(int row) { m_screen->Grid->setCurrentIndex(model()->index(row, 0)); }
+    void leaveTo(int row) { testui::child<QTableView>(m_screen, "Grid")->setCurrentIndex(model()->index(row, 0)); }
 
 private Q_SLOTS:
     void init()
@@ -113,14 +114,14 @@ private Q_SLOTS:
         QFETCH(QString, naviSku);
         QFETCH(bool, bySave);
         QFETCH(bool, posted);
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         QCOMPARE(rows().state(), Dataset::Insert);
         QCOMPARE(rows().recNo(), 2);
-        QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+        QCOMPARE(testui::child<QTableView>(m_screen, "Grid")->currentIndex().row(), 2);
         type(0, shopSku);
         type(1, naviSku);
         QVERIFY(m_writes.isEmpty());
-        bySave ? m_screen->btnPost->click() : leaveTo(0);
+        bySave ? testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click() : leaveTo(0);
         QCoreApplication::processEvents();
         if (posted) {
             QCOMPARE(m_writes, QStringList{QStringLiteral("INSERT")});
@@ -138,7 +139,7 @@ private Q_SLOTS:
             // The row stays, with what was typed, and the grid on it.
             QCOMPARE(rows().state(), Dataset::Insert);
             QCOMPARE(rows().recNo(), 2);
-            QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+            QCOMPARE(testui::child<QTableView>(m_screen, "Grid")->currentIndex().row(), 2);
             QCOMPARE(rows().asString(QStringLiteral("product_sku")), shopSku);
             QCOMPARE(rows().asString(QStringLiteral("navitrans_sku")), naviSku);
             QCOMPARE(stored(), 2);
@@ -149,10 +150,10 @@ private Q_SLOTS:
     {
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_ewsnavitrans"), QStringLiteral("INSERT"),
                                   QStringLiteral("NEW.product_sku = 'X-9'"));
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         type(0, QStringLiteral("X-9"));
         type(1, QStringLiteral("N-9"));
-        m_screen->btnPost->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("refused by trigger")), qPrintable(m_messages.first()));
         QCOMPARE(rows().state(), Dataset::Insert);
@@ -163,11 +164,11 @@ private Q_SLOTS:
         leaveTo(0);
         QCoreApplication::processEvents();
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_screen->Grid->currentIndex().row(), 2);
+        QCOMPARE(testui::child<QTableView>(m_screen, "Grid")->currentIndex().row(), 2);
         m_messages.clear();
         type(0, QStringLiteral("D-4"));
         m_writes.clear();
-        m_screen->btnPost->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click();
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_writes, QStringList{QStringLiteral("INSERT")});
         QCOMPARE(stored(), 3);
@@ -175,8 +176,8 @@ private Q_SLOTS:
 
     void untouchedRowIsDroppedAndNotDoubled()
     {
-        m_screen->btnToevoegen->click();
-        m_screen->btnToevoegen->click(); // still the one empty row
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click(); // still the one empty row
         QCOMPARE(rows().recordCount(), 3);
         leaveTo(1);
         QCoreApplication::processEvents();
@@ -184,10 +185,10 @@ private Q_SLOTS:
         QCOMPARE(rows().state(), Dataset::Browse);
         QCOMPARE(rows().recNo(), 1);
         // A typed row is posted before the next one is appended.
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         type(0, QStringLiteral("E-5"));
         type(1, QStringLiteral("N-5"));
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         QCOMPARE(stored(), 3);
         QCOMPARE(rows().state(), Dataset::Insert);
         QVERIFY(m_messages.isEmpty());
@@ -261,7 +262,7 @@ private Q_SLOTS:
 
         m_messages.clear();
         leaveTo(second);
-        m_screen->btnVerwijderen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
         if (ownKey) {
             QVERIFY(m_messages.isEmpty());
             QCOMPARE(stored(), (QStringList{"A-1=N-1", "B-2=N-2"}));
@@ -298,10 +299,10 @@ private Q_SLOTS:
         m_writes.clear();
         leaveTo(1);
         type(0, typed);
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         type(0, QStringLiteral("C-3"));
         type(1, typed);
-        m_screen->btnPost->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click();
         if (!refused) {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
             return;
@@ -319,18 +320,18 @@ private Q_SLOTS:
     {
         leaveTo(0);
         m_answer = false;
-        m_screen->btnVerwijderen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
         QCOMPARE(m_questions, QStringList{conversions::DeleteQuestion});
         QCOMPARE(stored(), 2);
         m_answer = true;
-        m_screen->btnVerwijderen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
         QCOMPARE(stored(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT product_sku FROM jos_kzo_ewsnavitrans")).toString(),
                  QStringLiteral("B-2"));
         // A new row not yet written is only dropped.
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         type(0, QStringLiteral("F-6"));
-        m_screen->btnVerwijderen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
         QCOMPARE(rows().recordCount(), 1);
         QCOMPARE(stored(), 1);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -338,12 +339,12 @@ private Q_SLOTS:
 
     void nothingToActOnDoesNothing()
     {
-        m_screen->btnPost->click(); // nothing pending
+        testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click(); // nothing pending
         m_shop->run(QStringLiteral("DELETE FROM jos_kzo_ewsnavitrans"));
         rows().refresh();
         QCOMPARE(rows().recordCount(), 0);
-        m_screen->btnVerwijderen->click();
-        m_screen->btnPost->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnPost")->click();
         QVERIFY(m_questions.isEmpty());
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_writes, QStringList{});
@@ -351,7 +352,7 @@ private Q_SLOTS:
 
     void closingTheTabPostsOrStays()
     {
-        m_screen->btnToevoegen->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen")->click();
         type(0, QStringLiteral("G-7"));
         bool allow = true;
         m_screen->TabSheetClosing(nullptr, allow);
@@ -367,7 +368,7 @@ private Q_SLOTS:
     {
         m_data->dbProductRequests->open();
         TfrmProductRequests screen(*m_data);
-        QAbstractItemModel *m = screen.cxGrid1->model();
+        QAbstractItemModel *m = testui::child<QTableView>(screen, "cxGrid1")->model();
         QCOMPARE(m->rowCount(), 2);
         QStringList headers;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -376,8 +377,11 @@ private Q_SLOTS:
         QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("R-1"));
         QCOMPARE(m->index(1, 4).data().toString(), QStringLiteral("Approved"));
         QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
-        QCOMPARE(screen.cxTextEdit1->placeholderText(), QStringLiteral("type part of a productname or sku"));
-        for (auto *b : {screen.cxButton1, screen.cxButton2, screen.cxButton3})
+        QCOMPARE(testui::child<QLineEdit>(screen, "cxTextEdit1")->placeholderText(),
+                 QStringLiteral("type part of a productname or sku"));
+        for (auto *b : {testui::child<kzo::ThemedButton>(screen, "cxButton1"),
+                        testui::child<kzo::ThemedButton>(screen, "cxButton2"),
+                        testui::child<kzo::ThemedButton>(screen, "cxButton3")})
             b->click();
         QVERIFY(m_writes.isEmpty());
         QVERIFY(m_messages.isEmpty());

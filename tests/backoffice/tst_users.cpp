@@ -85,7 +85,7 @@ class TestUsers : public QObject, public testshell::ShopFixture
     // Clicks a tick box of the further-regions grid as the user would.
     void tick(const QString &region, bool shopColumn)
     {
-        QAbstractItemModel *m = m_screen->RegionGrid->model();
+        QAbstractItemModel *m = testui::child<QTableView>(m_screen, "RegionGrid")->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 2).data().toString() == region) {
                 const QModelIndex i = m->index(r, shopColumn ? 0 : 1);
@@ -99,7 +99,7 @@ class TestUsers : public QObject, public testshell::ShopFixture
     // it, as Enter does; whether the grid took it.
     bool typeInto(const QString &field, const QString &typed)
     {
-        auto *model = m_screen->UserGrid->model();
+        auto *model = testui::child<QTableView>(m_screen, "UserGrid")->model();
         const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
         return model->setData(model->index(m_data->dbUsers->recNo(), dm->columnOfField(field)), typed);
     }
@@ -179,11 +179,11 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("UPDATE jos_users SET usertype = '%1' WHERE id = 2").arg(before));
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("anna")));
-        auto *model = m_screen->UserGrid->model();
+        auto *model = testui::child<QTableView>(m_screen, "UserGrid")->model();
         const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
         const QModelIndex cell = model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("function")));
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
-        m_screen->btnUserType->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnUserType")->click();
         QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
         QVERIFY(model->setData(cell, role));
         QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable)); // closed again
@@ -227,12 +227,14 @@ private Q_SLOTS:
         QVERIFY(focusUser(QStringLiteral("anna")));
         QCOMPARE(ticks("Edit"), QStringList{"Belgium"});
         QCOMPARE(ticks("View"), QStringList{"Cyprus"});
-        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("Block User (de-activate)"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                 QStringLiteral("Block User (de-activate)"));
         // NULL lists show no ticks, never the previous user's.
         QVERIFY(focusUser(QStringLiteral("bert")));
         QVERIFY(ticks("Edit").isEmpty());
         QVERIFY(ticks("View").isEmpty());
-        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                 QStringLiteral("De-Block User (activate)"));
     }
 
     void tickingWritesBothLists()
@@ -270,10 +272,11 @@ private Q_SLOTS:
         QCOMPARE(ua::toggledBlock(QStringLiteral("x")), QStringLiteral("0"));
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("anna")));
-        m_screen->btnBlock->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->click();
         QCOMPARE(text(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("1"));
-        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
-        m_screen->btnBlock->click();
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                 QStringLiteral("De-Block User (activate)"));
+        testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->click();
         QCOMPARE(text(QStringLiteral("SELECT block FROM jos_users WHERE id = 2")), QStringLiteral("0"));
     }
 
@@ -291,11 +294,14 @@ private Q_SLOTS:
         QCOMPARE(m_data->dbAddressFrom->recordCount(), 1);
         // Coming back makes no second one; the address grid edits it.
         QVERIFY(focusUser(QStringLiteral("anna")));
-        QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Anna Co"));
+        QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Anna Co"));
         QVERIFY(focusUser(QStringLiteral("carl")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(), 4);
-        QVERIFY(m_screen->AddressGrid->model()->setData(m_screen->AddressGrid->model()->index(0, 0),
-                                                        QStringLiteral("Carl's Co")));
+        QVERIFY(testui::child<QTableView>(m_screen, "AddressGrid")
+                    ->model()
+                    ->setData(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0),
+                              QStringLiteral("Carl's Co")));
         QCOMPARE(text(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
                  QStringLiteral("Carl's Co"));
     }
@@ -318,9 +324,10 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("bert"))); // blocked
-        QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
-        m_screen->SearchEdit->setText(typed);
-        QVERIFY(m_screen->SlowSearchTimer->isActive());
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                 QStringLiteral("De-Block User (activate)"));
+        testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(typed);
+        QVERIFY(testui::child<QTimer>(m_screen, "SlowSearchTimer")->isActive());
         m_screen->SlowSearchTimerTimer();
         QStringList names;
         for (int r = 0; r < m_data->dbUsers->recordCount(); ++r)
@@ -328,18 +335,19 @@ private Q_SLOTS:
         QCOMPARE(names, found);
         if (found.isEmpty()) {
             // No account: nothing of the one shown before stays.
-            QCOMPARE(m_screen->AddressGrid->model()->rowCount(), 0);
+            QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->rowCount(), 0);
             QVERIFY(ticks("Edit").isEmpty() && ticks("View").isEmpty());
-            QVERIFY(!m_screen->btnBlock->isEnabled());
+            QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->isEnabled());
             // The buttons follow the empty selection, not the last account.
-            QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("Block User (de-activate)"));
-            QVERIFY(!m_screen->btnRegion->isEnabled());
-            QVERIFY(!m_screen->btnUserType->isEnabled());
-            QVERIFY(!m_screen->btnPassword->isEnabled());
+            QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                     QStringLiteral("Block User (de-activate)"));
+            QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnRegion")->isEnabled());
+            QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnUserType")->isEnabled());
+            QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnPassword")->isEnabled());
         } else {
-            QVERIFY(m_screen->btnRegion->isEnabled());
-            QVERIFY(m_screen->btnUserType->isEnabled());
-            QCOMPARE(m_screen->btnBlock->text(),
+            QVERIFY(testui::child<kzo::ThemedButton>(m_screen, "btnRegion")->isEnabled());
+            QVERIFY(testui::child<kzo::ThemedButton>(m_screen, "btnUserType")->isEnabled());
+            QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
                      m_data->dbUsers->asString(QStringLiteral("block")) == QLatin1String("0")
                          ? QStringLiteral("Block User (de-activate)")
                          : QStringLiteral("De-Block User (activate)"));
@@ -363,24 +371,24 @@ private Q_SLOTS:
         QFETCH(QString, loggedIn);
         QFETCH(bool, admin);
         openScreen(loggedIn);
-        QCOMPARE(m_screen->btnBlock->isVisibleTo(m_screen.get()), admin);
-        QCOMPARE(m_screen->btnAdd->isVisibleTo(m_screen.get()), admin);
-        QCOMPARE(m_screen->btnUserType->isVisibleTo(m_screen.get()), admin);
-        QCOMPARE(m_screen->btnRegion->isEnabled(), admin);
-        QVERIFY(m_screen->btnPassword->isVisibleTo(m_screen.get()));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->isVisibleTo(m_screen.get()), admin);
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnAdd")->isVisibleTo(m_screen.get()), admin);
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnUserType")->isVisibleTo(m_screen.get()), admin);
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnRegion")->isEnabled(), admin);
+        QVERIFY(testui::child<kzo::ThemedButton>(m_screen, "btnPassword")->isVisibleTo(m_screen.get()));
     }
 
     void homeRegionAfterChangeRegion()
     {
         openScreen(QStringLiteral("admin"));
         QVERIFY(focusUser(QStringLiteral("anna")));
-        auto *model = m_screen->UserGrid->model();
+        auto *model = testui::child<QTableView>(m_screen, "UserGrid")->model();
         const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
         const QModelIndex cell =
             model->index(m_data->dbUsers->recNo(), dm->columnOfField(QStringLiteral("country_id")));
         QCOMPARE(cell.data().toString(), QStringLiteral("Austria"));
         QVERIFY(!model->setData(cell, 4));
-        m_screen->btnRegion->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnRegion")->click();
         QVERIFY(model->setData(cell, -1));
         QCOMPARE(scalar(QStringLiteral("SELECT country_id FROM jos_users WHERE id = 2")).toInt(), -1);
         QCOMPARE(cell.data().toString(), QStringLiteral("Multiple Regions"));
@@ -392,7 +400,7 @@ private Q_SLOTS:
     {
         openScreen(QStringLiteral("admin"), QStringLiteral("broltoshop"), 1);
         answerPasswordDialog(QStringLiteral("secret1"));
-        m_screen->btnAdd->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAdd")->click();
         QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure you want to add a new User ? [No]")});
         QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname"));
         const int id = int(m_data->dbUsers->asInt(QStringLiteral("id")));
@@ -419,10 +427,10 @@ private Q_SLOTS:
 
         // A second account gets a log-in name of its own; "No" adds nothing.
         answerPasswordDialog(QStringLiteral("secret2"));
-        m_screen->btnAdd->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAdd")->click();
         QCOMPARE(m_data->dbUsers->asString(QStringLiteral("username")), QStringLiteral("Loginname2"));
         m_answer = false;
-        m_screen->btnAdd->click();
+        testui::child<kzo::ThemedButton>(m_screen, "btnAdd")->click();
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 6);
     }
 
@@ -454,7 +462,7 @@ private Q_SLOTS:
             m_messages.clear();
             QCOMPARE(text(QStringLiteral("SELECT username FROM jos_users WHERE id = 3")), QStringLiteral("bert"));
             // The typed name comes back in its cell, to be corrected.
-            QCOMPARE(openEditorText(m_screen->UserGrid), typed);
+            QCOMPARE(openEditorText(testui::child<QTableView>(m_screen, "UserGrid")), typed);
             return;
         }
         QCOMPARE(text(QStringLiteral("SELECT username FROM jos_users WHERE id = 3")), typed);
@@ -503,9 +511,9 @@ private Q_SLOTS:
         const QString before = text(QStringLiteral("SELECT CONCAT_WS('|', u.username, u.name, u.email, a.company) FROM "
                                                    "jos_users u JOIN jos_vm_user_info a ON a.user_id = u.id AND "
                                                    "a.address_type = 'BT' WHERE u.id = 2"));
-        QTableView *view = m_screen->UserGrid;
+        QTableView *view = testui::child<QTableView>(m_screen, "UserGrid");
         if (field == QLatin1String("company")) {
-            view = m_screen->AddressGrid;
+            view = testui::child<QTableView>(m_screen, "AddressGrid");
             QVERIFY(!view->model()->setData(view->model()->index(0, 0), typed));
         } else {
             QVERIFY(!typeInto(field, typed));
@@ -585,9 +593,9 @@ private Q_SLOTS:
         case RenameFull:
             QCOMPARE(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")), refusal.isEmpty());
             break;
-        case Block: m_screen->btnBlock->click(); break;
+        case Block: testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->click(); break;
         case SenderCompany: {
-            QAbstractItemModel *m = m_screen->AddressGrid->model();
+            QAbstractItemModel *m = testui::child<QTableView>(m_screen, "AddressGrid")->model();
             QCOMPARE(m->setData(m->index(0, 0), QStringLiteral("Typed Co")), refusal.isEmpty());
             break;
         }
@@ -603,13 +611,14 @@ private Q_SLOTS:
             tick(QStringLiteral("Denmark"), true); // again, now on what is stored
             QCOMPARE(text(storedSql), QStringLiteral("1,2,4|9,3"));
         } else if (action == RenameFull) {
-            QCOMPARE(openEditorText(m_screen->UserGrid), QStringLiteral("Anna Typed"));
+            QCOMPARE(openEditorText(testui::child<QTableView>(m_screen, "UserGrid")), QStringLiteral("Anna Typed"));
             QVERIFY(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")));
             QCOMPARE(text(storedSql), QStringLiteral("Anna Typed"));
         } else if (action == SenderCompany) {
-            QCOMPARE(openEditorText(m_screen->AddressGrid), QStringLiteral("Typed Co"));
+            QCOMPARE(openEditorText(testui::child<QTableView>(m_screen, "AddressGrid")), QStringLiteral("Typed Co"));
         } else if (action == Block) {
-            QCOMPARE(m_screen->btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+            QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
+                     QStringLiteral("De-Block User (activate)"));
         }
         QVERIFY(m_messages.isEmpty());
     }
@@ -666,7 +675,7 @@ private Q_SLOTS:
         if (field == QLatin1String("password")) {
             if (!refused)
                 answerPasswordDialog(QStringLiteral("secret1"));
-            m_screen->btnPassword->click();
+            testui::child<kzo::ThemedButton>(m_screen, "btnPassword")->click();
         } else {
             QCOMPARE(typeInto(field, QStringLiteral("taken.over")), !refused);
         }
@@ -707,14 +716,15 @@ private Q_SLOTS:
         QCOMPARE(exchanges([this] { m_screen->Initialize(); }), 2);
         QCOMPARE(m_data->dbUsers->recordCount(), 4);
         QCOMPARE(m_screen->RegionData->recordCount(), 4);
-        QCOMPARE(m_screen->AddressGrid->model()->index(0, 0).data().toString(), QStringLiteral("Admin Co"));
+        QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Admin Co"));
         QCOMPARE(exchanges([this] { QVERIFY(focusUser(QStringLiteral("carl"))); }), 1); // address made and read
         QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")), 1);
         QCOMPARE(exchanges([this] { QVERIFY(typeInto(QStringLiteral("username"), QStringLiteral("carl2"))); }), 2);
         QCOMPARE(exchanges([this] { QVERIFY(typeInto(QStringLiteral("email"), QStringLiteral("c@example.com"))); }), 1);
         QCOMPARE(exchanges([this] { tick(QStringLiteral("Denmark"), true); }), 1);
         answerPasswordDialog(QStringLiteral("secret1"));
-        QCOMPARE(exchanges([this] { m_screen->btnPassword->click(); }), 1);
+        QCOMPARE(exchanges([this] { testui::child<kzo::ThemedButton>(m_screen, "btnPassword")->click(); }), 1);
         c.setStatementObserver({});
         QCOMPARE(
             text(QStringLiteral("SELECT CONCAT_WS('|', username, email, more_country) FROM jos_users WHERE id = 4")),
@@ -732,9 +742,10 @@ private Q_SLOTS:
     void qorshopCaptions()
     {
         openScreen(QStringLiteral("admin"), QStringLiteral("qorshop"));
-        QCOMPARE(m_screen->btnRegion->text(), QStringLiteral("Change Customer"));
-        QCOMPARE(m_screen->lblRegions->text(), QStringLiteral("Additional Customers"));
-        QCOMPARE(m_screen->UserGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Customer"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnRegion")->text(), QStringLiteral("Change Customer"));
+        QCOMPARE(testui::child<QLabel>(m_screen, "lblRegions")->text(), QStringLiteral("Additional Customers"));
+        QCOMPARE(testui::child<QTableView>(m_screen, "UserGrid")->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Customer"));
     }
 
     void registeredAsUsersTab()

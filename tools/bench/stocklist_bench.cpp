@@ -167,9 +167,9 @@ ScreenOpen openScreen(TMainData &data, kzo::Session &session)
         o.ms = msOf(t);
         conn.setStatementObserver({});
         o.heldRows = frame.dbStockList->recordCount();
-        const auto [first, last] = frame.grid->rowsOnScreen();
+        const auto [first, last] = frame.findChild<reports::ReportGrid *>(QStringLiteral("ReportGrid"))->rowsOnScreen();
         o.rowsOnScreen = first < 0 ? 0 : last - first + 1;
-        o.picturesRead = frame.grid->pictures()->heldCount();
+        o.picturesRead = frame.findChild<reports::ReportGrid *>(QStringLiteral("ReportGrid"))->pictures()->heldCount();
         o.listStatement = frame.dbStockList->lastStatement();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -237,16 +237,26 @@ bool benchStockList(TMainData &data, int runs)
         frame.show();
         frame.Initialize();
         frame.grab();
-        const qint64 shown = frame.grid->proxy()->rowCount();
-        const Export x =
-            measureExport([&](const QString &p) { frame.actions->writeXlsx(p, false); }, dir.filePath("s.xlsx"));
-        const Export pdf = measureExport([&](const QString &p) { frame.actions->writePdf(p); }, dir.filePath("s.pdf"));
+        const qint64 shown = frame.findChild<reports::ReportGrid *>(QStringLiteral("ReportGrid"))->proxy()->rowCount();
+        const Export x = measureExport(
+            [&](const QString &p) {
+                frame.findChild<reports::ReportActions *>(QStringLiteral("ReportActions"))->writeXlsx(p, false);
+            },
+            dir.filePath("s.xlsx"));
+        const Export pdf = measureExport(
+            [&](const QString &p) {
+                frame.findChild<reports::ReportActions *>(QStringLiteral("ReportActions"))->writePdf(p);
+            },
+            dir.filePath("s.pdf"));
         // A fifth of the rows: the PDF's peak must not grow with the pictures printed.
-        frame.SearchEdit->setText(QStringLiteral("SKU-00"));
+        frame.findChild<QLineEdit *>(QStringLiteral("SearchEdit"))->setText(QStringLiteral("SKU-00"));
         frame.Timer1Timer();
-        const qint64 fewer = frame.grid->proxy()->rowCount();
-        const Export pdfHalf =
-            measureExport([&](const QString &p) { frame.actions->writePdf(p); }, dir.filePath("h.pdf"));
+        const qint64 fewer = frame.findChild<reports::ReportGrid *>(QStringLiteral("ReportGrid"))->proxy()->rowCount();
+        const Export pdfHalf = measureExport(
+            [&](const QString &p) {
+                frame.findChild<reports::ReportActions *>(QStringLiteral("ReportActions"))->writePdf(p);
+            },
+            dir.filePath("h.pdf"));
         say("   %s: xlsx of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file", label, shown, x.ms, x.peakKiB,
             x.bytes / 1024);
         say("   %s: PDF of %lld rows %.0f ms, peak +%lld KiB, %lld KiB file; PDF of %lld rows peak +%lld KiB", label,
