@@ -41,14 +41,14 @@ QString chooseFile(QWidget *owner)
         QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
-PropertyGrid::Kind kindOf(products::FieldKind kind)
+kzo::GridField::Kind kindOf(products::FieldKind kind)
 {
     switch (kind) {
-    case products::FieldKind::Decimal: return PropertyGrid::Decimal;
-    case products::FieldKind::Integer: return PropertyGrid::Integer;
+    case products::FieldKind::Decimal: return kzo::GridField::Decimal;
+    case products::FieldKind::Integer: return kzo::GridField::Integer;
     case products::FieldKind::Text: break;
     }
-    return PropertyGrid::Text;
+    return kzo::GridField::Text;
 }
 
 // The card's fields the dialog edits in its grid (the short description has its memo).

@@ -210,18 +210,18 @@ void TfrmProducts::buildCard()
         if (!f.cardLine.isEmpty() && f.cardAtEnd)
             fields << f;
     const auto line = [](const products::CardField &f) {
-        PropertyGrid::Field line{.name = f.cardLine, .caption = f.caption, .field = f.column, .hint = f.cardHint};
+        kzo::GridField line{.name = f.cardLine, .caption = f.caption, .field = f.column, .hint = f.cardHint};
         if (f.column == QLatin1String("product_name"))
             line.caption.clear(); // the field's name shows
         if (f.column == products::PriceColumn) {
-            line.kind = PropertyGrid::Decimal;
+            line.kind = kzo::GridField::Decimal;
             line.decimals = f.decimals;
             line.format = euro;
         } else if (f.kind == products::FieldKind::Decimal) {
-            line.kind = PropertyGrid::Decimal;
+            line.kind = kzo::GridField::Decimal;
             line.format = measure;
         } else if (f.kind == products::FieldKind::Integer) {
-            line.kind = PropertyGrid::Integer;
+            line.kind = kzo::GridField::Integer;
         }
         return line;
     };

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "platform/choicedelegate.h"
 #include "platform/gridstyles.h"
+#include "platform/propertygrid.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -11,7 +12,6 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/passworddialog.h"
-#include "shell/recordmodel.h"
 #include "shell/session.h"
 
 #include <QGridLayout>
@@ -174,27 +174,6 @@ private:
     TfrmUsers *m_screen;
 };
 
-// The sender address: a refused or conflicting value comes back in its cell.
-class SenderAddressModel : public kzo::RecordModel
-{
-public:
-    SenderAddressModel(TfrmUsers *screen, Dataset *address, const QList<kzo::RecordField> &rows)
-        : kzo::RecordModel(address, rows, true, screen), m_screen(screen)
-    { }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (kzo::RecordModel::setData(index, value, role))
-            return true;
-        if (role == Qt::EditRole)
-            reopenWithTyped(m_screen->AddressGrid, index, value.toString());
-        return false;
-    }
-
-private:
-    TfrmUsers *m_screen;
-};
-
 // ---------------------------------------------------------------------------
 // The screen
 
@@ -305,20 +284,16 @@ void TfrmUsers::buildSideGrids()
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     lblAddress = kzo::namedLabel(QStringLiteral("lblAddress"), QStringLiteral("Shipped from information"), Panel);
     lblAddress->setFont(kzo::pixelFont(lblAddress->font(), 15, true));
-    AddressGrid = new QTableView(Panel);
+    // The sender address: a refused or conflicting value stays in its line.
+    AddressGrid = new kzo::PropertyGrid(Panel);
     AddressGrid->setObjectName(QStringLiteral("AddressGrid"));
     AddressGrid->setAccessibleName(QStringLiteral("Shipped from information"));
-    QList<kzo::RecordField> addressRows;
-    for (const auto &[caption, field] : ua::senderAddressRows())
-        addressRows.append({caption, field, kzo::RecordField::Text, {}, 0, {}});
-    auto *addressModel = new SenderAddressModel(this, m_data.dbAddressFrom, addressRows);
-    connect(addressModel, &kzo::RecordModel::writeFailed, this, &TfrmUsers::showError);
-    AddressGrid->setModel(addressModel);
-    AddressGrid->horizontalHeader()->setVisible(false);
-    AddressGrid->horizontalHeader()->setStretchLastSection(true);
-    AddressGrid->verticalHeader()->setFixedWidth(120);
-    AddressGrid->verticalHeader()->setDefaultSectionSize(20);
+    AddressGrid->setHeaderWidth(120);
     AddressGrid->setFixedWidth(360);
+    for (const auto &[caption, field] : ua::senderAddressRows())
+        AddressGrid->addRow({.name = QStringLiteral("Address_") + field, .caption = caption, .field = field});
+    auto *address = new kzo::RecordBinding(AddressGrid, m_data.dbAddressFrom, true);
+    connect(address, &kzo::RecordBinding::writeFailed, this, &TfrmUsers::showError);
 
     lblRegions =
         kzo::namedLabel(QStringLiteral("lblRegions"),

@@ -15,8 +15,9 @@ class QTableView;
 class QTimer;
 class TMainData;
 namespace kzo {
+class PropertyGrid;
 class Session;
-}
+} // namespace kzo
 namespace kzo::db {
 class DatasetModel;
 class MemTable;
@@ -58,7 +59,7 @@ private:
     QTimer *SlowSearchTimer;
     QTableView *UserGrid;
     QLabel *lblAddress;
-    QTableView *AddressGrid;
+    kzo::PropertyGrid *AddressGrid;
     QLabel *lblRegions;
     QTableView *RegionGrid;
     kzo::ThemedButton *btnPassword;

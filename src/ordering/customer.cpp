@@ -3,14 +3,13 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "ordering/customerdetails.h"
-#include "platform/choicedelegate.h"
 #include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
+#include "platform/propertygrid.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/recordmodel.h"
 #include "shell/session.h"
 
 #include <QApplication>
@@ -66,7 +65,7 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
     // What is typed here is checked before it is written, and written only
     // where nobody changed it meanwhile.
     QHash<QString, QString> captions;
-    for (const kzo::RecordField &f : cd::parameterRows())
+    for (const kzo::GridField &f : cd::parameterRows())
         captions.insert(f.field, f.caption);
     Parameters->setTypedEdits(captions);
     Regions->setTypedEdits({});
@@ -85,35 +84,18 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
 
 void TfrmCustomer::buildParameterGrid()
 {
-    // The parameter grid: one row per column of the focused region's row.
-    CustomerDetails = new QTableView(Panel);
+    // The parameter grid: one line per column of the focused region's row.
+    CustomerDetails = new kzo::PropertyGrid(Panel);
     CustomerDetails->setObjectName(QStringLiteral("CustomerDetails"));
     CustomerDetails->setAccessibleName(QStringLiteral("Customer details"));
-    auto *details = new kzo::RecordModel(Parameters, cd::parameterRows(), false, CustomerDetails);
-    connect(details, &kzo::RecordModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
-    CustomerDetails->setModel(details);
-    kzo::applyGridStyles(CustomerDetails);
-    CustomerDetails->horizontalHeader()->setVisible(false);
-    CustomerDetails->horizontalHeader()->setStretchLastSection(true);
-    CustomerDetails->verticalHeader()->setFixedWidth(157);
-    CustomerDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    CustomerDetails->setEditTriggers(TypingEditTriggers | QAbstractItemView::SelectedClicked);
-    for (int r = 0; r < cd::parameterRows().size(); ++r) {
-        const kzo::RecordField &f = cd::parameterRows().at(r);
-        if (f.kind != kzo::RecordField::Choice)
-            continue;
-        const auto choices = f.choices;
-        CustomerDetails->setItemDelegateForRow(r,
-                                               new kzo::ChoiceDelegate(
-                                                   [choices] {
-                                                       QList<QPair<QString, QVariant>> list;
-                                                       for (const auto &c : choices)
-                                                           list.append({c.first, c.second});
-                                                       return list;
-                                                   },
-                                                   CustomerDetails));
-    }
-    connect(CustomerDetails, &QAbstractItemView::doubleClicked, this, &TfrmCustomer::loadPicture);
+    CustomerDetails->setHeaderWidth(157);
+    kzo::applyGridStyles(CustomerDetails, kzo::StyleOdd | kzo::StyleSelectie);
+    for (const kzo::GridField &f : cd::parameterRows())
+        CustomerDetails->addRow(f);
+    m_details = new kzo::RecordBinding(CustomerDetails, Parameters, false);
+    connect(m_details, &kzo::RecordBinding::writeFailed, this,
+            [this](const QString &m) { ShowMessageDialog(this, m); });
+    connect(CustomerDetails, &kzo::PropertyGrid::pictureActivated, this, &TfrmCustomer::loadPicture);
     // Leaving the grid stores the edit.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) {
@@ -248,17 +230,15 @@ void TfrmCustomer::CustomerDetailsExit()
         m_refusedEdits = m_edits;
 }
 
-void TfrmCustomer::loadPicture(const QModelIndex &index)
+void TfrmCustomer::loadPicture(const QString &line)
 {
-    if (!index.isValid() || cd::parameterRows().at(index.row()).kind != kzo::RecordField::Picture)
-        return;
-    const QString path = QFileDialog::getOpenFileName(this, cd::parameterRows().at(index.row()).caption, QString(),
+    const QString path = QFileDialog::getOpenFileName(this, CustomerDetails->caption(line), QString(),
                                                       QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
     if (!path.isEmpty())
-        loadPictureFile(index, path);
+        loadPictureFile(line, path);
 }
 
-bool TfrmCustomer::loadPictureFile(const QModelIndex &index, const QString &path)
+bool TfrmCustomer::loadPictureFile(const QString &line, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -271,7 +251,7 @@ bool TfrmCustomer::loadPictureFile(const QModelIndex &index, const QString &path
         ShowMessageDialog(this, cd::PictureUnreadable);
         return false;
     }
-    return CustomerDetails->model()->setData(index, bytes);
+    return m_details->write(line, bytes);
 }
 
 void TfrmCustomer::btnAddCustomerClick()

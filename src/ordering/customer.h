@@ -8,12 +8,13 @@
 #include "shell/kzoframe.h"
 
 class QLabel;
-class QModelIndex;
 class QTableView;
 class TMainData;
 namespace kzo {
+class PropertyGrid;
+class RecordBinding;
 class Session;
-}
+} // namespace kzo
 namespace kzo::db {
 class DatasetModel;
 class Query;
@@ -38,16 +39,16 @@ public:
 
 public Q_SLOTS:
     void cxGrid1DBTableView1FocusedRecordChanged();
-    // Puts the picture of a file into a picture row; a file that is no
+    // Puts the picture of a file into a picture line; a file that is no
     // picture is refused with a message.
-    bool loadPictureFile(const QModelIndex &index, const QString &path);
+    bool loadPictureFile(const QString &line, const QString &path);
     void CustomerDetailsExit();
     void btnAddCustomerClick();
 
 private:
     QLabel *lblHeading;
-    QTableView *CustomerDetails; // the parameter grid
-    QTableView *cxGrid1;         // the region grid
+    kzo::PropertyGrid *CustomerDetails; // the parameter grid
+    QTableView *cxGrid1;                // the region grid
     kzo::ThemedButton *btnAddCustomer;
     kzo::ThemedButton *btnAddRegion;
 
@@ -55,11 +56,12 @@ private:
     void buildRegionGrid();
     void layOutWithButtons();
     bool saveParameters();
-    void loadPicture(const QModelIndex &index);
+    void loadPicture(const QString &line);
 
     TMainData &m_data;
     kzo::Session &m_session;
     kzo::db::DatasetModel *m_regionModel = nullptr;
+    kzo::RecordBinding *m_details = nullptr; // the parameter grid over Parameters
     int m_shownRegion = -1;
     bool m_returning = false; // the highlight goes back to the shown region
     int m_edits = 0;          // values typed into the parameter row

@@ -15,20 +15,36 @@ namespace customerdetails {
 
 namespace {
 
-kzo::RecordField text(const QString &caption, const QString &field, const QString &hint = {})
+// Each line is named after its field.
+kzo::GridField text(const QString &caption, const QString &field, const QString &hint = {})
 {
-    return {caption, field, kzo::RecordField::Text, hint, 0, {}};
+    return {.name = field, .caption = caption, .field = field, .hint = hint};
 }
 
-kzo::RecordField picture(const QString &caption, const QString &field, int height, const QString &hint = {})
+kzo::GridField picture(const QString &caption, const QString &field, int height, const QString &hint = {})
 {
-    return {caption, field, kzo::RecordField::Picture, hint, height, {}};
+    kzo::GridField line = text(caption, field, hint);
+    line.kind = kzo::GridField::Picture;
+    line.height = height;
+    return line;
 }
 
-QList<kzo::RecordField> makeRows()
+kzo::GridField choice(const QString &caption, const QString &field, const QString &hint,
+                      const QList<QPair<QString, QVariant>> &choices)
 {
-    QList<kzo::RecordField> rows;
-    rows.append({QStringLiteral("ID"), QStringLiteral("ID"), kzo::RecordField::ReadOnly, {}, 0, {}});
+    kzo::GridField line = text(caption, field, hint);
+    line.kind = kzo::GridField::Choice;
+    line.choices = choices;
+    return line;
+}
+
+QList<kzo::GridField> makeRows()
+{
+    QList<kzo::GridField> rows;
+    rows.append({.name = QStringLiteral("ID"),
+                 .caption = QStringLiteral("ID"),
+                 .field = QStringLiteral("ID"),
+                 .editable = false});
     rows.append(text(QStringLiteral("klantNaam"), QStringLiteral("klantNaam")));
     rows.append(text(QStringLiteral("Navitrans Customer nr."), QStringLiteral("ExtNo"),
                      QStringLiteral("Klantnummer in Navitrans")));
@@ -50,12 +66,9 @@ QList<kzo::RecordField> makeRows()
         rows.append(text(QStringLiteral("Product extra veld %1").arg(i), QStringLiteral("Vrijveld%1").arg(i)));
     for (int i = 1; i <= 5; ++i)
         rows.append(text(QStringLiteral("Extra Admin veld %1").arg(i), QStringLiteral("AdminVeld%1").arg(i)));
-    rows.append({QStringLiteral("Toon CustomerRef"),
-                 QStringLiteral("ToonCustomerRef"),
-                 kzo::RecordField::Choice,
-                 QStringLiteral("Toon de Customer Ref bij de checkout en bij het order overzicht"),
-                 0,
-                 {{QStringLiteral("Ja"), QStringLiteral("J")}, {QStringLiteral("Nee"), QStringLiteral("N")}}});
+    rows.append(choice(QStringLiteral("Toon CustomerRef"), QStringLiteral("ToonCustomerRef"),
+                       QStringLiteral("Toon de Customer Ref bij de checkout en bij het order overzicht"),
+                       {{QStringLiteral("Ja"), QStringLiteral("J")}, {QStringLiteral("Nee"), QStringLiteral("N")}}));
     const struct
     {
         const char *caption;
@@ -91,23 +104,21 @@ QList<kzo::RecordField> makeRows()
                             n == 0 ? QStringLiteral("Plaatje bij producten in het hoofdscherm (OUD !)") : QString()));
         ++n;
     }
-    rows.append({QStringLiteral("Categorieen één regio"),
-                 QStringLiteral("CategorieEdit"),
-                 kzo::RecordField::Choice,
-                 QStringLiteral("Sta het bewerken van categorieen toe als er maar één regio geselecteerd is, denk aan "
-                                "shops met een regio, of qorshop met één regio per klant. Foute instelling kan "
-                                "categorien beschadigen."),
-                 0,
-                 {{QStringLiteral("Toegestaan"), QStringLiteral("J")},
-                  {QStringLiteral("Niet toegestaan"), QStringLiteral("N")}}});
+    rows.append(
+        choice(QStringLiteral("Categorieen één regio"), QStringLiteral("CategorieEdit"),
+               QStringLiteral("Sta het bewerken van categorieen toe als er maar één regio geselecteerd is, denk aan "
+                              "shops met een regio, of qorshop met één regio per klant. Foute instelling kan "
+                              "categorien beschadigen."),
+               {{QStringLiteral("Toegestaan"), QStringLiteral("J")},
+                {QStringLiteral("Niet toegestaan"), QStringLiteral("N")}}));
     return rows;
 }
 
 } // namespace
 
-const QList<kzo::RecordField> &parameterRows()
+const QList<kzo::GridField> &parameterRows()
 {
-    static const QList<kzo::RecordField> rows = makeRows();
+    static const QList<kzo::GridField> rows = makeRows();
     return rows;
 }
 

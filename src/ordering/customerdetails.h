@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-#include "shell/recordmodel.h"
+#include "platform/gridfield.h"
 
 class TMainData;
 namespace kzo::db {
@@ -23,7 +23,7 @@ class Query;
 namespace customerdetails {
 
 // The rows of the parameter grid, in order.
-const QList<kzo::RecordField> &parameterRows();
+const QList<kzo::GridField> &parameterRows();
 
 inline const QString AddQuestion = QStringLiteral("Are you sure you want to create a new Customer ?");
 inline const QString CustomerAdded = QStringLiteral("Nieuwe Klant is aangemaakt");

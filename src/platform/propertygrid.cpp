@@ -61,6 +61,7 @@ int PropertyGrid::addLine(const QString &name, const QString &caption, QWidget *
     if (valueWidget)
         setCellWidget(line, 1, valueWidget);
     m_lines.insert(name, line);
+    setRowHidden(line, !m_recordShown);
     return line;
 }
 
@@ -100,16 +101,17 @@ void PropertyGrid::paintCaption(int line)
 
 QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
 {
-    const Field &f = e.field;
+    const GridField &f = e.field;
     QWidget *w = nullptr;
     switch (f.kind) {
-    case Picture: {
+    case GridField::Picture: {
         auto *view = new TPictureView(TPictureView::Fit, parent);
         view->setFixedHeight(f.height > 0 ? f.height : 100);
+        view->installEventFilter(this);
         w = view;
         break;
     }
-    case Choice: {
+    case GridField::Choice: {
         auto *combo = new QComboBox(parent);
         for (const auto &c : f.choices)
             combo->addItem(c.first, c.second);
@@ -118,15 +120,15 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
         w = combo;
         break;
     }
-    case Text:
-    case Decimal:
-    case Integer: {
+    case GridField::Text:
+    case GridField::Decimal:
+    case GridField::Integer: {
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
         if (f.maxLength > 0)
             edit->setMaxLength(f.maxLength);
-        if (f.kind != Text)
-            edit->setValidator(numberValidator(f.kind == Decimal ? f.decimals : 0, edit));
+        if (f.kind != GridField::Text)
+            edit->setValidator(numberValidator(f.kind == GridField::Decimal ? f.decimals : 0, edit));
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, name = f.name] {
             auto it = m_fields.find(name);
@@ -152,7 +154,7 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
     return w;
 }
 
-void PropertyGrid::addRow(const Field &field)
+void PropertyGrid::addRow(const GridField &field)
 {
     Entry e;
     e.field = field;
@@ -164,14 +166,14 @@ void PropertyGrid::addRow(const Field &field)
     m_order.append(field.name);
 }
 
-void PropertyGrid::addRow(const QString &name, const QString &caption, const QList<Field> &parts)
+void PropertyGrid::addRow(const QString &name, const QString &caption, const QList<GridField> &parts)
 {
     auto *holder = new QWidget(this);
     holder->setObjectName(name);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(2, 0, 2, 0);
     QList<Entry> entries;
-    for (const Field &part : parts) {
+    for (const GridField &part : parts) {
         Entry e;
         e.field = part;
         auto *label = new QLabel(part.caption, holder);
@@ -197,8 +199,26 @@ int PropertyGrid::lineOf(const QString &name) const
 void PropertyGrid::setLineVisible(const QString &name, bool visible)
 {
     const int line = lineOf(name);
-    if (line >= 0)
-        setRowHidden(line, !visible);
+    if (line < 0)
+        return;
+    if (visible)
+        m_hiddenLines.remove(line);
+    else
+        m_hiddenLines.insert(line);
+    setRowHidden(line, !visible || !m_recordShown);
+}
+
+void PropertyGrid::setRecordShown(bool shown)
+{
+    m_recordShown = shown;
+    for (int line = 0; line < rowCount(); ++line)
+        setRowHidden(line, !shown || m_hiddenLines.contains(line));
+}
+
+GridField PropertyGrid::field(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    return it == m_fields.end() ? GridField{} : it->field;
 }
 
 bool PropertyGrid::isLineVisible(const QString &name) const
@@ -272,11 +292,11 @@ void PropertyGrid::showValue(Entry &e, const QVariant &value)
 {
     e.null = !value.isValid() || value.isNull();
     e.stored = value;
-    const Field &f = e.field;
+    const GridField &f = e.field;
     if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
         const bool formatted = f.format && (!f.editable || m_readOnly);
         QString text = formatted ? f.format(value) : plainText(value);
-        if (f.kind == Decimal && !formatted && !e.null) {
+        if (f.kind == GridField::Decimal && !formatted && !e.null) {
             // Show the stored decimals, at most as many as the line allows.
             bool ok = false;
             const double d = text.toDouble(&ok);
@@ -303,8 +323,8 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
     if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
         QString text = edit->text();
         switch (e.field.kind) {
-        case Text: return text.isEmpty() && e.null ? QVariant() : QVariant(text);
-        case Decimal:
+        case GridField::Text: return text.isEmpty() && e.null ? QVariant() : QVariant(text);
+        case GridField::Decimal:
             text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
             if (text.isEmpty() || text == QLatin1String("-"))
                 return QVariant();
@@ -313,7 +333,7 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
             if (text.startsWith(QLatin1Char('.')))
                 text.prepend(QLatin1Char('0'));
             return text;
-        case Integer: {
+        case GridField::Integer: {
             bool ok = false;
             const qlonglong n = text.trimmed().toLongLong(&ok);
             return ok ? QVariant(n) : QVariant();
@@ -431,6 +451,12 @@ void PropertyGrid::reload()
 
 bool PropertyGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *view = qobject_cast<TPictureView *>(watched)) {
+            Q_EMIT pictureActivated(view->objectName());
+            return true;
+        }
+    }
     if (m_enterMovesOn && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/gridfield.h"
+
 #include <QHash>
-#include <QList>
-#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QTableWidget>
-#include <QVariant>
+
 #include <functional>
 
 class QAbstractItemModel;
@@ -20,7 +21,7 @@ namespace kzo {
 //
 //   grid->addCategory("catDetails", "Product details");
 //   grid->addRow({.name = "GridSKU", .caption = "Product SKU", .field = "product_sku", .editable = false});
-//   grid->addRow({.name = "GridPrice", .caption = "Price", .field = "product_price", .kind = PropertyGrid::Decimal,
+//   grid->addRow({.name = "GridPrice", .caption = "Price", .field = "product_price", .kind = GridField::Decimal,
 //                 .decimals = 3});
 //   grid->addRow("GridSize", "Size", {lengthField, widthField, heightField}); // side by side
 //   grid->setValue("GridSKU", "A-1");   or   grid->setSource(model, row, resolver);
@@ -28,30 +29,6 @@ class PropertyGrid : public QTableWidget
 {
     Q_OBJECT
 public:
-    enum Kind {
-        Text,    // free text; a NULL shows as empty text and stays NULL while empty
-        Decimal, // a number with up to `decimals` decimals, as text; empty is NULL
-        Integer, // a whole number; empty is NULL
-        Choice,  // one of `choices` (shown text, stored value)
-        Picture, // picture bytes (JPEG), `height` pixels high
-    };
-
-    struct Field
-    {
-        QString name = {};    // the line's object name (for the editor too)
-        QString caption = {}; // shown on the left; empty: the field name
-        QString field = {};   // the model column it shows (bound use)
-        Kind kind = Text;
-        bool editable = true;
-        QString hint = {}; // tooltip of the line
-        int maxLength = 0;
-        int decimals = 4;
-        QList<QPair<QString, QVariant>> choices = {};
-        int height = 0; // picture lines
-        // The text a read-only line shows for a value (default: the value as text).
-        std::function<QString(const QVariant &)> format = {};
-    };
-
     // Finds the model column of a field; -1 when the model has none.
     using ColumnResolver = std::function<int(const QString &field)>;
 
@@ -64,15 +41,20 @@ public:
     void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
 
     void addCategory(const QString &name, const QString &caption);
-    void addRow(const Field &field);
+    void addRow(const GridField &field);
     // One line with several fields side by side, each with its own caption.
-    void addRow(const QString &name, const QString &caption, const QList<Field> &parts);
+    void addRow(const QString &name, const QString &caption, const QList<GridField> &parts);
 
     bool hasField(const QString &name) const { return m_fields.contains(name); }
+    // The description a line was added with (its caption and editability as set since).
+    GridField field(const QString &name) const;
     // The line (table row) of a field or of a category; -1 if none.
     int lineOf(const QString &name) const;
     void setLineVisible(const QString &name, bool visible);
     bool isLineVisible(const QString &name) const;
+    // With no record to show no line shows; lines hidden on their own stay
+    // hidden once the record is back.
+    void setRecordShown(bool shown);
     void setCaption(const QString &name, const QString &caption);
     QString caption(const QString &name) const;
     // The editor of a field (QLineEdit, QComboBox or TPictureView).
@@ -101,6 +83,8 @@ public:
 Q_SIGNALS:
     // A field's value was changed by the user (after the edit ended).
     void valueEdited(const QString &name, const QVariant &value);
+    // A picture line was double-clicked (to load another picture).
+    void pictureActivated(const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,7 +92,7 @@ protected:
 private:
     struct Entry
     {
-        Field field;
+        GridField field;
         int line = -1;
         QWidget *editor = nullptr;
         bool null = true;
@@ -127,6 +111,8 @@ private:
     QHash<QString, Entry> m_fields;
     QStringList m_order;
     QHash<QString, int> m_lines; // name -> line (fields and categories)
+    QSet<int> m_hiddenLines;     // hidden by setLineVisible
+    bool m_recordShown = true;
     bool m_readOnly = false;
     bool m_enterMovesOn = false;
     bool m_loading = false;

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "platform/gridstyles.h"
+#include "platform/propertygrid.h"
 #include "shell/dialogs.h"
 
 #include <QHeaderView>
@@ -125,3 +126,69 @@ kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind)
     }
     return kzo::XlsxKind::Auto;
 }
+
+namespace kzo {
+
+RecordBinding::RecordBinding(PropertyGrid *grid, Dataset *dataset, bool postAtOnce)
+    : QObject(grid), m_grid(grid), m_ds(dataset), m_postAtOnce(postAtOnce)
+{
+    connect(dataset, &Dataset::reset, this, &RecordBinding::reload);
+    connect(dataset, &Dataset::currentChanged, this, &RecordBinding::reload);
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (m_ds && row == m_ds->recNo())
+            reload();
+    });
+    connect(grid, &PropertyGrid::valueEdited, this, &RecordBinding::write);
+    reload();
+}
+
+bool RecordBinding::hasRow() const
+{
+    return m_ds && m_ds->isOpen() && m_ds->recNo() >= 0;
+}
+
+// The value of a line's field in the current row, as the line shows it.
+QVariant RecordBinding::current(const QString &name) const
+{
+    const GridField f = m_grid->field(name);
+    if (!hasRow() || !m_ds->hasField(f.field))
+        return {};
+    if (f.kind == GridField::Picture)
+        return m_ds->asBytes(f.field);
+    const QVariant v = m_ds->value(f.field);
+    return v.isNull() ? QVariant() : QVariant(Dataset::toText(v));
+}
+
+void RecordBinding::reload()
+{
+    m_grid->setRecordShown(hasRow());
+    for (const QString &name : m_grid->fieldNames())
+        m_grid->setValue(name, current(name));
+}
+
+bool RecordBinding::write(const QString &name, const QVariant &value)
+{
+    const GridField f = m_grid->field(name);
+    if (!hasRow() || !f.editable)
+        return false;
+    const QVariant stored = f.kind == GridField::Picture ? QVariant(value.toByteArray()) : QVariant(value.toString());
+    const QVariant now = current(name);
+    if (f.kind == GridField::Picture ? now.toByteArray() == stored.toByteArray() : now.toString() == stored.toString())
+        return true;
+    try {
+        m_ds->edit();
+        m_ds->setValue(f.field, stored);
+        if (m_postAtOnce)
+            m_ds->post();
+    } catch (const DbError &e) {
+        m_ds->cancel();
+        Q_EMIT writeFailed(e.message());
+        m_grid->setValue(name, value);
+        if (auto *edit = qobject_cast<QLineEdit *>(m_grid->editor(name)))
+            edit->setModified(true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kzo

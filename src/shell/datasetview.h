@@ -4,8 +4,12 @@
 #include "platform/xlsx.h"
 
 #include <QAbstractItemView>
+#include <QPointer>
 
 class QTableView;
+namespace kzo {
+class PropertyGrid;
+}
 namespace kzo::db {
 class Dataset;
 class DatasetModel;
@@ -37,3 +41,37 @@ constexpr QAbstractItemView::EditTriggers TypingEditTriggers =
 // money and dates as such, check boxes and pictures as text, texts by the
 // value's own type.
 kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind);
+
+namespace kzo {
+
+// A vertical grid over the current row of a dataset: each line shows the
+// value of its field (a Picture line the bytes, others the value as text),
+// and without a current row no line shows. What the user changes in a line
+// goes into the row; with `postAtOnce` each change is posted, otherwise the
+// row stays in edit until the screen posts the dataset. A write that fails
+// is cancelled and reported through writeFailed, and the typing stays in its
+// line: ending the edit there again writes it again.
+class RecordBinding : public QObject
+{
+    Q_OBJECT
+public:
+    RecordBinding(PropertyGrid *grid, db::Dataset *dataset, bool postAtOnce);
+
+    // Writes `value` into the field of line `name` as an edit there does;
+    // false when the line is read-only, there is no row, or the write failed.
+    bool write(const QString &name, const QVariant &value);
+
+Q_SIGNALS:
+    void writeFailed(const QString &message);
+
+private:
+    bool hasRow() const;
+    QVariant current(const QString &name) const;
+    void reload();
+
+    PropertyGrid *m_grid;
+    QPointer<db::Dataset> m_ds;
+    bool m_postAtOnce;
+};
+
+} // namespace kzo

@@ -6,6 +6,7 @@
 #include "backoffice/screens.h"
 #include "backoffice/useraccounts.h"
 #include "backoffice/users.h"
+#include "common/gridtyping.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
@@ -103,6 +104,8 @@ class TestUsers : public QObject, public testshell::ShopFixture
         const auto *dm = static_cast<kzo::db::DatasetModel *>(model);
         return model->setData(model->index(m_data->dbUsers->recNo(), dm->columnOfField(field)), typed);
     }
+    // The sender address of the focused account.
+    kzo::PropertyGrid *addressGrid() { return testui::child<kzo::PropertyGrid>(m_screen, "AddressGrid"); }
     // The text of the cell editor open in `view`, if any.
     QString openEditorText(QTableView *view)
     {
@@ -294,14 +297,10 @@ private Q_SLOTS:
         QCOMPARE(m_data->dbAddressFrom->recordCount(), 1);
         // Coming back makes no second one; the address grid edits it.
         QVERIFY(focusUser(QStringLiteral("anna")));
-        QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0).data().toString(),
-                 QStringLiteral("Anna Co"));
+        QCOMPARE(addressGrid()->text(QStringLiteral("Address_company")), QStringLiteral("Anna Co"));
         QVERIFY(focusUser(QStringLiteral("carl")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE address_type = 'BT'")).toInt(), 4);
-        QVERIFY(testui::child<QTableView>(m_screen, "AddressGrid")
-                    ->model()
-                    ->setData(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0),
-                              QStringLiteral("Carl's Co")));
+        testshell::enterLine(addressGrid(), QStringLiteral("Address_company"), QStringLiteral("Carl's Co"));
         QCOMPARE(text(QStringLiteral("SELECT company FROM jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")),
                  QStringLiteral("Carl's Co"));
     }
@@ -335,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(names, found);
         if (found.isEmpty()) {
             // No account: nothing of the one shown before stays.
-            QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->rowCount(), 0);
+            QVERIFY(!addressGrid()->isLineVisible(QStringLiteral("Address_company")));
             QVERIFY(ticks("Edit").isEmpty() && ticks("View").isEmpty());
             QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->isEnabled());
             // The buttons follow the empty selection, not the last account.
@@ -511,20 +510,20 @@ private Q_SLOTS:
         const QString before = text(QStringLiteral("SELECT CONCAT_WS('|', u.username, u.name, u.email, a.company) FROM "
                                                    "jos_users u JOIN jos_vm_user_info a ON a.user_id = u.id AND "
                                                    "a.address_type = 'BT' WHERE u.id = 2"));
-        QTableView *view = testui::child<QTableView>(m_screen, "UserGrid");
-        if (field == QLatin1String("company")) {
-            view = testui::child<QTableView>(m_screen, "AddressGrid");
-            QVERIFY(!view->model()->setData(view->model()->index(0, 0), typed));
-        } else {
+        const bool sender = field == QLatin1String("company");
+        if (sender)
+            testshell::enterLine(addressGrid(), QStringLiteral("Address_company"), typed);
+        else
             QVERIFY(!typeInto(field, typed));
-        }
         QCOMPARE(m_messages, QStringList{refusal});
         m_messages.clear();
         QCOMPARE(text(QStringLiteral("SELECT CONCAT_WS('|', u.username, u.name, u.email, a.company) FROM jos_users u "
                                      "JOIN jos_vm_user_info a ON a.user_id = u.id AND a.address_type = 'BT' WHERE "
                                      "u.id = 2")),
                  before);
-        QCOMPARE(openEditorText(view), typed);
+        QCOMPARE(sender ? addressGrid()->text(QStringLiteral("Address_company"))
+                        : openEditorText(testui::child<QTableView>(m_screen, "UserGrid")),
+                 typed);
     }
 
     // Two programs on one account: a save writes only what this screen
@@ -595,8 +594,7 @@ private Q_SLOTS:
             break;
         case Block: testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->click(); break;
         case SenderCompany: {
-            QAbstractItemModel *m = testui::child<QTableView>(m_screen, "AddressGrid")->model();
-            QCOMPARE(m->setData(m->index(0, 0), QStringLiteral("Typed Co")), refusal.isEmpty());
+            testshell::enterLine(addressGrid(), QStringLiteral("Address_company"), QStringLiteral("Typed Co"));
             break;
         }
         }
@@ -615,7 +613,7 @@ private Q_SLOTS:
             QVERIFY(typeInto(QStringLiteral("name"), QStringLiteral("Anna Typed")));
             QCOMPARE(text(storedSql), QStringLiteral("Anna Typed"));
         } else if (action == SenderCompany) {
-            QCOMPARE(openEditorText(testui::child<QTableView>(m_screen, "AddressGrid")), QStringLiteral("Typed Co"));
+            QCOMPARE(addressGrid()->text(QStringLiteral("Address_company")), QStringLiteral("Typed Co"));
         } else if (action == Block) {
             QCOMPARE(testui::child<kzo::ThemedButton>(m_screen, "btnBlock")->text(),
                      QStringLiteral("De-Block User (activate)"));
@@ -716,8 +714,7 @@ private Q_SLOTS:
         QCOMPARE(exchanges([this] { m_screen->Initialize(); }), 2);
         QCOMPARE(m_data->dbUsers->recordCount(), 4);
         QCOMPARE(m_screen->RegionData->recordCount(), 4);
-        QCOMPARE(testui::child<QTableView>(m_screen, "AddressGrid")->model()->index(0, 0).data().toString(),
-                 QStringLiteral("Admin Co"));
+        QCOMPARE(addressGrid()->text(QStringLiteral("Address_company")), QStringLiteral("Admin Co"));
         QCOMPARE(exchanges([this] { QVERIFY(focusUser(QStringLiteral("carl"))); }), 1); // address made and read
         QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_id = 4 AND address_type = 'BT'")), 1);
         QCOMPARE(exchanges([this] { QVERIFY(typeInto(QStringLiteral("username"), QStringLiteral("carl2"))); }), 2);

@@ -3,6 +3,7 @@
 // the selected region, a region without a parameter row, the region grid,
 // "Add Customer" as one transaction, refused values kept on their own
 // region's row, typed numbers, two programs editing one row, and pictures.
+#include "common/gridtyping.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/query.h"
@@ -11,7 +12,6 @@
 #include "platform/plainmessage.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/recordmodel.h"
 #include "shell/session.h"
 
 #include <QFile>
@@ -52,11 +52,8 @@ class TestCustomer : public QObject, public testshell::ShopFixture
         m_screen = std::make_unique<TfrmCustomer>(*m_data, *m_session);
         m_screen->Initialize();
     }
-    QAbstractItemModel *details() { return testui::child<QTableView>(m_screen, "CustomerDetails")->model(); }
-    QModelIndex detail(const QString &field)
-    {
-        return details()->index(static_cast<kzo::RecordModel *>(details())->rowOfField(field), 0);
-    }
+    kzo::PropertyGrid *details() { return testui::child<kzo::PropertyGrid>(m_screen, "CustomerDetails"); }
+    void enter(const QString &field, const QString &typed) { testshell::enterLine(details(), field, typed); }
     bool focusRegion(int id) { return m_screen->Regions->locate(QStringLiteral("country_id"), id); }
     QString stored(const QString &sql) { return scalar(sql).toString(); }
     // An expression over a parameter row as stored.
@@ -92,12 +89,11 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"Netherlands", "Cyprus", "Belgium"}));
         QVERIFY(testui::child<QTableView>(m_screen, "cxGrid1")->isColumnHidden(4));
         QVERIFY(!(regions->flags(regions->index(0, 0)) & Qt::ItemIsEditable)); // country_id
-        QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto BE"));
-        QCOMPARE(details()->headerData(2, Qt::Vertical).toString(), QStringLiteral("Navitrans Customer nr."));
-        QCOMPARE(detail(QStringLiteral("ExtNo")).data(Qt::ToolTipRole).toString(),
-                 QStringLiteral("Klantnummer in Navitrans"));
-        QCOMPARE(detail(QStringLiteral("ToonCustomerRef")).data().toString(), QStringLiteral("Ja"));
-        QVERIFY(!(details()->flags(detail(QStringLiteral("ID"))) & Qt::ItemIsEditable));
+        QCOMPARE(details()->text(QStringLiteral("klantNaam")), QStringLiteral("Brolto BE"));
+        QCOMPARE(details()->caption(QStringLiteral("ExtNo")), QStringLiteral("Navitrans Customer nr."));
+        QCOMPARE(details()->editor(QStringLiteral("ExtNo"))->toolTip(), QStringLiteral("Klantnummer in Navitrans"));
+        QCOMPARE(details()->text(QStringLiteral("ToonCustomerRef")), QStringLiteral("Ja"));
+        QVERIFY(!details()->isEditable(QStringLiteral("ID")));
         QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnAddCustomer")->isEnabled());
         QVERIFY(!testui::child<kzo::ThemedButton>(m_screen, "btnAddRegion")->isVisibleTo(m_screen.get()));
         // A region name edited in place is stored.
@@ -112,9 +108,9 @@ private Q_SLOTS:
     {
         openScreen(QStringLiteral("broltoshop"), 2);
         QVERIFY(focusRegion(1));
-        QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto NL"));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Kerkstraat 1")));
-        QVERIFY(details()->setData(detail(QStringLiteral("ToonCustomerRef")), QStringLiteral("N")));
+        QCOMPARE(details()->text(QStringLiteral("klantNaam")), QStringLiteral("Brolto NL"));
+        enter(QStringLiteral("ReportLine1"), QStringLiteral("Kerkstraat 1"));
+        enter(QStringLiteral("ToonCustomerRef"), QStringLiteral("N"));
         QCOMPARE(stored(QStringLiteral("SELECT ReportLine1 FROM jos_kzo_parameters WHERE ID = 1")),
                  QStringLiteral("Line NL"));
         m_screen->CustomerDetailsExit();
@@ -123,12 +119,12 @@ private Q_SLOTS:
                  QStringLiteral("Kerkstraat 1|N"));
         QCOMPARE(m_data->dbParameters->asInt(QStringLiteral("ID")), 2);
         // Moving to another region stores a pending edit as well.
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine2")), QStringLiteral("Postbus 7")));
+        enter(QStringLiteral("ReportLine2"), QStringLiteral("Postbus 7"));
         QVERIFY(focusRegion(2));
         QCOMPARE(stored(QStringLiteral("SELECT ReportLine2 FROM jos_kzo_parameters WHERE ID = 1")),
                  QStringLiteral("Postbus 7"));
         // And closing the tab.
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine3")), QStringLiteral("BE 3")));
+        enter(QStringLiteral("ReportLine3"), QStringLiteral("BE 3"));
         bool allow = false;
         m_screen->TabSheetClosing(nullptr, allow);
         QVERIFY(allow);
@@ -145,13 +141,13 @@ private Q_SLOTS:
         openScreen(QStringLiteral("broltoshop"), 1);
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_parameters"), QStringLiteral("UPDATE"),
                                   QStringLiteral("TRUE"));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportNaam")), QStringLiteral("Brolto")));
+        enter(QStringLiteral("ReportNaam"), QStringLiteral("Brolto"));
         bool allow = true;
         m_screen->TabSheetClosing(nullptr, allow);
         QVERIFY(!allow);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("refused by trigger")));
-        QCOMPARE(detail(QStringLiteral("ReportNaam")).data().toString(), QStringLiteral("Brolto"));
+        QCOMPARE(details()->text(QStringLiteral("ReportNaam")), QStringLiteral("Brolto"));
     }
 
     // A refused save keeps its value on screen beside the message, on the
@@ -193,7 +189,7 @@ private Q_SLOTS:
         m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
         openScreen(QStringLiteral("broltoshop"), 1);
         const QString before = stored_(field, 1);
-        QVERIFY(details()->setData(detail(field), typed));
+        enter(field, typed);
         // The user picks Belgium in the region grid.
         QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         testui::child<QTableView>(m_screen, "cxGrid1")->setCurrentIndex(regions->index(2, 1));
@@ -207,15 +203,15 @@ private Q_SLOTS:
         // Netherlands stays highlighted, its row shown with the typed value.
         QCOMPARE(m_screen->Regions->asInt(QStringLiteral("country_id")), 1);
         QCOMPARE(testui::child<QTableView>(m_screen, "cxGrid1")->currentIndex().row(), 0);
-        QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("1"));
-        QCOMPARE(detail(field).data().toString(), typed);
+        QCOMPARE(details()->text(QStringLiteral("ID")), QStringLiteral("1"));
+        QCOMPARE(details()->text(field), typed);
         // Put right, it is stored on Netherlands' row on the way to Belgium.
-        QVERIFY(details()->setData(detail(field), fixed));
+        enter(field, fixed);
         testui::child<QTableView>(m_screen, "cxGrid1")->setCurrentIndex(regions->index(2, 1));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(stored_(field, 1), stored);
-        QCOMPARE(detail(QStringLiteral("ID")).data().toString(), QStringLiteral("2"));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine2")), QStringLiteral("BE 2")));
+        QCOMPARE(details()->text(QStringLiteral("ID")), QStringLiteral("2"));
+        enter(QStringLiteral("ReportLine2"), QStringLiteral("BE 2"));
         m_screen->CustomerDetailsExit();
         QCOMPARE(stored_(QStringLiteral("ReportLine2"), 2), QStringLiteral("BE 2"));
         QVERIFY(stored_(QStringLiteral("ReportLine2"), 1).isEmpty());
@@ -245,14 +241,14 @@ private Q_SLOTS:
         m_data->MyConnection->execute(QStringLiteral("SET SESSION sql_mode = ''"));
         m_shop->run(QStringLiteral("UPDATE jos_kzo_parameters SET IdNr = 3 WHERE ID = 1"));
         openScreen(QStringLiteral("broltoshop"), 1);
-        QVERIFY(details()->setData(detail(QStringLiteral("IdNr")), typed));
+        enter(QStringLiteral("IdNr"), typed);
         m_screen->CustomerDetailsExit();
         const QString now = stored_(QStringLiteral("IFNULL(IdNr, 'NULL')"), 1);
         if (stored == QLatin1String("refused")) {
             QCOMPARE(m_messages.size(), 1);
             QVERIFY2(m_messages.first().contains(QStringLiteral("\"IdNr\"")), qPrintable(m_messages.first()));
             QCOMPARE(now, QStringLiteral("3"));
-            QCOMPARE(detail(QStringLiteral("IdNr")).data().toString(), typed);
+            QCOMPARE(details()->text(QStringLiteral("IdNr")), typed);
             m_messages.clear();
         } else {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -275,14 +271,14 @@ private Q_SLOTS:
         kzo::db::Connection &other = m_shop->conn();
         // Another value changed meanwhile: this save is written beside it.
         other.execute(QStringLiteral("UPDATE jos_kzo_parameters SET ReportLine2 = 'Other 2' WHERE ID = 1"));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Mine 1")));
+        enter(QStringLiteral("ReportLine1"), QStringLiteral("Mine 1"));
         m_screen->CustomerDetailsExit();
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine2)"), 1), QStringLiteral("Mine 1|Other 2"));
         // The same value changed meanwhile: nothing of this save is written.
         other.execute(QStringLiteral("UPDATE jos_kzo_parameters SET ReportLine1 = 'Other 1' WHERE ID = 1"));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine1")), QStringLiteral("Mine again")));
-        QVERIFY(details()->setData(detail(QStringLiteral("ReportLine3")), QStringLiteral("Mine 3")));
+        enter(QStringLiteral("ReportLine1"), QStringLiteral("Mine again"));
+        enter(QStringLiteral("ReportLine3"), QStringLiteral("Mine 3"));
         m_screen->CustomerDetailsExit();
         QCOMPARE(m_messages,
                  QStringList{QStringLiteral("Someone else changed \"ReportLine1\" meanwhile: it now holds "
@@ -292,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', IFNULL(ReportLine3, '-'))"), 1),
                  QStringLiteral("Other 1|-"));
         // The typing stays; saved again, it is stored over what was seen.
-        QCOMPARE(detail(QStringLiteral("ReportLine1")).data().toString(), QStringLiteral("Mine again"));
+        QCOMPARE(details()->text(QStringLiteral("ReportLine1")), QStringLiteral("Mine again"));
         m_screen->CustomerDetailsExit();
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(stored_(QStringLiteral("CONCAT(ReportLine1, '|', ReportLine3)"), 1),
@@ -327,8 +323,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("this is no picture at all\n");
         f.close();
-        const QModelIndex logo = detail(QStringLiteral("Logo"));
-        QVERIFY(!m_screen->loadPictureFile(logo, textFile));
+        QVERIFY(!m_screen->loadPictureFile(QStringLiteral("Logo"), textFile));
         QCOMPARE(m_messages, QStringList{cd::PictureUnreadable});
         m_messages.clear();
         QVERIFY(!m_screen->Parameters->isEditing());
@@ -337,7 +332,7 @@ private Q_SLOTS:
         image.fill(Qt::red);
         const QString pngFile = dir.filePath(QStringLiteral("button.png"));
         QVERIFY(image.save(pngFile));
-        QVERIFY(m_screen->loadPictureFile(detail(QStringLiteral("HotShopButton")), pngFile));
+        QVERIFY(m_screen->loadPictureFile(QStringLiteral("HotShopButton"), pngFile));
         m_screen->CustomerDetailsExit();
         QVERIFY(m_messages.isEmpty());
         QFile png(pngFile);
@@ -351,12 +346,12 @@ private Q_SLOTS:
     {
         openScreen(QStringLiteral("broltoshop"), 1);
         QVERIFY(focusRegion(3));
-        QCOMPARE(details()->rowCount(), 0);
-        QVERIFY(!testui::child<QTableView>(m_screen, "CustomerDetails")->isEnabled());
+        QVERIFY(!details()->isLineVisible(QStringLiteral("klantNaam")));
+        QVERIFY(!testui::child<kzo::PropertyGrid>(m_screen, "CustomerDetails")->isEnabled());
         QCOMPARE(m_data->dbParameters->asInt(QStringLiteral("ID")), 1);
         QVERIFY(focusRegion(2));
-        QVERIFY(testui::child<QTableView>(m_screen, "CustomerDetails")->isEnabled());
-        QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("Brolto BE"));
+        QVERIFY(testui::child<kzo::PropertyGrid>(m_screen, "CustomerDetails")->isEnabled());
+        QCOMPARE(details()->text(QStringLiteral("klantNaam")), QStringLiteral("Brolto BE"));
     }
 
     void addCustomer()
@@ -384,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(m_plain, QStringList{cd::CustomerAdded});
         // The screen stands on the new customer.
         QCOMPARE(m_screen->Regions->asInt(QStringLiteral("country_id")), id);
-        QCOMPARE(detail(QStringLiteral("klantNaam")).data().toString(), QStringLiteral("New customer name"));
+        QCOMPARE(details()->text(QStringLiteral("klantNaam")), QStringLiteral("New customer name"));
     }
 
     void addCustomerStandsOrFallsWhole()
