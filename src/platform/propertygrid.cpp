@@ -42,6 +42,8 @@ PropertyGrid::PropertyGrid(QWidget *parent) : QTableWidget(0, 2, parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
+    // Tab goes from line to line as between any fields (the window's order).
+    setTabKeyNavigation(false);
     setHeaderWidth(231);
 }
 
@@ -107,7 +109,6 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
     case GridField::Picture: {
         auto *view = new TPictureView(TPictureView::Fit, parent);
         view->setFixedHeight(f.height > 0 ? f.height : 100);
-        view->installEventFilter(this);
         w = view;
         break;
     }
@@ -129,7 +130,6 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
             edit->setMaxLength(f.maxLength);
         if (f.kind != GridField::Text)
             edit->setValidator(numberValidator(f.kind == GridField::Decimal ? f.decimals : 0, edit));
-        edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, name = f.name] {
             auto it = m_fields.find(name);
             if (it != m_fields.end())
@@ -145,6 +145,7 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
         break;
     }
     }
+    w->installEventFilter(this);
     w->setObjectName(f.name);
     w->setAccessibleName(f.caption.isEmpty() ? f.field : f.caption);
     if (!f.hint.isEmpty())

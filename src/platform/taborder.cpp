@@ -1,7 +1,5 @@
 #include "platform/taborder.h"
 
-#include "platform/propertygrid.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -91,9 +89,6 @@ protected:
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         if (dateFieldTakesTab(focused, forward))
             return false;
-        for (const QWidget *p = focused; p; p = p->parentWidget())
-            if (qobject_cast<const PropertyGrid *>(p))
-                return false;
         QWidget *root = scope ? scope(focused) : nullptr;
         if (!root || !root->isAncestorOf(focused))
             root = focused->window();

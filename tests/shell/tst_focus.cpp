@@ -28,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +128,10 @@ class TestFocus : public QObject, public testshell::ShopFixture
         return &form;
     }
 
+    // Why each control the last Tab round reached could not be seen while it
+    // had the focus (a grid scrolls the line that takes it into view).
+    QHash<const QWidget *, QString> m_unseen;
+
     // Presses Tab from `start` until the focus is back there; the widgets
     // that took the focus on the way, in order. A date field takes Tab to
     // move between its parts first: it is pressed on while the focus stays,
@@ -134,6 +139,7 @@ class TestFocus : public QObject, public testshell::ShopFixture
     QList<QWidget *> tabRound(QWidget *start)
     {
         start->setFocus(Qt::TabFocusReason);
+        m_unseen.clear();
         QList<QWidget *> reached;
         int stayed = 0;
         for (int presses = 0; presses < 500 && stayed < 10; ++presses) {
@@ -144,8 +150,10 @@ class TestFocus : public QObject, public testshell::ShopFixture
             QWidget *to = QApplication::focusWidget();
             if (to == start)
                 return reached;
-            if (to && !reached.contains(to))
+            if (to && !reached.contains(to)) {
                 reached << to;
+                m_unseen.insert(to, unseenReason(to));
+            }
             stayed = to == from ? stayed + 1 : 0;
         }
         QStringList names;
@@ -159,14 +167,14 @@ class TestFocus : public QObject, public testshell::ShopFixture
     }
 
     // The faults of the controls a Tab round reached in `scope`: one
-    // outside it, hidden or covered.
-    static QStringList tabFaults(const QList<QWidget *> &reached, const QWidget *scope)
+    // outside it, or hidden or covered while it had the focus.
+    QStringList tabFaults(const QList<QWidget *> &reached, const QWidget *scope) const
     {
         QStringList faults;
         for (const QWidget *w : reached) {
             if (!scope->isAncestorOf(w))
                 faults << describe(w) + QStringLiteral(": not on the screen");
-            else if (const QString why = unseenReason(w); !why.isEmpty())
+            else if (const QString why = m_unseen.value(w, unseenReason(w)); !why.isEmpty())
                 faults << describe(w) + QStringLiteral(": ") + why;
         }
         return faults;
