@@ -314,6 +314,9 @@ private Q_SLOTS:
         QFETCH(QDate, until);
         QFETCH(Ids, expected);
         TfrmOrders &f = open(user, region);
+        // The list follows the typing after the timer; its wait has a test
+        // of its own (typingRestartsTheTimerAndRebuildsOnce).
+        testui::child<QTimer>(f, "TimerSlowSearch")->setInterval(1);
         QTest::keyClicks(testui::child<QLineEdit>(f, "OrderDetailFilter"), orderText);
         QTest::keyClicks(testui::child<QLineEdit>(f, "AddressFilter"), addressText);
         if (from.isValid())
@@ -322,8 +325,7 @@ private Q_SLOTS:
             testui::child<TDateFilterEdit>(f, "UntilFilter")->setValue(QDateTime(until, QTime(0, 0)));
         if (!orderText.isEmpty() || !addressText.isEmpty() || from.isValid() || until.isValid())
             QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(),
-                                 2000); // the list follows 500 ms later
+        QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(), 2000);
         QCOMPARE(ids(), expected);
         QVERIFY(m_messages.isEmpty());
     }
