@@ -259,10 +259,7 @@ void TfrmCategories::ConnectionRestored()
 void TfrmCategories::fillRegionEdit()
 {
     m_countries->isOpen() ? m_countries->refresh() : m_countries->open();
-    const Query &user = *m_data.qryUsers;
-    const QString more = user.isOpen() && user.recordCount() > 0 && !user.isNull(QStringLiteral("more_country"))
-        ? user.asString(QStringLiteral("more_country"))
-        : QString();
+    const QString more = kzo::db::Dataset::toText(m_session.moreCountries());
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     const regions::AccountRegions r = regions::forAccount(*m_countries, m_session.homeRegion(), more, qorshop);
     RegionEdit->clear();

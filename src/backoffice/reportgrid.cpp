@@ -633,7 +633,7 @@ MailRoute mailRoute(TMainData &data, const kzo::Session &session, qint64 reportR
     route.timeoutSeconds = timeoutSeconds;
     route.senderAddress =
         reportSenderAddress(*data.MyConnection, {reportRegion, qint64(session.region()), qint64(session.homeRegion())});
-    route.recipient = data.qryUsers->isOpen() ? data.qryUsers->asString(QStringLiteral("email")) : QString();
+    route.recipient = session.userEmail();
     return route;
 }
 

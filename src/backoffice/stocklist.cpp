@@ -141,8 +141,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
 void TfrmStockList::Initialize()
 {
     const kzo::TTheme &t = kzo::theme();
-    const bool viewer =
-        m_data.qryUsers->isOpen() && m_data.qryUsers->asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
+    const bool viewer = m_session.userType() == QLatin1String("Viewer");
     for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2}) {
         if (viewer)
             b->setEnabled(false);

@@ -303,8 +303,7 @@ int TfrmAddresses::region() const
 
 QString TfrmAddresses::role() const
 {
-    const Query &user = *m_data.qryUsers;
-    return user.isOpen() && user.recNo() >= 0 ? user.asString(QStringLiteral("function")) : QString();
+    return m_session.userRole();
 }
 
 int TfrmAddresses::cartLines() const
@@ -323,10 +322,9 @@ void TfrmAddresses::Initialize()
 
     // 2. The list: the region's address book, or a Limited Shopper's own addresses.
     Query &a = *m_data.dbAddress;
-    const Query &user = *m_data.qryUsers;
     if (role() == QLatin1String("Limited Shopper")) {
         a.setSQL(QStringLiteral("SELECT * from jos_vm_user_info where user_id = :region order by company"));
-        a.setParam(QStringLiteral("region"), user.value(QStringLiteral("id")));
+        a.setParam(QStringLiteral("region"), m_session.userId());
     } else {
         a.setSQL(QStringLiteral("SELECT * from jos_vm_user_info where country_id = :region order by company"));
         a.setParam(QStringLiteral("region"), region());

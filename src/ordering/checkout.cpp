@@ -293,9 +293,8 @@ void TfrmCheckOut::Initialize()
 
     // The cart the order is made of (normally already open from the shop).
     kzo::db::Query &cart = *m_data.dbShoppingCart;
-    kzo::db::Query &user = *m_data.qryUsers;
-    if (!cart.isOpen() && user.isOpen() && user.recNo() >= 0) {
-        cart.setParam(QStringLiteral("user"), user.value(QStringLiteral("id")));
+    if (!cart.isOpen() && m_session.userId() != 0) {
+        cart.setParam(QStringLiteral("user"), m_session.userId());
         cart.open();
     }
 
@@ -328,10 +327,7 @@ void TfrmCheckOut::ConnectionRestored()
 
 void TfrmCheckOut::showCartValue()
 {
-    const kzo::db::Query &user = *m_data.qryUsers;
-    const QString opties =
-        normalizedOptions(user.isOpen() && user.recNo() >= 0 ? user.value(QStringLiteral("opties")) : QVariant());
-    const bool hidePrices = optionChecked(opties, options::HidePrice);
+    const bool hidePrices = optionChecked(m_session.userOptions(), options::HidePrice);
     lblValue->setVisible(!hidePrices);
     CartView->setColumnHidden(m_cartModel->columnOfField(QStringLiteral("line_price")), hidePrices);
     if (hidePrices)
@@ -397,10 +393,9 @@ bool TfrmCheckOut::eventFilter(QObject *watched, QEvent *event)
 checkout::OrderRequest TfrmCheckOut::request() const
 {
     checkout::OrderRequest r;
-    const kzo::db::Query &user = *m_data.qryUsers;
-    if (user.isOpen() && user.recNo() >= 0) {
-        r.userId = int(user.asInt(QStringLiteral("id")));
-        r.userEmail = user.asString(QStringLiteral("email"));
+    if (m_session.userId() != 0) {
+        r.userId = m_session.userId();
+        r.userEmail = m_session.userEmail();
     }
     r.region = m_session.region();
     const kzo::db::Query &address = *m_data.dbAddress;

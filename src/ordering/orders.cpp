@@ -579,8 +579,7 @@ TfrmOrders::~TfrmOrders() = default;
 
 QString TfrmOrders::role() const
 {
-    kzo::db::Query &u = *m_data.qryUsers;
-    return u.isOpen() && u.recNo() >= 0 ? u.asString(QStringLiteral("function")) : QString();
+    return m_session.userRole();
 }
 
 QString TfrmOrders::edition() const
@@ -592,12 +591,11 @@ orderfilters::Viewer TfrmOrders::viewer() const
 {
     orderfilters::Viewer v;
     v.region = m_session.region();
-    kzo::db::Query &u = *m_data.qryUsers;
-    if (u.isOpen() && u.recNo() >= 0) {
-        v.userId = int(u.asInt(QStringLiteral("id")));
-        v.moreCountry =
-            u.isNull(QStringLiteral("more_country")) ? QStringLiteral("0") : u.asString(QStringLiteral("more_country"));
-        v.limitedShopper = u.asString(QStringLiteral("function")) == QLatin1String("Limited Shopper");
+    if (m_session.userId() != 0) {
+        v.userId = m_session.userId();
+        const QVariant more = m_session.moreCountries();
+        v.moreCountry = more.isNull() ? QStringLiteral("0") : kzo::db::Dataset::toText(more);
+        v.limitedShopper = m_session.userRole() == QLatin1String("Limited Shopper");
     }
     return v;
 }
@@ -652,9 +650,7 @@ void TfrmOrders::Initialize()
     OrderDetailFilter->setFocus();
     PendingFilter->clear();
 
-    kzo::db::Query &u = *m_data.qryUsers;
-    const bool viewerType =
-        u.isOpen() && u.recNo() >= 0 && u.asString(QStringLiteral("usertype")) == QLatin1String("Viewer");
+    const bool viewerType = m_session.userType() == QLatin1String("Viewer");
     btnExcel->setEnabled(!viewerType);
     btnOrderConfirmation->setEnabled(!viewerType);
     const QString r = role();

@@ -316,16 +316,12 @@ int TfrmShoppingCart::region() const
 
 int TfrmShoppingCart::userId() const
 {
-    const Query &u = *m_data.qryUsers;
-    return u.isOpen() && u.recordCount() > 0 ? int(u.asInt(QStringLiteral("id"))) : 0;
+    return m_session.userId();
 }
 
 QString TfrmShoppingCart::opties() const
 {
-    const Query &u = *m_data.qryUsers;
-    if (!u.isOpen() || u.recordCount() == 0 || !u.hasField(QStringLiteral("opties")))
-        return normalizedOptions(QVariant());
-    return normalizedOptions(u.value(QStringLiteral("opties")));
+    return m_session.userOptions();
 }
 
 bool TfrmShoppingCart::hidesEmptyStock() const

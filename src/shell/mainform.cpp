@@ -632,12 +632,9 @@ void TMainForm::fillRegionSelector()
     countries.setFilterSQL(QString());
     if (!countries.isOpen())
         countries.open();
-    kzo::db::Query &user = *data().qryUsers;
     const bool qorshop = edition() == QLatin1String("qorshop");
     const regions::AccountRegions r = regions::forAccount(
-        countries, int(user.asInt(QStringLiteral("country_id"))),
-        user.isNull(QStringLiteral("more_country")) ? QString() : user.asString(QStringLiteral("more_country")),
-        qorshop);
+        countries, m_session->homeRegion(), kzo::db::Dataset::toText(m_session->moreCountries()), qorshop);
     RegionSelected->clear();
     for (const regions::Item &item : r.items)
         RegionSelected->addItem(item.name, item.pseudo ? QVariant() : QVariant(item.id));
@@ -1041,10 +1038,7 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::Exit1Click()
 {
-    kzo::db::Query &user = *data().qryUsers;
-    if (user.isOpen() && user.recNo() >= 0
-        && normalizedOptions(user.value(QStringLiteral("opties"))).at(3) == QLatin1Char('1')
-        && cartLinesOfUser() >= 1) {
+    if (m_session->userId() != 0 && m_session->userOptions().at(3) == QLatin1Char('1') && cartLinesOfUser() >= 1) {
         if (!AskYesNo(this, QStringLiteral("There are still items in your shoppingcart, do you still wish to exit ?"),
                       true))
             return;
@@ -1073,7 +1067,7 @@ int TMainForm::cartLinesOfUser()
     try {
         QSqlQuery q =
             data().MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE user_id = ")
-                                      + QString::number(data().qryUsers->asInt(QStringLiteral("id"))));
+                                      + QString::number(m_session->userId()));
         return q.next() ? q.value(0).toInt() : 0;
     } catch (const DbError &) {
         return 0; // the exit goes on: an unreadable cart does not keep the program open
@@ -1105,8 +1099,7 @@ void TMainForm::btnHelpClick()
 
 void TMainForm::btnProductsClick()
 {
-    if (data().qryUsers->isOpen() && data().qryUsers->recNo() >= 0
-        && data().qryUsers->asString(QStringLiteral("function")) == QLatin1String("Limited Shopper")) {
+    if (m_session->userRole() == QLatin1String("Limited Shopper")) {
         ShowMessageDialog(this, QStringLiteral("Sorry, restricted area."));
         return;
     }

@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include "shell/maindata.h"
+#include "shell/options.h"
 
 namespace kzo {
 
@@ -46,6 +47,31 @@ int Session::homeRegion() const
 {
     const db::Query *u = userRow(m_data);
     return u ? int(u->asInt(QStringLiteral("country_id"))) : 0;
+}
+
+QString Session::userType() const
+{
+    const db::Query *u = userRow(m_data);
+    return u ? u->asString(QStringLiteral("usertype")) : QString();
+}
+
+QString Session::userEmail() const
+{
+    const db::Query *u = userRow(m_data);
+    return u ? u->asString(QStringLiteral("email")) : QString();
+}
+
+QVariant Session::moreCountries() const
+{
+    const db::Query *u = userRow(m_data);
+    return u && !u->isNull(QStringLiteral("more_country")) ? u->value(QStringLiteral("more_country")) : QVariant();
+}
+
+QString Session::userOptions() const
+{
+    const db::Query *u = userRow(m_data);
+    return normalizedOptions(u && u->hasField(QStringLiteral("opties")) ? u->value(QStringLiteral("opties"))
+                                                                        : QVariant());
 }
 
 } // namespace kzo

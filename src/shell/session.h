@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class TMainData;
 
@@ -30,6 +31,14 @@ public:
     QString userName() const; // the log-in name
     QString userRole() const; // the account's function ("Shop Administrator", ...)
     int homeRegion() const;   // the account's own country_id
+    QString userType() const; // "usertype": a "Viewer" looks but does not export
+    QString userEmail() const;
+    // The account's further regions ("more_country"), as stored; null when
+    // it has none.
+    QVariant moreCountries() const;
+    // The account's options string, normalized (see normalizedOptions):
+    // the defaults before a log-in.
+    QString userOptions() const;
 
     // Asks the main window to run one of its actions by object name
     // ("Addresses2", "Quicklists1", ...); nothing happens without a window.

@@ -3,6 +3,7 @@
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
+#include "db/dataset.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
@@ -237,6 +238,42 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Selected Country not found, please contact support")});
         QCOMPARE(m_form->Region(), 0);
         QCOMPARE(testui::child<QComboBox>(m_form, "RegionSelected")->currentText(), QStringLiteral("All Regions"));
+    }
+
+    // Screens take the logged-in account from the session: before a log-in
+    // it has none (the default options), after it the user row's values as
+    // stored, a NULL list of further regions staying NULL.
+    void sessionHoldsTheLoggedInAccount_data()
+    {
+        QTest::addColumn<QVariant>("more");
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("further regions, short options")
+            << QVariant(QStringLiteral("3,12")) << QStringLiteral("000001") << QStringLiteral("0000010000");
+        QTest::newRow("no further regions, no options")
+            << QVariant(QMetaType(QMetaType::QString)) << QString() << QStringLiteral("0100000000");
+    }
+    void sessionHoldsTheLoggedInAccount()
+    {
+        QFETCH(QVariant, more);
+        QFETCH(QString, opties);
+        QFETCH(QString, options);
+        const kzo::Session &s = m_form->session();
+        QCOMPARE(s.userId(), 0);
+        QVERIFY(s.userEmail().isEmpty());
+        QVERIFY(s.moreCountries().isNull());
+        QCOMPARE(s.userOptions(), QStringLiteral("0100000000"));
+
+        m_shop->run(QStringLiteral("UPDATE jos_users SET usertype = 'Viewer', email = 'v@shop.test' WHERE id = 1"));
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 12, more, opties);
+        QCOMPARE(s.userId(), 1);
+        QCOMPARE(s.userRole(), QStringLiteral("Manager"));
+        QCOMPARE(s.homeRegion(), 12);
+        QCOMPARE(s.userType(), QStringLiteral("Viewer"));
+        QCOMPARE(s.userEmail(), QStringLiteral("v@shop.test"));
+        QCOMPARE(s.moreCountries().isNull(), more.isNull());
+        QCOMPARE(kzo::db::Dataset::toText(s.moreCountries()), more.toString());
+        QCOMPARE(s.userOptions(), options);
     }
 
     void parameterRowFollowsTheRegion_data()
