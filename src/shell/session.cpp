@@ -1,5 +1,6 @@
 #include "shell/session.h"
 
+#include "db/dataset.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
 
@@ -7,10 +8,12 @@ namespace kzo {
 
 namespace {
 
-const db::Query *userRow(const TMainData &data)
+// A field of the logged-in account's row; null before a log-in, for a NULL
+// and for a column the shop's table lacks.
+QVariant userValue(const TMainData &data, const QString &field)
 {
     const db::Query *u = data.qryUsers;
-    return u && u->isOpen() && u->recordCount() > 0 ? u : nullptr;
+    return u && u->isOpen() && u->recordCount() > 0 && u->hasField(field) ? u->value(field) : QVariant();
 }
 
 } // namespace
@@ -27,51 +30,42 @@ void Session::setRegion(int region)
 
 int Session::userId() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? int(u->asInt(QStringLiteral("id"))) : 0;
+    return int(db::Dataset::toInt(userValue(m_data, QStringLiteral("id"))));
 }
 
 QString Session::userName() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? u->asString(QStringLiteral("username")) : QString();
+    return db::Dataset::toText(userValue(m_data, QStringLiteral("username")));
 }
 
 QString Session::userRole() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? u->asString(QStringLiteral("function")) : QString();
+    return db::Dataset::toText(userValue(m_data, QStringLiteral("function")));
 }
 
 int Session::homeRegion() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? int(u->asInt(QStringLiteral("country_id"))) : 0;
+    return int(db::Dataset::toInt(userValue(m_data, QStringLiteral("country_id"))));
 }
 
 QString Session::userType() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? u->asString(QStringLiteral("usertype")) : QString();
+    return db::Dataset::toText(userValue(m_data, QStringLiteral("usertype")));
 }
 
 QString Session::userEmail() const
 {
-    const db::Query *u = userRow(m_data);
-    return u ? u->asString(QStringLiteral("email")) : QString();
+    return db::Dataset::toText(userValue(m_data, QStringLiteral("email")));
 }
 
 QVariant Session::moreCountries() const
 {
-    const db::Query *u = userRow(m_data);
-    return u && !u->isNull(QStringLiteral("more_country")) ? u->value(QStringLiteral("more_country")) : QVariant();
+    return userValue(m_data, QStringLiteral("more_country"));
 }
 
 QString Session::userOptions() const
 {
-    const db::Query *u = userRow(m_data);
-    return normalizedOptions(u && u->hasField(QStringLiteral("opties")) ? u->value(QStringLiteral("opties"))
-                                                                        : QVariant());
+    return normalizedOptions(userValue(m_data, QStringLiteral("opties")));
 }
 
 } // namespace kzo
