@@ -15,6 +15,7 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
+#include "shell/session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -704,7 +705,8 @@ void TQuickListItemView::paintEvent(QPaintEvent *event)
     }
 }
 
-TfrmQuickLists::TfrmQuickLists(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmQuickLists::TfrmQuickLists(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmQuickLists"));
 
@@ -812,7 +814,7 @@ void TfrmQuickLists::btnDeleteLinesClick()
         Query *items = m_data.dbQuickListItems;
         if (!items->isOpen() || items->recNo() < 0)
             return;
-        const QString opties = normalizedOptions(m_data.qryUsers->value(QStringLiteral("opties")));
+        const QString opties = m_session.userOptions();
         if (!optionChecked(opties, options::NoSingleItemWarning)
             && !AskYesNo(this, QuickListText::deleteItem(items->asString(QStringLiteral("sku"))), true))
             return;

@@ -71,6 +71,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TMainData;
+namespace kzo {
+class Session;
+}
 namespace kzo::db {
 class Dataset;
 class DatasetModel;
@@ -241,7 +244,7 @@ class TfrmQuickLists : public TfrmKZOFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmQuickLists(TMainData &data, QWidget *parent = nullptr);
+    TfrmQuickLists(TMainData &data, kzo::Session &session, QWidget *parent = nullptr);
 
     void Initialize() override;
     void ConnectionRestored() override;
@@ -261,6 +264,7 @@ private:
     kzo::ThemedButton *btnDeleteLines;
 
     TMainData &m_data;
+    kzo::Session &m_session;
     kzo::db::DatasetModel *m_listModel;
     kzo::db::DatasetModel *m_itemModel;
 };

@@ -23,8 +23,8 @@ void registerOrderingScreens()
     kzo::setLargePictureOpener(
         [](QWidget *owner, TMainData &data, const QString &sku) { ShowLargePicture(owner, data, sku); });
     TMainForm::registerScreen(QStringLiteral("QuickLists"),
-                              [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmQuickLists(data, parent);
+                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+                                  return new TfrmQuickLists(data, session, parent);
                               });
     TMainForm::registerScreen(QStringLiteral("Orders"),
                               [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {

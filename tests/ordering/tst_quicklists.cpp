@@ -11,6 +11,7 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
+#include "shell/session.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -456,7 +457,8 @@ private Q_SLOTS:
 
     void screenShowsTheListsAndFollowsTheChoice()
     {
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QAbstractItemModel *lists = testui::child<QTableView>(frame, "QuicklistView")->model();
         QCOMPARE(lists->rowCount(), 3);
@@ -504,7 +506,8 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         m_answer = answer;
         setOptions(opties);
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
         QVERIFY(m_data->dbQuickListItems->locate(QStringLiteral("line"), 2));
@@ -522,7 +525,8 @@ private Q_SLOTS:
 
     void deletingAnItemOfAnEmptyListDoesNothing()
     {
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 2));
         testui::child<kzo::ThemedButton>(frame, "btnDeleteLines")->click();
@@ -540,7 +544,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         m_answer = answer;
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
         testui::child<kzo::ThemedButton>(frame, "btnDeleteQuicklist")->click();
@@ -554,7 +559,8 @@ private Q_SLOTS:
     void deletingAListStandsOrFallsWhole()
     {
         addFailingTrigger(QStringLiteral("jos_kzo_quicklists"), QStringLiteral("DELETE"), QStringLiteral("1"));
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
         testui::child<kzo::ThemedButton>(frame, "btnDeleteQuicklist")->click();
@@ -614,7 +620,8 @@ private Q_SLOTS:
                 ->click();
             return dlg->result();
         });
-        TfrmQuickLists frame(*m_data);
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
         frame.Initialize();
         QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
         testui::child<kzo::ThemedButton>(frame, "cxButton1")->click();
