@@ -4,6 +4,7 @@
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 
 #include <QSqlQuery>
 
@@ -120,9 +121,11 @@ QString searchCondition(const Connection &c, const QString &typed, int region)
     if (typed.trimmed().isEmpty())
         return inRegion;
     const QString products = QStringLiteral("jos_vm_product");
-    return QStringLiteral("(product_sku like ") + c.quoteLikeFor(products, QStringLiteral("product_sku"), typed)
-        + QStringLiteral(" or product_name like ") + c.quoteLikeFor(products, QStringLiteral("product_name"), typed)
-        + QStringLiteral(") and ") + inRegion;
+    return QStringLiteral("(product_sku like ")
+        + kzo::db::quoteLikeFor(c, products, QStringLiteral("product_sku"), typed)
+        + QStringLiteral(" or product_name like ")
+        + kzo::db::quoteLikeFor(c, products, QStringLiteral("product_name"), typed) + QStringLiteral(") and ")
+        + inRegion;
 }
 
 bool assignmentAllowed(Connection &c, int region, bool allRegionsSelected)
@@ -198,12 +201,13 @@ RenameOutcome renameCategory(Connection &c, const QString &oldName, const QStrin
         return RenameOutcome::Unchanged;
     if (name.isEmpty())
         return RenameOutcome::Empty;
-    c.checkText(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name, Text::NewNameCaption);
+    kzo::db::checkText(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name,
+                       Text::NewNameCaption);
     // The categories of exactly the old name (letter case counts) are this
     // category in its regions: they do not stand in the way of its new name,
     // so a change of letter case only is allowed.
     const QString same = QStringLiteral("BINARY category_name = BINARY ")
-        + c.quoteFor(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), oldName);
+        + kzo::db::quoteFor(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), oldName);
     if (count(c,
               QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = %1 AND NOT (%2)")
                   .arg(c.quote(name), same))
@@ -222,7 +226,8 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     const QString name = typed.trimmed();
     if (name.isEmpty())
         return AddOutcome::Empty;
-    c.checkText(QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name, Text::AddNameCaption);
+    kzo::db::checkText(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name,
+                       Text::AddNameCaption);
     // The region's own list, compared exactly (letter case counts).
     const QString literal = c.quote(name);
     const QString inRegion = QString::number(region);

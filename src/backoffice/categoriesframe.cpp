@@ -4,6 +4,7 @@
 #include "backoffice/categorydialogs.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -213,8 +214,9 @@ void TfrmCategories::buildWidgets()
     connect(m_categories, &Dataset::reset, this, &TfrmCategories::fillCategoryFilter);
     // The display order as its column holds it, before it is written.
     m_categoryModel->setRowCheck([this](const Dataset &row) {
-        return m_data.MyConnection->numberRefusal(QStringLiteral("jos_vm_category"), QStringLiteral("list_order"),
-                                                  row.value(QStringLiteral("list_order")), QStringLiteral("Order"));
+        return kzo::db::numberRefusal(*m_data.MyConnection, QStringLiteral("jos_vm_category"),
+                                      QStringLiteral("list_order"), row.value(QStringLiteral("list_order")),
+                                      QStringLiteral("Order"));
     });
     connect(m_categoryModel, &DatasetModel::writeFailed, this,
             [this](const QString &message) { ShowMessageDialog(this, message); });

@@ -2,6 +2,7 @@
 
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "shell/maindata.h"
 
 using kzo::db::Dataset;
@@ -27,7 +28,7 @@ QString rowProblem(const Dataset &row)
     if (!q || !q->connection())
         return QString();
     for (const QString &field : fields) {
-        const QString why = q->connection()->refusal(q->updatingTable(), field, row.asString(field), field);
+        const QString why = kzo::db::refusal(*q->connection(), q->updatingTable(), field, row.asString(field), field);
         if (!why.isEmpty())
             return why;
     }

@@ -3,6 +3,7 @@
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
@@ -244,11 +245,11 @@ QString TdlgProductEdit::refusal() const
         const bool price = f.column == products::PriceColumn;
         QString why;
         if (f.kind == products::FieldKind::Text)
-            why = c.refusal(QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column));
+            why = kzo::db::refusal(c, QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column));
         else if (!v.isNull())
-            why = c.numberRefusal(price ? QStringLiteral("jos_vm_product_price") : QStringLiteral("jos_vm_product"),
-                                  f.column, v, named.value(f.column),
-                                  price ? kzo::db::Sign::NotNegative : kzo::db::Sign::Any);
+            why = kzo::db::numberRefusal(
+                c, price ? QStringLiteral("jos_vm_product_price") : QStringLiteral("jos_vm_product"), f.column, v,
+                named.value(f.column), price ? kzo::db::Sign::NotNegative : kzo::db::Sign::Any);
         if (!why.isEmpty())
             return why;
     }

@@ -8,6 +8,7 @@
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "shell/maindata.h"
 #include "shell/productrules.h"
 
@@ -208,9 +209,10 @@ QString searchListCondition(const Connection &conn, const Account &account, cons
         const QString products = QStringLiteral("jos_vm_product");
         f = andJoin(f,
                     QStringLiteral("(product_name like ")
-                        + conn.quoteLikeFor(products, QStringLiteral("product_name"), typed)
+                        + kzo::db::quoteLikeFor(conn, products, QStringLiteral("product_name"), typed)
                         + QStringLiteral(" or product_sku like ")
-                        + conn.quoteLikeFor(products, QStringLiteral("product_sku"), typed) + QStringLiteral(" )"));
+                        + kzo::db::quoteLikeFor(conn, products, QStringLiteral("product_sku"), typed)
+                        + QStringLiteral(" )"));
     }
     return f;
 }
@@ -659,7 +661,7 @@ CardRows readCard(Connection &conn, const QString &sku)
         if (f.column != PriceColumn)
             columns << QStringLiteral("p.") + f.column;
     const QString ofSku = QStringLiteral(" WHERE p.product_sku = ")
-        + conn.quoteFor(QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
+        + kzo::db::quoteFor(conn, QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
     const QList<kzo::db::StatementResult> r = conn.execBatch(
         {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p")
                  .arg(columns.join(QStringLiteral(", ")))
@@ -668,7 +670,7 @@ CardRows readCard(Connection &conn, const QString &sku)
                         "jos_vm_product p ON p.product_id = pp.product_id")
              + ofSku + QStringLiteral(" ORDER BY pp.product_id, pp.product_price_id"),
          QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1")
-             .arg(conn.quoteFor(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))});
+             .arg(kzo::db::quoteFor(conn, QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))});
     const auto rowsOf = [](const kzo::db::StatementResult &result) {
         QList<QVariantHash> rows;
         for (int row = 0; row < result.rows.size(); ++row) {
@@ -1002,9 +1004,10 @@ QString typedSkuProblem(Connection &conn, const QString &sku)
         return Text::MinimumLength;
     // The columns the new SKU goes into, as typed.
     for (const QString &table : {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_pictures")}) {
-        const QString why = conn.refusal(
-            table, table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku") : QStringLiteral("sku"),
-            sku, QStringLiteral("Product SKU"));
+        const QString why = kzo::db::refusal(conn, table,
+                                             table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku")
+                                                                                      : QStringLiteral("sku"),
+                                             sku, QStringLiteral("Product SKU"));
         if (!why.isEmpty())
             return why;
     }

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/pictureview.h"
 #include "platform/plainmessage.h"
@@ -634,8 +635,8 @@ bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value
         return date.isValid();
     }
     try {
-        m_data.MyConnection->checkNumber(QStringLiteral("jos_vm_product"), QStringLiteral("ordered"), typed,
-                                         QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
+        kzo::db::checkNumber(*m_data.MyConnection, QStringLiteral("jos_vm_product"), QStringLiteral("ordered"), typed,
+                             QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
     } catch (const DbError &e) {
         ShowDbError(this, e);
         return false;

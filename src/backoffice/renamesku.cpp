@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -77,7 +78,7 @@ Result rename(Connection &c, const Request &request)
                     {QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("sku")},
                     {QStringLiteral("jos_kzo_ewsnavitrans"), QStringLiteral("product_sku")}};
     for (const auto &[table, column] : columns)
-        if (const QString why = c.refusal(table, column, sku, NewSkuCaption); !why.isEmpty())
+        if (const QString why = kzo::db::refusal(c, table, column, sku, NewSkuCaption); !why.isEmpty())
             return refused(Outcome::Refused, why);
     const QString region = QString::number(request.region);
     const QString inRegion = request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + region;

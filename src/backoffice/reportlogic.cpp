@@ -3,6 +3,7 @@
 #include "backoffice/reportcolumns.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/typedtext.h"
 #include "platform/report.h"
 #include "shell/productrules.h"
 
@@ -274,7 +275,7 @@ QHash<QString, QByteArray> picturesOfSkus(kzo::db::Connection &conn, const QStri
     QSet<QString> asked;
     for (const QString &sku : skus) {
         // A SKU the column cannot hold has no picture there.
-        if (!conn.fits(QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))
+        if (!kzo::db::fits(conn, QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))
             continue;
         if (!asked.contains(sku)) {
             asked.insert(sku);

@@ -5,6 +5,7 @@
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -223,8 +224,8 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
     // Every change as the log's column holds it, before anything is sent.
     const QString log = QStringLiteral("jos_kzo_reservations");
     for (const Attempt::Region &r : a.regions)
-        c.checkNumber(log, QStringLiteral("quantity"), r.change, caption(r, false));
-    c.checkNumber(log, QStringLiteral("quantity"), totalChange, QStringLiteral("Difference"));
+        kzo::db::checkNumber(c, log, QStringLiteral("quantity"), r.change, caption(r, false));
+    kzo::db::checkNumber(c, log, QStringLiteral("quantity"), totalChange, QStringLiteral("Difference"));
 
     const QString where = regionCondition(c, a);
     const auto stockUpdate = [&](const QString &sign) {
@@ -263,8 +264,9 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
             const qint64 stock = stored.value(r.countryId, 0);
             if (stock + r.change < 0)
                 return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
-            const QString why = c.numberRefusal(QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
-                                                stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
+            const QString why =
+                kzo::db::numberRefusal(c, QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
+                                       stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
             if (!why.isEmpty())
                 return {SaveOutcome::Refused, why};
             r.before = int(stock);

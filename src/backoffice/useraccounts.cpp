@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "shell/maindata.h"
 
 #include <QSet>
@@ -175,8 +176,9 @@ QString searchCondition(const Connection &c, const QString &typed)
     // no row there, rather than the server refusing the mix.
     const QString users = QStringLiteral("jos_users");
     return QStringLiteral("name like %1 OR username like %2 OR email like %3")
-        .arg(c.quoteLikeFor(users, QStringLiteral("name"), s), c.quoteLikeFor(users, QStringLiteral("username"), s),
-             c.quoteLikeFor(users, QStringLiteral("email"), s));
+        .arg(kzo::db::quoteLikeFor(c, users, QStringLiteral("name"), s),
+             kzo::db::quoteLikeFor(c, users, QStringLiteral("username"), s),
+             kzo::db::quoteLikeFor(c, users, QStringLiteral("email"), s));
 }
 
 QHash<QString, QString> userCaptions(bool qorshop)
@@ -221,7 +223,7 @@ QString userNameRefusal(Connection &c, int id, const QString &name)
     // the one whose name is exactly the typed one: two accounts with exactly
     // one name would leave one of them unable to log in.
     QSqlQuery q = c.exec(QStringLiteral("SELECT username FROM jos_users WHERE username = %1 AND id <> %2")
-                             .arg(c.quoteFor(QStringLiteral("jos_users"), QStringLiteral("username"), name))
+                             .arg(kzo::db::quoteFor(c, QStringLiteral("jos_users"), QStringLiteral("username"), name))
                              .arg(id));
     while (q.next())
         if (q.value(0).toString() == name)

@@ -321,39 +321,6 @@ QString Connection::literal(const QVariant &value) const
 
 namespace {
 
-bool holdsOnlyBmp(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.isSurrogate())
-            return false;
-    return true;
-}
-
-// Whether every character of the text exists in the character set.
-bool fitsCharset(const QString &charset, const QString &text)
-{
-    if (charset.isEmpty() || charset.startsWith(QLatin1String("utf8mb4")) || charset.startsWith(QLatin1String("utf16"))
-        || charset == QLatin1String("utf32") || charset == QLatin1String("binary"))
-        return true;
-    if (charset == QLatin1String("utf8") || charset == QLatin1String("utf8mb3") || charset == QLatin1String("ucs2"))
-        return holdsOnlyBmp(text);
-    if (charset == QLatin1String("ascii")) {
-        for (const QChar c : text)
-            if (c.unicode() > 0x7f)
-                return false;
-        return true;
-    }
-    if (charset == QLatin1String("latin1")) {
-        // The server's latin1 is Windows-1252.
-        static const QString extra = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
-        for (const QChar c : text)
-            if (c.unicode() > 0xff && !extra.contains(c))
-                return false;
-        return true;
-    }
-    return holdsOnlyBmp(text); // other sets: at least no 4-byte characters
-}
-
 ColumnInfo columnFromShow(const QString &name, const QString &type, const QString &collation, bool nullable)
 {
     ColumnInfo c;
@@ -395,27 +362,6 @@ bool TableInfo::transactional() const
     static const QStringList engines{QStringLiteral("innodb"), QStringLiteral("xtradb"), QStringLiteral("rocksdb"),
                                      QStringLiteral("tokudb"), QStringLiteral("ndbcluster")};
     return engines.contains(engine.toLower());
-}
-
-QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field)
-{
-    if (!fitsCharset(column.charset, text))
-        return QStringLiteral("\"%1\" contains a character that the shop database cannot store (such as an emoji). "
-                              "Please remove it; nothing has been saved.")
-            .arg(field);
-    const qint64 chars = text.toUcs4().size();
-    if (column.maxChars >= 0 && chars > column.maxChars)
-        return QStringLiteral("\"%1\" is %2 characters long; the shop database stores at most %3. Please shorten it; "
-                              "nothing has been saved.")
-            .arg(field)
-            .arg(chars)
-            .arg(column.maxChars);
-    if (column.maxBytes >= 0 && text.toUtf8().size() > column.maxBytes)
-        return QStringLiteral("\"%1\" is too long for the shop database (at most %2 bytes). Please shorten it; nothing "
-                              "has been saved.")
-            .arg(field)
-            .arg(column.maxBytes);
-    return {};
 }
 
 void Connection::readSchema()
@@ -523,36 +469,6 @@ bool Connection::transactional(const QStringList &tables)
         if (!tableInfo(t).transactional())
             return false;
     return true;
-}
-
-QString Connection::refusal(const QString &table, const QString &column, const QString &text, const QString &field)
-{
-    const ColumnInfo *c = tableInfo(table).column(column);
-    return c ? textRefusal(*c, text, field) : QString();
-}
-
-void Connection::checkText(const QString &table, const QString &column, const QString &text, const QString &field)
-{
-    const QString why = refusal(table, column, text, field);
-    if (!why.isEmpty())
-        throw DbError(why);
-}
-
-bool Connection::fits(const QString &table, const QString &column, const QString &text) const
-{
-    // The cache of what the server said is filled on demand; asking does not change the connection.
-    const ColumnInfo *c = const_cast<Connection *>(this)->tableInfo(table).column(column);
-    return !c || fitsCharset(c->charset, text);
-}
-
-QString Connection::quoteFor(const QString &table, const QString &column, const QString &text) const
-{
-    return fits(table, column, text) ? quote(text) : QStringLiteral("NULL");
-}
-
-QString Connection::quoteLikeFor(const QString &table, const QString &column, const QString &typed) const
-{
-    return fits(table, column, typed) ? quoteLike(typed) : QStringLiteral("NULL");
 }
 
 void Connection::sendPendingOpen()

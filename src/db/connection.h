@@ -61,25 +61,6 @@ struct StatementResult
     QVariant value(int row, const QString &column) const;
 };
 
-// Why a typed text cannot be stored in a column, or an empty text when it can.
-// `field` is the caption the user knows the input by.
-QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field);
-
-// Whether a typed number may be negative where it is stored.
-enum class Sign {
-    Any,
-    NotNegative
-};
-// A typed number in the notation of a statement ("-1234.5"), or an empty text
-// when the value is not a number. Texts are read as typed: "12.5", "12,5" and
-// the user's locale ("1.234,5"); numbers are taken as they are.
-QString numberText(const QVariant &value);
-// Why a typed number cannot be stored in the column, or an empty text when it
-// can: not a number, more digits or decimals than the column holds, outside an
-// integer column's range, or negative where `sign` forbids it or the column is
-// unsigned. `field` is the caption the user knows the input by.
-QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QString &field, Sign sign = Sign::Any);
-
 // The one connection to the shop database (MySQL protocol, compressed,
 // 30 s connect time-out, never reconnecting by itself: a silent reconnect
 // would lose the session's temporary table).
@@ -193,24 +174,8 @@ public:
     void forgetTableInfo() { m_tables.clear(); }
     // Whether every one of the tables undoes its writes on ROLLBACK.
     bool transactional(const QStringList &tables);
-    // The refusal of a typed text for table.column (see textRefusal), or an
-    // empty text; an unknown column refuses nothing.
-    QString refusal(const QString &table, const QString &column, const QString &text, const QString &field);
-    // Throws DbError with the refusal, if any: call before anything is written.
-    void checkText(const QString &table, const QString &column, const QString &text, const QString &field);
-    // The same for a typed number (see numberRefusal); an unknown column
-    // still refuses what is not a number, or negative where `sign` says so.
-    QString numberRefusal(const QString &table, const QString &column, const QVariant &value, const QString &field,
-                          Sign sign = Sign::Any);
-    void checkNumber(const QString &table, const QString &column, const QVariant &value, const QString &field,
-                     Sign sign = Sign::Any);
-    // A text to compare with table.column (=, LIKE): its literal, or NULL when
-    // the column cannot hold it (no row can match, and the server would
-    // refuse the mix of character sets).
-    QString quoteFor(const QString &table, const QString &column, const QString &text) const;
-    QString quoteLikeFor(const QString &table, const QString &column, const QString &typed) const;
-    // Whether every character of the text exists in table.column's character set.
-    bool fits(const QString &table, const QString &column, const QString &text) const;
+    // Typed text and numbers are checked against these columns by the
+    // functions of db/typedtext.h.
 
     // Whether a transaction scope (see db/transaction.h) is open.
     bool inTransaction() const { return m_depth > 0; }

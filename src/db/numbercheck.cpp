@@ -2,7 +2,7 @@
 // statement is sent: the server's own answer to a bad number depends on its
 // mode (an error when strict, a silent cut or zero when not), and its words
 // are not the user's.
-#include "db/connection.h"
+#include "db/typedtext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -193,19 +193,19 @@ QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QSt
     return {};
 }
 
-QString Connection::numberRefusal(const QString &table, const QString &column, const QVariant &value,
-                                  const QString &field, Sign sign)
+QString numberRefusal(Connection &conn, const QString &table, const QString &column, const QVariant &value,
+                      const QString &field, Sign sign)
 {
-    const ColumnInfo *c = tableInfo(table).column(column);
+    const ColumnInfo *c = conn.tableInfo(table).column(column);
     ColumnInfo unknown;
     unknown.name = column;
     return kzo::db::numberRefusal(c ? *c : unknown, value, field, sign);
 }
 
-void Connection::checkNumber(const QString &table, const QString &column, const QVariant &value, const QString &field,
-                             Sign sign)
+void checkNumber(Connection &c, const QString &table, const QString &column, const QVariant &value,
+                 const QString &field, Sign sign)
 {
-    const QString why = numberRefusal(table, column, value, field, sign);
+    const QString why = numberRefusal(c, table, column, value, field, sign);
     if (!why.isEmpty())
         throw DbError(why);
 }

@@ -1,6 +1,7 @@
 // Rows a user types into (Query::setTypedEdits): the checks before a row is
 // written, and an edit written only where the row still holds what was read.
 #include "db/query.h"
+#include "db/typedtext.h"
 
 #include <QCryptographicHash>
 

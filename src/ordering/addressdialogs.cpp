@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
@@ -139,8 +140,8 @@ void saveAddress(TMainData &data, const AddressValues &v, bool isNew, int userId
                  {"extra_field_1", v.vat, "VAT code"},
                  {"sendercomment", v.senderComment, "Extra Sendercomment"}};
     for (const auto &t : typed)
-        data.MyConnection->checkText(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(t.column), t.text,
-                                     QString::fromLatin1(t.field));
+        kzo::db::checkText(*data.MyConnection, QStringLiteral("jos_vm_user_info"), QString::fromLatin1(t.column),
+                           t.text, QString::fromLatin1(t.field));
     Query &a = *data.dbAddress;
     if (!a.isOpen())
         a.open();

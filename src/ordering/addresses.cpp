@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "ordering/addressdialogs.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
@@ -38,7 +39,7 @@ QString searchCondition(const kzo::db::Connection &conn, const QString &typed)
         return QString();
     // Per column: a text a narrower column cannot hold matches nothing there.
     const auto pattern = [&](const char *column) {
-        return conn.quoteLikeFor(QStringLiteral("jos_vm_user_info"), QString::fromLatin1(column), typed);
+        return kzo::db::quoteLikeFor(conn, QStringLiteral("jos_vm_user_info"), QString::fromLatin1(column), typed);
     };
     QString condition = QStringLiteral("(address_type_name like ") + pattern("address_type_name");
     for (const char *column :

@@ -6,6 +6,7 @@
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
@@ -74,8 +75,8 @@ void checkShippingTexts(Connection &c, const QString &shippingText, const QStrin
     // extra comment adds to.
     const QString table = QStringLiteral("jos_vm_order_history");
     const QString column = QStringLiteral("comments");
-    c.checkText(table, column, shippingComment(shippingText, QString()), ShippingField);
-    c.checkText(table, column, shippingComment(shippingText, extraComment), CommentField);
+    kzo::db::checkText(c, table, column, shippingComment(shippingText, QString()), ShippingField);
+    kzo::db::checkText(c, table, column, shippingComment(shippingText, extraComment), CommentField);
 }
 
 OrderState readOrderState(Connection &c, int orderId)

@@ -4,6 +4,7 @@
 #include "db/displayformats.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/typedtext.h"
 #include "ordering/orderdocuments.h"
 #include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
@@ -81,8 +82,8 @@ QString filterCondition(const kzo::db::Connection &conn, const Fields &f, const 
     if (!f.orderText.isEmpty()) {
         // Per column: a text a narrower column cannot hold matches nothing there.
         const auto t = [&](const char *column) {
-            return conn.quoteLikeFor(QStringLiteral("jos_vm_orders"), QString::fromLatin1(column).section('.', -1),
-                                     f.orderText);
+            return kzo::db::quoteLikeFor(conn, QStringLiteral("jos_vm_orders"),
+                                         QString::fromLatin1(column).section('.', -1), f.orderText);
         };
         c = QStringLiteral("(customerref like ") + t("customerref");
         for (const char *column :
@@ -92,8 +93,8 @@ QString filterCondition(const kzo::db::Connection &conn, const Fields &f, const 
     }
     if (!f.addressText.isEmpty()) {
         const auto a = [&](const char *column) {
-            return conn.quoteLikeFor(QStringLiteral("jos_vm_order_user_info"), QString::fromLatin1(column),
-                                     f.addressText);
+            return kzo::db::quoteLikeFor(conn, QStringLiteral("jos_vm_order_user_info"), QString::fromLatin1(column),
+                                         f.addressText);
         };
         QString part = QStringLiteral("(last_name like ") + a("last_name");
         for (const char *column : {"first_name", "company", "zip", "address_1", "address_2", "city"})

@@ -5,6 +5,7 @@
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "ordering/cart.h"
 #include "ordering/money.h"
 #include "shell/productrules.h"
@@ -610,7 +611,8 @@ QString refusedText(Connection &conn, const OrderRequest &req)
         {"personalmsg", req.texts.personalMessage, "Content Compliments card"},
     };
     for (const auto &f : fields) {
-        const QString why = conn.refusal(orders, QString::fromLatin1(f.column), f.text, QString::fromLatin1(f.field));
+        const QString why =
+            kzo::db::refusal(conn, orders, QString::fromLatin1(f.column), f.text, QString::fromLatin1(f.field));
         if (!why.isEmpty())
             return why;
     }

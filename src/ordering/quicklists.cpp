@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "ordering/cart.h"
 #include "ordering/shop.h"
 #include "platform/gridstyles.h"
@@ -225,8 +226,8 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     const QString problem = quickListDescriptionProblem(*data.dbQuickLists, description);
     if (!problem.isEmpty())
         throw DbError(problem);
-    c.checkText(QStringLiteral("jos_kzo_quicklists"), QStringLiteral("description"), description,
-                QStringLiteral("Description"));
+    kzo::db::checkText(c, QStringLiteral("jos_kzo_quicklists"), QStringLiteral("description"), description,
+                       QStringLiteral("Description"));
 
     const bool move = mode == QuickListSave::Move;
     const bool withQuantities = mode != QuickListSave::WithoutQuantities;

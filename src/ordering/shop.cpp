@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "ordering/cart.h"
 #include "ordering/quicklists.h"
 #include "shell/maindata.h"
@@ -112,7 +113,7 @@ QString cardFilter(const Connection &conn, const QString &search, int categoryId
     QStringList parts;
     if (!search.isEmpty()) {
         const auto pattern = [&](const char *column) {
-            return conn.quoteLikeFor(QStringLiteral("jos_vm_product"), QString::fromLatin1(column), search);
+            return kzo::db::quoteLikeFor(conn, QStringLiteral("jos_vm_product"), QString::fromLatin1(column), search);
         };
         parts << QStringLiteral("(product_sku like ") + pattern("product_sku")
                 + QStringLiteral(" or product_name like ") + pattern("product_name") + QLatin1Char(')');

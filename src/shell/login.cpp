@@ -1,5 +1,6 @@
 #include "shell/login.h"
 
+#include "db/typedtext.h"
 #include "platform/usersettings.h"
 #include "shell/maindata.h"
 
@@ -32,7 +33,7 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     kzo::db::Query &users = *data.qryUsers;
     // A name the column cannot hold (a 4-byte character on utf8mb3) names no
     // account; the server would refuse the comparison.
-    if (!data.MyConnection->fits(QStringLiteral("jos_users"), QStringLiteral("username"), userName))
+    if (!kzo::db::fits(*data.MyConnection, QStringLiteral("jos_users"), QStringLiteral("username"), userName))
         return LoginResult::UnknownUser;
     users.close();
     users.setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));

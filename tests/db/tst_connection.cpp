@@ -4,6 +4,7 @@
 #include "common/testdb.h"
 #include "db/query.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -177,7 +178,8 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, text);
         QFETCH(QString, refusal);
-        const QString why = m_conn->refusal(QStringLiteral("narrow"), column, text, QStringLiteral("Client name"));
+        const QString why =
+            kzo::db::refusal(*m_conn, QStringLiteral("narrow"), column, text, QStringLiteral("Client name"));
         if (refusal.isEmpty()) {
             QVERIFY2(why.isEmpty(), qPrintable(why));
             m_conn->execute(
@@ -186,8 +188,8 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Client name\"")), qPrintable(why));
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, kzo::db::checkText(*m_conn, QStringLiteral("narrow"), column, text, QStringLiteral("x")));
     }
 
     void typedNumbersAreCheckedAgainstTheColumn_data()
@@ -243,11 +245,12 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         const Sign sign = notNegative ? Sign::NotNegative : Sign::Any;
         const QString why =
-            m_conn->numberRefusal(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign);
+            kzo::db::numberRefusal(*m_conn, QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign);
         if (stored.isEmpty()) {
             QVERIFY2(why.contains(refusal) && why.contains(QLatin1String("\"Price\"")), qPrintable(why));
             QVERIFY_THROWS_EXCEPTION(
-                DbError, m_conn->checkNumber(QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign));
+                DbError,
+                kzo::db::checkNumber(*m_conn, QStringLiteral("figures"), column, value, QStringLiteral("Price"), sign));
             return;
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -260,15 +263,15 @@ private Q_SLOTS:
     void comparingUnstorableTextFindsNothingWithoutAnError()
     {
         const QString emoji = QStringLiteral("Anna\U0001F600");
-        QSqlQuery q =
-            m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name = %1 OR name LIKE %2")
-                             .arg(m_conn->quoteFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji),
-                                  m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"), emoji)));
+        QSqlQuery q = m_conn->exec(
+            QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name = %1 OR name LIKE %2")
+                .arg(kzo::db::quoteFor(*m_conn, QStringLiteral("narrow"), QStringLiteral("name"), emoji),
+                     kzo::db::quoteLikeFor(*m_conn, QStringLiteral("narrow"), QStringLiteral("name"), emoji)));
         q.next();
         QCOMPARE(q.value(0).toInt(), 0);
-        QSqlQuery found = m_conn->exec(
-            QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name LIKE %1")
-                .arg(m_conn->quoteLikeFor(QStringLiteral("narrow"), QStringLiteral("name"), QStringLiteral("nn"))));
+        QSqlQuery found = m_conn->exec(QStringLiteral("SELECT COUNT(*) FROM narrow WHERE name LIKE %1")
+                                           .arg(kzo::db::quoteLikeFor(*m_conn, QStringLiteral("narrow"),
+                                                                      QStringLiteral("name"), QStringLiteral("nn"))));
         found.next();
         QCOMPARE(found.value(0).toInt(), 1);
     }

@@ -5,6 +5,7 @@
 #include "common/testdb.h"
 #include "db/command.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, refusal);
         try {
-            m_conn->checkText(QStringLiteral("narrow"), column, text, QStringLiteral("Customer name"));
+            kzo::db::checkText(*m_conn, QStringLiteral("narrow"), column, text, QStringLiteral("Customer name"));
             QFAIL("the text should have been refused");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
@@ -208,11 +209,11 @@ private Q_SLOTS:
     }
     void storableTextIsNotRefused()
     {
-        QCOMPARE(m_conn->refusal(QStringLiteral("narrow"), QStringLiteral("name"), QStringLiteral("Zoë \\ 'x'"),
-                                 QStringLiteral("Customer name")),
+        QCOMPARE(kzo::db::refusal(*m_conn, QStringLiteral("narrow"), QStringLiteral("name"),
+                                  QStringLiteral("Zoë \\ 'x'"), QStringLiteral("Customer name")),
                  QString());
-        QCOMPARE(m_conn->refusal(QStringLiteral("narrow"), QStringLiteral("memo"), QString(255, QLatin1Char('x')),
-                                 QStringLiteral("Memo")),
+        QCOMPARE(kzo::db::refusal(*m_conn, QStringLiteral("narrow"), QStringLiteral("memo"),
+                                  QString(255, QLatin1Char('x')), QStringLiteral("Memo")),
                  QString());
     }
 };
