@@ -368,8 +368,8 @@ void TfrmUsers::Initialize()
         // The regions and all accounts in one exchange; the focused
         // account's sender address in the next.
         Query &users = *m_data.dbUsers;
-        const kzo::db::Connection::Prefetched held(*m_data.MyConnection,
-                                                   {ua::regionsStatement(), users.openingStatement(QString())});
+        const kzo::db::Prefetched held(*m_data.MyConnection,
+                                       {ua::regionsStatement(), users.openingStatement(QString())});
         fillRegionLists();
         const bool reopens = users.isOpen() && !users.filterSQL().trimmed().isEmpty();
         users.setFilterSQL(QString());

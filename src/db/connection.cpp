@@ -125,14 +125,6 @@ QSqlQuery Connection::exec(const QString &sql)
     return q;
 }
 
-QVariant StatementResult::value(int row, const QString &column) const
-{
-    const int c = record.indexOf(column);
-    if (row < 0 || row >= rows.size() || c < 0)
-        return {};
-    return rows.at(row).value(c);
-}
-
 bool Connection::isReadOnlyStatement(const QString &sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/batch.h"
 #include "db/dberror.h"
 #include "db/sqltext.h"
 
@@ -45,20 +46,6 @@ struct TableInfo
     // Whether ROLLBACK undoes what a transaction wrote to this table. MyISAM,
     // Aria and MEMORY tables keep every statement at once.
     bool transactional() const;
-};
-
-// What one statement of a batch gave: its rows (a SELECT), or the rows it
-// changed and the auto-increment value it made (anything else).
-struct StatementResult
-{
-    QString sql;
-    bool isSelect = false;
-    QSqlRecord record; // the columns of a SELECT
-    QList<QVariantList> rows;
-    qint64 rowsAffected = -1;
-    QVariant lastInsertId;
-    // A value by row and column name (letter case ignored); invalid when absent.
-    QVariant value(int row, const QString &column) const;
 };
 
 // The one connection to the shop database (MySQL protocol, compressed,
@@ -147,18 +134,7 @@ public:
     // Whether a result of exactly `sql` is held.
     bool holdsPrefetched(const QString &sql) const { return m_prefetched.contains(sql); }
     void dropPrefetched() { m_prefetched.clear(); }
-    // The scoped form: what a step prefetched is served within it only.
-    class Prefetched
-    {
-    public:
-        Prefetched(Connection &c, const QStringList &statements) : m_c(c) { m_c.prefetch(statements); }
-        ~Prefetched() { m_c.dropPrefetched(); }
-        Prefetched(const Prefetched &) = delete;
-        Prefetched &operator=(const Prefetched &) = delete;
-
-    private:
-        Connection &m_c;
-    };
+    // (The scoped form: Prefetched, db/batch.h.)
 
     // What this connection has sent since it was made: statements, and
     // exchanges with the server (round trips; a batch is one).

@@ -426,7 +426,7 @@ void TfrmCheckOut::refreshAfterOrder()
             open << q;
             reads << q->openingStatement();
         }
-    const kzo::db::Connection::Prefetched held(*d.MyConnection, reads);
+    const kzo::db::Prefetched held(*d.MyConnection, reads);
     for (kzo::db::Query *q : std::as_const(open))
         if (q != d.qryCartValue || d.MyConnection->holdsPrefetched(q->openingStatement()))
             q->refresh();

@@ -38,7 +38,7 @@ int checkCart(QWidget *owner, TMainData &data, int userId, int region)
     for (kzo::db::Query *q : {data.dbShoppingCart, data.qryCartValue})
         if (q->isOpen())
             reads << q->openingStatement();
-    const Connection::Prefetched held(conn, reads);
+    const kzo::db::Prefetched held(conn, reads);
     const QList<Shortage> shortages = findShortages(cart::cartRequests(conn, userId, region));
     fillOutOfStock(data, shortages);
     int answer = NoShortage;

@@ -388,7 +388,7 @@ void TfrmShoppingCart::Initialize()
                           d.qryTotalQuantityUSerSelection->openingStatement()};
         if (d.dbQuickLists->isOpen() && !d.dbQuickLists->isEmpty() && !d.dbQuickListItems->isOpen())
             first << d.dbQuickListItems->openingStatement();
-        const Connection::Prefetched read(*d.MyConnection, first);
+        const kzo::db::Prefetched read(*d.MyConnection, first);
         for (Query *q : {d.qryCartValue, d.dbShoppingCart})
             q->isOpen() ? q->refresh() : q->open();
         if (emptyStockHidden) {
@@ -604,7 +604,7 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
     // The counts and the cards under the new condition (the rebuilt tree has
     // no category chosen), read in one exchange.
     const bool inStock = hidesEmptyStock();
-    std::optional<Connection::Prefetched> read;
+    std::optional<kzo::db::Prefetched> read;
     try {
         read.emplace(*m_data.MyConnection,
                      QStringList{shop::categoryCountSql(

@@ -284,10 +284,10 @@ QString TMainData::MD5(const QString &text)
 void openUserSelection(TMainData &data)
 {
     // Made, filled and read in one exchange with the server.
-    const Connection::Prefetched read(*data.MyConnection,
-                                      {data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
-                                       data.dbUserSelection->openingStatement(),
-                                       data.qryTotalQuantityUSerSelection->openingStatement()});
+    const kzo::db::Prefetched read(*data.MyConnection,
+                                   {data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
+                                    data.dbUserSelection->openingStatement(),
+                                    data.qryTotalQuantityUSerSelection->openingStatement()});
     data.dbUserSelection->open();
     data.qryTotalQuantityUSerSelection->open();
 }

@@ -684,7 +684,7 @@ void TMainForm::SetUpAccount()
         return;
     }
 
-    const kzo::db::Connection::Prefetched read(*data().MyConnection, accountStatements(data()));
+    const kzo::db::Prefetched read(*data().MyConnection, accountStatements(data()));
     kzo::db::Query &params = *data().dbParameters;
     params.isOpen() ? params.refresh() : params.open();
     params.first();
