@@ -12,6 +12,10 @@
 
 #include "roundtrip_bench.h"
 
+#include "backoffice/categories.h"
+#include "backoffice/productmaintenance.h"
+#include "backoffice/renamesku.h"
+#include "backoffice/reservations.h"
 #include "db/connection.h"
 #include "ordering/addresses.h"
 #include "ordering/cardview.h"
@@ -89,6 +93,12 @@ const QList<Action> &actions()
         {QStringLiteral("ship an order (10 lines)"), 4, false},
         {QStringLiteral("cancel an order, 1 line"), 4, false},
         {QStringLiteral("cancel an order, 30 lines"), 4, false},
+        {QStringLiteral("save a product card"), 2, false},
+        {QStringLiteral("create a new product, 2 regions"), 2, false},
+        {QStringLiteral("rename a SKU in every region"), 2, false},
+        {QStringLiteral("save a reservation"), 2, false},
+        {QStringLiteral("assign categories to a product"), 2, false},
+        {QStringLiteral("delete a category"), 2, false},
     };
     return list;
 }
@@ -240,12 +250,58 @@ public:
         };
         cancel(QStringLiteral("cancel an order, 1 line"), oneLine);
         cancel(QStringLiteral("cancel an order, 30 lines"), thirtyLines);
+        backOfficeWrites(c);
 
         if (!m_unexpected.isEmpty())
             throw DbError(QStringLiteral("The program said: %1").arg(m_unexpected.join(QStringLiteral(" / "))));
         data.MyConnection->close();
         m_form = nullptr;
         m_data = nullptr;
+    }
+
+    // The back office's writes, each as its screen sends it; what the
+    // screen read before (the card, the sheet, a category of the bench's
+    // own to delete) is not counted. The names are new on each run.
+    void backOfficeWrites(Connection &c)
+    {
+        static int runs = 0;
+        const QString n = QString::number(++runs);
+        const QString sku = QStringLiteral("BRO-BR-001");
+        const products::CardRows card = products::readCard(c, sku);
+        measure(QStringLiteral("save a product card"), [&] {
+            products::saveCard(
+                c, card, {{QStringLiteral("product_name"), QStringLiteral("Brochure (bench %1)").arg(n)}}, QVariant());
+        });
+        const QString newSku = QStringLiteral("BENCH-NEW-") + n;
+        measure(QStringLiteral("create a new product, 2 regions"), [&] {
+            const products::Creation made = products::createProduct(
+                c, newSku, {{HomeRegion, QStringLiteral("home")}, {SecondRegion, QStringLiteral("second")}}, false);
+            if (!made.refusal.isEmpty())
+                throw DbError(made.refusal);
+        });
+        measure(QStringLiteral("rename a SKU in every region"), [&] {
+            const renamesku::Result r = renamesku::rename(c, {newSku, newSku + QStringLiteral("-R"), true, 0});
+            if (r.outcome != renamesku::Outcome::Renamed)
+                throw DbError(QStringLiteral("The bench SKU was not renamed: %1").arg(r.message));
+        });
+        reservations::Sheet sheet = reservations::load(c, sku);
+        if (sheet.internal.isEmpty())
+            throw DbError(QStringLiteral("The bench SKU %1 has no region").arg(sku));
+        reservations::typeDifference(sheet.internal.first(), 1);
+        measure(QStringLiteral("save a reservation"), [&] {
+            const reservations::SaveResult r = reservations::save(c, sheet, 1, true);
+            if (r.outcome != reservations::SaveOutcome::Saved)
+                throw DbError(QStringLiteral("The bench reservation was not saved: %1").arg(r.message));
+        });
+        measure(QStringLiteral("assign categories to a product"), [&] {
+            categories::assignCategories(c, {card.products.first().value(QStringLiteral("product_id")).toInt()},
+                                         {1, 2 + runs % 2});
+        });
+        int doomed = 0;
+        if (categories::addCategory(c, QStringLiteral("Bench category ") + n, HomeRegion, &doomed)
+            != categories::AddOutcome::Added)
+            throw DbError(QStringLiteral("The bench category was not added"));
+        measure(QStringLiteral("delete a category"), [&] { categories::deleteCategory(c, doomed, 1); });
     }
 
     void setMessages(const QStringList &m) { m_messages = m; }
