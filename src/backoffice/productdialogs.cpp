@@ -171,13 +171,7 @@ void TdlgProductEdit::load(bool preferActive)
     const int row = m_read.shownRow(preferActive);
     const QVariantHash none;
     const QVariantHash &shown = row >= 0 ? m_read.products.at(row) : none;
-    // The price of the shown row's first price row.
-    QVariant price;
-    for (const QVariantHash &p : m_read.prices)
-        if (row >= 0 && price.isNull()
-            && kzo::db::Dataset::toInt(p.value(QStringLiteral("product_id")))
-                == kzo::db::Dataset::toInt(shown.value(QStringLiteral("product_id"))))
-            price = p.value(products::PriceColumn);
+    const QVariant price = m_read.priceOf(row);
     for (const products::CardField &f : gridFields()) {
         QVariant v = f.column == products::PriceColumn ? price : shown.value(f.column);
         if (f.column == QLatin1String("product_sku") && row < 0)

@@ -652,6 +652,17 @@ int CardRows::shownRow(bool active) const
     return products.isEmpty() ? -1 : 0;
 }
 
+QVariant CardRows::priceOf(int row) const
+{
+    if (row < 0 || row >= products.size())
+        return {};
+    const qint64 id = Dataset::toInt(products.at(row).value(QStringLiteral("product_id")));
+    for (const QVariantHash &p : prices)
+        if (Dataset::toInt(p.value(QStringLiteral("product_id"))) == id)
+            return p.value(PriceColumn);
+    return {};
+}
+
 CardRows readCard(Connection &conn, const QString &sku)
 {
     CardRows read;

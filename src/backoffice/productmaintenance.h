@@ -206,6 +206,10 @@ struct CardRows
     QByteArray picture;
     // The row the dialog shows: the first one of `active`'s state, else the first.
     int shownRow(bool active) const;
+    // The price of product row `row` (-1: none, NULL): that of its first
+    // price row, as productrules::firstPriceSql reads it (`prices` come in
+    // product_price_id order).
+    QVariant priceOf(int row) const;
 };
 // Reads the SKU's rows, price rows and picture in one exchange.
 CardRows readCard(kzo::db::Connection &conn, const QString &sku);

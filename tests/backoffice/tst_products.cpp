@@ -539,6 +539,10 @@ private Q_SLOTS:
                 QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(),
                          QStringLiteral("Edit Current selected Product"));
             }();
+            [&] { // the price of the shown row's first price row
+                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridPrice")).toDouble(),
+                         1234.5);
+            }();
             [&] {
                 QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridLocation")),
                          QStringLiteral("L1"));
