@@ -171,7 +171,7 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
     try {
         kzo::db::writeAllOrNothing(c, writes, back, {}, results); // the transaction in one exchange with the server
     } catch (const kzo::db::DbError &e) {
-        if (e.isConnectionLost() && takeBackAfterLoss)
+        if (c.causedByLoss(e) && takeBackAfterLoss)
             *takeBackAfterLoss = takeBack;
         throw;
     }

@@ -232,7 +232,7 @@ void TfrmCategories::Initialize()
         chooseRegion();
         readLists();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     Timer1->start();
 }
@@ -338,7 +338,7 @@ void TfrmCategories::RegionEditChange()
         CategoryFilter->setCurrentIndex(0); // the old region's category means nothing here
         readLists();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     restart(Timer1);
 }
@@ -354,7 +354,7 @@ void TfrmCategories::SlowSearchTimerTimer()
     try {
         m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -363,7 +363,7 @@ void TfrmCategories::cxLookupComboBox1PropertiesChange()
     try {
         applyProductQuery();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -397,7 +397,7 @@ void TfrmCategories::Timer1Timer()
                               m_categoryModel->index(r, m_categoryModel->columnCount() - 1));
         sel->select(marked, QItemSelectionModel::Select);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -455,14 +455,14 @@ void TfrmCategories::btnAssignClick()
         } catch (const DbError &e) {
             // Cut short on tables without transactions: the links go back as
             // they were once connected again (the main window tells the loss).
-            if (!e.isConnectionLost())
+            if (!m_data.MyConnection->causedByLoss(e))
                 throw;
             m_linksToPutBack = takeBack;
             if (takeBack.isEmpty())
                 ShowDbError(this, e);
         }
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -493,7 +493,7 @@ void TfrmCategories::cxButton1Click()
     try {
         m_categories->refresh();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     // The list read again keeps the category the user had selected.
     selectIds(CategoryView, *m_categories, QStringLiteral("category_id"), marked);
@@ -513,7 +513,7 @@ void TfrmCategories::btnAddRemoveClick()
         m_categories->refresh();
         applyProductQuery(); // a deleted category may have been the filter
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     restart(Timer1);
 }

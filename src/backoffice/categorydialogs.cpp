@@ -115,7 +115,7 @@ void TdlgEditCategory::btnSaveClick()
         case categories::RenameOutcome::Renamed: done(1); return;
         }
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -193,7 +193,7 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
         m_list->open();
         fillReplacements();
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
     }
 }
 
@@ -218,7 +218,7 @@ void TdlgAddRemoveCategory::btnAddClick()
         case categories::AddOutcome::Added: done(1); return;
         }
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -240,7 +240,7 @@ void TdlgAddRemoveCategory::btnDeleteClick()
         m_list->refresh();
         fillReplacements();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 

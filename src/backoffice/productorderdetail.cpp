@@ -172,7 +172,7 @@ void TfrmProductOrderDetail::Initialize()
         fillSkuList();
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     m_dateTimer->stop();
     UpdateFilter();
@@ -242,7 +242,7 @@ void TfrmProductOrderDetail::UpdateFilter()
                           reports::orderDetailCondition(
                               range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     grid->updateFooters();
 }
@@ -358,7 +358,7 @@ void TfrmProductOrderDetail::mailReport(reports::ReportFile kind, kzo::ThemedBut
     try {
         route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 60);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         button->setEnabled(true);
         return;
     }

@@ -372,7 +372,7 @@ void TfrmReservationEdit::cxButton1Click()
         else
             ShowMessageDialog(this, r.message);
     } catch (const DbError &e) {
-        if (!e.isConnectionLost() || !attempt.sent) {
+        if (!m_data.MyConnection->causedByLoss(e) || !attempt.sent) {
             ShowDbError(this, e);
             return;
         }
@@ -394,7 +394,7 @@ void TfrmReservationEdit::tellWhatIsLeft()
     try {
         ShowMessageDialog(this, reservations::whatIsLeft(c, cut));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message() + QStringLiteral("\r\r") + reservations::Text::partlySaved(cut.sku));
+        ShowDbError(this, e.withAddition(reservations::Text::partlySaved(cut.sku)));
     }
     // The figures shown are those before the cut: the editor closes on them
     // rather than save them again.
@@ -407,7 +407,7 @@ bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, co
     try {
         sheet = reservations::load(*data.MyConnection, sku);
     } catch (const DbError &e) {
-        ShowMessageDialog(owner, e.message());
+        ShowDbError(owner, e);
         return false;
     }
     TfrmReservationEdit dlg(data, session, sheet, owner);

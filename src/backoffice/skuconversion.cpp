@@ -64,7 +64,7 @@ void TfrmSKUConversion::Initialize()
     try {
         conversions::open(m_data);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -81,7 +81,7 @@ void TfrmSKUConversion::btnToevoegenClick()
         if (!conversions::addRow(*m_model))
             return;
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         return;
     }
     // Straight into the first cell of the new row.
@@ -99,7 +99,7 @@ void TfrmSKUConversion::btnVerwijderenClick()
     try {
         conversions::deleteRow(ds);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -108,7 +108,7 @@ void TfrmSKUConversion::btnPostClick()
     try {
         conversions::save(*m_model);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -118,7 +118,7 @@ void TfrmSKUConversion::TabSheetClosing(QObject *sender, bool &allowChange)
     try {
         allowChange = conversions::save(*m_model);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         allowChange = false;
     }
     if (allowChange)

@@ -164,7 +164,7 @@ void TfrmStockList::Initialize()
                                      m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
         dbStockList->open();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     grid->updateFooters();
     grid->focusFirstRow();
@@ -192,7 +192,7 @@ void TfrmStockList::applyCondition(const QString &condition)
             dbStockList->setFilterSQL(condition);
         }
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     grid->updateFooters();
     grid->focusFirstRow();
@@ -263,7 +263,7 @@ void TfrmStockList::cxDBImage1Click()
         if (id)
             kzo::showProductDetail(this, m_data, QString::number(*id));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -308,7 +308,7 @@ void TfrmStockList::mailReport(reports::ReportFile kind, kzo::ThemedButton *butt
     try {
         route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 120);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
         button->setEnabled(true);
         return;
     }

@@ -97,7 +97,7 @@ void TfrmTop10::Initialize()
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     grid->focusFirstRow();
 }
@@ -127,7 +127,7 @@ void TfrmTop10::applyCondition(const QString &condition)
         setPeriod();
         reports::readWith(dbTop10, condition);
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
     grid->focusFirstRow();
     if (grid->proxy()->rowCount() == 0)
@@ -170,7 +170,7 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
         cxDBImage1->setPictureData(sku.isEmpty() ? QByteArray() : reports::pictureOfSku(*m_data.MyConnection, sku));
     } catch (const DbError &e) {
         cxDBImage1->setPictureData({});
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -184,6 +184,6 @@ void TfrmTop10::cxDBImage1Click()
         if (id)
             kzo::showProductDetail(this, m_data, QString::number(*id));
     } catch (const DbError &e) {
-        ShowMessageDialog(this, e.message());
+        ShowDbError(this, e);
     }
 }

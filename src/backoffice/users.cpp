@@ -89,7 +89,7 @@ public:
             ua::setRole(*users, value.toString());
         } catch (const DbError &e) {
             users->cancel();
-            m_screen->showError(e.message());
+            ShowDbError(m_screen, e);
         }
         // The role column closes again once a role was picked.
         m_screen->m_roleEditable = false;
@@ -117,16 +117,18 @@ private:
             }
         }
         if (field == QLatin1String("username")) {
-            QString why;
+            bool refused = true;
             try {
-                why = ua::userNameRefusal(*m_screen->m_data.MyConnection,
-                                          int(Dataset::toInt(row.at(users->fieldIndex(QStringLiteral("id"))))),
-                                          value.toString());
+                const QString why = ua::userNameRefusal(
+                    *m_screen->m_data.MyConnection,
+                    int(Dataset::toInt(row.at(users->fieldIndex(QStringLiteral("id"))))), value.toString());
+                refused = !why.isEmpty();
+                if (refused)
+                    m_screen->showError(why);
             } catch (const DbError &e) {
-                why = e.message();
+                ShowDbError(m_screen, e);
             }
-            if (!why.isEmpty()) {
-                m_screen->showError(why);
+            if (refused) {
                 reopenWithTyped(m_screen->UserGrid, index, value.toString());
                 return false;
             }
@@ -376,7 +378,7 @@ void TfrmUsers::Initialize()
         if (!reopens)
             users.isOpen() ? users.refresh() : users.open();
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
     SearchEdit->setFocus();
     if (!ua::administers(m_session.userRole())) {
@@ -481,7 +483,7 @@ void TfrmUsers::UpdateExtraCountries()
         try {
             ua::showSenderAddress(m_data, 0);
         } catch (const DbError &e) {
-            showError(e.message());
+            ShowDbError(this, e);
         }
         return;
     }
@@ -490,7 +492,7 @@ void TfrmUsers::UpdateExtraCountries()
     try {
         ua::showSenderAddress(m_data, id);
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -512,11 +514,14 @@ void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
         ua::writeLists(users, ticks);
     } catch (const kzo::db::WriteConflict &e) {
         users.cancel();
-        showError(e.field().isEmpty() ? e.message() : listConflictMessage(e));
+        if (e.field().isEmpty())
+            ShowDbError(this, e);
+        else
+            showError(listConflictMessage(e));
     } catch (const DbError &e) {
         if (users.isEditing())
             users.cancel();
-        showError(e.message());
+        ShowDbError(this, e);
     }
     // The ticks show what the account holds now.
     showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
@@ -554,7 +559,7 @@ void TfrmUsers::SlowSearchTimerTimer()
     try {
         m_data.dbUsers->setFilterSQL(ua::searchCondition(*m_data.MyConnection, SearchEdit->text()));
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
     }
 }
 
@@ -579,7 +584,7 @@ void TfrmUsers::btnBlockClick()
         ua::toggleBlock(*m_data.dbUsers);
     } catch (const DbError &e) {
         m_data.dbUsers->cancel();
-        showError(e.message());
+        ShowDbError(this, e);
     }
     // What the account holds now, also after a refusal.
     showBlockState();
@@ -605,7 +610,7 @@ void TfrmUsers::btnAddClick()
     try {
         ua::addUser(m_data, m_session.region());
     } catch (const DbError &e) {
-        showError(e.message());
+        ShowDbError(this, e);
         return;
     }
     btnPasswordClick();

@@ -66,8 +66,11 @@ void Connection::open()
     }
 }
 
-bool Connection::isLossMessage(const QString &text) const
+bool Connection::causedByLoss(const DbError &error) const
 {
+    if (error.isConnectionLost())
+        return true;
+    const QString text = error.failure();
     return m_lost && (m_lossMessages.contains(text) || text == QLatin1String("The database connection is not open."));
 }
 

@@ -78,10 +78,12 @@ public:
     bool isOpen() const;
     // Set when the server went away, until the connection is opened again.
     bool isLost() const { return m_lost; }
-    // Whether the text is the message of a failure that the loss caused,
-    // while the connection is lost: the loss is told once, in its own words,
-    // not again by every action that failed with it.
-    bool isLossMessage(const QString &text) const;
+    // The one rule for "the connection was lost": whether `error` is a
+    // failure the loss caused, by the client's code for a broken link or,
+    // while the connection is lost, by the words the loss produced (a failure
+    // known only by its text). What the action added to it does not count.
+    // The loss is told once, not again by every action that failed with it.
+    bool causedByLoss(const DbError &error) const;
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_name; }

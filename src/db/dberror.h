@@ -22,7 +22,27 @@ public:
     // the connection is gone and with it the session's temporary tables.
     bool isConnectionLost() const { return m_code == 2006 || m_code == 2013 || m_code == 2055; }
 
+    // The same failure with what the failed action adds to it (what it left
+    // written), after a blank line: the first part stays the failure itself.
+    DbError withAddition(const QString &addition) const
+    {
+        return DbError(m_message + kAdditionBreak + addition, m_sql, m_code);
+    }
+    // The failure itself and what the action added (empty for none).
+    QString failure() const
+    {
+        const qsizetype cut = m_message.indexOf(kAdditionBreak);
+        return cut < 0 ? m_message : m_message.left(cut);
+    }
+    QString addition() const
+    {
+        const qsizetype cut = m_message.indexOf(kAdditionBreak);
+        return cut < 0 ? QString() : m_message.mid(cut + kAdditionBreak.size()).trimmed();
+    }
+
 private:
+    static constexpr QLatin1StringView kAdditionBreak{"\r\r"};
+
     QString m_message;
     QString m_sql;
     int m_code;

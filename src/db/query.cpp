@@ -382,7 +382,7 @@ void Query::readTogether(const QList<Query *> &queries)
         try {
             todo.first()->m_conn->prefetch(statements);
         } catch (const DbError &e) {
-            if (e.isConnectionLost())
+            if (todo.first()->m_conn->causedByLoss(e))
                 throw;
             // Each query reads on its own below and reports its own failure.
         }
@@ -394,7 +394,7 @@ void Query::readTogether(const QList<Query *> &queries)
         } catch (const DbError &e) {
             if (!first)
                 first = e;
-            if (e.isConnectionLost())
+            if (q->m_conn->causedByLoss(e))
                 break;
         }
     }

@@ -114,9 +114,7 @@ namespace detail {
 void compensate(Transaction &t, const DbError &e, const Compensation &c)
 {
     const auto withWhatIsLeft = [&](const QString &why) {
-        return DbError(e.message() + QStringLiteral("\r\r") + why + QStringLiteral("\r")
-                           + (c.whatIsLeft ? c.whatIsLeft() : QString()),
-                       e.sql(), e.nativeCode());
+        return e.withAddition(why + QStringLiteral("\r") + (c.whatIsLeft ? c.whatIsLeft() : QString()));
     };
     bool complete = true;
     try {

@@ -526,12 +526,12 @@ void TdlgShippingconfirmation::btnConfirmClick()
         try {
             m_confirm(answer(QDialog::Accepted));
         } catch (const DbError &e) {
-            // Refused: the dialog stays open with what was typed, the
-            // server's column named by the field the user typed it in.
-            if (!e.isConnectionLost()) {
-                const QString named = refusedSaveText(e, {{QStringLiteral("comments"), ShippingField}});
-                ShowMessageDialog(this, named == refusedSaveText(e, {}) ? e.message() : named);
-            }
+            // Refused: the dialog stays open with what was typed. A refused
+            // comment is named by the field the user typed it in; any other
+            // failure is told in the server's words.
+            const QList<QPair<QString, QString>> comment = {{QStringLiteral("comments"), ShippingField}};
+            const bool commentRefused = refusedSaveText(e, comment) != refusedSaveText(e, {});
+            ShowDbError(this, e, commentRefused ? comment : QList<QPair<QString, QString>>{});
             return;
         }
     }

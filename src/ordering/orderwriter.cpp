@@ -687,11 +687,9 @@ void writeRest(Attempt &a)
         if (handOver < 0 || ran.size() <= handOver || ran.at(handOver).rowsAffected != 1)
             throw;
         a.handedOver = true;
-        throw DbError(e.message()
-                          + QStringLiteral("\r\rOrder %1 has been placed and handed over, but the cart could "
-                                           "not be emptied: please remove its lines before ordering again.")
-                                .arg(a.orderId),
-                      e.sql(), e.nativeCode());
+        throw e.withAddition(QStringLiteral("Order %1 has been placed and handed over, but the cart could not be "
+                                            "emptied: please remove its lines before ordering again.")
+                                 .arg(a.orderId));
     }
     if (release >= 0)
         a.locks->released();

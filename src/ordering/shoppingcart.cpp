@@ -773,14 +773,14 @@ void TfrmShoppingCart::CartViewquantityPropertiesButtonClick(int row, int button
     const shop::Clamped c = shop::clampCartQuantity(q);
     for (const QString &m : c.messages)
         ShowMessageDialog(this, m);
-    try {
-        cart::setCartQuantity(*m_data.MyConnection, userId(), Dataset::toText(cart.valueAt(row, sCol)), c.value);
-        cart.setRecNo(row);
-        cart.refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
-    }
+    guardDb(
+        this,
+        [&] {
+            cart::setCartQuantity(*m_data.MyConnection, userId(), Dataset::toText(cart.valueAt(row, sCol)), c.value);
+            cart.setRecNo(row);
+            cart.refresh();
+        },
+        [this] { refreshAfterFailure(); });
 }
 
 void TfrmShoppingCart::CartViewquantityPropertiesValidate(int row, const QString &text)
@@ -795,15 +795,15 @@ void TfrmShoppingCart::CartViewquantityPropertiesValidate(int row, const QString
     const shop::Clamped c = shop::clampCartQuantity(q);
     for (const QString &m : c.messages)
         ShowMessageDialog(this, m);
-    try {
-        cart::setCartQuantity(*m_data.MyConnection, userId(),
-                              Dataset::toText(cart.valueAt(row, cart.fieldIndex(QStringLiteral("sku")))), c.value);
-        cart.setRecNo(row);
-        cart.refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
-    }
+    guardDb(
+        this,
+        [&] {
+            cart::setCartQuantity(*m_data.MyConnection, userId(),
+                                  Dataset::toText(cart.valueAt(row, cart.fieldIndex(QStringLiteral("sku")))), c.value);
+            cart.setRecNo(row);
+            cart.refresh();
+        },
+        [this] { refreshAfterFailure(); });
 }
 
 void TfrmShoppingCart::btnDeleteItemClick()
@@ -816,29 +816,29 @@ void TfrmShoppingCart::btnDeleteItemClick()
     const QString sku = cart.asString(QStringLiteral("sku"));
     if (!optionChecked(opties(), options::NoSingleItemWarning) && !AskYesNo(this, shop::deleteLineQuestion(sku), true))
         return;
-    try {
-        cart.setRecNo(row);
-        cart.deleteRecord();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
-    }
+    guardDb(
+        this,
+        [&] {
+            cart.setRecNo(row);
+            cart.deleteRecord();
+        },
+        [this] { refreshAfterFailure(); });
 }
 
 void TfrmShoppingCart::btnClearCartClick()
 {
     if (!AskYesNo(this, shop::EmptyCartQuestion, false))
         return;
-    try {
-        m_data.MySQLCMD->clearSQL();
-        m_data.MySQLCMD->addSQL(cart::emptyCartStatement(userId()));
-        m_data.MySQLCMD->execute();
-        m_data.dbShoppingCart->refresh();
-        lblTotal->setText(QStringLiteral("Total Value"));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
-    }
+    guardDb(
+        this,
+        [&] {
+            m_data.MySQLCMD->clearSQL();
+            m_data.MySQLCMD->addSQL(cart::emptyCartStatement(userId()));
+            m_data.MySQLCMD->execute();
+            m_data.dbShoppingCart->refresh();
+            lblTotal->setText(QStringLiteral("Total Value"));
+        },
+        [this] { refreshAfterFailure(); });
 }
 
 void TfrmShoppingCart::CartViewDataControllerDataChanged()
@@ -953,13 +953,13 @@ void TfrmShoppingCart::resetSelectionSide()
 void TfrmShoppingCart::CheckShoppingCart()
 {
     int answer = stockcheck::NoShortage;
-    try {
-        answer = stockcheck::checkCart(this, m_data, userId(), region()); // re-reads the cart
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
+    if (!guardDb(
+            this,
+            [&] {
+                answer = stockcheck::checkCart(this, m_data, userId(), region()); // re-reads the cart
+            },
+            [this] { refreshAfterFailure(); }))
         return;
-    }
     if (answer == stockcheck::Cancel)
         return;
     if (m_data.dbShoppingCart->recordCount() > 0)
@@ -1060,21 +1060,21 @@ void TfrmShoppingCart::btnQuickListClearClick()
         SearchClear->setVisible(false);
     }
     TimerSlowSearch->stop();
-    try {
-        // Whatever became of the chosen list meanwhile (deleted, renamed to
-        // an empty name), the region's cards come back.
-        leaveListView();
-        // The typed quantities are zeroed before the cards are read again,
-        // so the cards show them as they are.
-        lblSelectedQuantity->setText(QStringLiteral("0"));
-        m_data.MySQLZeroSelection->execute();
-        if (m_data.dbUserSelection->isOpen())
-            m_data.dbUserSelection->refresh();
-        setCardCondition(*m_data.dbCartSelection, hidesEmptyStock() ? shop::InStockCondition : QString());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        refreshAfterFailure();
-    }
+    guardDb(
+        this,
+        [&] {
+            // Whatever became of the chosen list meanwhile (deleted, renamed to
+            // an empty name), the region's cards come back.
+            leaveListView();
+            // The typed quantities are zeroed before the cards are read again,
+            // so the cards show them as they are.
+            lblSelectedQuantity->setText(QStringLiteral("0"));
+            m_data.MySQLZeroSelection->execute();
+            if (m_data.dbUserSelection->isOpen())
+                m_data.dbUserSelection->refresh();
+            setCardCondition(*m_data.dbCartSelection, hidesEmptyStock() ? shop::InStockCondition : QString());
+        },
+        [this] { refreshAfterFailure(); });
     SelectionView->setFocus();
     TimerSlowSearch->start();
 }

@@ -264,17 +264,11 @@ void showMessage(QWidget *owner, const QString &text)
     runAndFree(createMessageDialog(owner, text));
 }
 
-// A failure that the lost connection caused: its message opens with the
-// server's (or the layer's) words for the loss; what follows a blank line
-// is what the failed action adds (what a write left). False for any other.
-bool causedByLoss(const QString &text, bool lossCode, QString *addition)
+// A failure that the lost connection caused (see Connection::causedByLoss);
+// without a watched connection only the client's code tells it.
+bool causedByLoss(const kzo::db::DbError &error)
 {
-    const qsizetype cut = text.indexOf(QLatin1String("\r\r"));
-    const QString first = cut < 0 ? text : text.left(cut);
-    if (!lossCode && !(g_watched && g_watched->isLossMessage(first)))
-        return false;
-    *addition = cut < 0 ? QString() : text.mid(cut + 2).trimmed();
-    return true;
+    return g_watched ? g_watched->causedByLoss(error) : error.isConnectionLost();
 }
 
 // One message for a failure the loss caused: the loss with what the action
@@ -296,9 +290,11 @@ void showLossFollowUp(QWidget *owner, const QString &addition)
 
 void ShowMessageDialog(QWidget *owner, const QString &text)
 {
-    QString addition;
-    if (causedByLoss(text, false, &addition)) {
-        showLossFollowUp(owner, addition);
+    // A failure reported by its text only (a grid's write) may still be one
+    // the loss caused.
+    const kzo::db::DbError asFailure(text);
+    if (causedByLoss(asFailure)) {
+        showLossFollowUp(owner, asFailure.addition());
         return;
     }
     showMessage(owner, text);
@@ -306,9 +302,8 @@ void ShowMessageDialog(QWidget *owner, const QString &text)
 
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions)
 {
-    QString addition;
-    if (causedByLoss(error.message(), error.isConnectionLost(), &addition)) {
-        showLossFollowUp(owner, addition);
+    if (causedByLoss(error)) {
+        showLossFollowUp(owner, error.addition());
         return;
     }
     showMessage(owner, captions.isEmpty() ? error.message() : refusedSaveText(error, captions));

@@ -428,7 +428,7 @@ void TMainForm::InitializeApplication()
         // for a connection that really failed.
         TimerKeepAlive->stop();
         kzo::plainMessage(
-            this, conn.isOpen() && !e.isConnectionLost() ? e.message() : QString::fromLatin1(kConnectionFailed));
+            this, conn.isOpen() && !conn.causedByLoss(e) ? e.message() : QString::fromLatin1(kConnectionFailed));
         setWindowTitle(QStringLiteral("exit"));
         splash->close();
     } catch (const std::exception &) {
@@ -1191,7 +1191,7 @@ void TMainForm::TimerKeepAliveTimer()
         data().MYSQLKeepAlive->execute();
         m_keepAliveReported = false;
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
+        if (data().MyConnection->causedByLoss(e))
             return; // told by ConnectionLost
         // Reported once, not a new box every 30 seconds.
         if (!m_keepAliveReported) {

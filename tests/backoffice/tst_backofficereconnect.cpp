@@ -9,6 +9,7 @@
 #include "db/clock.h"
 #include "shell/settingssandbox.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
@@ -93,6 +94,39 @@ private Q_SLOTS:
         QVERIFY(v);
         testshell::checkListComesBack(*m_form, *m_data, m_shop->conn(), v, testshell::queryOfView(v), failedRead,
                                       m_messages);
+    }
+
+    // A choice made on a screen while the server is away: the read it sends
+    // fails with the loss, and the user hears of the loss once, not of the
+    // screen's failure as well.
+    void aReadWhileAwayTellsTheLossOnce_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("top 10 period") << QStringLiteral("Top10") << QStringLiteral("PeriodEdit");
+        QTest::newRow("stock list region") << QStringLiteral("StockList") << QStringLiteral("RegionBox");
+        QTest::newRow("order detail SKU") << QStringLiteral("ProductOrderDetail") << QStringLiteral("SKUEdit");
+        QTest::newRow("categories region") << QStringLiteral("Categories") << QStringLiteral("RegionEdit");
+        QTest::newRow("categories filter") << QStringLiteral("Categories") << QStringLiteral("CategoryFilter");
+    }
+    void aReadWhileAwayTellsTheLossOnce()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, box);
+        TfrmKZOFrame *frame = openScreen(tab);
+        QVERIFY(frame);
+        auto *combo = frame->findChild<QComboBox *>(box);
+        QVERIFY(combo);
+        QTest::qWait(100);
+        m_messages.clear();
+        testshell::killSession(*m_data->MyConnection, m_shop->conn());
+        // Chosen in code, not by a click: a click would connect again first.
+        const int other = combo->count() > 1 ? (combo->currentIndex() + 1) % combo->count() : 0;
+        combo->setCurrentIndex(other);
+        Q_EMIT combo->activated(other);
+        QVERIFY(m_data->MyConnection->isLost());
+        QTest::qWait(100);
+        QCOMPARE(m_messages, QStringList{testshell::kConnectionLostText});
     }
 
     void theCategoriesKeepWhatTheUserMarked()
