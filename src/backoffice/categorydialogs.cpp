@@ -4,6 +4,7 @@
 #include "backoffice/dialogrun.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -123,7 +124,7 @@ void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int regi
 {
     TdlgEditCategory dlg(c, region, name, session.edition() == QLatin1String("qorshop"), owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnSave, dlg.btnCancel}, true);
-    backoffice::runDialog(&dlg);
+    kzo::answers::runDialog(&dlg);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,5 +255,5 @@ void AddRemoveCategory(QWidget *owner, Connection &c, kzo::Session &session, int
 {
     TdlgAddRemoveCategory dlg(c, region, categoryId, name, session.edition() == QLatin1String("qorshop"), owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnAdd, dlg.btnDelete, dlg.btnCancel}, false);
-    backoffice::runDialog(&dlg);
+    kzo::answers::runDialog(&dlg);
 }

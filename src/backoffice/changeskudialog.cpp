@@ -3,6 +3,7 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/renamesku.h"
 #include "db/connection.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -146,5 +147,5 @@ QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const 
 {
     TdlgChangeSKU dlg(data, sku, session.edition() == QLatin1String("qorshop"), owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnRename, dlg.btnCancel}, false);
-    return backoffice::runDialog(&dlg) == 1 ? dlg.newSku() : QString();
+    return kzo::answers::runDialog(&dlg) == 1 ? dlg.newSku() : QString();
 }

@@ -7,10 +7,6 @@
 
 namespace backoffice {
 
-namespace {
-kzo::DialogRunHook g_hook;
-}
-
 void themeDialog(QDialog *dialog, kzo::GradientPanel *panel, const QList<kzo::ThemedButton *> &buttons, bool shopFont)
 {
     const kzo::TTheme &t = kzo::theme();
@@ -20,16 +16,6 @@ void themeDialog(QDialog *dialog, kzo::GradientPanel *panel, const QList<kzo::Th
     if (shopFont)
         kzo::themeFonts(dialog, t);
     kzo::centreOver(dialog, dialog->parentWidget());
-}
-
-int runDialog(QDialog *dialog)
-{
-    return kzo::runDialog(dialog, g_hook);
-}
-
-void setDialogRunHook(kzo::DialogRunHook hook)
-{
-    g_hook = std::move(hook);
 }
 
 } // namespace backoffice

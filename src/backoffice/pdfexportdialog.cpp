@@ -1,6 +1,7 @@
 #include "backoffice/pdfexportdialog.h"
 
 #include "backoffice/dialogrun.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -133,7 +134,7 @@ PdfExportOptions TdlgPdfExportOptions::options() const
 std::optional<PdfExportOptions> askPdfExportOptions(QWidget *owner, int pages, const PdfExportOptions &options)
 {
     TdlgPdfExportOptions dialog(pages, options, owner);
-    if (backoffice::runDialog(&dialog) != QDialog::Accepted)
+    if (kzo::answers::runDialog(&dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.options();
 }

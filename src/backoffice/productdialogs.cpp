@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/typedtext.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
@@ -28,12 +29,10 @@ using kzo::db::DbError;
 
 namespace {
 
-PictureFileChooser g_fileChooser;
-
 QString chooseFile(QWidget *owner)
 {
-    if (g_fileChooser)
-        return g_fileChooser(owner);
+    if (const std::optional<QVariant> answer = kzo::answers::ask({kzo::answers::OpenFile}))
+        return answer->toString();
     QStringList patterns;
     for (const QByteArray &f : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(f);
@@ -63,11 +62,6 @@ QList<products::CardField> gridFields()
 }
 
 } // namespace
-
-void setPictureFileChooser(PictureFileChooser chooser)
-{
-    g_fileChooser = std::move(chooser);
-}
 
 void captionFreeFields(const TMainData &data, PropertyGrid *grid, const QString &freePrefix, const QString &adminPrefix)
 {
@@ -351,9 +345,9 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
         }
         return false;
     }
-    const int result = backoffice::runDialog(dlg.get());
+    const int result = kzo::answers::runDialog(dlg.get());
     if (result != 1 && created && !created->productIds.isEmpty()) {
-        // Ended some other way than "Save" or "Cancel" (a test hook, the system).
+        // Ended some other way than "Save" or "Cancel" (a test's answer, the system).
         try {
             products::abandonNewProduct(*data.MyConnection, *created);
         } catch (const DbError &e) {
@@ -490,7 +484,7 @@ std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, 
                                                const QList<products::Region> &regions)
 {
     auto dlg = createNewProduct(owner, data, newProductRegions(regions, session.edition(), session.region()));
-    if (backoffice::runDialog(dlg.get()) != 1)
+    if (kzo::answers::runDialog(dlg.get()) != 1)
         return std::nullopt;
     return dlg->created();
 }

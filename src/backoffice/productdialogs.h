@@ -6,8 +6,8 @@
 //       EditProduct(this, data, created->sku, &*created);               // new: abandoned unless saved
 //   EditProduct(this, data, sku);                                       // an existing SKU
 //
-// Both run through backoffice::runDialog (tests answer them through its hook);
-// tests choose the picture file through setPictureFileChooser.
+// Both run through kzo::answers::runDialog (tests answer them by objectName);
+// a test chooses the picture file by answering kzo::answers::OpenFile.
 
 #include "backoffice/productmaintenance.h"
 
@@ -89,10 +89,6 @@ private:
     products::CardRows m_read; // the SKU's rows as read: what a save compares with
     QVariantHash m_shown;      // the values as the dialog was filled
 };
-
-// The picture file a user picks for "Load picture"; empty when cancelled.
-using PictureFileChooser = std::function<QString(QWidget *owner)>;
-void setPictureFileChooser(PictureFileChooser chooser);
 
 // The card comes from a row of the SKU that is active (or, with
 // `activeMode` false, inactive) where there is one.

@@ -2,6 +2,7 @@
 
 #include "backoffice/reportgrid.h"
 #include "db/dberror.h"
+#include "platform/answers.h"
 #include "platform/installation.h"
 #include "platform/mail.h"
 #include "platform/plainmessage.h"
@@ -20,8 +21,6 @@
 namespace reports {
 
 namespace {
-
-ReportPrintHook g_printHook;
 
 void processEvents()
 {
@@ -61,11 +60,6 @@ int pdfPageCount(const kzo::Report &rep)
 }
 
 } // namespace
-
-void setReportPrintHook(ReportPrintHook hook)
-{
-    g_printHook = std::move(hook);
-}
 
 ReportActions::ReportActions(ReportGrid *grid, QWidget *owner, std::function<ReportLayout()> layout)
     : QObject(owner), m_grid(grid), m_owner(owner), m_layout(std::move(layout))
@@ -109,10 +103,10 @@ void ReportActions::print()
         ShowDbError(m_owner, e);
         return;
     }
-    if (g_printHook) {
-        g_printHook(rep);
+    kzo::answers::Question question{kzo::answers::ReportPrint};
+    question.report = &rep;
+    if (kzo::answers::ask(question))
         return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(rep.pageLayout());
     printer.setDocName(rep.title);

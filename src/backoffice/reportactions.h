@@ -79,8 +79,4 @@ private:
     QString m_title;
 };
 
-// Tests receive the report instead of the print dialog.
-using ReportPrintHook = std::function<void(const kzo::Report &report)>;
-void setReportPrintHook(ReportPrintHook hook);
-
 } // namespace reports

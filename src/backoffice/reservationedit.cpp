@@ -2,6 +2,7 @@
 
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -413,5 +414,5 @@ bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, co
     TfrmReservationEdit dlg(data, session, sheet, owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnStockEdit, dlg.cxButton1, dlg.cxButton2}, true);
     dlg.Panel->setGradient(MoneyGreen, Grey);
-    return backoffice::runDialog(&dlg) == 1;
+    return kzo::answers::runDialog(&dlg) == 1;
 }

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "db/typedtext.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
@@ -31,13 +32,6 @@ using kzo::db::DbError;
 using kzo::db::Query;
 
 namespace {
-
-kzo::DialogRunHook g_runHook;
-
-int runDialog(QDialog *dialog)
-{
-    return kzo::runDialog(dialog, g_runHook);
-}
 
 QLineEdit *lineEdit(const char *name, int maxLength, QWidget *parent)
 {
@@ -472,7 +466,7 @@ int EditAddress(QWidget *owner, TMainData &data, int region, bool isNew)
 {
     auto dlg = createNewAddressDialog(owner, data, region, isNew);
     QPointer<TdlgNewAddress> alive(dlg.get());
-    int result = runDialog(dlg.get());
+    int result = kzo::answers::runDialog(dlg.get());
     if (!alive)
         (void)dlg.release(); // its owner took it down meanwhile
     if (result != 1)
@@ -739,13 +733,8 @@ bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region)
     auto dlg = createExternalWarehouseDialog(owner, data, region);
     dlg->Prepare();
     QPointer<TdlgExternalWareHouse> alive(dlg.get());
-    const int result = runDialog(dlg.get());
+    const int result = kzo::answers::runDialog(dlg.get());
     if (!alive)
         (void)dlg.release();
     return result == 1;
-}
-
-void setAddressDialogRunHook(kzo::DialogRunHook hook)
-{
-    g_runHook = std::move(hook);
 }

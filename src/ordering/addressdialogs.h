@@ -212,8 +212,3 @@ std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *ow
 // Runs the external-warehouse dialog; true when the user chose to ship to
 // the focused warehouse (dbAddress then stands on its address).
 bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region);
-
-// Tests run both dialogs through a hook: while one is set, the show
-// routines hand it the built dialog instead of running it modally and take
-// its return value as the modal result. An empty function removes it.
-void setAddressDialogRunHook(kzo::DialogRunHook hook);

@@ -4,6 +4,7 @@
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "ordering/cart.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -21,12 +22,6 @@ using kzo::db::Column;
 using kzo::db::Connection;
 
 namespace stockcheck {
-
-namespace {
-
-InsufficientStockHook g_hook;
-
-} // namespace
 
 int checkCart(QWidget *owner, TMainData &data, int userId, int region)
 {
@@ -149,17 +144,12 @@ std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *ow
 
 int ShowInsufficientStockDialog(QWidget *owner, TMainData &data)
 {
-    if (const InsufficientStockHook hook = stockcheck::g_hook)
-        return hook(data);
+    if (const std::optional<QVariant> answer = kzo::answers::ask({QStringLiteral("dlgInsufficientStock")}))
+        return answer->toInt(); // a test's, from the shortages in data.OutOfStock
     auto dlg = createInsufficientStockDialog(owner, data);
     QPointer<TdlgInsufficientStock> alive(dlg.get());
     const int result = dlg->exec();
     if (!alive)
         (void)dlg.release(); // its owner took it down meanwhile
     return result;
-}
-
-void setInsufficientStockHook(InsufficientStockHook hook)
-{
-    stockcheck::g_hook = std::move(hook);
 }

@@ -72,8 +72,3 @@ std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *ow
 // returns its result: 1 delete the short lines, 4 lower them to the
 // available stock, 2 cancel. The caller fills OutOfStock first.
 int ShowInsufficientStockDialog(QWidget *owner, TMainData &data);
-
-// Tests answer the dialog through a hook: while one is set, the routine
-// shows no window and returns the hook's answer. An empty function removes it.
-using InsufficientStockHook = std::function<int(TMainData &data)>;
-void setInsufficientStockHook(InsufficientStockHook hook);

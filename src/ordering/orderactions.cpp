@@ -7,6 +7,7 @@
 #include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
@@ -436,10 +437,6 @@ QString storedText(const QString &shown)
 
 namespace {
 
-ShippingConfirmationHook g_shippingHook;
-kzo::DialogRunHook g_shippingRunHook;
-OrderDetailsHook g_detailsHook;
-
 void paintDialog(QDialog *dlg, kzo::GradientPanel *panel)
 {
     const kzo::TTheme &t = kzo::theme();
@@ -551,8 +548,8 @@ std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *ow
 
 ShippingConfirmation AskShippingConfirmation(QWidget *owner, TdlgShippingconfirmation::Confirm confirm)
 {
-    if (const ShippingConfirmationHook hook = g_shippingHook) {
-        const ShippingConfirmation a = hook();
+    if (const std::optional<QVariant> answer = kzo::answers::ask({QStringLiteral("dlgShippingconfirmation")})) {
+        const ShippingConfirmation a = answer->value<ShippingConfirmation>();
         if (a.confirmed && confirm)
             confirm(a);
         return a;
@@ -560,22 +557,12 @@ ShippingConfirmation AskShippingConfirmation(QWidget *owner, TdlgShippingconfirm
     auto dlg = createShippingConfirmation(owner);
     dlg->setConfirm(std::move(confirm));
     QPointer<TdlgShippingconfirmation> alive(dlg.get());
-    const int result = kzo::runDialog(dlg.get(), g_shippingRunHook);
+    const int result = kzo::answers::runDialog(dlg.get());
     if (!alive) {
         (void)dlg.release();
         return {};
     }
     return dlg->answer(result);
-}
-
-void setShippingConfirmationHook(ShippingConfirmationHook hook)
-{
-    g_shippingHook = std::move(hook);
-}
-
-void setShippingConfirmationRunHook(kzo::DialogRunHook hook)
-{
-    g_shippingRunHook = std::move(hook);
 }
 
 // ---- Order detail dialog
@@ -833,20 +820,11 @@ std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &d
 bool ShowOrderDetails(QWidget *owner, TMainData &data)
 {
     auto dlg = createOrderDetails(owner, data);
-    if (const OrderDetailsHook hook = g_detailsHook) {
-        hook(*dlg);
-        return dlg->orderChanged();
-    }
     QPointer<TdlgOrderDetail> alive(dlg.get());
-    dlg->exec();
+    kzo::answers::runDialog(dlg.get());
     if (!alive) {
         (void)dlg.release();
         return false;
     }
     return dlg->orderChanged();
-}
-
-void setOrderDetailsHook(OrderDetailsHook hook)
-{
-    g_detailsHook = std::move(hook);
 }

@@ -189,12 +189,9 @@ std::unique_ptr<TdlgShippingconfirmation> createShippingConfirmation(QWidget *ow
 // Asks for the shipping information and an extra comment; `confirm` runs
 // on "Confirm Shipment" while the dialog is open (see setConfirm).
 ShippingConfirmation AskShippingConfirmation(QWidget *owner, TdlgShippingconfirmation::Confirm confirm = {});
-// Tests answer through a hook instead of a window (`confirm` then runs on
-// a confirmed answer, its errors going to the caller); empty removes it.
-using ShippingConfirmationHook = std::function<ShippingConfirmation()>;
-void setShippingConfirmationHook(ShippingConfirmationHook hook);
-// Tests drive the built dialog through a hook instead of a modal run; empty removes it.
-void setShippingConfirmationRunHook(kzo::DialogRunHook hook);
+// A test answers "dlgShippingconfirmation" with a ShippingConfirmation in
+// its QVariant instead of the window (`confirm` then runs on a confirmed
+// answer, its errors going to the caller).
 
 // ---- Order detail dialog
 
@@ -255,6 +252,3 @@ std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &d
 // Shows the dialog for the row on which data.tblOrders stands (staff: the
 // logged-in user's role in data.qryUsers); whether it changed the order row.
 bool ShowOrderDetails(QWidget *owner, TMainData &data);
-// Tests see the dialog, built and themed, instead of a modal run; empty removes it.
-using OrderDetailsHook = std::function<void(TdlgOrderDetail &dialog)>;
-void setOrderDetailsHook(OrderDetailsHook hook);

@@ -1,6 +1,7 @@
 #include "ordering/productdialogs.h"
 
 #include "db/query.h"
+#include "platform/answers.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -31,14 +32,6 @@ using kzo::ThemedButton;
 using kzo::db::DbError;
 
 namespace {
-
-kzo::DialogRunHook g_runHook;
-
-// Runs a built dialog modally (or through the test hook) and returns its result.
-int runDialog(QDialog *dialog)
-{
-    return kzo::runDialog(dialog, g_runHook);
-}
 
 // The options string of the logged-in user; the default one without a user.
 QString userOptions(TMainData &data)
@@ -278,7 +271,7 @@ void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId
         ShowDbError(owner, e);
         return;
     }
-    runDialog(dlg.get());
+    kzo::answers::runDialog(dlg.get());
 }
 
 // ---- Large picture
@@ -331,7 +324,7 @@ void ShowLargePicture(QWidget *owner, TMainData &data, const QString &sku)
         ShowDbError(owner, e);
         return;
     }
-    runDialog(dlg.get());
+    kzo::answers::runDialog(dlg.get());
 }
 
 // ---- Product options
@@ -421,10 +414,5 @@ std::unique_ptr<TdlgProductOptions> createProductOptions(QWidget *owner)
 int ChooseProductOption(QWidget *owner)
 {
     auto dlg = createProductOptions(owner);
-    return productOptionFromResult(runDialog(dlg.get()));
-}
-
-void setProductDialogRunHook(kzo::DialogRunHook hook)
-{
-    g_runHook = std::move(hook);
+    return productOptionFromResult(kzo::answers::runDialog(dlg.get()));
 }

@@ -136,8 +136,3 @@ int productOptionFromResult(int dialogResult);
 std::unique_ptr<TdlgProductOptions> createProductOptions(QWidget *owner);
 // Shows the product-option dialog modally and returns 0..5 as above.
 int ChooseProductOption(QWidget *owner);
-
-// Tests run the dialogs through a hook: while one is set, the show routines
-// hand it the built dialog instead of running it modally, and take its
-// return value as the dialog's result. An empty function removes it.
-void setProductDialogRunHook(kzo::DialogRunHook hook);

@@ -8,6 +8,7 @@
 #include "db/typedtext.h"
 #include "ordering/cart.h"
 #include "ordering/shop.h"
+#include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
@@ -54,14 +55,7 @@ QString QuickListText::deleteItem(const QString &sku)
 
 namespace {
 
-kzo::DialogRunHook g_runHook;
-
 constexpr int DescriptionLength = 100; // jos_kzo_quicklists.description
-
-int runDialog(QDialog *dialog)
-{
-    return kzo::runDialog(dialog, g_runHook);
-}
 
 qint64 loggedInUserId(TMainData &data)
 {
@@ -591,7 +585,7 @@ int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data)
         openQuickLists(data);
         auto dlg = createMoveToQuickListDialog(owner, data);
         // The dialog saves on its buttons and closes only when the save took.
-        const int result = runDialog(dlg.get());
+        const int result = kzo::answers::runDialog(dlg.get());
         if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
             && result != int(QuickListSave::WithQuantities))
             return back;
@@ -668,7 +662,7 @@ QString TdlgEditQuickListDescription::description() const
 QString EditQuickListDescription(QWidget *owner, const QString &text)
 {
     auto dlg = createEditQuickListDescription(owner, text);
-    return runDialog(dlg.get()) == 1 ? dlg->description() : text;
+    return kzo::answers::runDialog(dlg.get()) == 1 ? dlg->description() : text;
 }
 
 // ---- Quick-list screen
@@ -850,9 +844,4 @@ void TfrmQuickLists::cxButton1Click()
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
-}
-
-void setQuickListDialogRunHook(kzo::DialogRunHook hook)
-{
-    g_runHook = std::move(hook);
 }

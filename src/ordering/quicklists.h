@@ -268,8 +268,3 @@ private:
     kzo::db::DatasetModel *m_listModel;
     kzo::db::DatasetModel *m_itemModel;
 };
-
-// Tests run the dialogs through a hook: while one is set, the show routines
-// hand it the built dialog instead of running it modally and take its return
-// value as the result. An empty function removes it.
-void setQuickListDialogRunHook(kzo::DialogRunHook hook);

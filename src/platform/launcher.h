@@ -10,8 +10,5 @@ namespace kzo {
 // Opens a document or web address with the desktop's launcher (the help
 // manual, a carrier's tracking page). Returns whether the launcher took it.
 bool openDocument(const QString &pathOrUrl);
-// Tests see what would be opened instead of starting a program.
-using LauncherHook = std::function<bool(const QString &pathOrUrl)>;
-void setLauncherHook(LauncherHook hook);
 
 } // namespace kzo

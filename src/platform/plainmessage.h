@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -11,9 +10,5 @@ namespace kzo {
 // that come before or outside the themed dialogs. "\r" in the text is a
 // line break.
 void plainMessage(QWidget *parent, const QString &text);
-
-// Tests answer the box through a hook instead of a modal window.
-using PlainMessageHook = std::function<void(const QString &text)>;
-void setPlainMessageHook(PlainMessageHook hook);
 
 } // namespace kzo

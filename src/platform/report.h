@@ -207,9 +207,6 @@ Report tableReport(const QAbstractItemModel &model, const TableReportOptions &op
 // Shows the report in a print preview (maximised, one page at a time, an
 // outline of the groups and pages), from which the user prints. Modal.
 void showReportPreview(QWidget *owner, const Report &report);
-// Tests receive the report instead of a modal preview.
-using ReportPreviewHook = std::function<void(const Report &report)>;
-void setReportPreviewHook(ReportPreviewHook hook);
 // The preview window as showReportPreview runs it, built but not run.
 std::unique_ptr<QDialog> createReportPreview(QWidget *owner, const Report &report);
 

@@ -1,5 +1,7 @@
 #include "platform/report.h"
 
+#include "platform/answers.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
@@ -19,7 +21,6 @@ namespace kzo {
 
 namespace {
 
-ReportPreviewHook g_previewHook;
 std::optional<PrinterChoice> g_printerChoice;
 
 // The preview window: a tool bar (print, page navigation, zoom), an outline
@@ -179,18 +180,13 @@ void printerSetup(QWidget *owner)
     setPrinterChoice(PrinterChoice{printer.printerName(), printer.pageLayout().pageSize()});
 }
 
-void setReportPreviewHook(ReportPreviewHook hook)
-{
-    g_previewHook = std::move(hook);
-}
-
 void showReportPreview(QWidget *owner, const Report &chosenReport)
 {
     const Report report = onChosenPaper(chosenReport);
-    if (g_previewHook) {
-        g_previewHook(report);
+    answers::Question question{answers::ReportPreview};
+    question.report = &report;
+    if (answers::ask(question))
         return;
-    }
     const std::unique_ptr<QDialog> dlg = createReportPreview(owner, report);
     dlg->exec();
 }

@@ -1,23 +1,16 @@
 #include "platform/savefile.h"
 
+#include "platform/answers.h"
+
 #include <QFileDialog>
 
 namespace kzo {
 
-namespace {
-SaveFileHook g_hook;
-}
-
-void setSaveFileHook(SaveFileHook hook)
-{
-    g_hook = std::move(hook);
-}
-
 QString askSaveFile(QWidget *owner, const QString &proposedName, const QStringList &nameFilters,
                     const QString &defaultSuffix)
 {
-    if (g_hook)
-        return g_hook(proposedName);
+    if (const std::optional<QVariant> answer = answers::ask({answers::SaveFile, proposedName}))
+        return answer->toString();
     QFileDialog dlg(owner);
     dlg.setObjectName(QStringLiteral("SaveDialog1"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);

@@ -16,10 +16,4 @@ namespace kzo {
 QString askSaveFile(QWidget *owner, const QString &proposedName, const QStringList &nameFilters,
                     const QString &defaultSuffix = {});
 
-// Tests choose the file instead of the dialog: the hook gets the proposed
-// name and returns the chosen path, or an empty text to cancel. An empty
-// function removes it.
-using SaveFileHook = std::function<QString(const QString &proposedName)>;
-void setSaveFileHook(SaveFileHook hook);
-
 } // namespace kzo

@@ -67,15 +67,6 @@ void centreOver(QWidget *w, QWidget *over, bool orScreen)
     w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
-int runDialog(QDialog *dialog, DialogRunHook hook)
-{
-    if (hook)
-        return hook(dialog);
-    QPointer<QDialog> alive(dialog);
-    const int result = dialog->exec();
-    return alive ? result : QDialog::Rejected;
-}
-
 namespace {
 
 const char *kLimit = "kzoLengthLimit";

@@ -42,13 +42,4 @@ int lengthLimit(const QWidget *editor);
 // The announcement of a refused text.
 QString tooLongText(int maxLength);
 
-// Stands in for a dialog's modal loop in tests: gets the built dialog and
-// returns the result the dialog would have had.
-using DialogRunHook = std::function<int(QDialog *dialog)>;
-
-// Runs a built dialog modally, or through `hook` when one is set; its result,
-// or QDialog::Rejected when the dialog was taken down meanwhile. (The hook
-// is taken by value: it may replace itself while it runs.)
-int runDialog(QDialog *dialog, DialogRunHook hook);
-
 } // namespace kzo

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "db/connection.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -25,8 +26,6 @@ using kzo::ThemedButton;
 
 namespace {
 
-MessageHook g_messageHook;
-YesNoHook g_yesNoHook;
 QPointer<kzo::db::Connection> g_watched;
 QMetaObject::Connection g_lossWatch;
 bool g_lossTold = false; // a message has told the watched connection's current loss
@@ -257,10 +256,8 @@ namespace {
 
 void showMessage(QWidget *owner, const QString &text)
 {
-    if (const MessageHook hook = g_messageHook) {
-        hook(text);
+    if (kzo::answers::ask({kzo::answers::Message, text}))
         return;
-    }
     runAndFree(createMessageDialog(owner, text));
 }
 
@@ -362,19 +359,11 @@ QString refusedSaveText(const kzo::db::DbError &error, const QList<QPair<QString
 
 bool AskYesNo(QWidget *owner, const QString &text, bool focusNo)
 {
-    if (const YesNoHook hook = g_yesNoHook)
-        return hook(text, focusNo);
+    kzo::answers::Question question{kzo::answers::YesNo, text};
+    question.focusNo = focusNo;
+    if (const std::optional<QVariant> answer = kzo::answers::ask(question))
+        return answer->toBool();
     return runAndFree(createYesNoDialog(owner, text, focusNo)) == 1;
-}
-
-void setMessageDialogHook(MessageHook hook)
-{
-    g_messageHook = std::move(hook);
-}
-
-void setAskYesNoHook(YesNoHook hook)
-{
-    g_yesNoHook = std::move(hook);
 }
 
 // ---- Wait notices

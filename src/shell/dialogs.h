@@ -98,13 +98,6 @@ int yesNoDialogWidth(int chars, int dpi);
 std::unique_ptr<TdlgMessage> createMessageDialog(QWidget *owner, const QString &text);
 std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text, bool focusNo);
 
-// Tests answer the dialogs through hooks: while a hook is set, the routine
-// shows no window and the hook answers. An empty function removes it.
-using MessageHook = std::function<void(const QString &text)>;
-void setMessageDialogHook(MessageHook hook);
-using YesNoHook = std::function<bool(const QString &text, bool focusNo)>;
-void setAskYesNoHook(YesNoHook hook);
-
 // "One moment..  preparing.....": always on top, shown while reports are
 // mailed. One instance for the whole run (dlgPatience()).
 class TdlgPatience : public QWidget

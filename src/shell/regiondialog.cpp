@@ -1,5 +1,6 @@
 #include "shell/regiondialog.h"
 
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 
 #include <QComboBox>
@@ -11,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-RegionDialogHook g_hook;
 
 // Rows 25 pixels high: the focused row in the hot colours, the others in
 // the grid styles Odd and Even by their position.
@@ -150,24 +149,16 @@ std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QList<regio
     return dlg;
 }
 
-void setRegionDialogHook(RegionDialogHook hook)
-{
-    g_hook = std::move(hook);
-}
-
 int ChooseRegion(QWidget *owner, const QList<regions::Item> &selectorItems)
 {
-    int chosen = 0;
-    if (g_hook) {
-        // The hook picks by position among the listed names.
-        const QList<regions::Item> listed = regionDialogItems(selectorItems);
-        QStringList names;
-        for (const regions::Item &item : listed)
-            names << item.name;
-        const int row = g_hook(names);
-        if (row >= 0 && row < listed.size())
-            chosen = listed.at(row).id;
-        return chosen;
+    // A test picks by position among the listed names.
+    const QList<regions::Item> listed = regionDialogItems(selectorItems);
+    kzo::answers::Question question{QStringLiteral("dlgRegion")};
+    for (const regions::Item &item : listed)
+        question.choices << item.name;
+    if (const std::optional<QVariant> answer = kzo::answers::ask(question)) {
+        const int row = answer->toInt();
+        return row >= 0 && row < listed.size() ? listed.at(row).id : 0;
     }
     auto dlg = createRegionDialog(owner, selectorItems);
     if (dlg->exec() != 1)

@@ -46,8 +46,5 @@ std::unique_ptr<TdlgRegion> createRegionDialog(QWidget *owner, const QList<regio
 // returns the confirmed row's region id (so two regions of one name are
 // told apart); 0 when cancelled or no row is chosen.
 int ChooseRegion(QWidget *owner, const QList<regions::Item> &selectorItems);
-
-// Tests answer the dialog through a hook: given the listed entries' names,
-// the index of the chosen one (-1: cancelled).
-using RegionDialogHook = std::function<int(const QStringList &items)>;
-void setRegionDialogHook(RegionDialogHook hook);
+// Tests answer it by its objectName with the index of the chosen entry
+// among the listed names (-1: cancelled).

@@ -6,6 +6,7 @@
 
 #include "backoffice/dialogrun.h"
 #include "common/shopfixture.h"
+#include "platform/answers.h"
 
 class BackofficeFixture : public testshell::ShopFixture
 {
@@ -17,12 +18,13 @@ protected:
         setUpShop(prefix, QString::fromUtf8(fixture));
         openSession(QStringLiteral("broltoshop"));
         m_plain.clear();
-        kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
-        setAskYesNoHook([](const QString &, bool) { return true; });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([this](const QString &text) { m_plain << text; }));
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([](const QString &, bool) { return true; }));
     }
     void tearDown()
     {
-        backoffice::setDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         tearDownShop();
     }
 

@@ -12,6 +12,7 @@
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/session.h"
@@ -401,26 +402,26 @@ private Q_SLOTS:
         testui::child<QTableView>(f, "CategoryView")
             ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(1, 0)); // Bags
         selectRows(testui::child<QTableView>(f, "CategoryView"), {1});
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgEditCategory *>(d);
-            if (!save) {
-                testui::child<kzo::ThemedButton>(dlg, "btnCancel")->click();
-                return dlg->result();
-            }
-            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Purses"));
-            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgEditCategory *>(d);
+                              if (!save) {
+                                  testui::child<kzo::ThemedButton>(dlg, "btnCancel")->click();
+                                  return dlg->result();
+                              }
+                              testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Purses"));
+                              testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
+                              return dlg->result();
+                          }));
         testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         QCOMPARE(f->selectedCategoryIds(), QList<int>{12});
         bool deleteEnabled = false;
         QString current;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            deleteEnabled = testui::child<kzo::ThemedButton>(dlg, "btnDelete")->isEnabled();
-            current = testui::child<QLabel>(dlg, "lblCurrent")->text();
-            return 2;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                              deleteEnabled = testui::child<kzo::ThemedButton>(dlg, "btnDelete")->isEnabled();
+                              current = testui::child<QLabel>(dlg, "lblCurrent")->text();
+                              return 2;
+                          }));
         testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QVERIFY(deleteEnabled);
         QCOMPARE(current, save ? QStringLiteral("Purses") : QStringLiteral("Bags"));
@@ -437,14 +438,15 @@ private Q_SLOTS:
             ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(1, 0));
         selectRows(testui::child<QTableView>(f, "CategoryView"), {1});
         QStringList shown;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")),
-                              d->findChild<QLabel *>(QStringLiteral("lblCurrent"))})
-                if (l)
-                    shown << l->text()
-                            + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain") : QStringLiteral(" rich?"));
-            return 2;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              for (QLabel *l : {d->findChild<QLabel *>(QStringLiteral("oldname")),
+                                                d->findChild<QLabel *>(QStringLiteral("lblCurrent"))})
+                                  if (l)
+                                      shown << l->text()
+                                              + (l->textFormat() == Qt::PlainText ? QStringLiteral(" plain")
+                                                                                  : QStringLiteral(" rich?"));
+                              return 2;
+                          }));
         testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(shown, (QStringList{name + " plain", name + " plain"}));
@@ -459,19 +461,19 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{categories::Text::OneAtATime});
         selectRows(testui::child<QTableView>(f, "CategoryView"), {0});
         bool uniqueShown = false;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgEditCategory *>(d);
-            if (testui::child<QLabel>(dlg, "oldname")->text() != QLatin1String("Shoes")
-                || !testui::child<QCheckBox>(dlg, "chkAllRegions")->isChecked())
-                return 0;
-            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Coats"));
-            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
-            uniqueShown = !testui::child<QLabel>(dlg, "lblUnique")->isHidden() && dlg->result() == 0;
-            testui::child<QCheckBox>(dlg, "chkAllRegions")->setChecked(false);
-            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral(" Sneakers "));
-            testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgEditCategory *>(d);
+                              if (testui::child<QLabel>(dlg, "oldname")->text() != QLatin1String("Shoes")
+                                  || !testui::child<QCheckBox>(dlg, "chkAllRegions")->isChecked())
+                                  return 0;
+                              testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Coats"));
+                              testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
+                              uniqueShown = !testui::child<QLabel>(dlg, "lblUnique")->isHidden() && dlg->result() == 0;
+                              testui::child<QCheckBox>(dlg, "chkAllRegions")->setChecked(false);
+                              testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral(" Sneakers "));
+                              testui::child<kzo::ThemedButton>(dlg, "btnSave")->click();
+                              return dlg->result();
+                          }));
         testui::child<kzo::ThemedButton>(f, "cxButton1")->click();
         QVERIFY(uniqueShown);
         QCOMPARE(column(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id IN (11, 21) ORDER "
@@ -546,32 +548,33 @@ private Q_SLOTS:
         testui::child<QTableView>(f, "CategoryView")
             ->setCurrentIndex(testui::child<QTableView>(f, "CategoryView")->model()->index(0, 0)); // Shoes
         QStringList seen;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            seen << testui::child<QLabel>(dlg, "lblCurrent")->text();
-            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // no replacement chosen
-            testui::child<QComboBox>(dlg, "NewCategory")
-                ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Shoes")));
-            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // the same category
-            testui::child<QComboBox>(dlg, "NewCategory")
-                ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Hats")));
-            testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click();
-            seen << QString::number(testui::child<QComboBox>(dlg, "NewCategory")->count())
-                 << QString::number(dlg->result());
-            return 2;
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                seen << testui::child<QLabel>(dlg, "lblCurrent")->text();
+                testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // no replacement chosen
+                testui::child<QComboBox>(dlg, "NewCategory")
+                    ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Shoes")));
+                testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click(); // the same category
+                testui::child<QComboBox>(dlg, "NewCategory")
+                    ->setCurrentIndex(testui::child<QComboBox>(dlg, "NewCategory")->findText(QStringLiteral("Hats")));
+                testui::child<kzo::ThemedButton>(dlg, "btnDelete")->click();
+                seen << QString::number(testui::child<QComboBox>(dlg, "NewCategory")->count())
+                     << QString::number(dlg->result());
+                return 2;
+            }));
         testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(seen, (QStringList{"Shoes", "3", "0"})); // stays open, the list read again
         QCOMPARE(m_messages, (QStringList{categories::Text::ChooseReplacement, categories::Text::SameReplacement}));
         QCOMPARE(links(101), (QStringList{"12", "13", "22"}));
         QCOMPARE(f->categoryList()->recordCount(), 2);
 
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-            testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Scarves"));
-            testui::child<kzo::ThemedButton>(dlg, "btnAdd")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                              testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Scarves"));
+                              testui::child<kzo::ThemedButton>(dlg, "btnAdd")->click();
+                              return dlg->result();
+                          }));
         testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
         QCOMPARE(f->categoryList()->recordCount(), 3);
         QCOMPARE(

@@ -11,6 +11,7 @@
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "platform/pictureview.h"
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
@@ -108,16 +109,17 @@ private Q_SLOTS:
         m_session = new kzo::Session(*m_data);
         m_questions.clear();
         m_answer = true;
-        kzo::setPlainMessageHook([this](const QString &text) { m_messages << text; });
-        setAskYesNoHook([this](const QString &text, bool) {
-            m_questions << text;
-            return m_answer;
-        });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &text, bool) {
+                              m_questions << text;
+                              return m_answer;
+                          }));
     }
     void cleanup()
     {
-        backoffice::setDialogRunHook({});
-        setPictureFileChooser({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
+        kzo::answers::set(kzo::answers::OpenFile, {});
         delete m_screen;
         m_screen = nullptr;
         delete m_session;
@@ -351,7 +353,8 @@ private Q_SLOTS:
         m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColCheck);
         QCOMPARE(saldo(), QStringLiteral("30"));
         arrive(5);
-        backoffice::setDialogRunHook([](QDialog *) { return 2; }); // the reservation editor, closed
+        kzo::answers::set(kzo::answers::AnyDialog,
+                          kzo::answers::byDialog([](QDialog *) { return 2; })); // the reservation editor, closed
         m_screen->btnReservationsClick();
         QCOMPARE(saldo(), QStringLiteral("25"));
         m_screen->GridViewCellClick(statusRow(1), TfrmProducts::ColStart); // season editing on
@@ -396,34 +399,35 @@ private Q_SLOTS:
     {
         open(QStringLiteral("admin"));
         QStringList seen;
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
-                seen << QStringLiteral("new");
-                [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->count(), 3); }();
-                [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->item(0)->checkState(), Qt::Checked); }();
-                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("  NEW-9 "));
-                testui::child<QListWidget>(dlg, "Regions")
-                    ->item(1)
-                    ->setCheckState(Qt::Checked); // Austria (first) and Belgium
-                testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(true);
-                dlg->cxButton1Click();
-                return dlg->result();
-            }
-            auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            seen << QStringLiteral("edit");
-            [&] { QVERIFY(edit && !testui::child<kzo::ThemedButton>(edit, "cxButton2")->isHidden()); }();
-            [&] { QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(), QStringLiteral("New product")); }();
-            [&] {
-                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridSKU")),
-                         QStringLiteral("NEW-9"));
-            }();
-            testui::child<kzo::PropertyGrid>(edit, "Grid")
-                ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
-            testui::child<kzo::PropertyGrid>(edit, "Grid")
-                ->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
-            edit->btnSaveClick();
-            return edit->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
+                    seen << QStringLiteral("new");
+                    [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->count(), 3); }();
+                    [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->item(0)->checkState(), Qt::Checked); }();
+                    testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("  NEW-9 "));
+                    testui::child<QListWidget>(dlg, "Regions")
+                        ->item(1)
+                        ->setCheckState(Qt::Checked); // Austria (first) and Belgium
+                    testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(true);
+                    dlg->cxButton1Click();
+                    return dlg->result();
+                }
+                auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                seen << QStringLiteral("edit");
+                [&] { QVERIFY(edit && !testui::child<kzo::ThemedButton>(edit, "cxButton2")->isHidden()); }();
+                [&] { QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(), QStringLiteral("New product")); }();
+                [&] {
+                    QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridSKU")),
+                             QStringLiteral("NEW-9"));
+                }();
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
+                edit->btnSaveClick();
+                return edit->result();
+            }));
         m_screen->btnNewClick();
         QCOMPARE(seen, (QStringList{QStringLiteral("new"), QStringLiteral("edit")}));
         QCOMPARE(
@@ -448,20 +452,20 @@ private Q_SLOTS:
     {
         QFETCH(bool, byCancel);
         open(QStringLiteral("admin"));
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
-                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("GONE"));
-                dlg->cxButton1Click();
-                return dlg->result();
-            }
-            // Abandoned by its "Cancel", or by Escape.
-            d->show();
-            if (byCancel)
-                QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "cxButton2"), Qt::LeftButton);
-            else
-                QTest::keyClick(d, Qt::Key_Escape);
-            return d->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
+                                  testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("GONE"));
+                                  dlg->cxButton1Click();
+                                  return dlg->result();
+                              }
+                              // Abandoned by its "Cancel", or by Escape.
+                              d->show();
+                              if (byCancel)
+                                  QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "cxButton2"), Qt::LeftButton);
+                              else
+                                  QTest::keyClick(d, Qt::Key_Escape);
+                              return d->result();
+                          }));
         m_screen->btnNewClick();
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = 'GONE'")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")).toInt(), 3);
@@ -503,14 +507,14 @@ private Q_SLOTS:
         open(QStringLiteral("admin"));
         testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(QStringLiteral("Alpha"));
         m_screen->Timer1Timer();
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            auto *dlg = qobject_cast<TdlgChangeSKU *>(d);
-            [&] { QVERIFY(dlg); }();
-            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
-            testui::child<QCheckBox>(dlg, "AllRegions")->setChecked(true);
-            dlg->btnRenameClick();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              auto *dlg = qobject_cast<TdlgChangeSKU *>(d);
+                              [&] { QVERIFY(dlg); }();
+                              testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
+                              testui::child<QCheckBox>(dlg, "AllRegions")->setChecked(true);
+                              dlg->btnRenameClick();
+                              return dlg->result();
+                          }));
         m_screen->btnChangeSKUClick();
         QCOMPARE(testui::child<QLineEdit>(m_screen, "SearchEdit")->text(), QString());
         QCOMPARE(listed(), (QStringList{QStringLiteral("A-9"), QStringLiteral("B-2")}));
@@ -533,37 +537,41 @@ private Q_SLOTS:
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"),
                                   QStringLiteral("NEW.product_price = 99"));
         int attempts = 0;
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            [&] {
-                QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(),
-                         QStringLiteral("Edit Current selected Product"));
-            }();
-            [&] { // the price of the shown row's first price row
-                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridPrice")).toDouble(),
-                         1234.5);
-            }();
-            [&] {
-                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridLocation")),
-                         QStringLiteral("L1"));
-            }();
-            [&] {
-                QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->caption(QStringLiteral("GridExtraVeld3")),
-                         QStringLiteral("Colour"));
-            }();
-            testui::child<kzo::PropertyGrid>(edit, "Grid")
-                ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Alpha tee"));
-            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(QStringLiteral("GridPrice"), QStringLiteral("99"));
-            edit->btnSaveClick();
-            ++attempts;
-            if (edit->result() == 1)
-                return 1;
-            // The error was shown and the dialog is still usable.
-            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(QStringLiteral("GridPrice"), QStringLiteral("98"));
-            edit->btnSaveClick();
-            ++attempts;
-            return edit->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                [&] {
+                    QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(),
+                             QStringLiteral("Edit Current selected Product"));
+                }();
+                [&] { // the price of the shown row's first price row
+                    QCOMPARE(
+                        testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridPrice")).toDouble(),
+                        1234.5);
+                }();
+                [&] {
+                    QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridLocation")),
+                             QStringLiteral("L1"));
+                }();
+                [&] {
+                    QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->caption(QStringLiteral("GridExtraVeld3")),
+                             QStringLiteral("Colour"));
+                }();
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Alpha tee"));
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridPrice"), QStringLiteral("99"));
+                edit->btnSaveClick();
+                ++attempts;
+                if (edit->result() == 1)
+                    return 1;
+                // The error was shown and the dialog is still usable.
+                testui::child<kzo::PropertyGrid>(edit, "Grid")
+                    ->setValue(QStringLiteral("GridPrice"), QStringLiteral("98"));
+                edit->btnSaveClick();
+                ++attempts;
+                return edit->result();
+            }));
         m_screen->btnEditClick();
         QCOMPARE(attempts, 2);
         QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
@@ -585,24 +593,26 @@ private Q_SLOTS:
         open(QStringLiteral("admin"));
         QList<int> results;
         QString typedAfterRefusal;
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            edit->show();
-            m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_name = 'Name-by-A', location = 'By-A' WHERE "
-                                       "product_id = 101"));
-            auto *name = qobject_cast<QLineEdit *>(
-                testui::child<kzo::PropertyGrid>(edit, "Grid")->editor(QStringLiteral("GridProductName")));
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, QStringLiteral("Name-by-B"));
-            QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
-            results << edit->result();
-            typedAfterRefusal =
-                testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridProductName")).toString();
-            QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
-            results << edit->result();
-            return edit->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                edit->show();
+                m_shop->run(
+                    QStringLiteral("UPDATE jos_vm_product SET product_name = 'Name-by-A', location = 'By-A' WHERE "
+                                   "product_id = 101"));
+                auto *name = qobject_cast<QLineEdit *>(
+                    testui::child<kzo::PropertyGrid>(edit, "Grid")->editor(QStringLiteral("GridProductName")));
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, QStringLiteral("Name-by-B"));
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
+                results << edit->result();
+                typedAfterRefusal =
+                    testui::child<kzo::PropertyGrid>(edit, "Grid")->value(QStringLiteral("GridProductName")).toString();
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
+                results << edit->result();
+                return edit->result();
+            }));
         m_screen->btnEditClick();
         QCOMPARE(results, (QList<int>{0, 1}));
         QCOMPARE(
@@ -629,18 +639,18 @@ private Q_SLOTS:
         QFETCH(bool, rename);
         openMainForm(); // tells of a lost connection
         open(QStringLiteral("admin"));
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            testshell::killSession(*m_data->MyConnection, m_shop->conn());
-            if (auto *edit = qobject_cast<TdlgProductEdit *>(d)) {
-                testui::child<kzo::PropertyGrid>(edit, "Grid")
-                    ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Cut short"));
-                edit->btnSaveClick();
-            } else if (auto *dlg = qobject_cast<TdlgChangeSKU *>(d)) {
-                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
-                dlg->btnRenameClick();
-            }
-            return d->result() == 1 ? 1 : 2;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              testshell::killSession(*m_data->MyConnection, m_shop->conn());
+                              if (auto *edit = qobject_cast<TdlgProductEdit *>(d)) {
+                                  testui::child<kzo::PropertyGrid>(edit, "Grid")
+                                      ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Cut short"));
+                                  edit->btnSaveClick();
+                              } else if (auto *dlg = qobject_cast<TdlgChangeSKU *>(d)) {
+                                  testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
+                                  dlg->btnRenameClick();
+                              }
+                              return d->result() == 1 ? 1 : 2;
+                          }));
         if (rename)
             m_screen->btnChangeSKUClick();
         else
@@ -691,13 +701,13 @@ private Q_SLOTS:
                                                      "vrijveld3)) FROM jos_vm_product WHERE product_sku = 'A-1'"))
                                    .toString();
         int result = -1;
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(line, typed);
-            edit->btnSaveClick();
-            result = edit->result();
-            return result;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                              testui::child<kzo::PropertyGrid>(edit, "Grid")->setValue(line, typed);
+                              edit->btnSaveClick();
+                              result = edit->result();
+                              return result;
+                          }));
         m_screen->btnEditClick();
         if (named.isEmpty()) { // a column that holds it: stored as typed
             QCOMPARE(result, 1);
@@ -729,19 +739,21 @@ private Q_SLOTS:
         big.fill(Qt::blue);
         QVERIFY(big.save(file));
         QString chosen;
-        setPictureFileChooser([&](QWidget *) { return chosen; });
-        backoffice::setDialogRunHook([&](QDialog *d) -> int {
-            auto *edit = qobject_cast<TdlgProductEdit *>(d);
-            chosen.clear(); // cancelled: nothing stored
-            edit->cxButton3Click();
-            [&] { QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toInt(), 0); }();
-            chosen = dir.filePath(QStringLiteral("missing.jpg"));
-            edit->cxButton3Click();
-            chosen = file;
-            edit->cxButton3Click();
-            [&] { QVERIFY(testui::child<TPictureView>(edit, "ImageEnDBView1")->hasPicture()); }();
-            return 2; // "Cancel": the picture stays
-        });
+        kzo::answers::set(kzo::answers::OpenFile, kzo::answers::byText([&](const QString &) { return chosen; }));
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                              chosen.clear(); // cancelled: nothing stored
+                              edit->cxButton3Click();
+                              [&] {
+                                  QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_pictures")).toInt(), 0);
+                              }();
+                              chosen = dir.filePath(QStringLiteral("missing.jpg"));
+                              edit->cxButton3Click();
+                              chosen = file;
+                              edit->cxButton3Click();
+                              [&] { QVERIFY(testui::child<TPictureView>(edit, "ImageEnDBView1")->hasPicture()); }();
+                              return 2; // "Cancel": the picture stays
+                          }));
         m_screen->btnEditClick();
         QCOMPARE(m_messages, QStringList{products::Text::PictureUnreadable});
         const QByteArray stored =

@@ -7,6 +7,7 @@
 #include "backofficefixture.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
@@ -263,24 +264,25 @@ private Q_SLOTS:
     void dialog()
     {
         QString regions;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgChangeSKU *>(d);
-            for (int i = 0; i < testui::child<QComboBox>(dlg, "RegionEdit")->count(); ++i)
-                regions += testui::child<QComboBox>(dlg, "RegionEdit")->itemText(i) + QLatin1Char('|');
-            regions += testui::child<QLabel>(dlg, "cxDBLabel1")->text();
-            if (!testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
-                return 0;
-            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("Z-9"));
-            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click(); // in use in region 2
-            testui::child<QComboBox>(dlg, "RegionEdit")
-                ->setCurrentIndex(testui::child<QComboBox>(dlg, "RegionEdit")->findText(QStringLiteral("Chile")));
-            emit testui::child<QComboBox>(dlg, "RegionEdit")
-                ->activated(testui::child<QComboBox>(dlg, "RegionEdit")->currentIndex());
-            if (testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
-                return 0;
-            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgChangeSKU *>(d);
+                for (int i = 0; i < testui::child<QComboBox>(dlg, "RegionEdit")->count(); ++i)
+                    regions += testui::child<QComboBox>(dlg, "RegionEdit")->itemText(i) + QLatin1Char('|');
+                regions += testui::child<QLabel>(dlg, "cxDBLabel1")->text();
+                if (!testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
+                    return 0;
+                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("Z-9"));
+                testui::child<kzo::ThemedButton>(dlg, "btnRename")->click(); // in use in region 2
+                testui::child<QComboBox>(dlg, "RegionEdit")
+                    ->setCurrentIndex(testui::child<QComboBox>(dlg, "RegionEdit")->findText(QStringLiteral("Chile")));
+                emit testui::child<QComboBox>(dlg, "RegionEdit")
+                    ->activated(testui::child<QComboBox>(dlg, "RegionEdit")->currentIndex());
+                if (testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
+                    return 0;
+                testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
+                return dlg->result();
+            }));
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QStringLiteral("Z-9"));
         QCOMPARE(regions, QStringLiteral("|Austria|Belgium|Chile|Short alpha"));
         QCOMPARE(m_messages, QStringList{renamesku::Text::ExistsSomewhere});
@@ -291,15 +293,15 @@ private Q_SLOTS:
     void qorshopNamesOneCustomer()
     {
         m_session->setEdition(QStringLiteral("qorshop"));
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgChangeSKU *>(d);
-            if (testui::child<QCheckBox>(dlg, "AllRegions")->isVisibleTo(dlg)
-                || testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
-                return 0;
-            testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("N-1"));
-            testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
-            return dlg->result() == 0 ? 2 : dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgChangeSKU *>(d);
+                              if (testui::child<QCheckBox>(dlg, "AllRegions")->isVisibleTo(dlg)
+                                  || testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
+                                  return 0;
+                              testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("N-1"));
+                              testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
+                              return dlg->result() == 0 ? 2 : dlg->result();
+                          }));
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QString());
         QCOMPARE(m_messages, QStringList{renamesku::Text::ChooseRegion});
     }

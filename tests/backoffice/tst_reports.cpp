@@ -18,6 +18,7 @@
 #include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/savefile.h"
 #include "shell/dialogs.h"
@@ -168,21 +169,24 @@ private Q_SLOTS:
         m_plain.clear();
         m_printed.clear();
         m_details.clear();
-        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
-        kzo::setSaveFileHook([this](const QString &proposed) {
-            m_proposed = proposed;
-            return m_saveTo;
-        });
-        reports::setReportPrintHook([this](const kzo::Report &r) { m_printed << r; });
+        kzo::answers::set(kzo::answers::PlainMessage, kzo::answers::seeing([this](const QString &t) { m_plain << t; }));
+        kzo::answers::set(kzo::answers::SaveFile, kzo::answers::byText([this](const QString &proposed) {
+                              m_proposed = proposed;
+                              return m_saveTo;
+                          }));
+        kzo::answers::set(kzo::answers::ReportPrint,
+                          kzo::answers::seeingReport([this](const kzo::Report &r) { m_printed << r; }));
         kzo::setProductDetailOpener([this](QWidget *, TMainData &, const QString &id) { m_details << id; });
-        backoffice::setDialogRunHook([](QDialog *) { return int(QDialog::Accepted); }); // the PDF export options
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([](QDialog *) {
+                              return int(QDialog::Accepted);
+                          })); // the PDF export options
     }
 
     void cleanup()
     {
-        backoffice::setDialogRunHook({});
-        kzo::setSaveFileHook({});
-        reports::setReportPrintHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
+        kzo::answers::set(kzo::answers::SaveFile, {});
+        kzo::answers::set(kzo::answers::ReportPrint, {});
         kzo::setProductDetailOpener({});
         tearDownShop();
     }
@@ -436,25 +440,25 @@ private Q_SLOTS:
         frame.Initialize();
         int allPages = 0;
         QString shownTitle, shownCreator;
-        backoffice::setDialogRunHook([&](QDialog *dialog) {
-            auto *fromBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtFromPage"));
-            auto *toBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtToPage"));
-            auto *title = dialog->findChild<QLineEdit *>(QStringLiteral("edtTitle"));
-            allPages = toBox->maximum();
-            shownTitle = title->text();
-            shownCreator = dialog->findChild<QLineEdit *>(QStringLiteral("edtCreator"))->text();
-            for (auto [box, text] : {std::pair{fromBox, from}, std::pair{toBox, to}})
-                if (!text.isEmpty()) {
-                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-                    QTest::keyClicks(box, text);
-                }
-            QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(title, QStringLiteral("Bulk stock"));
-            QTest::mouseClick(
-                dialog->findChild<QPushButton *>(accept ? QStringLiteral("btnOK") : QStringLiteral("btnCancel")),
-                Qt::LeftButton);
-            return dialog->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *dialog) {
+                              auto *fromBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtFromPage"));
+                              auto *toBox = dialog->findChild<QSpinBox *>(QStringLiteral("edtToPage"));
+                              auto *title = dialog->findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+                              allPages = toBox->maximum();
+                              shownTitle = title->text();
+                              shownCreator = dialog->findChild<QLineEdit *>(QStringLiteral("edtCreator"))->text();
+                              for (auto [box, text] : {std::pair{fromBox, from}, std::pair{toBox, to}})
+                                  if (!text.isEmpty()) {
+                                      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                                      QTest::keyClicks(box, text);
+                                  }
+                              QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+                              QTest::keyClicks(title, QStringLiteral("Bulk stock"));
+                              QTest::mouseClick(dialog->findChild<QPushButton *>(accept ? QStringLiteral("btnOK")
+                                                                                        : QStringLiteral("btnCancel")),
+                                                Qt::LeftButton);
+                              return dialog->result();
+                          }));
         m_proposed.clear();
         m_saveTo = m_dir.filePath(QStringLiteral("options.pdf"));
         QFile::remove(m_saveTo);

@@ -13,6 +13,7 @@
 #include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/transaction.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "processor.h"
 #include "shell/dialogs.h"
@@ -566,15 +567,15 @@ private Q_SLOTS:
     void staffOverrideInTheWindow()
     {
         bool saved = false;
-        backoffice::setDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TfrmReservationEdit *>(d);
-            if (testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->isHidden())
-                return 0;
-            dlg->findChild<QToolButton *>(QStringLiteral("DifferenceMinus0"))->click();
-            testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->click();
-            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TfrmReservationEdit *>(d);
+                              if (testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->isHidden())
+                                  return 0;
+                              dlg->findChild<QToolButton *>(QStringLiteral("DifferenceMinus0"))->click();
+                              testui::child<kzo::ThemedButton>(dlg, "btnStockEdit")->click();
+                              testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
+                              return dlg->result();
+                          }));
         saved = EditReservations(nullptr, *m_data, *m_session, QStringLiteral("B-2"));
         QVERIFY(saved);
         QVERIFY(m_messages.isEmpty());

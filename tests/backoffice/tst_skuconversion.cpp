@@ -9,6 +9,7 @@
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -69,10 +70,10 @@ private Q_SLOTS:
         m_questions.clear();
         m_writes.clear();
         m_answer = true;
-        setAskYesNoHook([this](const QString &t, bool) {
-            m_questions << t;
-            return m_answer;
-        });
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &t, bool) {
+                              m_questions << t;
+                              return m_answer;
+                          }));
         m_data->MyConnection->setStatementObserver([this](const QString &sql) {
             if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
                 && !sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive))

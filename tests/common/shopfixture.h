@@ -3,7 +3,7 @@
 // The one set-up of tests on a shop database: a fresh shop (schema and the
 // test's own rows), the data module connected to it, a main window built
 // without its start-up when the test needs one, the messages the program
-// shows recorded, and every hook, the clock and the main window reset at the
+// shows recorded, and every answer, the clock and the main window reset at the
 // end. A test class derives from it beside QObject:
 //
 //   class TestThing : public QObject, public testshell::ShopFixture
@@ -22,13 +22,14 @@
 //       }
 //   };
 //
-// Hooks of a screen's own (its dialogs' run hooks) are reset by the test's
-// cleanup before tearDownShop(). Header only: the tests that include it link
+// Every answer a test gave (kzo::answers) is removed by tearDownShop().
+// Header only: the tests that include it link
 // the shell library (or a library above it).
 
 #include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "db/clock.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -66,7 +67,8 @@ protected:
         m_data = std::make_unique<TMainData>();
         testdb::connect(*m_data->MyConnection, m_shop->name());
         m_messages.clear();
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
+        kzo::answers::set(kzo::answers::Message,
+                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
     }
 
     // The main window on the data module, started with `arguments`, made
@@ -130,20 +132,18 @@ protected:
     {
         m_questions.clear();
         m_answer = true;
-        setAskYesNoHook([this](const QString &text, bool focusNo) {
-            m_questions << text + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
-            return m_answer;
-        });
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &text, bool focusNo) {
+                              m_questions << text + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+                              return m_answer;
+                          }));
     }
 
-    // Resets the message, question and plain-message hooks and the clock,
+    // Removes every answer the test gave and resets the clock,
     // and frees the main window, the session, the data module and the shop
     // database, in that order.
     void tearDownShop()
     {
-        setMessageDialogHook({});
-        setAskYesNoHook({});
-        kzo::setPlainMessageHook({});
+        kzo::answers::clear();
         kzo::resetClock();
         setMainForm(nullptr);
         m_form.reset();

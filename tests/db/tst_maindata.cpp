@@ -2,6 +2,7 @@
 // the real tables, the links and the stored procedures behave as the
 // screens rely on them.
 #include "common/shopfixture.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
@@ -97,7 +98,7 @@ private Q_SLOTS:
     {
         TMainData &d = *m_data;
         QStringList shown;
-        setMessageDialogHook([&](const QString &text) { shown << text; });
+        kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) { shown << text; }));
         d.qryOrders->open();
         d.QryOrderLines->open();
         d.dbOrderStatus->open();
@@ -105,12 +106,12 @@ private Q_SLOTS:
         try {
             d.qryOrders->next();
         } catch (const DbError &e) {
-            setMessageDialogHook({});
+            kzo::answers::set(kzo::answers::Message, {});
             QFAIL(qPrintable(e.message()));
         }
         QVERIFY(shown.isEmpty()); // not inside the move
         QTRY_COMPARE(shown.size(), 1);
-        setMessageDialogHook({});
+        kzo::answers::set(kzo::answers::Message, {});
         QVERIFY2(shown.first().contains(QStringLiteral("jos_vm_order_item_gone")), qPrintable(shown.first()));
         QCOMPARE(d.QryOrderLines->recordCount(), 0);
         QCOMPARE(d.dbOrderStatus->asString(QStringLiteral("comments")), QStringLiteral("Shopping App")); // order 100

@@ -9,6 +9,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/addressdialogs.h"
 #include "ordering/addresses.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -130,18 +131,19 @@ class TestAddresses : public QObject, public testshell::ShopFixture
         const QRect r = v->visualRect(v->model()->index(row, 0));
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
-    // The address dialog run through the hook by `fill`; returns EditAddress's result.
+    // The address dialog answered by `fill`; returns EditAddress's result.
     int editAddress(bool isNew, const std::function<void(TdlgNewAddress &)> &fill)
     {
-        setAddressDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgNewAddress *>(d);
-            fill(*dlg);
-            if (dlg->result() == 0)
-                testui::child<kzo::ThemedButton>(dlg, "cxButton2")->click(); // still open: leave with "Cancel / Undo"
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgNewAddress *>(d);
+                              fill(*dlg);
+                              if (dlg->result() == 0)
+                                  testui::child<kzo::ThemedButton>(dlg, "cxButton2")
+                                      ->click(); // still open: leave with "Cancel / Undo"
+                              return dlg->result();
+                          }));
         const int result = EditAddress(nullptr, *m_data, 7, isNew);
-        setAddressDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         return result;
     }
 
@@ -155,15 +157,16 @@ private Q_SLOTS:
         m_questions.clear();
         m_answer = false;
         m_checkouts = 0;
-        kzo::setPlainMessageHook([this](const QString &text) { m_plain << text; });
-        setAskYesNoHook([this](const QString &text, bool focusNo) {
-            m_questions.append({text, focusNo});
-            return m_answer;
-        });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([this](const QString &text) { m_plain << text; }));
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &text, bool focusNo) {
+                              m_questions.append({text, focusNo});
+                              return m_answer;
+                          }));
     }
     void cleanup()
     {
-        setAddressDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         m_screen.reset();
         tearDownShop();
     }
@@ -418,17 +421,18 @@ private Q_SLOTS:
         logIn(QStringLiteral("anna"), QStringLiteral("Manager"));
         TfrmAddresses &s = open();
         bool editable = true;
-        setAddressDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgExternalWareHouse *>(d);
-            editable = testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isVisibleTo(dlg);
-            // The first warehouse is focused and its address shown.
-            [&] {
-                QCOMPARE(testui::child<QTableView>(dlg, "ExternalView")->model()->rowCount(), 2);
-                QCOMPARE(dlg->addressEditor(QStringLiteral("company"))->text(), QStringLiteral("Warehouse Nine"));
-            }();
-            testui::child<kzo::ThemedButton>(dlg, "btnShip")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgExternalWareHouse *>(d);
+                              editable = testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isVisibleTo(dlg);
+                              // The first warehouse is focused and its address shown.
+                              [&] {
+                                  QCOMPARE(testui::child<QTableView>(dlg, "ExternalView")->model()->rowCount(), 2);
+                                  QCOMPARE(dlg->addressEditor(QStringLiteral("company"))->text(),
+                                           QStringLiteral("Warehouse Nine"));
+                              }();
+                              testui::child<kzo::ThemedButton>(dlg, "btnShip")->click();
+                              return dlg->result();
+                          }));
         testui::child<kzo::ThemedButton>(s, "btnMoveStock")->click();
         QVERIFY(!editable); // a Manager may not edit the warehouse's address
         QCOMPARE(m_checkouts, 1);
@@ -573,34 +577,35 @@ private Q_SLOTS:
         QFETCH(QString, flag);
         logIn(QStringLiteral("anna"));
         TfrmAddresses &s = open();
-        setAddressDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgNewAddress *>(d);
-            [&] {
-                QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(), QStringLiteral("New delivery Address"));
-                QVERIFY(testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked());
-                QVERIFY(testui::child<QLineEdit>(dlg, "GridRef")->text().isEmpty());
-            }();
-            testui::child<QLineEdit>(dlg, "GridRef")->setText(QStringLiteral("Shop 'B'"));
-            testui::child<QLineEdit>(dlg, "GridCompany")->setText(QStringLiteral("New Co"));
-            testui::child<QLineEdit>(dlg, "GridTitle")->setText(QStringLiteral("Dr"));
-            testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral(" Eva "));
-            testui::child<QLineEdit>(dlg, "GridMiddleName")->setText(QStringLiteral("de"));
-            testui::child<QLineEdit>(dlg, "GridLastName")->setText(QStringLiteral("Wit"));
-            testui::child<QLineEdit>(dlg, "GridAddress1")->setText(QStringLiteral("Plein 1"));
-            testui::child<QLineEdit>(dlg, "GridAddress2")->setText(QStringLiteral("2nd floor"));
-            testui::child<QLineEdit>(dlg, "GridZip")->setText(QStringLiteral("9999 ZZ"));
-            testui::child<QLineEdit>(dlg, "GridCity")->setText(QStringLiteral("Zwolle"));
-            testui::child<QComboBox>(dlg, "GridCountry")
-                ->setCurrentIndex(testui::child<QComboBox>(dlg, "GridCountry")->findData(QStringLiteral("BEL")));
-            testui::child<QLineEdit>(dlg, "GridPhone")->setText(QStringLiteral("0900"));
-            testui::child<QLineEdit>(dlg, "GridFax")->setText(QStringLiteral("0901"));
-            testui::child<QLineEdit>(dlg, "GridEmail")->setText(QStringLiteral("eva@new.test"));
-            testui::child<QLineEdit>(dlg, "GridVat")->setText(QStringLiteral("BE99"));
-            testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->setPlainText(QStringLiteral("Hi"));
-            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(permanent);
-            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgNewAddress *>(d);
+                [&] {
+                    QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(), QStringLiteral("New delivery Address"));
+                    QVERIFY(testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked());
+                    QVERIFY(testui::child<QLineEdit>(dlg, "GridRef")->text().isEmpty());
+                }();
+                testui::child<QLineEdit>(dlg, "GridRef")->setText(QStringLiteral("Shop 'B'"));
+                testui::child<QLineEdit>(dlg, "GridCompany")->setText(QStringLiteral("New Co"));
+                testui::child<QLineEdit>(dlg, "GridTitle")->setText(QStringLiteral("Dr"));
+                testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral(" Eva "));
+                testui::child<QLineEdit>(dlg, "GridMiddleName")->setText(QStringLiteral("de"));
+                testui::child<QLineEdit>(dlg, "GridLastName")->setText(QStringLiteral("Wit"));
+                testui::child<QLineEdit>(dlg, "GridAddress1")->setText(QStringLiteral("Plein 1"));
+                testui::child<QLineEdit>(dlg, "GridAddress2")->setText(QStringLiteral("2nd floor"));
+                testui::child<QLineEdit>(dlg, "GridZip")->setText(QStringLiteral("9999 ZZ"));
+                testui::child<QLineEdit>(dlg, "GridCity")->setText(QStringLiteral("Zwolle"));
+                testui::child<QComboBox>(dlg, "GridCountry")
+                    ->setCurrentIndex(testui::child<QComboBox>(dlg, "GridCountry")->findData(QStringLiteral("BEL")));
+                testui::child<QLineEdit>(dlg, "GridPhone")->setText(QStringLiteral("0900"));
+                testui::child<QLineEdit>(dlg, "GridFax")->setText(QStringLiteral("0901"));
+                testui::child<QLineEdit>(dlg, "GridEmail")->setText(QStringLiteral("eva@new.test"));
+                testui::child<QLineEdit>(dlg, "GridVat")->setText(QStringLiteral("BE99"));
+                testui::child<QPlainTextEdit>(dlg, "GridSenderComment")->setPlainText(QStringLiteral("Hi"));
+                testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(permanent);
+                testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
+                return dlg->result();
+            }));
         testui::child<kzo::ThemedButton>(s, "btnNewAddress")->click();
         QSqlQuery q = conn().exec(QStringLiteral("SELECT * FROM jos_vm_user_info WHERE company = 'New Co'"));
         QVERIFY(q.next());
@@ -717,20 +722,22 @@ private Q_SLOTS:
         TfrmAddresses &s = open();
         search(QStringLiteral("O'Hara")); // the one-time address
         QCOMPARE(listed(), QStringList{"O'Hara & Co"});
-        setAddressDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgNewAddress *>(d);
-            [&] {
-                QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(),
-                         QStringLiteral("Edit Current selected Address"));
-                QCOMPARE(testui::child<QLineEdit>(dlg, "GridCompany")->text(), QStringLiteral("O'Hara & Co"));
-                QCOMPARE(testui::child<QLineEdit>(dlg, "GridRef")->text(), QStringLiteral("50% off"));
-                QCOMPARE(testui::child<QComboBox>(dlg, "GridCountry")->currentData().toString(), QStringLiteral("BEL"));
-                QVERIFY(!testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked()); // the stored one-time flag
-            }();
-            testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral("Sean"));
-            testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgNewAddress *>(d);
+                [&] {
+                    QCOMPARE(testui::child<QLabel>(dlg, "cxLabel1")->text(),
+                             QStringLiteral("Edit Current selected Address"));
+                    QCOMPARE(testui::child<QLineEdit>(dlg, "GridCompany")->text(), QStringLiteral("O'Hara & Co"));
+                    QCOMPARE(testui::child<QLineEdit>(dlg, "GridRef")->text(), QStringLiteral("50% off"));
+                    QCOMPARE(testui::child<QComboBox>(dlg, "GridCountry")->currentData().toString(),
+                             QStringLiteral("BEL"));
+                    QVERIFY(!testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked()); // the stored one-time flag
+                }();
+                testui::child<QLineEdit>(dlg, "GridFirstName")->setText(QStringLiteral("Sean"));
+                testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
+                return dlg->result();
+            }));
         testui::child<kzo::ThemedButton>(s, "btnEditAddress")->click();
         // An edit keeps the address one-time.
         QCOMPARE(

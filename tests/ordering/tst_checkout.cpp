@@ -14,6 +14,7 @@
 #include "db/transaction.h"
 #include "ordering/checkout.h"
 #include "ordering/insufficientstock.h"
+#include "platform/answers.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -219,14 +220,14 @@ private Q_SLOTS:
         kzo::setClockForTesting(kNow);
         m_shortagesShown.clear();
         m_stockAnswer = stockcheck::Cancel;
-        setInsufficientStockHook([this](TMainData &d) {
-            m_shortagesShown << stockcheck::outOfStock(d);
-            return m_stockAnswer;
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), [this](const kzo::answers::Question &) {
+            m_shortagesShown << stockcheck::outOfStock(*m_data);
+            return QVariant(int(m_stockAnswer));
         });
     }
     void cleanup()
     {
-        setInsufficientStockHook({});
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), {});
         tearDownShop();
     }
 

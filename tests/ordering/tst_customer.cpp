@@ -9,6 +9,7 @@
 #include "db/query.h"
 #include "ordering/customer.h"
 #include "ordering/customerdetails.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -68,7 +69,7 @@ private Q_SLOTS:
     {
         setUpShop(QStringLiteral("cus"), QString::fromLatin1(kFixture));
         m_plain.clear();
-        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
+        kzo::answers::set(kzo::answers::PlainMessage, kzo::answers::seeing([this](const QString &t) { m_plain << t; }));
         recordQuestions();
         openSession(QString());
     }

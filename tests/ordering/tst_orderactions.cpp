@@ -6,6 +6,7 @@
 #include "db/clock.h"
 #include "db/transaction.h"
 #include "ordering/orderactions.h"
+#include "platform/answers.h"
 #include "platform/launcher.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -106,8 +107,8 @@ private Q_SLOTS:
     void cleanup()
     {
         tearDownShop();
-        kzo::setLauncherHook({});
-        setOrderDetailsHook({});
+        kzo::answers::set(kzo::answers::OpenDocument, {});
+        kzo::answers::set(QStringLiteral("dlgOrderDetail"), {});
     }
 
     // ---- Who sees "Change status to Shipped" and "Cancel this order"
@@ -544,10 +545,10 @@ private Q_SLOTS:
         f.close();
         qputenv("KZO_INI", QFile::encodeName(ini));
         QStringList opened;
-        kzo::setLauncherHook([&](const QString &u) {
-            opened << u;
-            return true;
-        });
+        kzo::answers::set(kzo::answers::OpenDocument, kzo::answers::byText([&](const QString &u) {
+                              opened << u;
+                              return true;
+                          }));
         auto data = dataFor(502, 8);
         auto dlg = createOrderDetails(nullptr, *data);
         dlg->URLLabelClick();
@@ -566,7 +567,8 @@ private Q_SLOTS:
         f.close();
         qputenv("KZO_INI", QFile::encodeName(ini));
         bool launched = false;
-        kzo::setLauncherHook([&](const QString &) { return launched = true; });
+        kzo::answers::set(kzo::answers::OpenDocument,
+                          kzo::answers::byText([&](const QString &) { return launched = true; }));
         auto data = dataFor(502, 8);
         auto dlg = createOrderDetails(nullptr, *data);
         dlg->URLLabelClick();

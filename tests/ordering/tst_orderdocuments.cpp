@@ -9,6 +9,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/orderdocuments.h"
 #include "ordering/orders.h"
+#include "platform/answers.h"
 #include "platform/savefile.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -140,8 +141,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        kzo::setReportPreviewHook({});
-        kzo::setSaveFileHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
+        kzo::answers::set(kzo::answers::SaveFile, {});
         tearDownShop();
     }
 
@@ -474,7 +475,8 @@ private Q_SLOTS:
     void actionsPrepareTheAddressesAndPreview()
     {
         QList<Report> shown;
-        kzo::setReportPreviewHook([&](const Report &r) { shown.append(r); });
+        kzo::answers::set(kzo::answers::ReportPreview,
+                          kzo::answers::seeingReport([&](const Report &r) { shown.append(r); }));
         // Leave the address datasets on another order first.
         documentOf(102, true);
         focus(101);
@@ -487,7 +489,7 @@ private Q_SLOTS:
         data().dbAddressFrom->setParam(QStringLiteral("id"), 999);
         PrintPalletNote(nullptr, data());
         QCOMPARE(data().dbAddressFrom->param(QStringLiteral("id")).toInt(), 999);
-        kzo::setReportPreviewHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
 
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0].title, QStringLiteral("Order Confirmation"));
@@ -503,12 +505,12 @@ private Q_SLOTS:
     void emptyListShowsNoDocument()
     {
         int previews = 0;
-        kzo::setReportPreviewHook([&](const Report &) { ++previews; });
+        kzo::answers::set(kzo::answers::ReportPreview, kzo::answers::seeingReport([&](const Report &) { ++previews; }));
         data().qryOrders->setFilterSQL(QStringLiteral("jos_vm_orders.order_id = -1"));
         PrintOrderConfirmation(nullptr, data());
         PrintPalletNote(nullptr, data());
         data().qryOrders->setFilterSQL(QString());
-        kzo::setReportPreviewHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
         QCOMPARE(previews, 0);
     }
 
@@ -518,16 +520,16 @@ private Q_SLOTS:
     {
         kzo::setClockForTesting(QDateTime(QDate(2026, 12, 10), QTime(9, 5, 7)));
         QString proposed;
-        kzo::setSaveFileHook([&](const QString &p) {
-            proposed = p;
-            return QString(); // cancelled
-        });
+        kzo::answers::set(kzo::answers::SaveFile, kzo::answers::byText([&](const QString &p) {
+                              proposed = p;
+                              return QString(); // cancelled
+                          }));
         QTableView grid;
         kzo::db::DatasetModel model(data().qryOrders, {{QStringLiteral("QOR Order"), QStringLiteral("order_id")}});
         grid.setModel(&model);
         const int filesBefore = int(QDir(m_dir.path()).entryList(QDir::Files).size());
         ExportOrders(nullptr, data(), &grid);
-        kzo::setSaveFileHook({});
+        kzo::answers::set(kzo::answers::SaveFile, {});
         kzo::resetClock();
         QCOMPARE(proposed, QStringLiteral("Orderselection 10-12-2026 090507"));
         QCOMPARE(int(QDir(m_dir.path()).entryList(QDir::Files).size()), filesBefore);
@@ -565,9 +567,9 @@ private Q_SLOTS:
         grid.setColumnHidden(1, true); // "Ref" hidden: not exported
 
         const QString typed = m_dir.filePath(QStringLiteral("orders.csv"));
-        kzo::setSaveFileHook([&](const QString &) { return typed; });
+        kzo::answers::set(kzo::answers::SaveFile, kzo::answers::byText([&](const QString &) { return typed; }));
         ExportOrders(nullptr, data(), &grid);
-        kzo::setSaveFileHook({});
+        kzo::answers::set(kzo::answers::SaveFile, {});
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(!QFile::exists(typed));
         const QString written = m_dir.filePath(QStringLiteral("orders.xlsx"));
@@ -617,19 +619,20 @@ private Q_SLOTS:
         QVERIFY(data().qryOrders->locate(QStringLiteral("order_id"), 101));
 
         QList<Report> shown;
-        kzo::setReportPreviewHook([&](const Report &r) { shown.append(r); });
+        kzo::answers::set(kzo::answers::ReportPreview,
+                          kzo::answers::seeingReport([&](const Report &r) { shown.append(r); }));
         testui::child<kzo::ThemedButton>(frame, "btnOrderConfirmation")->click();
         testui::child<kzo::ThemedButton>(frame, "btnDeliveryNote")->click();
         testui::child<kzo::ThemedButton>(frame, "btnPalletNote")->click();
-        kzo::setReportPreviewHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
         QCOMPARE(shown.size(), 3);
         QVERIFY(
             filecheck::pdfText(render(shown[1], QStringLiteral("button-delivery"))).contains(QLatin1String("Belgium")));
 
         const QString file = m_dir.filePath(QStringLiteral("list.xlsx"));
-        kzo::setSaveFileHook([&](const QString &) { return file; });
+        kzo::answers::set(kzo::answers::SaveFile, kzo::answers::byText([&](const QString &) { return file; }));
         testui::child<kzo::ThemedButton>(frame, "btnExcel")->click();
-        kzo::setSaveFileHook({});
+        kzo::answers::set(kzo::answers::SaveFile, {});
         setMainForm(nullptr);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
 

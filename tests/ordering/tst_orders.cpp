@@ -5,6 +5,7 @@
 #include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "ordering/orders.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -145,8 +146,8 @@ private Q_SLOTS:
         delete m_frame;
         m_frame = nullptr;
         tearDownShop();
-        setShippingConfirmationHook({});
-        setOrderDetailsHook({});
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"), {});
+        kzo::answers::set(QStringLiteral("dlgOrderDetail"), {});
     }
 
     // ---- The condition texts
@@ -730,9 +731,9 @@ private Q_SLOTS:
     void shipIsRefusedWhileTheProcessorHasNotTakenTheOrderOver()
     {
         TfrmOrders &f = open(7, 0);
-        setShippingConfirmationHook([this] {
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"), [this](const kzo::answers::Question &) {
             ++m_confirmations;
-            return ShippingConfirmation{true, QStringLiteral("UPS"), QString()};
+            return QVariant::fromValue(ShippingConfirmation{true, QStringLiteral("UPS"), QString()});
         });
         focus(101);
         QVERIFY(!testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
@@ -748,9 +749,10 @@ private Q_SLOTS:
     void shipFromTheScreen()
     {
         TfrmOrders &f = open(7, 0);
-        setShippingConfirmationHook([this] {
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"), [this](const kzo::answers::Question &) {
             ++m_confirmations;
-            return ShippingConfirmation{true, QStringLiteral("UPS 1Z"), QStringLiteral("side door")};
+            return QVariant::fromValue(
+                ShippingConfirmation{true, QStringLiteral("UPS 1Z"), QStringLiteral("side door")});
         });
         focus(107);
         QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
@@ -770,7 +772,8 @@ private Q_SLOTS:
     void shipCancelledInTheDialogWritesNothing()
     {
         TfrmOrders &f = open(7, 0);
-        setShippingConfirmationHook([] { return ShippingConfirmation{}; });
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"),
+                          [](const kzo::answers::Question &) { return QVariant::fromValue(ShippingConfirmation{}); });
         focus(107);
         QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 107")), 0);
@@ -811,9 +814,9 @@ private Q_SLOTS:
 
         // Ship on an order the processor confirmed since the list was read.
         m_messages.clear();
-        setShippingConfirmationHook([this] {
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"), [this](const kzo::answers::Question &) {
             ++m_confirmations;
-            return ShippingConfirmation{true, QString(), QString()};
+            return QVariant::fromValue(ShippingConfirmation{true, QString(), QString()});
         });
         focus(106);
         m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'C' WHERE order_id = 106;"));
@@ -826,7 +829,9 @@ private Q_SLOTS:
     void aShippedOrderLeavesThePendingList()
     {
         TfrmOrders &f = open(7, 0);
-        setShippingConfirmationHook([] { return ShippingConfirmation{true, QString(), QString()}; });
+        kzo::answers::set(QStringLiteral("dlgShippingconfirmation"), [](const kzo::answers::Question &) {
+            return QVariant::fromValue(ShippingConfirmation{true, QString(), QString()});
+        });
         f.btnPendingClick();
         QCOMPARE(ids(), (Ids{107, 106, 102, 101}));
         focus(106);
@@ -852,15 +857,19 @@ private Q_SLOTS:
     {
         TfrmOrders &f = open(7, 0);
         int shownOrder = 0;
-        setOrderDetailsHook([&](TdlgOrderDetail &dlg) {
-            shownOrder = dlg.orderId();
-            QVERIFY(!testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden()); // staff
-            testui::child<QPlainTextEdit>(dlg, "cxMemo1")->setPlainText(QStringLiteral("first note"));
-            dlg.btnCommentClick();
-        });
+        bool commentShown = false;
+        kzo::answers::set(QStringLiteral("dlgOrderDetail"), kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgOrderDetail *>(d);
+                              shownOrder = dlg->orderId();
+                              commentShown = !testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden(); // staff
+                              testui::child<QPlainTextEdit>(dlg, "cxMemo1")->setPlainText(QStringLiteral("first note"));
+                              dlg->btnCommentClick();
+                              return 0;
+                          }));
         focus(106); // no history rows yet
         QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnOrderDetails"), Qt::LeftButton);
         QCOMPARE(shownOrder, 106);
+        QVERIFY(commentShown);
         QVERIFY(m_messages.isEmpty());
         QSqlQuery q = m_shop->conn().exec(QStringLiteral("SELECT order_id, order_status_code, customer_notified FROM "
                                                          "jos_vm_order_history"));

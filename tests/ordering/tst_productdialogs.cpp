@@ -5,6 +5,7 @@
 #include "common/widgetlookup.h"
 #include "ordering/productdialogs.h"
 #include "ordering/screens.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -72,7 +73,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setProductDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         tearDownShop();
     }
 
@@ -211,10 +212,10 @@ private Q_SLOTS:
     void showProductDetailRunsTheDialogAndReportsErrors()
     {
         QString shownSku;
-        setProductDialogRunHook([&](QDialog *d) {
-            shownSku = testui::child<QLabel>(d, "lblSKU")->text();
-            return 1;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              shownSku = testui::child<QLabel>(d, "lblSKU")->text();
+                              return 1;
+                          }));
         ShowProductDetail(nullptr, *m_data, QStringLiteral("10"));
         QCOMPARE(shownSku, QStringLiteral("A-1"));
 
@@ -291,12 +292,12 @@ private Q_SLOTS:
 
         bool requestsHidden = false;
         QSize size;
-        setProductDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgProductOptions *>(d);
-            requestsHidden = testui::child<kzo::ThemedButton>(dlg, "btnProductRequests")->isHidden();
-            size = dlg->size();
-            return press(d);
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgProductOptions *>(d);
+                              requestsHidden = testui::child<kzo::ThemedButton>(dlg, "btnProductRequests")->isHidden();
+                              size = dlg->size();
+                              return press(d);
+                          }));
         QCOMPARE(ChooseProductOption(nullptr), returned);
         QVERIFY2(requestsHidden, "the requests button is not offered");
         QCOMPARE(size, QSize(436, 374));

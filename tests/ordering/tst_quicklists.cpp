@@ -8,6 +8,7 @@
 #include "db/transaction.h"
 #include "ordering/quicklists.h"
 #include "ordering/screens.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -43,7 +44,7 @@ INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity)
 VALUES (1, 1, 'A-1', 'Alpha', 4), (1, 2, 'C-3', 'Gamma', 9), (3, 1, 'B-2', 'Beta', 3), (4, 1, 'A-1', 'Alpha', 1);
 )SQL";
 
-// What the dialog hook does: type a description, set the box, press a button.
+// What the answer to the dialog does: type a description, set the box, press a button.
 struct DialogAction
 {
     QString text;
@@ -64,20 +65,21 @@ class TestQuickLists : public QObject, public testshell::ShopFixture
     // The save/move dialog answered by `a`; returns ShowMoveToQuickListDialog's result.
     int runMoveDialog(const DialogAction &a, bool *stayedOpen = nullptr)
     {
-        setQuickListDialogRunHook([&](QDialog *d) {
-            ++m_dialogsRun;
-            auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
-            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(a.text);
-            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(a.permanent);
-            dlg->findChild<QPushButton *>(a.button)->click();
-            if (stayedOpen)
-                *stayedOpen = dlg->result() == 0;
-            if (dlg->result() == 0)
-                testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click(); // refused: leave with "Back"
-            return dlg->result();
-        });
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                ++m_dialogsRun;
+                auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
+                testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(a.text);
+                testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(a.permanent);
+                dlg->findChild<QPushButton *>(a.button)->click();
+                if (stayedOpen)
+                    *stayedOpen = dlg->result() == 0;
+                if (dlg->result() == 0)
+                    testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click(); // refused: leave with "Back"
+                return dlg->result();
+            }));
         const int result = ShowMoveToQuickListDialog(nullptr, *m_data);
-        setQuickListDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         return result;
     }
     void setOptions(const QString &opties) { testshell::setUserOptions(*m_shop, *m_data, 7, opties); }
@@ -104,14 +106,14 @@ private Q_SLOTS:
         m_questions.clear();
         m_answer = true;
         m_dialogsRun = 0;
-        setAskYesNoHook([this](const QString &text, bool focusNo) {
-            m_questions.append({text, focusNo});
-            return m_answer;
-        });
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &text, bool focusNo) {
+                              m_questions.append({text, focusNo});
+                              return m_answer;
+                          }));
     }
     void cleanup()
     {
-        setQuickListDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         tearDownShop();
     }
 
@@ -123,23 +125,24 @@ private Q_SLOTS:
         // wide and high as its text needs, inside the dialog.
         QStringList cut;
         bool shown = false;
-        setQuickListDialogRunHook([&](QDialog *d) {
-            d->show();
-            shown = QTest::qWaitForWindowExposed(d);
-            for (const QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
-                const QSize need = b->sizeHint();
-                const QRect inDialog(b->mapTo(d, QPoint(0, 0)), b->size());
-                if (b->width() < need.width() || b->height() < need.height() || !d->rect().contains(inDialog))
-                    cut << QStringLiteral("%1 %2x%3 needs %4x%5")
-                               .arg(b->text())
-                               .arg(b->width())
-                               .arg(b->height())
-                               .arg(need.width())
-                               .arg(need.height());
-            }
-            testui::child<kzo::ThemedButton>(d, "cxButton3")->click();
-            return d->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              d->show();
+                              shown = QTest::qWaitForWindowExposed(d);
+                              for (const QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                                  const QSize need = b->sizeHint();
+                                  const QRect inDialog(b->mapTo(d, QPoint(0, 0)), b->size());
+                                  if (b->width() < need.width() || b->height() < need.height()
+                                      || !d->rect().contains(inDialog))
+                                      cut << QStringLiteral("%1 %2x%3 needs %4x%5")
+                                                 .arg(b->text())
+                                                 .arg(b->width())
+                                                 .arg(b->height())
+                                                 .arg(need.width())
+                                                 .arg(need.height());
+                              }
+                              testui::child<kzo::ThemedButton>(d, "cxButton3")->click();
+                              return d->result();
+                          }));
         ShowMoveToQuickListDialog(nullptr, *m_data);
         QVERIFY(shown);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
@@ -154,19 +157,19 @@ private Q_SLOTS:
                            "at row 1', MYSQL_ERRNO = 1406"));
         bool stayedOpen = false;
         QString kept;
-        setQuickListDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
-            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(QStringLiteral("Summer fair"));
-            testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(false);
-            testui::child<kzo::ThemedButton>(dlg, "cxButton4")->click();
-            stayedOpen = dlg->result() == 0;
-            kept = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text()
-                + (testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked() ? "/Y" : "/N");
-            testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgMoveToQuickList *>(d);
+                              testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(QStringLiteral("Summer fair"));
+                              testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(false);
+                              testui::child<kzo::ThemedButton>(dlg, "cxButton4")->click();
+                              stayedOpen = dlg->result() == 0;
+                              kept = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text()
+                                  + (testui::child<QCheckBox>(dlg, "cxCheckBox1")->isChecked() ? "/Y" : "/N");
+                              testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click();
+                              return dlg->result();
+                          }));
         QCOMPARE(ShowMoveToQuickListDialog(nullptr, *m_data), 2);
-        setQuickListDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         QVERIFY(stayedOpen);
         QCOMPARE(kept, QStringLiteral("Summer fair/N"));
         QCOMPARE(m_messages.size(), 1);
@@ -611,15 +614,15 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, message);
         QString preset;
-        setQuickListDialogRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgEditQuickListDescription *>(d);
-            preset = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text();
-            testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(typed);
-            (button == QLatin1String("Save") ? testui::child<kzo::ThemedButton>(dlg, "cxButton1")
-                                             : testui::child<kzo::ThemedButton>(dlg, "cxButton2"))
-                ->click();
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgEditQuickListDescription *>(d);
+                              preset = testui::child<QLineEdit>(dlg, "DescriptionEdit")->text();
+                              testui::child<QLineEdit>(dlg, "DescriptionEdit")->setText(typed);
+                              (button == QLatin1String("Save") ? testui::child<kzo::ThemedButton>(dlg, "cxButton1")
+                                                               : testui::child<kzo::ThemedButton>(dlg, "cxButton2"))
+                                  ->click();
+                              return dlg->result();
+                          }));
         kzo::Session session(*m_data);
         TfrmQuickLists frame(*m_data, session);
         frame.Initialize();

@@ -14,6 +14,7 @@
 #include "ordering/cardview.h"
 #include "ordering/cart.h"
 #include "ordering/shoppingcart.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
@@ -132,13 +133,14 @@ class TestRoundTrips : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        setMessageDialogHook([this](const QString &text) { m_messages << text; });
-        setAskYesNoHook([](const QString &, bool) { return true; });
+        kzo::answers::set(kzo::answers::Message,
+                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([](const QString &, bool) { return true; }));
     }
     void cleanupTestCase()
     {
-        setMessageDialogHook({});
-        setAskYesNoHook({});
+        kzo::answers::set(kzo::answers::Message, {});
+        kzo::answers::set(kzo::answers::YesNo, {});
     }
     void init() { m_messages.clear(); }
 

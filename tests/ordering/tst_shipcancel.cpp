@@ -187,7 +187,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        setShippingConfirmationRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         tearDownShop();
     }
 
@@ -339,19 +339,19 @@ private Q_SLOTS:
 
         bool stayedOpen = false;
         QString kept;
-        setShippingConfirmationRunHook([&](QDialog *d) {
-            auto *dlg = static_cast<TdlgShippingconfirmation *>(d);
-            testui::child<QPlainTextEdit>(dlg, "ShipMemo")->setPlainText(shipping);
-            testui::child<QPlainTextEdit>(dlg, "CommentMemo")->setPlainText(comment);
-            QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnConfirm"), Qt::LeftButton);
-            if (dlg->result() != 0)
-                return dlg->result();
-            stayedOpen = true;
-            kept = testui::child<QPlainTextEdit>(dlg, "ShipMemo")->toPlainText() + QLatin1Char('|')
-                + testui::child<QPlainTextEdit>(dlg, "CommentMemo")->toPlainText();
-            QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
-            return dlg->result();
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgShippingconfirmation *>(d);
+                              testui::child<QPlainTextEdit>(dlg, "ShipMemo")->setPlainText(shipping);
+                              testui::child<QPlainTextEdit>(dlg, "CommentMemo")->setPlainText(comment);
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnConfirm"), Qt::LeftButton);
+                              if (dlg->result() != 0)
+                                  return dlg->result();
+                              stayedOpen = true;
+                              kept = testui::child<QPlainTextEdit>(dlg, "ShipMemo")->toPlainText() + QLatin1Char('|')
+                                  + testui::child<QPlainTextEdit>(dlg, "CommentMemo")->toPlainText();
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
+                              return dlg->result();
+                          }));
         QTest::mouseClick(testui::child<kzo::ThemedButton>(screen, "btnShip"), Qt::LeftButton);
 
         if (field.isEmpty()) {
@@ -439,4 +439,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestShipCancel)
+#include "platform/answers.h"
 #include "tst_shipcancel.moc"

@@ -13,6 +13,7 @@
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
 #include "ordering/shoppingcart.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -159,18 +160,18 @@ private Q_SLOTS:
         m_answer = true;
         m_stockAnswer = stockcheck::Cancel;
         m_shortagesShown.clear();
-        setAskYesNoHook([this](const QString &text, bool) {
-            m_questions << text;
-            return m_answer;
-        });
-        setInsufficientStockHook([this](TMainData &d) {
-            m_shortagesShown = stockcheck::outOfStock(d);
-            return m_stockAnswer;
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([this](const QString &text, bool) {
+                              m_questions << text;
+                              return m_answer;
+                          }));
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), [this](const kzo::answers::Question &) {
+            m_shortagesShown = stockcheck::outOfStock(*m_data);
+            return QVariant(int(m_stockAnswer));
         });
     }
     void cleanup()
     {
-        setInsufficientStockHook({});
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), {});
         tearDownShop();
     }
 
@@ -407,10 +408,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, leave);
         QFETCH(QString, typed);
-        setMessageDialogHook([this](const QString &text) {
-            m_messages << (QGuiApplication::mouseButtons() == Qt::NoButton ? text
-                                                                           : text + QStringLiteral(" (button held)"));
-        });
+        kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([this](const QString &text) {
+                              m_messages << (QGuiApplication::mouseButtons() == Qt::NoButton
+                                                 ? text
+                                                 : text + QStringLiteral(" (button held)"));
+                          }));
         auto f = openShop();
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
@@ -964,10 +966,10 @@ private Q_SLOTS:
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         QStringList shown;
-        setProductDialogRunHook([&shown](QDialog *d) {
-            shown << testui::child<QLabel>(d, "lblSKU")->text();
-            return 1;
-        });
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&shown](QDialog *d) {
+                              shown << testui::child<QLabel>(d, "lblSKU")->text();
+                              return 1;
+                          }));
         const int row = rowOf(*f, QStringLiteral("E-5"));
         testui::child<TCardView>(f, "SelectionView")->scrollTo(f->cardModel()->index(row));
         if (current) {
@@ -985,7 +987,7 @@ private Q_SLOTS:
             QTest::mouseClick(testui::child<TCardView>(f, "SelectionView")->viewport(), Qt::LeftButton, {},
                               target.center() + QPoint(0, 0));
         }
-        setProductDialogRunHook({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
         QCOMPARE(shown, detail ? QStringList{"E-5"} : QStringList{});
         QCOMPARE(testui::child<TCardView>(f, "SelectionView")->currentRow(), row);
         QVERIFY(testui::child<TCardView>(f, "SelectionView")->currentEditor());

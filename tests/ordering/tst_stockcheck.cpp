@@ -7,6 +7,7 @@
 #include "db/datasetmodel.h"
 #include "ordering/cart.h"
 #include "ordering/insufficientstock.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/maindata.h"
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
     void init() { setUpShop(QStringLiteral("sc"), QString::fromLatin1(kFixture)); }
     void cleanup()
     {
-        setInsufficientStockHook({});
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), {});
         tearDownShop();
     }
 
@@ -174,10 +175,10 @@ private Q_SLOTS:
                  cartRow("E-5", 4, 5)});
         QList<Shortage> shown;
         int calls = 0;
-        setInsufficientStockHook([&](TMainData &d) {
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), [&](const kzo::answers::Question &) {
             ++calls;
-            shown = stockcheck::outOfStock(d);
-            return answer;
+            shown = stockcheck::outOfStock(*m_data);
+            return QVariant(int(answer));
         });
         QCOMPARE(stockcheck::checkCart(nullptr, *m_data, 7, 1), returned);
         QCOMPARE(calls, 1);
@@ -190,9 +191,9 @@ private Q_SLOTS:
     void checkCartWithoutShortageShowsNothing()
     {
         setCart({cartRow("A-1", 5, 1), cartRow("E-5", 10, 5)});
-        setInsufficientStockHook([](TMainData &) {
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"), [](const kzo::answers::Question &) {
             qFatal("no dialog expected");
-            return 0;
+            return QVariant(0);
         });
         QCOMPARE(stockcheck::checkCart(nullptr, *m_data, 7, 1), int(stockcheck::NoShortage));
         QCOMPARE(cart(), (QStringList{"A-1 5 5", "E-5 10 50"}));
@@ -221,7 +222,8 @@ private Q_SLOTS:
         QFETCH(qint64, exchanges);
         QFETCH(int, rowsShown);
         setCart(lines);
-        setInsufficientStockHook([&](TMainData &) { return answer; });
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"),
+                          [&](const kzo::answers::Question &) { return QVariant(int(answer)); });
         TMainData &d = *m_data;
         for (kzo::db::Query *q : {d.dbShoppingCart, d.qryCartValue}) {
             q->setParam(QStringLiteral("user"), 7);
@@ -243,7 +245,8 @@ private Q_SLOTS:
             "DELIMITER //\nCREATE TRIGGER refuse BEFORE DELETE ON jos_kzo_shoppingcart FOR EACH ROW "
             "IF OLD.sku = 'C-3' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by trigger'; END IF//\n"
             "DELIMITER ;\n"));
-        setInsufficientStockHook([](TMainData &) { return int(stockcheck::LowerToAvailable); });
+        kzo::answers::set(QStringLiteral("dlgInsufficientStock"),
+                          [](const kzo::answers::Question &) { return QVariant(int(stockcheck::LowerToAvailable)); });
         try {
             stockcheck::checkCart(nullptr, *m_data, 7, 1);
             QFAIL("the trigger should have refused the delete");

@@ -1,6 +1,7 @@
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/transaction.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void aFailureTheLossCausedIsToldOnce_data();
     void aFailureTheLossCausedIsToldOnce();
     void guardShowsTheErrorAndRefreshes();
+    void aDialogIsAnsweredByItsNameBeforeAnyDialog();
 
 private:
     kzo::TTheme m_saved;
@@ -46,8 +48,7 @@ void TestDialogs::init()
 void TestDialogs::cleanup()
 {
     kzo::setTheme(m_saved);
-    setMessageDialogHook({});
-    setAskYesNoHook({});
+    kzo::answers::clear();
     watchConnectionForMessages(nullptr);
 }
 
@@ -211,19 +212,19 @@ void TestDialogs::hooksAnswerWithoutAWindow()
     QList<qsizetype> windowsDuring;
 
     QStringList shown;
-    setMessageDialogHook([&](const QString &text) {
-        windowsDuring << QApplication::topLevelWidgets().size();
-        shown << text;
-    });
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) {
+                          windowsDuring << QApplication::topLevelWidgets().size();
+                          shown << text;
+                      }));
     ShowMessageDialog(nullptr, QStringLiteral("Contacts are repopulated"));
     QCOMPARE(shown, QStringList{QStringLiteral("Contacts are repopulated")});
 
     QList<bool> focus;
-    setAskYesNoHook([&](const QString &text, bool focusNo) {
-        windowsDuring << QApplication::topLevelWidgets().size();
-        focus << focusNo;
-        return text.startsWith(QLatin1Char('Y'));
-    });
+    kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([&](const QString &text, bool focusNo) {
+                          windowsDuring << QApplication::topLevelWidgets().size();
+                          focus << focusNo;
+                          return text.startsWith(QLatin1Char('Y'));
+                      }));
     QCOMPARE(AskYesNo(nullptr, QStringLiteral("Yes please"), true), true);
     QCOMPARE(AskYesNo(nullptr, QStringLiteral("No thanks"), false), false);
     QCOMPARE(focus, (QList<bool>{true, false}));
@@ -326,7 +327,7 @@ void TestDialogs::aFailureTheLossCausedIsToldOnce()
     kzo::db::Connection other(QStringLiteral("dlg_other"));
     testdb::connect(other, shop.name());
     QStringList shown;
-    setMessageDialogHook([&](const QString &text) { shown << text; });
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) { shown << text; }));
     watchConnectionForMessages(&conn);
     // As the main window listens.
     QObject listener;
@@ -389,7 +390,7 @@ void TestDialogs::aFailureTheLossCausedIsToldOnce()
 void TestDialogs::guardShowsTheErrorAndRefreshes()
 {
     QStringList shown;
-    setMessageDialogHook([&](const QString &text) { shown << text; });
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) { shown << text; }));
     QStringList steps;
     QVERIFY(guardDb(
         nullptr, [&] { steps << QStringLiteral("act"); }, [&] { steps << QStringLiteral("refresh"); }));
@@ -416,6 +417,38 @@ void TestDialogs::guardShowsTheErrorAndRefreshes()
     QCOMPARE(shown,
              QStringList{
                  QStringLiteral("\"Name quicklist\" is longer than the shop database can store; nothing was saved.")});
+}
+
+// A test answers one dialog by its objectName and the rest together; an
+// answer that replaces itself while it runs finishes as it began.
+void TestDialogs::aDialogIsAnsweredByItsNameBeforeAnyDialog()
+{
+    QDialog named;
+    named.setObjectName(QStringLiteral("dlgNamed"));
+    QDialog other;
+    other.setObjectName(QStringLiteral("dlgOther"));
+    QStringList seen;
+    kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                          seen << QStringLiteral("any ") + d->objectName();
+                          return 2;
+                      }));
+    kzo::answers::set(QStringLiteral("dlgNamed"), kzo::answers::byDialog([&](QDialog *d) {
+                          kzo::answers::set(QStringLiteral("dlgNamed"), {});
+                          seen << QStringLiteral("own ") + d->objectName();
+                          return 1;
+                      }));
+    QCOMPARE(kzo::answers::runDialog(&named), 1);
+    QCOMPARE(kzo::answers::runDialog(&other), 2);
+    QCOMPARE(kzo::answers::runDialog(&named), 2); // its own answer removed itself
+    QCOMPARE(
+        seen,
+        (QStringList{QStringLiteral("own dlgNamed"), QStringLiteral("any dlgOther"), QStringLiteral("any dlgNamed")}));
+    // A message is answered as a message, not as any dialog.
+    QStringList messages;
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) { messages << text; }));
+    ShowMessageDialog(nullptr, QStringLiteral("Saved"));
+    QCOMPARE(messages, QStringList{QStringLiteral("Saved")});
+    QCOMPARE(seen.size(), 3);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -15,6 +15,7 @@
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
 #include "ordering/screens.h"
+#include "platform/answers.h"
 #include "platform/bitmapbutton.h"
 #include "platform/taborder.h"
 #include "platform/theme.h"
@@ -252,16 +253,16 @@ class TestFocus : public QObject, public testshell::ShopFixture
         const auto form = [this] { return m_form.get(); };
         const auto data = [this]() -> TMainData & { return *m_data; };
         const auto run = [this](auto dialog) { checkDialog(dialog.get()); };
-        // The back office's dialogs run through their hook.
+        // The back office's dialogs are answered by the test.
         const auto hooked = [this](const std::function<void()> &show) {
             bool shown = false;
-            backoffice::setDialogRunHook([this, &shown](QDialog *dialog) {
-                shown = true;
-                checkDialog(dialog);
-                return int(QDialog::Rejected);
-            });
+            kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([this, &shown](QDialog *dialog) {
+                                  shown = true;
+                                  checkDialog(dialog);
+                                  return int(QDialog::Rejected);
+                              }));
             show();
-            backoffice::setDialogRunHook({});
+            kzo::answers::set(kzo::answers::AnyDialog, {});
             QVERIFY2(shown, "the dialog did not open");
         };
         return {

@@ -4,6 +4,7 @@
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/dataset.h"
+#include "platform/answers.h"
 #include "platform/bitmapbutton.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
@@ -109,7 +110,7 @@ private Q_SLOTS:
         m_plain.clear();
         setUpShop(QStringLiteral("mf"), QString::fromLatin1(kFixture));
         recordQuestions();
-        kzo::setPlainMessageHook([this](const QString &t) { m_plain << t; });
+        kzo::answers::set(kzo::answers::PlainMessage, kzo::answers::seeing([this](const QString &t) { m_plain << t; }));
         buildMainForm();
     }
     void cleanup() { tearDownShop(); }
@@ -310,12 +311,12 @@ private Q_SLOTS:
     {
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), -1, QStringLiteral("3,12"));
         QStringList offered;
-        setRegionDialogHook([&](const QStringList &items) {
-            offered = items;
-            return int(items.indexOf(QStringLiteral("Latvia")));
+        kzo::answers::set(QStringLiteral("dlgRegion"), [&](const kzo::answers::Question &q) {
+            offered = q.choices;
+            return QVariant(int(q.choices.indexOf(QStringLiteral("Latvia"))));
         });
         testui::child<QAction>(m_form, "Createnew1")->trigger();
-        setRegionDialogHook({});
+        kzo::answers::set(QStringLiteral("dlgRegion"), {});
         QCOMPARE(offered, (QStringList{"Cyprus", "Latvia"})); // no leading pseudo entry
         QCOMPARE(m_form->Region(), 12);
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
@@ -551,13 +552,13 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (9, 'Latvia')"));
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), -1, QStringLiteral("3,12,9"));
         int picked = -1;
-        setRegionDialogHook([&](const QStringList &items) {
-            picked = occurrence == 0 ? int(items.indexOf(QStringLiteral("Latvia")))
-                                     : int(items.lastIndexOf(QStringLiteral("Latvia")));
-            return picked;
+        kzo::answers::set(QStringLiteral("dlgRegion"), [&](const kzo::answers::Question &q) {
+            picked = occurrence == 0 ? int(q.choices.indexOf(QStringLiteral("Latvia")))
+                                     : int(q.choices.lastIndexOf(QStringLiteral("Latvia")));
+            return QVariant(picked);
         });
         testui::child<QAction>(m_form, "Createnew1")->trigger();
-        setRegionDialogHook({});
+        kzo::answers::set(QStringLiteral("dlgRegion"), {});
         QVERIFY(picked >= 0);
         // The selector holds "Multiple Regions" before the listed entries.
         const int expected = testui::child<QComboBox>(m_form, "RegionSelected")->itemData(picked + 1).toInt();

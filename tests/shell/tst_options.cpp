@@ -3,6 +3,7 @@
 #include "common/mainfixture.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "settingssandbox.h"
@@ -75,7 +76,7 @@ class TestOptions : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_sandbox.isActive()); }
-    void cleanup() { kzo::setPlainMessageHook({}); }
+    void cleanup() { kzo::answers::set(kzo::answers::PlainMessage, {}); }
 
     void normalizedOptions_data()
     {
@@ -205,7 +206,8 @@ private Q_SLOTS:
         db.shop.run(QStringLiteral("CREATE TRIGGER no_option_writes BEFORE UPDATE ON jos_users FOR EACH ROW "
                                    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'options are read-only today'"));
         QStringList shown;
-        kzo::setPlainMessageHook([&shown](const QString &text) { shown << text; });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([&shown](const QString &text) { shown << text; }));
         TdlgOptions dialog(db.data, kEdition);
         dialog.Prepare();
         dialog.show();

@@ -5,6 +5,7 @@
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
@@ -64,12 +65,12 @@ void TestPasswordDialog::init()
     m_data->dbUsers->open();
     QVERIFY(m_data->dbUsers->locate(QStringLiteral("username"), QStringLiteral("anna")));
     m_messages.clear();
-    setMessageDialogHook([this](const QString &text) { m_messages << text; });
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
 }
 
 void TestPasswordDialog::cleanup()
 {
-    setMessageDialogHook({});
+    kzo::answers::set(kzo::answers::Message, {});
     m_data.reset();
     testdb::drop(m_db);
 }

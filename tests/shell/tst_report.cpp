@@ -2,6 +2,7 @@
 // page set-up, pictures, and the number and date formats.
 
 #include "common/filecheck.h"
+#include "platform/answers.h"
 #include "platform/report.h"
 
 #include <QApplication>
@@ -384,11 +385,12 @@ private Q_SLOTS:
     void previewHookReceivesTheReport()
     {
         QString seen;
-        kzo::setReportPreviewHook([&](const Report &r) { seen = r.title; });
+        kzo::answers::set(kzo::answers::ReportPreview,
+                          kzo::answers::seeingReport([&](const Report &r) { seen = r.title; }));
         Report r;
         r.title = QStringLiteral("Hooked");
         kzo::showReportPreview(nullptr, r);
-        kzo::setReportPreviewHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
         QCOMPARE(seen, QStringLiteral("Hooked"));
     }
 
@@ -396,10 +398,10 @@ private Q_SLOTS:
     {
         QPageSize seen;
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
-        kzo::setReportPreviewHook([&](const Report &r) {
-            seen = r.pageSize;
-            orientation = r.orientation;
-        });
+        kzo::answers::set(kzo::answers::ReportPreview, kzo::answers::seeingReport([&](const Report &r) {
+                              seen = r.pageSize;
+                              orientation = r.orientation;
+                          }));
         Report r;
         r.orientation = QPageLayout::Landscape;
         kzo::setPrinterChoice(kzo::PrinterChoice{QString(), QPageSize(QPageSize::Letter)});
@@ -412,7 +414,7 @@ private Q_SLOTS:
         kzo::setPrinterChoice(std::nullopt);
         kzo::showReportPreview(nullptr, r);
         QCOMPARE(seen.id(), QPageSize::A4);
-        kzo::setReportPreviewHook({});
+        kzo::answers::set(kzo::answers::ReportPreview, {});
     }
 
     void previewOpensAtAUsableSize()

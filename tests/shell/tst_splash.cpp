@@ -2,6 +2,7 @@
 // the remembered log-in, logging in, Exit, and a database error.
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         kzo::setTheme(kzo::TTheme());
         clearStored(kEdition);
     }
-    void cleanup() { kzo::setPlainMessageHook({}); }
+    void cleanup() { kzo::answers::set(kzo::answers::PlainMessage, {}); }
 
     void heights_data()
     {
@@ -349,7 +350,8 @@ private Q_SLOTS:
         LoginShop db;
         db.shop.run(QStringLiteral("DROP TABLE jos_users"));
         QStringList shown;
-        kzo::setPlainMessageHook([&shown](const QString &text) { shown << text; });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([&shown](const QString &text) { shown << text; }));
         TSplashForm splash(kEdition, db.data, {kEdition});
         QVERIFY(openFull(splash));
         splash.FillFromStoredCredentials();

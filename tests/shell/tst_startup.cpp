@@ -2,6 +2,7 @@
 // message, the selection table and the wait for the log-in window.
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "settingssandbox.h"
 #include "shell/mainform.h"
@@ -119,7 +120,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_sandbox.isActive());
-        kzo::setPlainMessageHook([this](const QString &text) { m_messages << text; });
+        kzo::answers::set(kzo::answers::PlainMessage,
+                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
     }
     void init() { m_messages.clear(); }
 

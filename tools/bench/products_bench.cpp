@@ -7,6 +7,7 @@
 #include "backoffice/products.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/session.h"
@@ -62,7 +63,8 @@ void benchProducts(TMainData &data, int runs)
     kzo::Session session(data);
     session.setEdition(QStringLiteral("broltoshop"));
     QStringList messages;
-    setMessageDialogHook([&messages](const QString &text) { messages << text; });
+    kzo::answers::set(kzo::answers::Message,
+                      kzo::answers::seeing([&messages](const QString &text) { messages << text; }));
 
     out("8. product screen: focus moved through %d SKUs, each in %d regions with a season start", Moves, regions);
     std::vector<double> openMs, perMoveMs;
@@ -93,7 +95,7 @@ void benchProducts(TMainData &data, int runs)
         }
         conn.setStatementObserver({});
     }
-    setMessageDialogHook({});
+    kzo::answers::set(kzo::answers::Message, {});
     double sum = 0;
     for (int s : statements)
         sum += s;

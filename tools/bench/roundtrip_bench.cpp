@@ -11,6 +11,7 @@
 // second region (20 in all) and places, ships and cancels orders in it.
 
 #include "roundtrip_bench.h"
+#include "platform/answers.h"
 
 #include "backoffice/categories.h"
 #include "backoffice/productmaintenance.h"
@@ -473,13 +474,13 @@ bool benchRoundTrips(const RoundTripSetup &setup)
 
     QStringList messages;
     Road *current = nullptr;
-    setMessageDialogHook([&](const QString &text) {
-        if (current)
-            current->message(text);
-        else
-            messages << text;
-    });
-    setAskYesNoHook([](const QString &, bool) { return true; });
+    kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) {
+                          if (current)
+                              current->message(text);
+                          else
+                              messages << text;
+                      }));
+    kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([](const QString &, bool) { return true; }));
     previousHandler = qInstallMessageHandler(quietHandler);
 
     QTemporaryDir dir;
@@ -501,8 +502,8 @@ bool benchRoundTrips(const RoundTripSetup &setup)
         current = nullptr;
     }
     qInstallMessageHandler(previousHandler);
-    setMessageDialogHook({});
-    setAskYesNoHook({});
+    kzo::answers::set(kzo::answers::Message, {});
+    kzo::answers::set(kzo::answers::YesNo, {});
 
     const Run &fast = runs[0], &slow = runs[1];
     line("6. round trips, the demo shop behind the latency relay (0 and %d ms per round trip); "

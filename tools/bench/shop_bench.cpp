@@ -9,6 +9,7 @@
 #include "db/query.h"
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
+#include "platform/answers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -223,14 +224,15 @@ bool benchShop(TMainData &data, int region, int runs)
     form.setEdition(QStringLiteral("broltoshop"));
     form.setRegion(region);
     QStringList messages;
-    setMessageDialogHook([&messages](const QString &text) { messages << text; });
+    kzo::answers::set(kzo::answers::Message,
+                      kzo::answers::seeing([&messages](const QString &text) { messages << text; }));
     previousHandler = qInstallMessageHandler(messageHandler);
     struct Restore
     {
         ~Restore()
         {
             qInstallMessageHandler(previousHandler);
-            setMessageDialogHook({});
+            kzo::answers::set(kzo::answers::Message, {});
             setMainForm(nullptr);
         }
     } restore;
