@@ -2,6 +2,8 @@
 
 #include "backoffice/categories.h"
 #include "backoffice/categorydialogs.h"
+#include "db/batch.h"
+#include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "db/typedtext.h"
@@ -299,17 +301,27 @@ bool TfrmCategories::chooseRegion()
 void TfrmCategories::readLists()
 {
     m_categories->setParam(QStringLiteral("region"), m_region);
+    // The region's categories and its product list in one exchange (the
+    // list as the category filter stands).
+    setUpProductQuery();
+    const kzo::db::Prefetched held(*m_data.MyConnection,
+                                   {m_categories->openingStatement(), m_products->openingStatement()});
     m_categories->isOpen() ? m_categories->refresh() : m_categories->open();
     applyProductQuery();
 }
 
-void TfrmCategories::applyProductQuery()
+void TfrmCategories::setUpProductQuery()
 {
     const QVariant cat = CategoryFilter->currentData();
     m_products->close();
     m_products->setSQL(categories::productListSql(cat.isValid() ? cat.toInt() : 0));
     m_products->setParam(QStringLiteral("region"), m_region);
     m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
+}
+
+void TfrmCategories::applyProductQuery()
+{
+    setUpProductQuery();
     m_products->open();
 }
 

@@ -78,6 +78,8 @@ private:
     void readLists();
     void fillCategoryFilter();
     void applyProductQuery();
+    // The product list's statement as the region, category filter and search stand; not read.
+    void setUpProductQuery();
     bool allRegionsSelected() const;
     int currentCategoryRow() const;
     void restart(QTimer *timer);

@@ -1,5 +1,7 @@
 #include "backoffice/productmaintenance.h"
 
+#include "backoffice/reportlogic.h"
+
 #include "db/clock.h"
 #include "db/command.h"
 #include "db/connection.h"
@@ -227,14 +229,11 @@ bool switchesSeasonEditing(const QString &role, bool editVisible, bool startColu
 
 QList<Region> readRegions(Connection &conn, const QString &regionFilter)
 {
-    QString sql = QStringLiteral("SELECT country_id, country_name FROM jos_country");
-    if (!regionFilter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + regionFilter;
-    sql += QStringLiteral(" ORDER BY country_name");
+    const kzo::db::StatementResult held = kzo::db::readOnce(conn, reports::regionsStatement(regionFilter));
     QList<Region> regions;
-    QSqlQuery q = conn.exec(sql);
-    while (q.next())
-        regions.append({q.value(0).toInt(), q.value(1).toString()});
+    for (int r = 0; r < held.rows.size(); ++r)
+        regions.append({held.value(r, QStringLiteral("country_id")).toInt(),
+                        held.value(r, QStringLiteral("country_name")).toString()});
     return regions;
 }
 

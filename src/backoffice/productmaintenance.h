@@ -115,7 +115,8 @@ struct Region
     int id = 0;
     QString name;
 };
-// The user's regions by name, read with the screen's own query.
+// The user's regions by name, read with the screen's own query (served
+// from what the connection holds of reports::regionsStatement when it holds it).
 QList<Region> readRegions(kzo::db::Connection &conn, const QString &regionFilter);
 
 // The rows of one SKU (parameter :sku): every region, active or not, each

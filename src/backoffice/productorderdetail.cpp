@@ -2,7 +2,9 @@
 
 #include "backoffice/reportactions.h"
 #include "backoffice/reportgrid.h"
+#include "db/batch.h"
 #include "db/clock.h"
+#include "db/connection.h"
 #include "db/dberror.h"
 #include "db/displayformats.h"
 #include "db/query.h"
@@ -169,6 +171,9 @@ void TfrmProductOrderDetail::Initialize()
 
     setRange(reports::thisMonth(kzo::localNow().date()));
     try {
+        // The SKU list and the regions in one exchange; the first SKU's lines in the next.
+        const kzo::db::Prefetched held(
+            *m_data.MyConnection, {dbSkuList->openingStatement(), reports::reportRegionsStatement(m_data.qryUsers)});
         fillSkuList();
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
     } catch (const DbError &e) {

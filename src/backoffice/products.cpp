@@ -2,7 +2,9 @@
 
 #include "backoffice/changeskudialog.h"
 #include "backoffice/productdialogs.h"
+#include "backoffice/reportlogic.h"
 #include "backoffice/reservationedit.h"
+#include "db/batch.h"
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
@@ -411,12 +413,18 @@ void TfrmProducts::Initialize()
         m_data.dbMiniProduct->setParam(QStringLiteral("active"), true);
         // Region names elsewhere follow the user's regions, as the region list did.
         m_data.dbCountry->setFilterSQL(m_regionFilter);
+        // The regions and the SKU list in one exchange; the first SKU's
+        // card in the next.
+        Query *list = m_data.dbMiniProduct;
+        const QString listFilter =
+            products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter);
+        const kzo::db::Prefetched held(*m_data.MyConnection,
+                                       {reports::regionsStatement(m_regionFilter), list->openingStatement(listFilter)});
         m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
         products::fillStatus(*m_data.PublishedTable, m_regions);
-        Query *list = m_data.dbMiniProduct;
         {
             const QScopedValueRollback quiet(m_quiet, true);
-            list->setFilterSQL(products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter));
+            list->setFilterSQL(listFilter);
             if (list->isOpen())
                 list->refresh();
             else
@@ -456,9 +464,17 @@ void TfrmProducts::Timer1Timer()
 {
     Timer1->stop();
     try {
-        m_data.dbMiniProduct->setFilterSQL(
-            products::searchListCondition(*m_data.MyConnection, m_account, m_session.edition(), m_session.region(),
-                                          m_regionFilter, m_buttons.showAllProducts, SearchEdit->text()));
+        Query &list = *m_data.dbMiniProduct;
+        const QString before = list.filterSQL();
+        {
+            // The list moves while it is read again: the card is read once, for the SKU it rests on.
+            const QScopedValueRollback quiet(m_quiet, true);
+            list.setFilterSQL(products::searchListCondition(*m_data.MyConnection, m_account, m_session.edition(),
+                                                            m_session.region(), m_regionFilter,
+                                                            m_buttons.showAllProducts, SearchEdit->text()));
+        }
+        if (list.filterSQL() != before)
+            UpdateSaldo();
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -514,12 +530,14 @@ void TfrmProducts::UpdateSaldo()
     const Query *list = m_data.dbMiniProduct;
     m_sku = list->isOpen() && list->recNo() >= 0 ? list->asString(Sku) : QString();
     m_skuRows->setParam(QStringLiteral("sku"), m_sku);
+    Query *pictures = m_data.dbPictures;
+    pictures->setParam(QStringLiteral("sku"), m_sku);
+    // The SKU's rows and its pictures in one exchange.
+    const kzo::db::Prefetched held(*m_data.MyConnection, {m_skuRows->openingStatement(), pictures->openingStatement()});
     if (m_skuRows->isOpen())
         m_skuRows->refresh();
     else
         m_skuRows->open();
-    Query *pictures = m_data.dbPictures;
-    pictures->setParam(QStringLiteral("sku"), m_sku);
     if (pictures->isOpen())
         pictures->refresh();
     else

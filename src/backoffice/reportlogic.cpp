@@ -3,6 +3,7 @@
 #include "backoffice/reportcolumns.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/statements.h"
 #include "db/typedtext.h"
 #include "platform/report.h"
 #include "shell/productrules.h"
@@ -55,16 +56,21 @@ QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QS
     return column + QStringLiteral(" in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QList<RegionItem> readRegions(kzo::db::Connection &conn, const QString &regionFilter)
+QString regionsStatement(const QString &regionFilter)
 {
     QString sql = QStringLiteral("SELECT country_id, country_name FROM jos_country");
     if (!regionFilter.isEmpty())
         sql += QStringLiteral(" WHERE ") + regionFilter;
-    sql += QStringLiteral(" ORDER BY country_name");
-    QSqlQuery q = conn.exec(sql);
+    return sql + QStringLiteral(" ORDER BY country_name");
+}
+
+QList<RegionItem> readRegions(kzo::db::Connection &conn, const QString &regionFilter)
+{
+    const kzo::db::StatementResult read = kzo::db::readOnce(conn, regionsStatement(regionFilter));
     QList<RegionItem> regions;
-    while (q.next())
-        regions.append({RegionItem::One, q.value(1).toString(), q.value(0).toLongLong()});
+    for (int r = 0; r < read.rows.size(); ++r)
+        regions.append({RegionItem::One, read.value(r, QStringLiteral("country_name")).toString(),
+                        read.value(r, QStringLiteral("country_id")).toLongLong()});
     return regions;
 }
 
@@ -89,7 +95,10 @@ QString regionPiece(const RegionItem &item, const QString &regionFilter, const Q
     return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
 }
 
-ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user)
+namespace {
+
+// The account's regions as its row names them, not yet read.
+ReportRegions accountRegions(const kzo::db::Dataset *user)
 {
     ReportRegions r;
     if (user && user->isOpen() && user->recordCount() > 0) {
@@ -98,6 +107,19 @@ ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *u
         r.viewCountry = user->asString(QStringLiteral("view_country"));
     }
     r.filter = r.filterOn(QStringLiteral("country_id"));
+    return r;
+}
+
+} // namespace
+
+QString reportRegionsStatement(const kzo::db::Dataset *user)
+{
+    return regionsStatement(accountRegions(user).filter);
+}
+
+ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user)
+{
+    ReportRegions r = accountRegions(user);
     r.items = regionBoxItems(r.home, readRegions(conn, r.filter));
     return r;
 }

@@ -51,6 +51,8 @@ struct RegionItem
 // The regions that `regionFilter` (a regionListFilter) leaves, by name, read
 // in one statement: the screen's own list.
 QList<RegionItem> readRegions(kzo::db::Connection &conn, const QString &regionFilter);
+// The statement readRegions sends (and takes from what the connection holds).
+QString regionsStatement(const QString &regionFilter);
 
 // The box: "Multiple Regions" first when the home region is not 0 and more
 // than one region is listed, "All Regions" first for a home region 0, then
@@ -81,6 +83,8 @@ struct ReportRegions
     }
 };
 ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user);
+// The statement reportRegions sends for the account, to read it with others.
+QString reportRegionsStatement(const kzo::db::Dataset *user);
 
 // Joins the non-empty pieces with " and ".
 QString joinConditions(const QStringList &pieces);

@@ -31,7 +31,7 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-void Connection::open()
+void Connection::open(const QStringList &firstReads)
 {
     QSqlDatabase db = database();
     if (db.isOpen())
@@ -57,7 +57,7 @@ void Connection::open()
     m_lost = false;
     m_lossMessages.clear();
     try {
-        readSchema();
+        readSchema(firstReads);
     } catch (const DbError &) {
         // A schema that cannot be chosen (unknown, not granted) fails the
         // connection as the driver would have.
@@ -359,58 +359,67 @@ bool TableInfo::transactional() const
     return engines.contains(engine.toLower());
 }
 
-void Connection::readSchema()
+void Connection::readSchema(const QStringList &firstReads)
 {
-    // Every column of every table of the schema with its table's engine, in
-    // one statement: the round trip is the cost, not the rows.
-    // With the choice of the schema in the same exchange.
-    QString use;
+    // The session's character set (the driver agreed it in the handshake; a
+    // server that keeps its own there gets it here), the schema, the
+    // session's sql_mode (it decides how literals are written) and every
+    // column of every table of the schema with its table's engine: one
+    // exchange, whatever the tables, and the caller's first reads with it.
+    QStringList statements{QStringLiteral("SET NAMES utf8mb4")};
     if (!m_database.isEmpty())
-        use = QStringLiteral("USE `%1`; ").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
-    // The session's sql_mode first: it decides how literals are written.
-    QSqlQuery q =
-        exec(use
-             + QStringLiteral(
-                 "SELECT @@SESSION.sql_mode; "
-                 "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, "
-                 "c.CHARACTER_SET_NAME, "
-                 "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
-                 "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
-                 "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() "
-                 "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
-    if (!use.isEmpty())
-        q.nextResult();
-    const bool plain =
-        q.next() && q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+        statements
+            << QStringLiteral("USE `%1`").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
+    statements << QStringLiteral("SELECT @@SESSION.sql_mode")
+               << QStringLiteral(
+                      "SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_KEY, c.EXTRA, c.IS_NULLABLE, c.DATA_TYPE, "
+                      "c.CHARACTER_SET_NAME, "
+                      "c.CHARACTER_MAXIMUM_LENGTH, t.ENGINE, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.COLUMN_TYPE "
+                      "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
+                      "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = "
+                      "DATABASE() ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION");
+    const qsizetype ours = statements.size();
+    QList<StatementResult> results;
+    try {
+        execBatch(statements + firstReads, results);
+    } catch (const DbError &) {
+        // A first read that fails is met again by its reader, which sends it itself.
+        if (results.size() < ours)
+            throw;
+    }
+    const StatementResult &mode = results.at(ours - 2);
+    const bool plain = !mode.rows.isEmpty()
+        && mode.rows.first().value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
     m_backslash = plain ? Backslash::Plain : Backslash::Escapes;
-    q.nextResult();
-    while (q.next()) {
-        const QString table = q.value(0).toString();
+    for (const QVariantList &row : results.at(ours - 1).rows) {
+        const auto value = [&row](int i) { return row.value(i); };
+        const QString table = value(0).toString();
         TableInfo &info = m_tables[table.toLower()];
         info.name = table;
-        info.engine = q.value(8).toString();
+        info.engine = value(8).toString();
         ColumnInfo c;
-        c.name = q.value(1).toString();
-        c.dataType = q.value(5).toString().toLower();
-        c.charset = q.value(6).toString().toLower();
-        c.nullable = q.value(4).toString() == QLatin1String("YES");
-        const qint64 length = q.value(7).isNull() ? -1 : q.value(7).toLongLong();
+        c.name = value(1).toString();
+        c.dataType = value(5).toString().toLower();
+        c.charset = value(6).toString().toLower();
+        c.nullable = value(4).toString() == QLatin1String("YES");
+        const qint64 length = value(7).isNull() ? -1 : value(7).toLongLong();
         if (c.dataType == QLatin1String("varchar") || c.dataType == QLatin1String("char"))
             c.maxChars = length;
         else if (c.dataType.endsWith(QLatin1String("text")))
             c.maxBytes = length; // the server gives these in bytes
         if (c.dataType == QLatin1String("decimal")) {
-            c.precision = q.value(9).toInt();
-            c.scale = q.value(10).toInt();
+            c.precision = value(9).toInt();
+            c.scale = value(10).toInt();
         }
-        c.isUnsigned = q.value(11).toString().contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
+        c.isUnsigned = value(11).toString().contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
         info.columns.append(c.name);
         info.columnInfo.append(c);
-        if (q.value(2).toString() == QLatin1String("PRI"))
+        if (value(2).toString() == QLatin1String("PRI"))
             info.primaryKey.append(c.name);
-        if (q.value(3).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+        if (value(3).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
             info.autoIncrement = c.name;
     }
+    holdResults(results.mid(ours));
     m_schemaRead = true;
 }
 

@@ -73,7 +73,11 @@ public:
 
     // Opens the connection with the values set; throws DbError with the
     // client's message when it cannot. Opening an open connection closes it first.
-    void open();
+    // `firstReads` (statements without text literals: the session's quoting
+    // is not known before) go in the same exchange as the layer's own first
+    // statements; their results are held as prefetch holds them. One that
+    // fails does not fail the open: its reader meets the error when it reads.
+    void open(const QStringList &firstReads = {});
     void close();
     bool isOpen() const;
     // Set when the server went away, until the connection is opened again.
@@ -137,6 +141,8 @@ public:
     bool holdsPrefetched(const QString &sql) const { return m_prefetched.contains(sql); }
     void dropPrefetched() { m_prefetched.clear(); }
     // (The scoped form: Prefetched, db/batch.h.)
+    // Holds results read before (by execBatch) as prefetch holds its own.
+    void hold(QList<StatementResult> results) { holdResults(std::move(results)); }
 
     // What this connection has sent since it was made: statements, and
     // exchanges with the server (round trips; a batch is one).
@@ -211,7 +217,7 @@ private:
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
     QHash<QString, TableInfo> m_tables;
     bool m_schemaRead = false;
-    void readSchema();
+    void readSchema(const QStringList &firstReads);
     bool rollbackStatement(const QString &sql);
     void holdResults(QList<StatementResult> results);
     StatementObserver m_observer;

@@ -2,6 +2,14 @@
 
 namespace kzo::db {
 
+StatementResult readOnce(Connection &c, const QString &sql)
+{
+    StatementResult held;
+    if (!c.takePrefetched(sql, &held))
+        held = c.execBatch({sql}).constFirst();
+    return held;
+}
+
 QString caseOf(const QString &subject, const QList<WhenThen> &branches, const QString &otherwise)
 {
     QString sql = QStringLiteral("CASE ") + subject;

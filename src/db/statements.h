@@ -12,6 +12,10 @@
 
 namespace kzo::db {
 
+// The result of a read: the one the connection holds for exactly `sql`
+// (prefetched with other reads of the same action), else read now.
+StatementResult readOnce(Connection &c, const QString &sql);
+
 // "1, 2, 3", the numbers of an IN (...) list.
 template <typename Numbers> QString idList(const Numbers &ids)
 {

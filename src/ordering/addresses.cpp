@@ -1,5 +1,6 @@
 #include "ordering/addresses.h"
 
+#include "db/batch.h"
 #include "db/connection.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
@@ -330,6 +331,11 @@ void TfrmAddresses::Initialize()
         a.setSQL(QStringLiteral("SELECT * from jos_vm_user_info where country_id = :region order by company"));
         a.setParam(QStringLiteral("region"), region());
     }
+    // The addresses and the delivery countries in one exchange.
+    QStringList reads{a.openingStatement(QString())};
+    if (!m_data.dbShipCountry->isOpen())
+        reads << m_data.dbShipCountry->openingStatement();
+    const kzo::db::Prefetched held(*m_data.MyConnection, reads);
     if (a.isOpen()) {
         a.setFilterSQL(QString());
         a.refresh();

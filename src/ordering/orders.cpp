@@ -1,6 +1,8 @@
 #include "ordering/orders.h"
 
+#include "db/batch.h"
 #include "db/clock.h"
+#include "db/connection.h"
 #include "db/displayformats.h"
 #include "db/query.h"
 #include "db/sqltext.h"
@@ -634,6 +636,13 @@ void TfrmOrders::Initialize()
         kzo::db::Query &q = *m_data.qryOrders;
         const QString c = orderfilters::initialCondition(viewer());
         const bool same = c.trimmed() == q.filterSQL().trimmed();
+        // The orders, the accounts and the delivery countries in one
+        // exchange; the focused order's lines in the next.
+        QStringList reads{q.openingStatement(c)};
+        for (kzo::db::Query *list : {m_data.dbUsers, m_data.dbShipCountry})
+            if (!list->isOpen())
+                reads << list->openingStatement();
+        const kzo::db::Prefetched held(*m_data.MyConnection, reads);
         q.setFilterSQL(c);
         if (!q.isOpen())
             q.open();

@@ -3,8 +3,11 @@
 #include "db/typedtext.h"
 #include "platform/usersettings.h"
 #include "shell/maindata.h"
+#include "shell/regions.h"
 
 #include <QCryptographicHash>
+
+#include <utility>
 
 namespace {
 const QString kUserName = QStringLiteral("UserName");
@@ -25,6 +28,96 @@ QString passwordText(const QString &password, const QString &salt)
     return QString::fromLatin1(digest) + QLatin1Char(':') + salt;
 }
 
+namespace {
+
+// The statements of accountStatements with the account's id and home region
+// given as SQL.
+QStringList accountStatementsFor(TMainData &d, const QString &id, const QString &homeFilter)
+{
+    kzo::db::Query &countries = *d.dbCountry;
+    kzo::db::Query &lists = *d.dbQuickLists;
+    QStringList statements{d.dbParameters->openingStatement(), countries.openingStatement(QString())};
+    if (!homeFilter.isEmpty())
+        statements << countries.openingStatement(homeFilter);
+    // The quick lists' statement with its :user written as `id`: a number
+    // no account has stands in for it, then gives way.
+    const QVariant user = lists.param(QStringLiteral("user"));
+    constexpr qint64 standIn = -7700000000001;
+    lists.setParam(QStringLiteral("user"), standIn);
+    statements << lists.openingStatement().replace(QString::number(standIn), id);
+    lists.setParam(QStringLiteral("user"), user);
+    return statements;
+}
+
+// The log-in's statement, and the account set-up's reads written for the
+// account `userName` names (its row of exactly that name first, as the
+// log-in finds it), with the id and home region they were written for: one
+// exchange. The log-in's own read is then served from it.
+void readAccountAhead(TMainData &d, const QString &userName)
+{
+    kzo::db::Connection &c = *d.MyConnection;
+    const QString name = c.quote(userName);
+    const QString account = QStringLiteral("FROM jos_users WHERE username = %1 ORDER BY BINARY username = %1 DESC, id "
+                                           "LIMIT 1")
+                                .arg(name);
+    const QString id = QStringLiteral("(SELECT id ") + account + QLatin1Char(')');
+    const QString home = QStringLiteral("country_id = (SELECT country_id ") + account + QLatin1Char(')');
+    const QStringList reads = accountStatementsFor(d, id, home);
+    const QStringList statements =
+        QStringList{d.qryUsers->openingStatement(), QStringLiteral("SELECT id, country_id ") + account} + reads;
+    d.accountReadsAhead = {};
+    QList<kzo::db::StatementResult> results = c.execBatch(statements);
+    c.hold({results.takeFirst()});
+    const kzo::db::StatementResult named = results.takeFirst();
+    if (named.rows.isEmpty())
+        return;
+    d.accountReadsAhead.userId = named.value(0, QStringLiteral("id")).toLongLong();
+    d.accountReadsAhead.homeRegion = named.value(0, QStringLiteral("country_id")).toLongLong();
+    d.accountReadsAhead.results = results;
+}
+
+LoginResult passwordResult(kzo::db::Query &users, const QString &userName, const QString &password)
+{
+    if (!users.locate(QStringLiteral("username"), userName))
+        return LoginResult::UnknownUser;
+    const QString stored = users.asString(QStringLiteral("password"));
+    if (stored.isEmpty())
+        return LoginResult::WrongPassword;
+    // The password exactly as typed, blanks included: the password dialog
+    // refuses blanks at its ends, so what was set is what is typed here.
+    return passwordText(password, passwordSalt(stored)) == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
+}
+
+} // namespace
+
+QStringList accountStatements(TMainData &data)
+{
+    kzo::db::Query &user = *data.qryUsers;
+    const qint64 id = user.asInt(QStringLiteral("id"));
+    data.dbQuickLists->setParam(QStringLiteral("user"), id);
+    return accountStatementsFor(data, QString::number(id),
+                                regions::homeFilter(int(user.asInt(QStringLiteral("country_id")))));
+}
+
+bool holdAccountReadsAhead(TMainData &data)
+{
+    TMainData::AccountReadsAhead ahead = std::exchange(data.accountReadsAhead, {});
+    kzo::db::Query &user = *data.qryUsers;
+    if (ahead.results.isEmpty() || !user.isOpen() || user.recNo() < 0
+        || ahead.userId != user.asInt(QStringLiteral("id"))
+        || ahead.homeRegion != user.asInt(QStringLiteral("country_id")))
+        return false;
+    const QStringList statements = accountStatements(data);
+    // Read with the region narrowed whatever the home region; without one
+    // the set-up does not ask for it.
+    if (statements.size() < ahead.results.size())
+        ahead.results.removeAt(2);
+    for (int i = 0; i < statements.size(); ++i)
+        ahead.results[i].sql = statements.at(i);
+    data.MyConnection->hold(ahead.results);
+    return true;
+}
+
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password)
 {
     // The typed name is a bound parameter, never part of the SQL text. The
@@ -38,16 +131,12 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     users.close();
     users.setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
     users.setParam(QStringLiteral("username"), userName);
+    readAccountAhead(data, userName);
     users.open();
-    if (!users.locate(QStringLiteral("username"), userName))
-        return LoginResult::UnknownUser;
-
-    const QString stored = users.asString(QStringLiteral("password"));
-    if (stored.isEmpty())
-        return LoginResult::WrongPassword;
-    // The password exactly as typed, blanks included: the password dialog
-    // refuses blanks at its ends, so what was set is what is typed here.
-    return passwordText(password, passwordSalt(stored)) == stored ? LoginResult::Accepted : LoginResult::WrongPassword;
+    const LoginResult result = passwordResult(users, userName, password);
+    if (result != LoginResult::Accepted)
+        data.accountReadsAhead = {};
+    return result;
 }
 
 StoredCredentials readStoredCredentials(kzo::UserSettings &settings)

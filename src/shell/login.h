@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class TMainData;
@@ -28,8 +29,19 @@ enum class LoginResult {
 
 // Looks the account up by its exact name and checks the password with the
 // server's MD5. On success qryUsers stays open on the account's row: it is
-// the logged-in user from then on. Throws kzo::db::DbError on a database error.
+// the logged-in user from then on. The account set-up's reads go in the same
+// exchange, written for the account the name names (TMainData::accountReadsAhead).
+// Throws kzo::db::DbError on a database error.
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password);
+
+// What the account set-up reads for the logged-in user (qryUsers' row), in
+// one exchange: the parameters, the region list (whole, and narrowed to the
+// home region as the selector leaves it) and the user's quick lists.
+QStringList accountStatements(TMainData &data);
+// Holds on the connection what the log-in read ahead for the account set-up,
+// when it was read for the logged-in account; false when it was not (the
+// set-up then reads accountStatements itself). Taken once.
+bool holdAccountReadsAhead(TMainData &data);
 inline bool CheckLogin(TMainData &data, const QString &userName, const QString &password)
 {
     return checkLogin(data, userName, password) == LoginResult::Accepted;

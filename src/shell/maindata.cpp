@@ -281,13 +281,24 @@ QString TMainData::MD5(const QString &text)
     return qryCommand->asString(QStringLiteral("resultaat"));
 }
 
+QStringList userSelectionStatements(TMainData &data)
+{
+    return {data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
+            data.dbUserSelection->openingStatement(), data.qryTotalQuantityUSerSelection->openingStatement()};
+}
+
 void openUserSelection(TMainData &data)
 {
-    // Made, filled and read in one exchange with the server.
-    const kzo::db::Prefetched read(*data.MyConnection,
-                                   {data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement(),
-                                    data.dbUserSelection->openingStatement(),
-                                    data.qryTotalQuantityUSerSelection->openingStatement()});
+    Connection &c = *data.MyConnection;
+    const QStringList statements = userSelectionStatements(data);
+    // Made, filled and read in one exchange with the server, unless the
+    // connection's first exchange did it. A table the first exchange made
+    // and could not fill goes first.
+    const bool made = c.holdsPrefetched(statements.at(2)) && c.holdsPrefetched(statements.at(3));
+    const kzo::db::Prefetched read(c,
+                                   made ? QStringList{}
+                                        : QStringList{QStringLiteral("DROP TEMPORARY TABLE IF EXISTS userselection")}
+                                           + statements);
     data.dbUserSelection->open();
     data.qryTotalQuantityUSerSelection->open();
 }

@@ -19,6 +19,17 @@ public:
 
     kzo::db::Connection *MyConnection;
 
+    // What the log-in read ahead for the account set-up, in its own exchange
+    // (see checkLogin): the account the reads were written for, and their
+    // results in the order of accountStatements.
+    struct AccountReadsAhead
+    {
+        qint64 userId = -1;
+        qint64 homeRegion = 0;
+        QList<kzo::db::StatementResult> results;
+    };
+    AccountReadsAhead accountReadsAhead;
+
     // Log-in and shared lists
     kzo::db::Query *qryUsers;
     kzo::db::Query *qryCommand;
@@ -103,5 +114,8 @@ private:
 };
 
 // Creates the connection's selection table (every published, active SKU at
-// quantity 0) and opens dbUserSelection and the selection total over it.
+// quantity 0) and opens dbUserSelection and the selection total over it, in
+// one exchange: the connection's first when it was opened with
+// userSelectionStatements as its first reads (and nothing was sent since).
 void openUserSelection(TMainData &data);
+QStringList userSelectionStatements(TMainData &data);

@@ -1,5 +1,6 @@
 #include "shell/mainform.h"
 
+#include "db/batch.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
 #include "platform/bitmapbutton.h"
@@ -14,6 +15,7 @@
 #include "shell/dialogs.h"
 #include "shell/editions.h"
 #include "shell/kzoframe.h"
+#include "shell/login.h"
 #include "shell/options.h"
 #include "shell/reconnect.h"
 #include "shell/regiondialog.h"
@@ -405,6 +407,9 @@ void TMainForm::InitializeApplication()
             if (!missing.isEmpty())
                 throw DbError(schemacheck::missingText(missing));
         }
+        // The selection table of this connection, made in its first exchange
+        // (a connection that failed fails here).
+        openUserSelection(data());
 
         splash->setConnectionState(
             edition() == QLatin1String("broltoshopdemo")
@@ -528,13 +533,13 @@ void TMainForm::connectToShop(TSplashForm &splash)
                 conn.setPort(editions::realPort(b.port));
                 if (b.connectsInBlock) {
                     conn.close();
-                    conn.open();
+                    conn.open(userSelectionStatements(data()));
                 }
                 if (!b.label.isEmpty())
                     lblProgram->setText(b.label);
             }
             conn.close();
-            conn.open();
+            conn.open(userSelectionStatements(data()));
         } catch (const kzo::InstallationError &) {
             throw;
         } catch (const std::exception &) {
@@ -551,7 +556,7 @@ void TMainForm::connectToShop(TSplashForm &splash)
                 conn.setPort(editions::realPort(443));
                 conn.setHost(editions::port443Host());
             }
-            conn.open();
+            conn.open(userSelectionStatements(data()));
         }
     } catch (const kzo::InstallationError &) {
         throw;
@@ -566,8 +571,6 @@ void TMainForm::waitForLogIn(TSplashForm &splash)
     // stands, with no log-in fields to show and none to wait for.
     if (splash.continueSignal() == QLatin1String("exit"))
         return;
-    // The selection table of this connection.
-    openUserSelection(data());
     if (PageControl->count() > 0)
         PageControl->setCurrentIndex(0);
 
@@ -644,27 +647,6 @@ void TMainForm::fillRegionSelector()
     countries.setFilterSQL(r.countryFilter);
 }
 
-namespace {
-
-// What the account set-up reads, asked for in one exchange: the parameters,
-// the region list (whole, and narrowed to the home region as the selector
-// leaves it) and the user's quick lists.
-QStringList accountStatements(TMainData &d)
-{
-    kzo::db::Query &user = *d.qryUsers;
-    kzo::db::Query &countries = *d.dbCountry;
-    kzo::db::Query &lists = *d.dbQuickLists;
-    lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
-    QStringList statements{d.dbParameters->openingStatement(), countries.openingStatement(QString())};
-    const QString home = regions::homeFilter(int(user.asInt(QStringLiteral("country_id"))));
-    if (!home.isEmpty())
-        statements << countries.openingStatement(home);
-    statements << lists.openingStatement();
-    return statements;
-}
-
-} // namespace
-
 void TMainForm::SetUpAccount()
 {
     kzo::db::Query &user = *data().qryUsers;
@@ -684,7 +666,9 @@ void TMainForm::SetUpAccount()
         return;
     }
 
-    const kzo::db::Prefetched read(*data().MyConnection, accountStatements(data()));
+    // Read in the log-in's exchange, or else here in one.
+    const bool readAhead = holdAccountReadsAhead(data());
+    const kzo::db::Prefetched read(*data().MyConnection, readAhead ? QStringList{} : accountStatements(data()));
     kzo::db::Query &params = *data().dbParameters;
     params.isOpen() ? params.refresh() : params.open();
     params.first();
@@ -741,7 +725,6 @@ void TMainForm::SetUpAccount()
     placeParameters();
 
     kzo::db::Query &lists = *data().dbQuickLists;
-    lists.setParam(QStringLiteral("user"), user.asInt(QStringLiteral("id")));
     lists.isOpen() ? lists.refresh() : lists.open();
     // The items of the current list are read by the screens that show them.
     if (data().dbQuickListItems->isOpen())

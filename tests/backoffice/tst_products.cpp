@@ -216,6 +216,62 @@ private Q_SLOTS:
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
     }
 
+    // Exchanges with the server per action, which must not grow back: the
+    // screen opens in two (the regions and the SKU list; the first SKU's
+    // rows and pictures), a search in two (the list; the card of the SKU it
+    // rests on, never one of an empty SKU while the list is read), a move
+    // in the list in one.
+    void exchangesPerAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("open") << "open" << qint64(2) << "A-1";
+        QTest::newRow("search") << "search" << qint64(2) << "B-2";
+        QTest::newRow("search cleared") << "clear" << qint64(2) << "A-1";
+        QTest::newRow("next") << "next" << qint64(1) << "B-2";
+    }
+    void exchangesPerAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(qint64, exchanges);
+        QFETCH(QString, focused);
+        kzo::db::Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const auto search = [this](const QString &text) {
+            m_screen->SearchEdit->setText(text);
+            m_screen->Timer1Timer();
+        };
+        testshell::openUser(*m_data, QStringLiteral("admin"));
+        m_session->setEdition(QStringLiteral("broltoshop"));
+        m_screen = new TfrmProducts(*m_data, *m_session);
+        m_screen->resize(1400, 800);
+        const qint64 before = c.exchanges();
+        m_screen->Initialize();
+        if (action != QLatin1String("open")) {
+            if (action == QLatin1String("clear"))
+                search(QStringLiteral("cap"));
+            sent.clear();
+            const qint64 opened = c.exchanges();
+            if (action == QLatin1String("next"))
+                QTest::mouseClick(m_screen->Next, Qt::LeftButton);
+            else
+                search(action == QLatin1String("search") ? QStringLiteral("cap") : QString());
+            QCOMPARE(c.exchanges() - opened, exchanges);
+        }
+        c.setStatementObserver({});
+        if (action == QLatin1String("open"))
+            QCOMPARE(c.exchanges() - before, exchanges);
+        QVERIFY2(sent.filter(QStringLiteral("product_sku = ''")).isEmpty(), qPrintable(sent.join(QLatin1Char('\n'))));
+        QCOMPARE(m_screen->focusedSku(), focused);
+        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentSKU")), focused);
+        QCOMPARE(statusShown(),
+                 focused == QLatin1String("A-1") ? QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7")
+                                                 : QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void publishHideAndCreate()
     {
         open(QStringLiteral("admin"));

@@ -6,6 +6,8 @@
 #include "db/transaction.h"
 #include "db/typedtext.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -32,6 +34,29 @@ class TestConnection : public QObject
     QString m_name;
     Connection *m_conn = nullptr;
     QStringList m_sent;
+
+    // The commands the server's general log holds of one connection, each
+    // with its text ("Query\tSELECT ...").
+    static QStringList loggedCommands(const QString &logFile, qint64 connectionId)
+    {
+        QFile f(logFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read ") + logFile};
+        static const QRegularExpression entry(QStringLiteral("^(?:\\d{6}\\s+\\d{1,2}:\\d{2}:\\d{2})?\\s+(\\d+) (.*)$"));
+        QStringList commands;
+        bool ours = false;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = entry.match(line);
+            if (m.hasMatch()) {
+                ours = m.captured(1).toLongLong() == connectionId;
+                if (ours)
+                    commands << m.captured(2);
+            } else if (ours && !commands.isEmpty()) {
+                commands.last() += QLatin1Char('\n') + line; // a statement of several lines
+            }
+        }
+        return commands;
+    }
 
     qint64 count(const QString &table)
     {
@@ -137,8 +162,9 @@ private Q_SLOTS:
 
     void theSchemaIsReadOnceWhenConnecting()
     {
-        QCOMPARE(m_sent.size(), 1);
-        QVERIFY(m_sent.first().contains(QLatin1String("information_schema.COLUMNS")));
+        QCOMPARE(m_conn->exchanges(), 1);
+        QCOMPARE(m_sent.filter(QStringLiteral("information_schema.COLUMNS")).size(), 1);
+        const qsizetype sent = m_sent.size();
         QCOMPARE(m_conn->tableInfo(QStringLiteral("LEDGER")).engine, QStringLiteral("InnoDB"));
         QVERIFY(m_conn->transactional({QStringLiteral("ledger")}));
         QVERIFY(!m_conn->transactional({QStringLiteral("ledger"), QStringLiteral("plain")}));
@@ -148,8 +174,58 @@ private Q_SLOTS:
         QCOMPARE(n.column(QStringLiteral("name"))->maxChars, 10);
         QVERIFY(!n.column(QStringLiteral("name"))->nullable);
         QVERIFY(m_conn->hasTable(QStringLiteral("plain")));
-        QCOMPARE(m_sent.size(), 1);
+        QCOMPARE(m_sent.size(), sent);
         QVERIFY(!m_conn->hasTable(QStringLiteral("absent")));
+    }
+
+    // Opening costs the connect and one exchange, the caller's first reads
+    // in it: the server's general log shows the connection's first
+    // statements as one text, with no character set or prepared statement
+    // of the driver's own before it. A first read that fails leaves the
+    // connection open, its error for its reader to meet.
+    void openingIsOneExchangeWithTheFirstReads()
+    {
+        Connection c(QStringLiteral("first"));
+        const QStringList reads{QStringLiteral("SELECT name FROM narrow ORDER BY name"),
+                                QStringLiteral("SELECT COUNT(*) AS n FROM plain")};
+        c.setHost(testdb::host());
+        c.setPort(testdb::port());
+        c.setDatabaseName(m_name);
+        c.setUserName(QStringLiteral("root"));
+        c.open(reads);
+        QCOMPARE(c.exchanges(), 1);
+        Query names(&c);
+        names.setSQL({reads.first()});
+        names.open();
+        QCOMPARE(c.exchanges(), 1);
+        QCOMPARE(names.recordCount(), 2);
+        QVERIFY(c.holdsPrefetched(reads.last()));
+
+        QSqlQuery q = c.exec(QStringLiteral("SELECT CONNECTION_ID(), @@general_log, @@general_log_file, "
+                                            "@@character_set_client, @@character_set_results"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(3).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("utf8mb4"));
+        if (q.value(1).toInt() != 1)
+            QSKIP("The server keeps no general log");
+        const QStringList commands = loggedCommands(q.value(2).toString(), q.value(0).toLongLong());
+        QCOMPARE(commands.size(), 3);
+        QVERIFY2(commands.at(0).startsWith(QLatin1String("Connect")), qPrintable(commands.join('\n')));
+        QVERIFY2(commands.at(1).startsWith(QLatin1String("Query\tSET NAMES utf8mb4;")), qPrintable(commands.at(1)));
+        QVERIFY(commands.at(1).contains(reads.last()));
+        QVERIFY(commands.at(2).contains(QLatin1String("CONNECTION_ID()")));
+
+        // A first read that fails: open all the same, the schema known.
+        Connection d(QStringLiteral("failing"));
+        d.setHost(testdb::host());
+        d.setPort(testdb::port());
+        d.setDatabaseName(m_name);
+        d.setUserName(QStringLiteral("root"));
+        d.open({QStringLiteral("SELECT nothing FROM absent"), reads.last()});
+        QVERIFY(d.isOpen());
+        QCOMPARE(d.tableInfo(QStringLiteral("narrow")).columns.size(), 3);
+        QVERIFY(!d.holdsPrefetched(reads.last()));
+        QVERIFY_THROWS_EXCEPTION(DbError, d.exec(QStringLiteral("SELECT nothing FROM absent")));
     }
 
     // The schema is chosen in the exchange that reads it; one that cannot be

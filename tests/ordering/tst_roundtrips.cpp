@@ -171,17 +171,18 @@ private Q_SLOTS:
         QCOMPARE(d.dbUserSelection->recordCount(), products);
         QCOMPARE(shop::selectionTotal(d), qint64(0));
 
-        // The log-in: one statement, the password digest computed here.
+        // The log-in: one exchange, the password digest computed here, the
+        // account's parameters, regions and quick lists read with it.
         sent = counted(
             c, [&] { QCOMPARE(checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")), LoginResult::Accepted); });
         QCOMPARE(sent.exchanges, qint64(1));
 
-        // The account: parameters, regions and quick lists in one exchange.
+        // The account set up from what the log-in read.
         TMainForm form(&d, {QStringLiteral("broltoshop")});
         testshell::useMainForm(form, QStringLiteral("broltoshop"), 1);
         form.setWindowTitle(QStringLiteral("Caption "));
         sent = counted(c, [&] { form.SetUpAccount(); });
-        QCOMPARE(sent.exchanges, qint64(1));
+        QCOMPARE(sent.exchanges, qint64(0));
         QCOMPARE(d.dbQuickLists->recordCount(), lists);
         QCOMPARE(d.dbCountry->recordCount(), 1); // narrowed to the home region
         QVERIFY(d.dbParameters->isOpen());

@@ -17,6 +17,7 @@
 #include "backoffice/productmaintenance.h"
 #include "backoffice/renamesku.h"
 #include "backoffice/reservations.h"
+#include "backoffice/screens.h"
 #include "db/connection.h"
 #include "ordering/addresses.h"
 #include "ordering/cardview.h"
@@ -27,8 +28,10 @@
 #include "platform/bitmapbutton.h"
 #include "platform/usersettings.h"
 #include "shell/dialogs.h"
+#include "shell/kzoframe.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
+#include "shell/splash.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +41,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -66,6 +70,32 @@ struct Measured
 // One delay's run of every action: action name -> what it cost.
 using Run = QMap<QString, Measured>;
 
+// The screens opened from the main window, each measured on its own (the
+// shop's is measured on the road): tab name and the title of its row.
+struct Screen
+{
+    QString tab;
+    QString title;
+};
+
+const QList<Screen> &screens()
+{
+    static const QList<Screen> list{
+        {QStringLiteral("Orders"), QStringLiteral("the orders screen")},
+        {QStringLiteral("Addresses"), QStringLiteral("the addresses screen")},
+        {QStringLiteral("QuickLists"), QStringLiteral("the quick lists screen")},
+        {QStringLiteral("Products"), QStringLiteral("the products screen")},
+        {QStringLiteral("Users"), QStringLiteral("the users screen")},
+        {QStringLiteral("Categories"), QStringLiteral("the categories screen")},
+        {QStringLiteral("StockList"), QStringLiteral("the stock list")},
+        {QStringLiteral("Top10"), QStringLiteral("the top 10 report")},
+        {QStringLiteral("ProductOrderDetail"), QStringLiteral("the product order detail")},
+        {QStringLiteral("SKUConversion"), QStringLiteral("the SKU conversion table")},
+        {QStringLiteral("ProductRequests"), QStringLiteral("the product requests")},
+    };
+    return list;
+}
+
 // The actions in the order they are printed, with their targets in round trips (0: none).
 struct Action
 {
@@ -77,9 +107,10 @@ struct Action
 const QList<Action> &actions()
 {
     static const QList<Action> list{
-        {QStringLiteral("start + log-in to the main window"), 8, true},
-        {QStringLiteral("open the shop, 6 categories"), 4, true},
-        {QStringLiteral("open the shop, 20 categories"), 4, false},
+        {QStringLiteral("start to the log-in window (with the connect)"), 3, true},
+        {QStringLiteral("log-in to the main window"), 1, true},
+        {QStringLiteral("open the shop, 6 categories"), 2, true},
+        {QStringLiteral("open the shop, 20 categories"), 2, false},
         {QStringLiteral("hide items without stock, 20 categories"), 2, false},
         {QStringLiteral("type a quantity in a card (each of 10)"), 1, false},
         {QStringLiteral("type quantities in 10 cards"), 0, true},
@@ -91,9 +122,9 @@ const QList<Action> &actions()
         {QStringLiteral("place the order, 1 line"), 8, false},
         {QStringLiteral("place the order, 10 lines"), 8, true},
         {QStringLiteral("place the order, 30 lines"), 8, false},
-        {QStringLiteral("ship an order (10 lines)"), 4, false},
-        {QStringLiteral("cancel an order, 1 line"), 4, false},
-        {QStringLiteral("cancel an order, 30 lines"), 4, false},
+        {QStringLiteral("ship an order (10 lines)"), 2, false},
+        {QStringLiteral("cancel an order, 1 line"), 2, false},
+        {QStringLiteral("cancel an order, 30 lines"), 2, false},
         {QStringLiteral("save a product card"), 2, false},
         {QStringLiteral("create a new product, 2 regions"), 2, false},
         {QStringLiteral("rename a SKU in every region"), 2, false},
@@ -101,7 +132,13 @@ const QList<Action> &actions()
         {QStringLiteral("assign categories to a product"), 2, false},
         {QStringLiteral("delete a category"), 2, false},
     };
-    return list;
+    static const QList<Action> all = [] {
+        QList<Action> l = list;
+        for (const Screen &s : screens())
+            l.append({QStringLiteral("open ") + s.title, 2, false});
+        return l;
+    }();
+    return all;
 }
 
 void line(const char *fmt, auto... args)
@@ -189,7 +226,7 @@ public:
             ~Restore() { setMainForm(nullptr); }
         } restore;
 
-        measure(QStringLiteral("start + log-in to the main window"), [&] { form.FormCreate(); });
+        startAndLogIn(form);
         if (form.windowTitle() == QLatin1String("exit") || !data.MyConnection->isOpen())
             throw DbError(
                 QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
@@ -252,6 +289,18 @@ public:
         cancel(QStringLiteral("cancel an order, 1 line"), oneLine);
         cancel(QStringLiteral("cancel an order, 30 lines"), thirtyLines);
         backOfficeWrites(c);
+
+        // The other screens, in the home region, each opened and painted.
+        form.setRegion(HomeRegion);
+        for (const Screen &screen : screens()) {
+            measure(QStringLiteral("open ") + screen.title, [&] {
+                TfrmKZOFrame *frame = form.OpenScreen(screen.tab, screen.tab);
+                if (!frame)
+                    throw DbError(QStringLiteral("The screen %1 did not open").arg(screen.tab));
+                frame->grab();
+            });
+            closeTab();
+        }
 
         if (!m_unexpected.isEmpty())
             throw DbError(QStringLiteral("The program said: %1").arg(m_unexpected.join(QStringLiteral(" / "))));
@@ -329,6 +378,54 @@ private:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
+    }
+
+    // The start up to the log-in window waiting for its user (the
+    // remembered name and password filled in), then the log-in from its
+    // button to the main window.
+    void startAndLogIn(TMainForm &form)
+    {
+        Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        qint64 s0 = c.statementsSent(), e0 = c.exchanges();
+        QElapsedTimer t;
+        const auto record = [&](const QString &action) {
+            Measured &m = m_run[action];
+            m.ms += double(t.nsecsElapsed()) / 1e6;
+            m.statements += c.statementsSent() - s0;
+            m.exchanges += c.exchanges() - e0;
+            m.sent << sent;
+            sent.clear();
+            s0 = c.statementsSent();
+            e0 = c.exchanges();
+            t.start();
+        };
+        // Looks for the window waiting, from the start's event loops.
+        TSplashForm *waiting = nullptr;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *splash = qobject_cast<TSplashForm *>(w);
+                if (!splash || !splash->isVisible() || !splash->UserNameEdit->isVisible()
+                    || splash->PasswordEdit->text().isEmpty())
+                    continue;
+                poll.stop();
+                waiting = splash;
+                record(QStringLiteral("start to the log-in window (with the connect)"));
+                splash->btnLoginClick();
+                return;
+            }
+        });
+        poll.start();
+        t.start();
+        form.FormCreate();
+        poll.stop();
+        if (!waiting)
+            throw DbError(QStringLiteral("The log-in window did not wait for its user"));
+        record(QStringLiteral("log-in to the main window"));
+        c.setStatementObserver({});
     }
 
     // Runs `what` and adds its statements, exchanges and time to `action`
@@ -446,9 +543,9 @@ bool benchRoundTrips(const RoundTripSetup &setup)
         kzo::UserSettings settings(Edition);
         settings.setString(QStringLiteral("UserName"), Shopper);
         settings.setString(QStringLiteral("Password"), QStringLiteral("demo"));
-        settings.setInteger(QStringLiteral("AutoLogin"), 1);
     }
     registerOrderingScreens();
+    registerBackofficeScreens();
 
     // The second region with 20 categories: 15 of the bench's own, each
     // holding some of the region's products.
@@ -532,8 +629,8 @@ bool benchRoundTrips(const RoundTripSetup &setup)
         }
     }
     const double roadTrips = (road40.ms - road0.ms) / DelayedRoundTripMs;
-    const bool roadOk = roadTrips <= 40.5;
-    line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  <= 40 %s", "the road: start to a placed 10-line order",
+    const bool roadOk = roadTrips <= 22.5;
+    line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  <= 22 %s", "the road: start to a placed 10-line order",
          road40.statements, road40.exchanges, roadTrips, road0.ms, road40.ms, roadOk ? "ok" : "MISSED");
     if (qEnvironmentVariableIsSet("KZO_BENCH_STATEMENTS")) {
         for (const Action &a : actions()) {
