@@ -95,9 +95,6 @@ QString regionPiece(const RegionItem &item, const QString &regionFilter, const Q
     return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
 }
 
-namespace {
-
-// The account's regions as its row names them, not yet read.
 ReportRegions accountRegions(const kzo::db::Dataset *user)
 {
     ReportRegions r;
@@ -109,8 +106,6 @@ ReportRegions accountRegions(const kzo::db::Dataset *user)
     r.filter = r.filterOn(QStringLiteral("country_id"));
     return r;
 }
-
-} // namespace
 
 QString reportRegionsStatement(const kzo::db::Dataset *user)
 {

@@ -85,6 +85,8 @@ struct ReportRegions
 ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user);
 // The statement reportRegions sends for the account, to read it with others.
 QString reportRegionsStatement(const kzo::db::Dataset *user);
+// The account's regions as its row names them, not yet read (no items).
+ReportRegions accountRegions(const kzo::db::Dataset *user);
 
 // Joins the non-empty pieces with " and ".
 QString joinConditions(const QStringList &pieces);

@@ -2,7 +2,9 @@
 
 #include "backoffice/reportactions.h"
 #include "backoffice/reportgrid.h"
+#include "backoffice/reportlogic.h"
 #include "db/clock.h"
+#include "db/connection.h"
 #include "db/dberror.h"
 #include "db/query.h"
 #include "platform/gridstyles.h"
@@ -157,8 +159,14 @@ void TfrmStockList::Initialize()
     }
 
     try {
+        // The regions and the first view (published rows of the account's
+        // regions, as the list will name them when it names any) in one exchange.
+        const QString expected = reports::joinConditions(
+            {QStringLiteral("product_publish = 'Y'"), reports::accountRegions(m_data.qryUsers).filter});
+        const kzo::db::Connection::Prefetched held(
+            *m_data.MyConnection,
+            {reports::reportRegionsStatement(m_data.qryUsers), dbStockList->openingStatement(expected)});
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
-        // The first view: published rows of the account's regions.
         dbStockList->setFilterSQL(
             reports::joinConditions({QStringLiteral("product_publish = 'Y'"),
                                      m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));

@@ -1,7 +1,9 @@
 #include "backoffice/top10.h"
 
 #include "backoffice/reportgrid.h"
+#include "backoffice/reportlogic.h"
 #include "db/clock.h"
+#include "db/connection.h"
 #include "db/dberror.h"
 #include "db/query.h"
 #include "platform/gridstyles.h"
@@ -92,8 +94,16 @@ void TfrmTop10::Initialize()
     kzo::themeButton(btnSluiten, t);
     kzo::themeFonts(this, t);
     try {
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         setPeriod();
+        // The regions and the list of the box's first entry (all regions for
+        // an account of every region, else its several regions, as the box
+        // will name them when it names more than one) in one exchange.
+        const reports::ReportRegions account = reports::accountRegions(m_data.qryUsers);
+        const kzo::db::Connection::Prefetched held(
+            *m_data.MyConnection,
+            {reports::reportRegionsStatement(m_data.qryUsers),
+             dbTop10->openingStatement(account.home == 0 ? QString() : account.filter)});
+        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
     } catch (const DbError &e) {

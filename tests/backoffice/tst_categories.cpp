@@ -201,7 +201,11 @@ private Q_SLOTS:
 
     void assignOnScreen()
     {
+        // The screen opens in two exchanges: the regions, then the chosen
+        // region's categories with its product list.
+        const qint64 exchanges = conn().exchanges();
         auto f = openScreen();
+        QCOMPARE(conn().exchanges() - exchanges, 2);
         QCOMPARE(f->Region(), 1); // "All Regions": the first real region of the list
         QCOMPARE(testui::child<QComboBox>(f, "RegionEdit")->currentText(), QStringLiteral("Austria"));
         // Nothing selected: refused with a message, nothing written.

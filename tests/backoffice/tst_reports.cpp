@@ -191,6 +191,43 @@ private Q_SLOTS:
         tearDownShop();
     }
 
+    // Each report opens in at most two exchanges: the regions with what
+    // the first view reads (the product order detail's SKU list; its first
+    // SKU's lines then), the stock list's pictures of the rows it shows.
+    void reportsOpenInTwoExchanges_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::newRow("stock list") << "stock list" << qint64(2);
+        QTest::newRow("top 10") << "top 10" << qint64(2);
+        QTest::newRow("product order detail") << "product order detail" << qint64(2);
+    }
+    void reportsOpenInTwoExchanges()
+    {
+        QFETCH(QString, report);
+        QFETCH(qint64, exchanges);
+        std::unique_ptr<TfrmKZOFrame> frame;
+        if (report == QLatin1String("stock list"))
+            frame = std::make_unique<TfrmStockList>(data(), *m_session);
+        else if (report == QLatin1String("top 10"))
+            frame = std::make_unique<TfrmTop10>(data(), *m_session);
+        else
+            frame = std::make_unique<TfrmProductOrderDetail>(data(), *m_session);
+        frame->resize(1200, 800);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        kzo::db::Connection &c = *data().MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql.left(100); });
+        const qint64 before = c.exchanges();
+        frame->Initialize();
+        frame->grab();
+        QCoreApplication::processEvents();
+        c.setStatementObserver({});
+        QVERIFY2(c.exchanges() - before == exchanges, qPrintable(sent.join(QLatin1Char('\n'))));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // ---- Stock list ----
 
     void stockList_view()

@@ -186,7 +186,11 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(QStringList, companies);
         logIn(user);
+        // The address book and the delivery countries in one exchange.
+        const qint64 before = m_data->MyConnection->exchanges();
         TfrmAddresses &s = open();
+        QCOMPARE(m_data->MyConnection->exchanges() - before, 1);
+        QVERIFY(m_data->dbShipCountry->isOpen());
         QCOMPARE(listed(), companies);
         // The details follow the current row.
         QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), companies.first());

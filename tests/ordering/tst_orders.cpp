@@ -74,6 +74,7 @@ class TestOrders : public QObject, public testshell::ShopFixture
     Q_OBJECT
 
     TfrmOrders *m_frame = nullptr;
+    qint64 m_openExchanges = 0; // what the list's Initialize sent
     int m_confirmations = 0;
 
     // The order list for this user and region, initialised.
@@ -89,7 +90,9 @@ class TestOrders : public QObject, public testshell::ShopFixture
         delete m_frame;
         m_frame = new TfrmOrders(*m_data, m_form->session());
         m_frame->resize(1020, 730);
+        const qint64 before = m_data->MyConnection->exchanges();
         m_frame->Initialize();
+        m_openExchanges = m_data->MyConnection->exchanges() - before;
         return *m_frame;
     }
 
@@ -328,6 +331,25 @@ private Q_SLOTS:
             QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(), 2000);
         QCOMPARE(ids(), expected);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // The list opens in two exchanges: the orders with the accounts and the
+    // delivery countries, then the focused order's lines; opened again,
+    // with those lists held, the same.
+    void opensInTwoExchanges()
+    {
+        for (int i = 0; i < 2; ++i) {
+            open(7, 0);
+            QCOMPARE(m_openExchanges, 2);
+        }
+        QVERIFY(m_data->dbUsers->isOpen());
+        QVERIFY(m_data->dbShipCountry->isOpen());
+        const Query &lines = *m_data->QryOrderLines;
+        const int order = int(m_data->qryOrders->asInt(QStringLiteral("order_id")));
+        QCOMPARE(qint64(lines.recordCount()),
+                 scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_item WHERE order_id = %1").arg(order))
+                     .toLongLong());
         QVERIFY(m_messages.isEmpty());
     }
 
