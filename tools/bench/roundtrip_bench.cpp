@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
@@ -408,8 +409,11 @@ private:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *splash = qobject_cast<TSplashForm *>(w);
-                if (!splash || !splash->isVisible() || !splash->UserNameEdit->isVisible()
-                    || splash->PasswordEdit->text().isEmpty())
+                const auto *name = splash ? splash->findChild<QLineEdit *>(QStringLiteral("UserNameEdit")) : nullptr;
+                const auto *password =
+                    splash ? splash->findChild<QLineEdit *>(QStringLiteral("PasswordEdit")) : nullptr;
+                if (!splash || !name || !password || !splash->isVisible() || !name->isVisible()
+                    || password->text().isEmpty())
                     continue;
                 poll.stop();
                 waiting = splash;
