@@ -240,7 +240,7 @@ private Q_SLOTS:
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
         const auto search = [this](const QString &text) {
-            m_screen->SearchEdit->setText(text);
+            testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(text);
             m_screen->Timer1Timer();
         };
         testshell::openUser(*m_data, QStringLiteral("admin"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
             sent.clear();
             const qint64 opened = c.exchanges();
             if (action == QLatin1String("next"))
-                QTest::mouseClick(m_screen->Next, Qt::LeftButton);
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "Next"), Qt::LeftButton);
             else
                 search(action == QLatin1String("search") ? QStringLiteral("cap") : QString());
             QCOMPARE(c.exchanges() - opened, exchanges);
@@ -265,7 +265,8 @@ private Q_SLOTS:
             QCOMPARE(c.exchanges() - before, exchanges);
         QVERIFY2(sent.filter(QStringLiteral("product_sku = ''")).isEmpty(), qPrintable(sent.join(QLatin1Char('\n'))));
         QCOMPARE(m_screen->focusedSku(), focused);
-        QCOMPARE(m_screen->ContentGrid->text(QStringLiteral("ContentSKU")), focused);
+        QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
+                 focused);
         QCOMPARE(statusShown(),
                  focused == QLatin1String("A-1") ? QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7")
                                                  : QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1"));
