@@ -3,6 +3,7 @@
 #include "backoffice/reportactions.h"
 #include "backoffice/reportgrid.h"
 #include "backoffice/reportlogic.h"
+#include "db/batch.h"
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/dberror.h"
@@ -163,7 +164,7 @@ void TfrmStockList::Initialize()
         // regions, as the list will name them when it names any) in one exchange.
         const QString expected = reports::joinConditions(
             {QStringLiteral("product_publish = 'Y'"), reports::accountRegions(m_data.qryUsers).filter});
-        const kzo::db::Connection::Prefetched held(
+        const kzo::db::Prefetched held(
             *m_data.MyConnection,
             {reports::reportRegionsStatement(m_data.qryUsers), dbStockList->openingStatement(expected)});
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);

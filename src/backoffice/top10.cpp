@@ -2,6 +2,7 @@
 
 #include "backoffice/reportgrid.h"
 #include "backoffice/reportlogic.h"
+#include "db/batch.h"
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/dberror.h"
@@ -99,10 +100,9 @@ void TfrmTop10::Initialize()
         // an account of every region, else its several regions, as the box
         // will name them when it names more than one) in one exchange.
         const reports::ReportRegions account = reports::accountRegions(m_data.qryUsers);
-        const kzo::db::Connection::Prefetched held(
-            *m_data.MyConnection,
-            {reports::reportRegionsStatement(m_data.qryUsers),
-             dbTop10->openingStatement(account.home == 0 ? QString() : account.filter)});
+        const kzo::db::Prefetched held(*m_data.MyConnection,
+                                       {reports::reportRegionsStatement(m_data.qryUsers),
+                                        dbTop10->openingStatement(account.home == 0 ? QString() : account.filter)});
         reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
