@@ -129,6 +129,14 @@ void TfrmCategories::buildWidgets()
     CategoryView->setColumnWidth(1, 60);
     CategoryView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
+    buildControls();
+    layOut();
+    wire();
+}
+
+// The region, filter and category controls and the buttons beside the lists.
+void TfrmCategories::buildControls()
+{
     RegionEdit = new QComboBox(Panel);
     RegionEdit->setObjectName(QStringLiteral("RegionEdit"));
     RegionEdit->setMinimumWidth(200);
@@ -147,7 +155,12 @@ void TfrmCategories::buildWidgets()
     cxCheckBox1->setEnabled(false);
     for (ThemedButton *b : {btnClearCategory, btnAssign, cxButton1, btnAddRemove})
         b->setMinimumSize(150, 25);
+}
 
+// The filters above the lists; between the lists the multi-select hint and
+// the buttons.
+void TfrmCategories::layOut()
+{
     auto *regionLabel = namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Region / Customer :"), Panel);
     regionLabel->setBuddy(RegionEdit);
     auto *filterLabel = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Filter Products :"), Panel);
@@ -190,7 +203,11 @@ void TfrmCategories::buildWidgets()
     contentLayout()->addLayout(top);
     contentLayout()->addLayout(lists, 1);
     bottomRow()->setContentsMargins(0, 0, 12, 8);
+}
 
+// The timers and every handler.
+void TfrmCategories::wire()
+{
     SlowSearchTimer = new QTimer(this);
     SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
     SlowSearchTimer->setSingleShot(true);

@@ -71,6 +71,9 @@ private:
     QTimer *Timer1;
 
     void buildWidgets();
+    void buildControls();
+    void layOut();
+    void wire();
     void fillRegionEdit();
     // Sets m_region from RegionEdit's entry; false (with the message) when
     // the region is not in the region list.

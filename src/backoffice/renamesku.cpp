@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
+
 using kzo::db::Connection;
 
 namespace renamesku {
@@ -58,11 +60,26 @@ struct Step
     QString undo; // empty: nothing to take back, or not safely
 };
 
-} // namespace
-
-Result rename(Connection &c, const Request &request)
+// What a rename works with: the request, the new SKU and how far it reaches.
+struct Plan
 {
-    const QString sku = request.typed.trimmed();
+    Connection &c;
+    const Request &request;
+    QString sku;          // the new SKU, trimmed
+    QString inRegion;     // " AND country_id = n", or empty in all regions
+    bool convert = false; // the conversion rows go with it
+};
+
+const QString kProducts = QStringLiteral("jos_vm_product");
+const QString kLines = QStringLiteral("jos_vm_order_item");
+const QString kPictures = QStringLiteral("jos_kzo_pictures");
+const QString kCart = QStringLiteral("jos_kzo_shoppingcart");
+const QString kListItems = QStringLiteral("jos_kzo_quicklists_items");
+const QString kConversions = QStringLiteral("jos_kzo_ewsnavitrans");
+
+// The refusal of a typed SKU before anything is read, or an empty text.
+std::optional<Result> refusalOfTyped(Connection &c, const Request &request, const QString &sku)
+{
     if (sku.isEmpty())
         return refused(Outcome::Empty, Text::Empty);
     if (sku == request.oldSku)
@@ -70,120 +87,165 @@ Result rename(Connection &c, const Request &request)
     if (!request.allRegions && request.region <= 0)
         return refused(Outcome::NoRegion, Text::ChooseRegion);
     // Every column the new SKU goes into holds it as typed (length, characters).
-    QList<QPair<QString, QString>> columns{{QStringLiteral("jos_vm_product"), QStringLiteral("product_sku")},
-                                           {QStringLiteral("jos_vm_order_item"), QStringLiteral("order_item_sku")},
-                                           {QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku")}};
+    QList<QPair<QString, QString>> columns{{kProducts, QStringLiteral("product_sku")},
+                                           {kLines, QStringLiteral("order_item_sku")},
+                                           {kPictures, QStringLiteral("sku")}};
     if (request.allRegions)
-        columns += {{QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("sku")},
-                    {QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("sku")},
-                    {QStringLiteral("jos_kzo_ewsnavitrans"), QStringLiteral("product_sku")}};
+        columns += {{kCart, QStringLiteral("sku")},
+                    {kListItems, QStringLiteral("sku")},
+                    {kConversions, QStringLiteral("product_sku")}};
     for (const auto &[table, column] : columns)
         if (const QString why = kzo::db::refusal(c, table, column, sku, NewSkuCaption); !why.isEmpty())
             return refused(Outcome::Refused, why);
-    const QString region = QString::number(request.region);
-    const QString inRegion = request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + region;
-    const QString newSku = c.quote(sku);
-    const QString conversions = QStringLiteral("jos_kzo_ewsnavitrans");
-    const bool convert = request.allRegions && c.hasTable(conversions);
+    return std::nullopt;
+}
 
-    // What the rename depends on, in one round trip: the new SKU in use where
-    // it would go; the pictures of both; rows that carry the new SKU already
-    // (their statements could not be taken back by the SKU alone).
+// What the rename depends on, read in one round trip.
+struct Facts
+{
+    bool inUse = false; // the new SKU is in use where it would go
+    bool found = false; // the old SKU has product rows there
+    bool newHasPicture = false;
+    bool oldHasPicture = false;
+    bool linesFree = false; // no order line carries the new SKU yet
+    bool listsFree = false; // no cart or quick-list line carries it yet
+    bool conversionOfItsOwn = false;
+    bool conversionsFree = false;
+};
+
+// Rows that carry the new SKU already could not be told apart from renamed
+// ones by the SKU alone: their writes are not taken back.
+Facts readFacts(const Plan &p)
+{
+    Connection &c = p.c;
+    const QString &old = p.request.oldSku;
     QSqlQuery q = c.exec(
         QStringLiteral(
             "SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE %1%2), (SELECT COUNT(*) FROM jos_kzo_pictures "
             "WHERE %3), (SELECT COUNT(*) FROM jos_kzo_pictures WHERE %4), (SELECT COUNT(*) FROM "
             "jos_vm_order_item WHERE %5), (SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE %6) + (SELECT "
             "COUNT(*) FROM jos_kzo_quicklists_items WHERE %6), (SELECT COUNT(*) FROM jos_vm_product WHERE %7%2)")
-            .arg(otherThan(c, QStringLiteral("product_sku"), sku, request.oldSku), inRegion,
-                 otherThan(c, QStringLiteral("sku"), sku, request.oldSku),
-                 exactly(c, QStringLiteral("sku"), request.oldSku), exactly(c, QStringLiteral("order_item_sku"), sku),
-                 exactly(c, QStringLiteral("sku"), sku), exactly(c, QStringLiteral("product_sku"), request.oldSku))
-        + (convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
-                                    "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
-                         .arg(newSku, c.quote(request.oldSku), exactly(c, QStringLiteral("product_sku"), sku))
-                   : QString()));
+            .arg(otherThan(c, QStringLiteral("product_sku"), p.sku, old), p.inRegion,
+                 otherThan(c, QStringLiteral("sku"), p.sku, old), exactly(c, QStringLiteral("sku"), old),
+                 exactly(c, QStringLiteral("order_item_sku"), p.sku), exactly(c, QStringLiteral("sku"), p.sku),
+                 exactly(c, QStringLiteral("product_sku"), old))
+        + (p.convert ? QStringLiteral(", (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE product_sku = %1 AND NOT "
+                                      "product_sku = %2), (SELECT COUNT(*) FROM jos_kzo_ewsnavitrans WHERE %3)")
+                           .arg(c.quote(p.sku), c.quote(old), exactly(c, QStringLiteral("product_sku"), p.sku))
+                     : QString()));
     q.next();
-    if (q.value(0).toLongLong() > 0)
-        return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
-    if (q.value(5).toLongLong() == 0)
-        return refused(Outcome::NotFound, Text::notFound(request.oldSku));
-    const bool newHasPicture = q.value(1).toLongLong() > 0;
-    const bool oldHasPicture = q.value(2).toLongLong() > 0;
-    const bool linesFree = q.value(3).toLongLong() == 0;
-    const bool listsFree = q.value(4).toLongLong() == 0;
+    Facts f;
+    f.inUse = q.value(0).toLongLong() > 0;
+    f.found = q.value(5).toLongLong() > 0;
+    f.newHasPicture = q.value(1).toLongLong() > 0;
+    f.oldHasPicture = q.value(2).toLongLong() > 0;
+    f.linesFree = q.value(3).toLongLong() == 0;
+    f.listsFree = q.value(4).toLongLong() == 0;
     // The conversion rows that map the shop's SKU to the warehouse's go with
     // it, so that orders of the renamed product keep their warehouse SKU;
     // unless the new SKU has a conversion of its own, which then holds.
-    const bool conversionOfItsOwn = convert && q.value(6).toLongLong() > 0;
-    const bool conversionsFree = convert && q.value(7).toLongLong() == 0;
+    f.conversionOfItsOwn = p.convert && q.value(6).toLongLong() > 0;
+    f.conversionsFree = p.convert && q.value(7).toLongLong() == 0;
+    return f;
+}
 
-    // A statement renaming `column` of `table` from one SKU to the other.
-    const auto renaming = [&](const QString &table, const QString &column, const QString &from, const QString &to,
-                              const QString &scope) {
-        return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ").arg(table, column, c.quote(to)) + exactly(c, column, from)
-            + scope;
-    };
+// A statement renaming `column` of `table` from one SKU to the other.
+QString renaming(const Connection &c, const QString &table, const QString &column, const QString &from,
+                 const QString &to, const QString &scope)
+{
+    return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ").arg(table, column, c.quote(to)) + exactly(c, column, from)
+        + scope;
+}
+
+// The order lines of the old SKU: all of them, or those of the region's orders.
+Step linesStep(const Plan &p, const Facts &f)
+{
+    const QString &old = p.request.oldSku;
+    QString lines = kLines;
+    QString column = QStringLiteral("order_item_sku");
+    QString scope;
+    if (!p.request.allRegions) {
+        lines = QStringLiteral("jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id");
+        column = QStringLiteral("i.order_item_sku");
+        scope = QStringLiteral(" AND o.country_id = ") + QString::number(p.request.region);
+    }
+    return {renaming(p.c, lines, column, old, p.sku, scope),
+            f.linesFree ? renaming(p.c, lines, column, p.sku, old, scope) : QString()};
+}
+
+// The picture: a picture of the new SKU is never replaced. In one region it
+// is copied, since the other regions keep the old SKU; a change of letter
+// case only needs no copy.
+std::optional<Step> pictureStep(const Plan &p, const Facts &f)
+{
+    const QString &old = p.request.oldSku;
+    if (!f.oldHasPicture || f.newHasPicture)
+        return std::nullopt;
+    if (p.request.allRegions)
+        return Step{renaming(p.c, kPictures, QStringLiteral("sku"), old, p.sku, {}),
+                    renaming(p.c, kPictures, QStringLiteral("sku"), p.sku, old, {})};
+    if (p.sku.compare(old, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return Step{QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
+                               "jos_kzo_pictures WHERE ")
+                        .arg(p.c.quote(p.sku))
+                    + exactly(p.c, QStringLiteral("sku"), old),
+                QStringLiteral("DELETE FROM jos_kzo_pictures WHERE ") + exactly(p.c, QStringLiteral("sku"), p.sku)};
+}
+
+// Every write of the rename, in order, each with its undo.
+QList<Step> renameSteps(const Plan &p, const Facts &f)
+{
+    Connection &c = p.c;
+    const QString &old = p.request.oldSku;
     QList<Step> steps;
-    const QString productTable = QStringLiteral("jos_vm_product");
-    steps.append({renaming(productTable, QStringLiteral("product_sku"), request.oldSku, sku, inRegion),
-                  renaming(productTable, QStringLiteral("product_sku"), sku, request.oldSku, inRegion)});
-    if (request.allRegions) {
-        const QString lines = QStringLiteral("jos_vm_order_item");
+    steps.append({renaming(c, kProducts, QStringLiteral("product_sku"), old, p.sku, p.inRegion),
+                  renaming(c, kProducts, QStringLiteral("product_sku"), p.sku, old, p.inRegion)});
+    steps.append(linesStep(p, f));
+    if (const std::optional<Step> picture = pictureStep(p, f))
+        steps.append(*picture);
+    if (p.request.allRegions)
+        for (const QString &table : {kCart, kListItems})
+            steps.append({renaming(c, table, QStringLiteral("sku"), old, p.sku, {}),
+                          f.listsFree ? renaming(c, table, QStringLiteral("sku"), p.sku, old, {}) : QString()});
+    if (p.convert && !f.conversionOfItsOwn)
         steps.append(
-            {renaming(lines, QStringLiteral("order_item_sku"), request.oldSku, sku, {}),
-             linesFree ? renaming(lines, QStringLiteral("order_item_sku"), sku, request.oldSku, {}) : QString()});
-    } else {
-        const QString lines = QStringLiteral("jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id");
-        const QString scope = QStringLiteral(" AND o.country_id = ") + region;
-        steps.append(
-            {renaming(lines, QStringLiteral("i.order_item_sku"), request.oldSku, sku, scope),
-             linesFree ? renaming(lines, QStringLiteral("i.order_item_sku"), sku, request.oldSku, scope) : QString()});
-    }
-    // The picture: a picture of the new SKU is never replaced. In one region
-    // it is copied, since the other regions keep the old SKU; a change of
-    // letter case only needs no copy.
-    const QString pictures = QStringLiteral("jos_kzo_pictures");
-    if (oldHasPicture && !newHasPicture) {
-        if (request.allRegions)
-            steps.append({renaming(pictures, QStringLiteral("sku"), request.oldSku, sku, {}),
-                          renaming(pictures, QStringLiteral("sku"), sku, request.oldSku, {})});
-        else if (sku.compare(request.oldSku, Qt::CaseInsensitive) != 0)
-            steps.append(
-                {QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) SELECT %1, picture FROM "
-                                "jos_kzo_pictures WHERE ")
-                         .arg(newSku)
-                     + exactly(c, QStringLiteral("sku"), request.oldSku),
-                 QStringLiteral("DELETE FROM jos_kzo_pictures WHERE ") + exactly(c, QStringLiteral("sku"), sku)});
-    }
-    if (request.allRegions)
-        for (const QString &table :
-             {QStringLiteral("jos_kzo_shoppingcart"), QStringLiteral("jos_kzo_quicklists_items")})
-            steps.append({renaming(table, QStringLiteral("sku"), request.oldSku, sku, {}),
-                          listsFree ? renaming(table, QStringLiteral("sku"), sku, request.oldSku, {}) : QString()});
+            {QStringLiteral("UPDATE jos_kzo_ewsnavitrans SET product_sku = %1 WHERE product_sku = %2")
+                 .arg(c.quote(p.sku), c.quote(old)),
+             f.conversionsFree ? renaming(c, kConversions, QStringLiteral("product_sku"), p.sku, old, {}) : QString()});
+    return steps;
+}
 
-    if (convert && !conversionOfItsOwn)
-        steps.append({QStringLiteral("UPDATE jos_kzo_ewsnavitrans SET product_sku = %1 WHERE product_sku = %2")
-                          .arg(newSku, c.quote(request.oldSku)),
-                      conversionsFree ? renaming(conversions, QStringLiteral("product_sku"), sku, request.oldSku, {})
-                                      : QString()});
+} // namespace
+
+Result rename(Connection &c, const Request &request)
+{
+    const QString sku = request.typed.trimmed();
+    if (std::optional<Result> refusal = refusalOfTyped(c, request, sku))
+        return *refusal;
+    Plan plan{c, request, sku,
+              request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + QString::number(request.region),
+              request.allRegions && c.hasTable(kConversions)};
+    const Facts facts = readFacts(plan);
+    if (facts.inUse)
+        return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
+    if (!facts.found)
+        return refused(Outcome::NotFound, Text::notFound(request.oldSku));
 
     Result result;
     result.newSku = sku;
-    result.pictureKept = oldHasPicture && newHasPicture;
+    result.pictureKept = facts.oldHasPicture && facts.newHasPicture;
     // Every undo is safe to run when its write did not: each only renames
     // rows that carry the new SKU, and the checks above found none there.
     // Taken back the last write's first, in one exchange.
     QStringList undo;
     QStringList writes;
-    for (const Step &step : steps) {
+    for (const Step &step : renameSteps(plan, facts)) {
         if (!step.undo.isEmpty())
             undo.prepend(step.undo);
         writes << step.write;
     }
-    const kzo::db::Compensation takeBack{{productTable, QStringLiteral("jos_vm_order_item"), pictures,
-                                          QStringLiteral("jos_kzo_shoppingcart"),
-                                          QStringLiteral("jos_kzo_quicklists_items"), conversions},
+    const kzo::db::Compensation takeBack{{kProducts, kLines, kPictures, kCart, kListItems, kConversions},
                                          [&] { c.execBatch(undo); },
                                          [&] { return Text::partlyRenamed(request.oldSku, sku); }};
     // Every write in one exchange with the server, in one transaction.
