@@ -411,15 +411,19 @@ void TfrmProducts::Initialize()
         // The screen starts in active mode whatever an earlier tab left.
         m_inactive = false;
         m_data.dbMiniProduct->setParam(QStringLiteral("active"), true);
-        // Region names elsewhere follow the user's regions, as the region list did.
-        m_data.dbCountry->setFilterSQL(m_regionFilter);
-        // The regions and the SKU list in one exchange; the first SKU's
+        // The regions, the shared region list (when it is narrowed to the
+        // user's regions) and the SKU list in one exchange; the first SKU's
         // card in the next.
         Query *list = m_data.dbMiniProduct;
         const QString listFilter =
             products::initialListCondition(m_account, edition, m_session.region(), m_regionFilter);
-        const kzo::db::Prefetched held(*m_data.MyConnection,
-                                       {reports::regionsStatement(m_regionFilter), list->openingStatement(listFilter)});
+        QStringList reads{reports::regionsStatement(m_regionFilter), list->openingStatement(listFilter)};
+        Query *countries = m_data.dbCountry;
+        if (countries->isOpen() && countries->filterSQL().trimmed() != m_regionFilter.trimmed())
+            reads << countries->openingStatement(m_regionFilter);
+        const kzo::db::Prefetched held(*m_data.MyConnection, reads);
+        // Region names elsewhere follow the user's regions, as the region list did.
+        countries->setFilterSQL(m_regionFilter);
         m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
         products::fillStatus(*m_data.PublishedTable, m_regions);
         {

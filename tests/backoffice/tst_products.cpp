@@ -217,25 +217,41 @@ private Q_SLOTS:
     }
 
     // Exchanges with the server per action, which must not grow back: the
-    // screen opens in two (the regions and the SKU list; the first SKU's
-    // rows and pictures), a search in two (the list; the card of the SKU it
-    // rests on, never one of an empty SKU while the list is read), a move
-    // in the list in one.
+    // screen opens in two (the regions, the shared region list narrowed to
+    // the user's regions and the SKU list; the first SKU's rows and
+    // pictures), a search in two (the list; the card of the SKU it rests
+    // on, never one of an empty SKU while the list is read), a move in the
+    // list in one.
     void exchangesPerAction_data()
     {
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("exchanges");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("open") << "open" << qint64(2) << "A-1";
-        QTest::newRow("search") << "search" << qint64(2) << "B-2";
-        QTest::newRow("search cleared") << "clear" << qint64(2) << "A-1";
-        QTest::newRow("next") << "next" << qint64(1) << "B-2";
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("regionsListed"); // rows of the shared region list after it
+        const QString all = QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7");
+        const QString b2 = QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1");
+        QTest::newRow("open") << "admin"
+                              << "open" << qint64(2) << "A-1" << all << 3;
+        QTest::newRow("open, one region") << "shopper"
+                                          << "open" << qint64(2) << "A-1"
+                                          << "Netherlands:1:7" << 1;
+        QTest::newRow("search") << "admin"
+                                << "search" << qint64(2) << "B-2" << b2 << 3;
+        QTest::newRow("search cleared") << "admin"
+                                        << "clear" << qint64(2) << "A-1" << all << 3;
+        QTest::newRow("next") << "admin"
+                              << "next" << qint64(1) << "B-2" << b2 << 3;
     }
     void exchangesPerAction()
     {
+        QFETCH(QString, user);
         QFETCH(QString, action);
         QFETCH(qint64, exchanges);
         QFETCH(QString, focused);
+        QFETCH(QString, status);
+        QFETCH(int, regionsListed);
         kzo::db::Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
@@ -243,7 +259,7 @@ private Q_SLOTS:
             testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(text);
             m_screen->Timer1Timer();
         };
-        testshell::openUser(*m_data, QStringLiteral("admin"));
+        testshell::openUser(*m_data, user);
         m_session->setEdition(QStringLiteral("broltoshop"));
         m_screen = new TfrmProducts(*m_data, *m_session);
         m_screen->resize(1400, 800);
@@ -267,9 +283,8 @@ private Q_SLOTS:
         QCOMPARE(m_screen->focusedSku(), focused);
         QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
                  focused);
-        QCOMPARE(statusShown(),
-                 focused == QLatin1String("A-1") ? QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7")
-                                                 : QStringLiteral("Austria:0:0 Belgium:0:0 Netherlands:0:1"));
+        QCOMPARE(statusShown(), status);
+        QCOMPARE(m_data->dbCountry->recordCount(), regionsListed);
         QVERIFY(m_messages.isEmpty());
     }
 
