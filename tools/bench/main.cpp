@@ -320,7 +320,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("3306"));
     const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Shop database."),
                                    QStringLiteral("name"));
-    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Timed runs of each measurement."),
+    const QCommandLineOption runsOpt(QStringLiteral("runs"),
+                                     QStringLiteral("Timed runs of each measurement (default 7; the round trips' "
+                                                    "road 5 per delay)."),
                                      QStringLiteral("n"), QStringLiteral("7"));
     const QCommandLineOption regionOpt(QStringLiteral("region"),
                                        QStringLiteral("Region of the card query (default: the first region)."),
@@ -408,6 +410,8 @@ int main(int argc, char **argv)
             setup.serverPort = parser.value(portOpt).toInt();
             setup.database = parser.value(demoDbOpt);
             setup.password = parser.value(demoPasswordOpt);
+            if (parser.isSet(runsOpt))
+                setup.runs = runs;
             missed = !benchRoundTrips(setup) || missed;
         }
         line("");

@@ -1,10 +1,12 @@
 // 6. Round trips: the user's actions on the ordering road, driven through the
 // program's own windows and handlers, against the demo shop behind the
-// latency relay (tools/latency-relay), once without delay and once with
-// 40 ms per round trip (20 ms each way). Per action it prints the statements
-// the data-access layer sent, the exchanges with the server it counted, the
-// round trips the waits show ((wait at 40 ms - wait at 0) / 40 ms) and both
-// waits; then the whole road from the start to a placed 10-line order.
+// latency relay (tools/latency-relay), without delay and with 40 ms per
+// round trip (20 ms each way), several runs of each (the delays taking
+// turns). Per action it prints the statements the data-access layer sent,
+// the exchanges with the server it counted, the turns the relay counted
+// (every exchange on the wire, the driver's own included), the round trips
+// the waits show ((best wait at 40 ms - best wait at 0) / 40 ms) and both
+// best waits; then the whole road from the start to a placed 10-line order.
 //
 // The demo shop (sql/demo.sql) is the one scripts/bench loads into the
 // database of the demo edition; the section adds 15 categories to its
@@ -19,6 +21,8 @@
 #include "backoffice/reservations.h"
 #include "backoffice/screens.h"
 #include "db/connection.h"
+#include "db/datasetmodel.h"
+#include "db/query.h"
 #include "ordering/addresses.h"
 #include "ordering/cardview.h"
 #include "ordering/checkout.h"
@@ -41,9 +45,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -64,6 +70,7 @@ struct Measured
 {
     qint64 statements = 0;
     qint64 exchanges = 0;
+    qint64 turns = 0; // as the relay counted them
     double ms = 0;
     QStringList sent;
 };
@@ -132,6 +139,7 @@ const QList<Action> &actions()
         {QStringLiteral("save a reservation"), 2, false},
         {QStringLiteral("assign categories to a product"), 2, false},
         {QStringLiteral("delete a category"), 2, false},
+        {QStringLiteral("save a user (its log-in name)"), 2, false},
     };
     static const QList<Action> all = [] {
         QList<Action> l = list;
@@ -188,6 +196,19 @@ public:
         m_process.waitForFinished(1000);
     }
     int port() const { return m_port; }
+    // The turns of the conversation the relay has passed on so far, over
+    // all its connections: each one a round trip some client waited for.
+    qint64 turns()
+    {
+        m_process.write("count\n");
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(5000))
+                throw DbError(QStringLiteral("The latency relay did not answer"));
+        const QString answer = QString::fromLatin1(m_process.readLine()).trimmed();
+        if (!answer.startsWith(QLatin1String("turns ")))
+            throw DbError(QStringLiteral("The latency relay said: %1").arg(answer));
+        return answer.section(QLatin1Char(' '), 1, 1).toLongLong();
+    }
 
 private:
     QProcess m_process;
@@ -213,7 +234,7 @@ void writeInstallation(const QString &path, int port, const QString &password)
 class Road
 {
 public:
-    Road(Connection &admin, Run &run) : m_admin(admin), m_run(run) { }
+    Road(Connection &admin, Relay &relay, Run &run) : m_admin(admin), m_relay(relay), m_run(run) { }
 
     void drive()
     {
@@ -245,6 +266,7 @@ public:
         each = m_run.value(TypedTen);
         each.statements /= 10;
         each.exchanges /= 10;
+        each.turns /= 10;
         each.ms /= 10;
         each.sent = each.sent.mid(0, int(each.statements));
         addToCart(*shop, QStringLiteral("add to cart, 10 products"));
@@ -302,6 +324,7 @@ public:
             });
             closeTab();
         }
+        saveUser();
 
         if (!m_unexpected.isEmpty())
             throw DbError(QStringLiteral("The program said: %1").arg(m_unexpected.join(QStringLiteral(" / "))));
@@ -355,6 +378,33 @@ public:
         measure(QStringLiteral("delete a category"), [&] { categories::deleteCategory(c, doomed, 1); });
     }
 
+    // The users screen's save: a new log-in name typed into an account's
+    // cell and committed, as Enter does (the name checked, then written).
+    // The account is one the logged-in shopper may change; the name is new
+    // on each run.
+    void saveUser()
+    {
+        static int runs = 0;
+        TfrmKZOFrame *frame = m_form->OpenScreen(QStringLiteral("Users"), QStringLiteral("Users"));
+        auto *grid = frame ? frame->findChild<QTableView *>(QStringLiteral("UserGrid")) : nullptr;
+        if (!grid)
+            throw DbError(QStringLiteral("The users screen did not open"));
+        kzo::db::Query &users = *m_data->dbUsers;
+        if (!users.locate(QStringLiteral("id"), 68))
+            throw DbError(QStringLiteral("The users screen does not show the account 68"));
+        settle();
+        auto *model = grid->model();
+        const int column = static_cast<kzo::db::DatasetModel *>(model)->columnOfField(QStringLiteral("username"));
+        const QString name = QStringLiteral("limited%1").arg(++runs);
+        measure(QStringLiteral("save a user (its log-in name)"), [&] {
+            if (!model->setData(model->index(users.recNo(), column), name))
+                throw DbError(QStringLiteral("The users screen did not take the log-in name"));
+        });
+        if (!m_admin.exec(QStringLiteral("SELECT 1 FROM jos_users WHERE id = 68 AND username = '%1'").arg(name)).next())
+            throw DbError(QStringLiteral("The users screen's save did not write the log-in name"));
+        closeTab();
+    }
+
     void setMessages(const QStringList &m) { m_messages = m; }
     void message(const QString &text)
     {
@@ -365,6 +415,7 @@ public:
 
 private:
     Connection &m_admin;
+    Relay &m_relay;
     Run &m_run;
     TMainData *m_data = nullptr;
     TMainForm *m_form = nullptr;
@@ -389,17 +440,20 @@ private:
         Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
-        qint64 s0 = c.statementsSent(), e0 = c.exchanges();
+        qint64 s0 = c.statementsSent(), e0 = c.exchanges(), t0 = m_relay.turns();
         QElapsedTimer t;
         const auto record = [&](const QString &action) {
             Measured &m = m_run[action];
             m.ms += double(t.nsecsElapsed()) / 1e6;
             m.statements += c.statementsSent() - s0;
             m.exchanges += c.exchanges() - e0;
+            const qint64 turns = m_relay.turns();
+            m.turns += turns - t0;
             m.sent << sent;
             sent.clear();
             s0 = c.statementsSent();
             e0 = c.exchanges();
+            t0 = turns;
             t.start();
         };
         // Looks for the window waiting, from the start's event loops.
@@ -439,7 +493,7 @@ private:
         Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
-        const qint64 s0 = c.statementsSent(), e0 = c.exchanges();
+        const qint64 s0 = c.statementsSent(), e0 = c.exchanges(), t0 = m_relay.turns();
         QElapsedTimer t;
         t.start();
         what();
@@ -450,6 +504,7 @@ private:
         Measured &m = m_run[action];
         m.statements += c.statementsSent() - s0;
         m.exchanges += c.exchanges() - e0;
+        m.turns += m_relay.turns() - t0;
         m.ms += ms;
         m.sent << sent;
     }
@@ -534,6 +589,67 @@ private:
     }
 };
 
+// What the runs of one action at one delay cost: the lowest wait, and the
+// fewest and most exchanges and turns (the same in every run unless the
+// program's work depends on what earlier runs left).
+struct Summary
+{
+    double ms = 0;
+    qint64 statements = 0; // the most
+    qint64 exchanges[2] = {0, 0};
+    qint64 turns[2] = {0, 0};
+    QStringList sent; // of the fastest run
+};
+
+QMap<QString, Summary> summarize(const QList<Run> &runs)
+{
+    QMap<QString, Summary> out;
+    for (const Run &run : runs) {
+        for (auto it = run.begin(); it != run.end(); ++it) {
+            const Measured &m = it.value();
+            const bool first = !out.contains(it.key());
+            Summary &s = out[it.key()];
+            if (first || m.ms < s.ms) {
+                s.ms = m.ms;
+                s.sent = m.sent;
+            }
+            s.statements = std::max(s.statements, m.statements);
+            s.exchanges[0] = first ? m.exchanges : std::min(s.exchanges[0], m.exchanges);
+            s.exchanges[1] = std::max(s.exchanges[1], m.exchanges);
+            s.turns[0] = first ? m.turns : std::min(s.turns[0], m.turns);
+            s.turns[1] = std::max(s.turns[1], m.turns);
+        }
+    }
+    return out;
+}
+
+// "5", or "4-5" where the runs differed.
+QByteArray range(const qint64 (&r)[2])
+{
+    return r[0] == r[1] ? QByteArray::number(r[0]) : QByteArray::number(r[0]) + '-' + QByteArray::number(r[1]);
+}
+
+// The whole road of the run whose road took least.
+Measured bestRoad(const QList<Run> &runs)
+{
+    Measured out;
+    for (const Run &run : runs) {
+        Measured road;
+        for (const Action &a : actions()) {
+            if (!a.onRoad)
+                continue;
+            const Measured &m = run.value(a.name);
+            road.ms += m.ms;
+            road.statements += m.statements;
+            road.exchanges += m.exchanges;
+            road.turns += m.turns;
+        }
+        if (&run == &runs.first() || road.ms < out.ms)
+            out = road;
+    }
+    return out;
+}
+
 } // namespace
 
 bool benchRoundTrips(const RoundTripSetup &setup)
@@ -587,35 +703,39 @@ bool benchRoundTrips(const RoundTripSetup &setup)
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("kzo.ini"));
     qputenv("KZO_INI", ini.toLocal8Bit());
-    Run runs[2];
+    // The delays take turns, so that a busy spell of the machine falls on both.
+    QList<Run> runs[2];
     const int delays[2] = {0, DelayedRoundTripMs};
-    for (int i = 0; i < 2; ++i) {
-        Relay relay(setup.relay, setup.serverPort, delays[i] / 2);
-        writeInstallation(ini, relay.port(), setup.password);
-        Road road(admin, runs[i]);
-        current = &road;
-        try {
-            road.drive();
-        } catch (...) {
+    for (int n = 0; n < setup.runs; ++n) {
+        for (int i = 0; i < 2; ++i) {
+            Relay relay(setup.relay, setup.serverPort, delays[i] / 2);
+            writeInstallation(ini, relay.port(), setup.password);
+            runs[i].append(Run());
+            Road road(admin, relay, runs[i].last());
+            current = &road;
+            try {
+                road.drive();
+            } catch (...) {
+                current = nullptr;
+                throw;
+            }
             current = nullptr;
-            throw;
         }
-        current = nullptr;
     }
     qInstallMessageHandler(previousHandler);
     kzo::answers::set(kzo::answers::Message, {});
     kzo::answers::set(kzo::answers::YesNo, {});
 
-    const Run &fast = runs[0], &slow = runs[1];
-    line("6. round trips, the demo shop behind the latency relay (0 and %d ms per round trip); "
-         "round trips = (wait at %d ms - wait at 0) / %d ms",
-         DelayedRoundTripMs, DelayedRoundTripMs, DelayedRoundTripMs);
-    line("   %-46s %10s %9s %11s %9s %10s  %s", "action", "statements", "exchanges", "round trips", "wait 0", "wait 40",
-         "target");
+    const QMap<QString, Summary> fast = summarize(runs[0]), slow = summarize(runs[1]);
+    line("6. round trips, the demo shop behind the latency relay (0 and %d ms per round trip), best of %d runs "
+         "each; round trips = (best wait at %d ms - best wait at 0) / %d ms; turns: the exchanges the relay saw "
+         "(a-b where the runs at 40 ms differed)",
+         DelayedRoundTripMs, setup.runs, DelayedRoundTripMs, DelayedRoundTripMs);
+    line("   %-46s %10s %9s %6s %11s %9s %10s  %s", "action", "statements", "exchanges", "turns", "round trips",
+         "wait 0", "wait 40", "target");
     bool met = true;
-    Measured road0, road40;
     for (const Action &a : actions()) {
-        const Measured &m0 = fast.value(a.name), &m40 = slow.value(a.name);
+        const Summary m0 = fast.value(a.name), m40 = slow.value(a.name);
         const double trips = (m40.ms - m0.ms) / DelayedRoundTripMs;
         QString target;
         if (a.target > 0) {
@@ -623,19 +743,15 @@ bool benchRoundTrips(const RoundTripSetup &setup)
             met = met && ok;
             target = QStringLiteral("<= %1 %2").arg(a.target).arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED"));
         }
-        line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements, m40.exchanges,
-             trips, m0.ms, m40.ms, qPrintable(target));
-        if (a.onRoad) {
-            road0.ms += m0.ms;
-            road40.ms += m40.ms;
-            road40.statements += m40.statements;
-            road40.exchanges += m40.exchanges;
-        }
+        line("   %-46s %10lld %9s %6s %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements,
+             range(m40.exchanges).constData(), range(m40.turns).constData(), trips, m0.ms, m40.ms, qPrintable(target));
     }
+    // The road as one user drives it: the best run's whole road.
+    const Measured road0 = bestRoad(runs[0]), road40 = bestRoad(runs[1]);
     const double roadTrips = (road40.ms - road0.ms) / DelayedRoundTripMs;
     const bool roadOk = roadTrips <= 22.5;
-    line("   %-46s %10lld %9lld %11.1f %6.0f ms %7.0f ms  <= 22 %s", "the road: start to a placed 10-line order",
-         road40.statements, road40.exchanges, roadTrips, road0.ms, road40.ms, roadOk ? "ok" : "MISSED");
+    line("   %-46s %10lld %9lld %6lld %11.1f %6.0f ms %7.0f ms  <= 22 %s", "the road: start to a placed 10-line order",
+         road40.statements, road40.exchanges, road40.turns, roadTrips, road0.ms, road40.ms, roadOk ? "ok" : "MISSED");
     if (qEnvironmentVariableIsSet("KZO_BENCH_STATEMENTS")) {
         for (const Action &a : actions()) {
             line("   -- %s", qPrintable(a.name));

@@ -2,6 +2,19 @@
 // chunk of data for a chosen delay before passing it on, in each direction.
 // Put between the program and a local MariaDB it makes a round trip cost
 // what it costs to a shop database across the internet (2 x the delay).
+// It models a link of that delay with ample bandwidth: each chunk is held
+// for the delay from the moment it was read, so the chunks of a large
+// result follow each other as they came and cost one delay together. The
+// TCP handshake is modelled too: the kernel completes it on the loopback at
+// once, so the server's first bytes are held until they could have come
+// over the link (SYN, SYN-ACK and ACK, then the bytes themselves: 4 delays
+// after the client connected).
+//
+// It counts the turns of the conversation: a turn starts whenever a client
+// sends after the server has sent (or first), so a turn is one round trip
+// the client waited for. A line on its standard input ("count") is answered
+// on its standard output with "turns T connections C up U down D": the
+// turns, the connections accepted and the bytes passed up and down so far.
 //
 // Usage: kzo-latency-relay --target-port P [--delay-ms D] [--listen-port L]
 //                          [--max-connections N] [--idle-seconds S] [--max-seconds T]
@@ -45,16 +58,28 @@ void onSignal(int)
     g_stop = 1;
 }
 
-long long nowMs()
+// Microseconds on the monotonic clock: a delay of a few ms held to the ms
+// would be up to a ms short.
+long long nowUs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
+
+// What has passed through, for the "count" question.
+struct Counts
+{
+    long long turns = 0;
+    long long connections = 0;
+    long long up = 0;
+    long long down = 0;
+};
+Counts g_counts;
 
 struct Chunk
 {
-    long long due; // ms on the monotonic clock
+    long long due; // us on the monotonic clock
     std::string bytes;
     size_t sent = 0;
 };
@@ -78,6 +103,8 @@ struct Pair
     Direction up;   // client -> server
     Direction down; // server -> client
     bool failed = false;
+    bool serverSpokeLast = true; // the client's next bytes start a turn
+    long long notBefore = 0;     // us: the server's bytes reach the client no earlier
     bool done() const { return failed || (up.closed && down.closed); }
 };
 
@@ -106,14 +133,20 @@ int connectTarget(int port)
     return fd;
 }
 
-// Reads what `d.from` has into the queue; false on an error.
-bool readInto(Direction &d, int delayMs)
+// Reads what the `reading` direction of `p` has into its queue; false on an error.
+bool readInto(Pair &p, Direction &d, long long delayUs)
 {
     char buf[ChunkSize];
     const ssize_t n = read(d.from, buf, sizeof buf);
     if (n > 0) {
-        d.queue.push_back(Chunk{nowMs() + delayMs, std::string(buf, size_t(n))});
+        const bool up = &d == &p.up;
+        const long long due = nowUs() + delayUs;
+        d.queue.push_back(Chunk{up ? due : std::max(due, p.notBefore), std::string(buf, size_t(n))});
         d.queued += size_t(n);
+        (up ? g_counts.up : g_counts.down) += n;
+        if (up && p.serverSpokeLast)
+            ++g_counts.turns;
+        p.serverSpokeLast = !up;
         return true;
     }
     if (n == 0) {
@@ -140,6 +173,24 @@ bool writeDue(Direction &d, long long now)
     if (d.eof && d.queue.empty() && !d.closed) {
         shutdown(d.to, SHUT_WR);
         d.closed = true;
+    }
+    return true;
+}
+
+// Reads the questions on standard input and answers each line with the
+// counts; false when standard input has closed.
+bool answer(std::string &asked)
+{
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0)
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
+    asked.append(buf, size_t(n));
+    for (size_t at; (at = asked.find('\n')) != std::string::npos;) {
+        asked.erase(0, at + 1);
+        std::printf("turns %lld connections %lld up %lld down %lld\n", g_counts.turns, g_counts.connections,
+                    g_counts.up, g_counts.down);
+        std::fflush(stdout);
     }
     return true;
 }
@@ -200,15 +251,18 @@ int main(int argc, char **argv)
     std::printf("listening on 127.0.0.1:%d\n", ntohs(a.sin_port));
     std::fflush(stdout);
 
-    const long long started = nowMs();
+    const long long delayUs = delayMs * 1000LL;
+    const long long started = nowUs();
     long long lastActive = started;
     std::vector<std::unique_ptr<Pair>> pairs;
+    bool questions = true; // standard input open
+    std::string asked;
 
     while (!g_stop) {
-        const long long now = nowMs();
+        const long long now = nowUs();
         if (!pairs.empty())
             lastActive = now;
-        if (now - lastActive > idleSeconds * 1000LL || now - started > maxSeconds * 1000LL)
+        if (now - lastActive > idleSeconds * 1000000LL || now - started > maxSeconds * 1000000LL)
             break;
 
         // What to wait for, and until when.
@@ -216,7 +270,9 @@ int main(int argc, char **argv)
         std::vector<std::pair<Pair *, int>> owner; // pair, 0 = client, 1 = server
         fds.push_back({listener, short((int)pairs.size() < maxConnections ? POLLIN : 0), 0});
         owner.push_back({nullptr, 0});
-        long long wake = now + 1000;
+        fds.push_back({questions ? STDIN_FILENO : -1, POLLIN, 0});
+        owner.push_back({nullptr, 0});
+        long long wake = now + 1000000;
         for (auto &p : pairs) {
             short clientEvents = 0, serverEvents = 0;
             if (!p->up.eof && p->up.queued < MaxQueued)
@@ -242,9 +298,12 @@ int main(int argc, char **argv)
             fds.push_back({serverEvents ? p->server : -1, serverEvents, 0});
             owner.push_back({p.get(), 1});
         }
-        const int timeout = int(std::max(0LL, wake - now));
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        const long long wait = std::max(0LL, wake - now);
+        const timespec timeout{time_t(wait / 1000000), long(wait % 1000000) * 1000};
+        if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR)
             break;
+        if (fds[1].revents)
+            questions = answer(asked);
 
         if (fds[0].revents & POLLIN) {
             const int client = accept(listener, nullptr, nullptr);
@@ -254,7 +313,9 @@ int main(int argc, char **argv)
                     close(client);
                 } else {
                     setNoDelay(client);
+                    ++g_counts.connections;
                     auto p = std::make_unique<Pair>();
+                    p->notBefore = nowUs() + 4 * delayUs;
                     p->client = client;
                     p->server = server;
                     p->up.from = client;
@@ -265,20 +326,20 @@ int main(int argc, char **argv)
                 }
             }
         }
-        for (size_t i = 1; i < fds.size(); ++i) {
+        for (size_t i = 2; i < fds.size(); ++i) {
             Pair *p = owner[i].first;
             const short ev = fds[i].revents;
             if (!ev || p->failed)
                 continue;
             Direction &reading = owner[i].second == 0 ? p->up : p->down;
             if (ev & (POLLIN | POLLHUP)) {
-                if (!reading.eof && !readInto(reading, delayMs))
+                if (!reading.eof && !readInto(*p, reading, delayUs))
                     p->failed = true;
             }
             if (ev & POLLERR)
                 p->failed = true;
         }
-        const long long after = nowMs();
+        const long long after = nowUs();
         for (auto &p : pairs) {
             if (!p->failed && (!writeDue(p->up, after) || !writeDue(p->down, after)))
                 p->failed = true;
