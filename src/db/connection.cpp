@@ -40,6 +40,7 @@ void Connection::open(const QStringList &firstReads)
     m_schemaRead = false;
     m_depth = 0;
     m_pendingOpen.clear();
+    m_withNext.clear();
     db.setHostName(m_host);
     db.setPort(m_port);
     // The schema is chosen by the first statement after connecting (see
@@ -81,6 +82,7 @@ void Connection::close()
         db.close();
     m_depth = 0;
     m_pendingOpen.clear();
+    m_withNext.clear();
     m_lost = false;
 }
 
@@ -121,10 +123,78 @@ QSqlQuery Connection::exec(const QString &sql)
 {
     if (!isOpen()) // closed by a failed attempt to connect again after a loss: still lost
         throw DbError(QStringLiteral("The database connection is not open."), sql, m_lost ? 2006 : 0);
+    return send(sql);
+}
+
+QSqlQuery Connection::send(const QString &sql)
+{
+    // The openings of scopes go in an exchange of their own here.
+    if (!m_pendingOpen.isEmpty())
+        sendPendingOpen();
+    return sendExchange({sql});
+}
+
+void Connection::sendWithNext(const QString &key, const QString &statement)
+{
+    // A read held from before would not see it.
+    m_prefetched.clear();
+    for (QPair<QString, QString> &held : m_withNext) {
+        if (held.first == key) {
+            held.second = statement;
+            return;
+        }
+    }
+    m_withNext.append({key, statement});
+}
+
+QStringList Connection::heldForNext() const
+{
+    QStringList statements;
+    for (const QPair<QString, QString> &held : m_withNext)
+        statements << held.second;
+    return statements;
+}
+
+QSqlQuery Connection::sendExchange(const QStringList &statements)
+{
+    const QStringList held = heldForNext();
+    // Held writes go before a transaction's opening: they are not part of it.
+    const QStringList ahead = held + m_pendingOpen;
+    const QStringList all = ahead + statements;
+    m_pendingOpen.clear();
+    for (const QString &s : all)
+        if (!isReadOnlyStatement(s))
+            m_prefetched.clear();
+    ++m_exchanges;
+    for (const QString &s : all)
+        countStatement(s);
+    QString text;
+    if (all.size() == 1) {
+        text = all.first();
+    } else {
+        for (const QString &s : all) {
+            QString one = s.trimmed();
+            while (one.endsWith(QLatin1Char(';')))
+                one.chop(1);
+            if (!text.isEmpty())
+                text += QStringLiteral(";\n");
+            text += one;
+        }
+    }
     QSqlQuery q = newQuery();
-    notifyStatement(sql);
-    if (!q.exec(sql))
-        fail(q, sql);
+    // The driver reports a failure of the first statement here and of a
+    // later one when its result is asked for; the server runs none after a
+    // failed one. The held writes are sent once all of them ran.
+    if (!q.exec(text))
+        fail(q, all.first());
+    for (qsizetype i = 1; i < all.size() && i <= ahead.size(); ++i) {
+        if (i == held.size())
+            m_withNext.clear();
+        if (!q.nextResult())
+            fail(q, all.at(i));
+    }
+    if (!held.isEmpty() && all.size() == held.size())
+        m_withNext.clear();
     return q;
 }
 
@@ -144,42 +214,19 @@ QList<StatementResult> Connection::execBatch(const QStringList &statements)
 
 void Connection::execBatch(const QStringList &batch, QList<StatementResult> &results)
 {
-    if (batch.isEmpty() && m_pendingOpen.isEmpty())
+    if (batch.isEmpty() && m_pendingOpen.isEmpty() && m_withNext.isEmpty())
         return;
-    // Transaction scopes opened since the last statement open in this
-    // exchange; their opening statements give no result to the caller.
-    const qsizetype opening = m_pendingOpen.size();
-    const QStringList statements = m_pendingOpen + batch;
     if (!isOpen())
-        throw DbError(QStringLiteral("The database connection is not open."), statements.first());
-    m_pendingOpen.clear();
-    for (const QString &s : statements)
-        if (!isReadOnlyStatement(s))
-            m_prefetched.clear();
-    ++m_exchanges;
-    for (const QString &s : statements)
-        countStatement(s);
-    QString text;
-    for (const QString &s : statements) {
-        QString one = s.trimmed();
-        while (one.endsWith(QLatin1Char(';')))
-            one.chop(1);
-        if (!text.isEmpty())
-            text += QStringLiteral(";\n");
-        text += one;
-    }
-    QSqlQuery q = newQuery();
-    // The driver reports a failure of the first statement here and of a
-    // later one when its result is asked for.
-    if (!q.exec(text))
-        fail(q, statements.first());
-    for (int i = 0; i < statements.size(); ++i) {
+        throw DbError(QStringLiteral("The database connection is not open."),
+                      (heldForNext() + m_pendingOpen + batch).constFirst());
+    // What goes ahead of the batch (held writes, the openings of scopes)
+    // gives no result to the caller.
+    QSqlQuery q = sendExchange(batch);
+    for (int i = 0; i < batch.size(); ++i) {
         if (i > 0 && !q.nextResult())
-            fail(q, statements.at(i));
-        if (i < opening)
-            continue;
+            fail(q, batch.at(i));
         StatementResult r;
-        r.sql = statements.at(i);
+        r.sql = batch.at(i);
         r.isSelect = q.isSelect();
         if (r.isSelect) {
             r.record = q.record();

@@ -94,6 +94,10 @@ public:
 
     // Runs one statement; throws DbError with the server's message.
     QSqlQuery exec(const QString &sql);
+    // Sends one statement as exec does, without first asking whether the
+    // connection is open: the driver's own failure tells. The layer's
+    // datasets read through it.
+    QSqlQuery send(const QString &sql);
     // Runs one statement and returns the number of rows it changed.
     qint64 execute(const QString &sql);
     // A fresh query object on this connection, decimals read at full precision.
@@ -144,6 +148,21 @@ public:
     // Holds results read before (by execBatch) as prefetch holds its own.
     void hold(QList<StatementResult> results) { holdResults(std::move(results)); }
 
+    // Holds a write to go ahead of the connection's next exchange, whatever
+    // that is (exec, a batch, a prefetch, a dataset's read, a transaction's
+    // first exchange, ahead of its START TRANSACTION), instead of costing an
+    // exchange of its own: for writes to what only this session reads (its
+    // temporary tables), so that no read sees the table without them. A
+    // later statement under the same key replaces the held one. A held
+    // statement that fails stays held, and the exchange fails with its
+    // error. Held statements belong to the session: opening or closing the
+    // connection drops them (the session's temporary tables go with it, and
+    // whoever put them back puts back what they wrote). Not for use inside
+    // a transaction scope: there they would be part of its rollback.
+    void sendWithNext(const QString &key, const QString &statement);
+    // The statements held for the next exchange, in the order they go.
+    QStringList heldForNext() const;
+
     // What this connection has sent since it was made: statements, and
     // exchanges with the server (round trips; a batch is one).
     qint64 statementsSent() const { return m_statements; }
@@ -171,15 +190,6 @@ public:
     // a statement sent alone is one exchange with the server.
     using StatementObserver = std::function<void(const QString &sql)>;
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
-    void notifyStatement(const QString &sql)
-    {
-        if (!m_pendingOpen.isEmpty())
-            sendPendingOpen();
-        if (!isReadOnlyStatement(sql))
-            m_prefetched.clear();
-        ++m_exchanges;
-        countStatement(sql);
-    }
     // Whether a statement only reads (SELECT, SHOW): it leaves held results valid.
     static bool isReadOnlyStatement(const QString &sql);
 
@@ -213,6 +223,15 @@ private:
     // The opening statements of scopes that go ahead of the next statement.
     QStringList m_pendingOpen;
     void sendPendingOpen();
+    // Writes held for the next exchange (sendWithNext), by key, in order.
+    QList<QPair<QString, QString>> m_withNext;
+    // The one place an exchange leaves for the server: the held writes, then
+    // the openings of scopes not sent yet, then `statements`, as one text.
+    // Counts the exchange and shows every statement to the observer. Returns
+    // the query on the result of the first of `statements` (on the last
+    // statement sent ahead when there are none); throws at the first
+    // statement before it that fails.
+    QSqlQuery sendExchange(const QStringList &statements);
     mutable bool m_lost = false;
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
     QHash<QString, TableInfo> m_tables;

@@ -183,10 +183,7 @@ QList<Row> Query::readRows(const QString &sent, QList<Field> *fields)
             *fields = fieldsOf(held.record);
         return held.rows;
     }
-    QSqlQuery q = m_conn->newQuery();
-    m_conn->notifyStatement(sent);
-    if (!q.exec(sent))
-        m_conn->fail(q, sent);
+    QSqlQuery q = m_conn->send(sent);
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     if (fields)
@@ -589,10 +586,7 @@ void Query::refreshRecord()
     const QString cond = keyCondition(rowAt(recNo()), firstFromTable(sqlText(), m_conn->backslash()).alias);
     QString text = statement();
     text = addCondition(text, cond, m_conn->backslash());
-    QSqlQuery q = m_conn->newQuery();
-    m_conn->notifyStatement(text);
-    if (!q.exec(text))
-        m_conn->fail(q, text);
+    QSqlQuery q = m_conn->send(text);
     const int n = q.record().count();
     if (!q.next())
         throw DbError(QStringLiteral("Refresh failed. Found 0 records."), text);

@@ -357,6 +357,12 @@ QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int regio
     cards->setFilterSQL(QString());
     cards->setSQL(shop::quickListCardSql(region, int(id)));
     cards->open();
+    // The cards are the rows the list's quantities were written to.
+    const int skuCol = cards->fieldIndex(QStringLiteral("product_sku"));
+    const int quantityCol = cards->fieldIndex(QStringLiteral("quantity"));
+    for (int r = 0; r < cards->recordCount(); ++r)
+        data.typedQuantities.set(Dataset::toText(cards->valueAt(r, skuCol)),
+                                 Dataset::toInt(cards->valueAt(r, quantityCol)));
     if (withoutCard)
         *withoutCard = itemsWithoutCard(*items, *cards);
     return QuickListChoice::Loaded;

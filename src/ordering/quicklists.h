@@ -133,7 +133,8 @@ enum class QuickListChoice {
 // The selector's choice: positions dbQuickLists on the list; for a list with
 // items writes the quantity of each item that has a card into userselection
 // (one statement; where a SKU is listed twice, its last line counts), then
-// installs the list's cards in dbCartSelection (condition cleared, opened).
+// installs the list's cards in dbCartSelection (condition cleared, opened)
+// and takes their quantities into data.typedQuantities.
 // Quantities typed earlier for other SKUs stay. The items that have no card
 // (not published in the region) go into `withoutCard` as "SKU description",
 // in list order; their quantities are not written, so the total counts only

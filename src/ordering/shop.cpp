@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
 #include "ordering/cart.h"
@@ -198,18 +199,25 @@ Clamped clampTypedQuantity(const QString &typed, qint64 stock)
 void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity)
 {
     Connection &conn = *data.MyConnection;
-    conn.prefetch(
-        {QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = ").arg(quantity) + conn.quote(sku),
-         data.qryTotalQuantityUSerSelection->openingStatement()});
+    conn.sendWithNext(QStringLiteral("userselection ") + sku.toCaseFolded(),
+                      QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = ").arg(quantity)
+                          + conn.quote(sku));
+    data.typedQuantities.set(sku, quantity);
 }
 
 qint64 selectionTotal(TMainData &data)
 {
-    // Read afresh: one row without a key to come back to.
-    Query &t = *data.qryTotalQuantityUSerSelection;
-    t.close();
-    t.open();
-    return t.isEmpty() ? 0 : t.asInt(QStringLiteral("Total"));
+    return data.typedQuantities.total();
+}
+
+QString typedQuantitiesSql()
+{
+    return QStringLiteral("SELECT sku, quantity FROM userselection WHERE quantity <> 0");
+}
+
+void readTypedQuantities(TMainData &data)
+{
+    data.typedQuantities.reset(kzo::db::readOnce(*data.MyConnection, typedQuantitiesSql()).rows);
 }
 
 // ---- Cart
@@ -273,6 +281,7 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
     // A one-time list stays for its one use when nothing was carted.
     if (listId <= 0 || additions.isEmpty()) {
         merge.run(zero, reads);
+        data.typedQuantities.clear();
         return int(additions.size());
     }
     // Last: a one-time list is gone only once its lines are in the cart.
@@ -285,6 +294,7 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
         merge.run(zero, {}, true);
         deleteOneTimeQuickList(data, listId);
     });
+    data.typedQuantities.clear();
     if (!reads.isEmpty())
         conn.prefetch(reads);
     return int(additions.size());
@@ -309,6 +319,7 @@ void cartOneCard(TMainData &data, int userId, const QString &sku, const QString 
     merge.run({QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = ") + conn.quote(sku)
                + QStringLiteral(" AND ") + merge.guard()},
               {});
+    data.typedQuantities.set(sku, 0);
 }
 
 } // namespace shop

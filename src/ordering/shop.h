@@ -101,13 +101,21 @@ struct Clamped
 // stock ("Quantity exceeds stock, quantity changed."). Our rule: a stock below
 // zero gives 0, never a negative quantity. Text that is no whole number is 0.
 Clamped clampTypedQuantity(const QString &typed, qint64 stock);
-// Writes the typed quantity of a SKU into userselection (a SKU without a
-// selection row is left alone) and reads the selection's new total in the
-// same exchange, for the next selectionTotal. The rows dbUserSelection holds
-// are not read again: only their keys are used.
+// Keeps the typed quantity of a SKU in data.typedQuantities and holds its
+// write into userselection (a SKU without a selection row is left alone) to
+// go ahead of the connection's next exchange (Connection::sendWithNext):
+// typing sends nothing, and every later read of the table sees it. A later
+// quantity of the same SKU replaces a held one.
 void storeTypedQuantity(TMainData &data, const QString &sku, qint64 quantity);
-// SUM(quantity) of userselection, read again (0 when empty).
+// SUM(quantity) of userselection as the program knows it
+// (data.typedQuantities), without an exchange.
 qint64 selectionTotal(TMainData &data);
+// The rows of userselection with a quantity: read with the screen's first
+// reads, or after a failed write, to learn what the table holds.
+QString typedQuantitiesSql();
+// Takes the rows of typedQuantitiesSql (read ahead, or read now) into
+// data.typedQuantities.
+void readTypedQuantities(TMainData &data);
 
 // ---- Cart
 // The statements on the cart itself are in ordering/cart.h.

@@ -18,7 +18,6 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
-#include "shell/reconnect.h"
 #include "shell/session.h"
 
 #include <QAction>
@@ -276,7 +275,6 @@ void TfrmShoppingCart::wire()
     connect(SelectionView, &TCardView::quantityLeft, this,
             [this](int row, const QString &text) { SelectionViewQuantityPropertiesValidate(row, text); });
     connect(m_cards, &TCardModel::pictureFetchFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
-    connect(m_data.dbCartSelection, &Dataset::aboutToReset, this, [this] { m_shownBeforeReset = quantitiesOnCards(); });
 
     // The cart shows its current row, the one "Clear Item" deletes.
     followDataset(CartView, m_data.dbShoppingCart);
@@ -385,7 +383,7 @@ void TfrmShoppingCart::Initialize()
                           d.dbCartSelection->openingStatement(emptyStockHidden ? shop::InStockCondition : QString()),
                           d.dbCategories->openingStatement(),
                           shop::categoryCountSql(reg, emptyStockHidden),
-                          d.qryTotalQuantityUSerSelection->openingStatement()};
+                          shop::typedQuantitiesSql()};
         if (d.dbQuickLists->isOpen() && !d.dbQuickLists->isEmpty() && !d.dbQuickListItems->isOpen())
             first << d.dbQuickListItems->openingStatement();
         const kzo::db::Prefetched read(*d.MyConnection, first);
@@ -403,6 +401,7 @@ void TfrmShoppingCart::Initialize()
         fillQuickListSelect();
         showCartValue();
         // Quantities typed in an earlier shop tab show on the cards: their total with them.
+        shop::readTypedQuantities(d);
         showTotalOfSelection();
     } catch (const DbError &e) {
         ShowDbError(this, e);
@@ -410,26 +409,8 @@ void TfrmShoppingCart::Initialize()
     m_initializing = false;
 }
 
-QStringList TfrmShoppingCart::RestoringStatements() const
-{
-    // The quantities the cards show, typed before the loss, go back into the
-    // new session's selection (those they showed before a failed read took
-    // them), and those typed while the server was away.
-    QHash<QString, qint64> typed = m_data.dbCartSelection->isOpen() ? quantitiesOnCards() : m_shownBeforeReset;
-    for (auto it = m_unsaved.constBegin(); it != m_unsaved.constEnd(); ++it) {
-        if (it.value() > 0)
-            typed.insert(it.key(), it.value());
-        else
-            typed.remove(it.key());
-    }
-    if (typed.isEmpty())
-        return {};
-    return {reconnect::quantitiesStatement(*m_data.MyConnection, typed)};
-}
-
 void TfrmShoppingCart::ConnectionRestored()
 {
-    m_unsaved.clear(); // in the new session's selection now
     TMainData &d = m_data;
     // The lists a failed read left closed open again, with the search, the
     // category and the stock switch as they stand.
@@ -491,8 +472,10 @@ void TfrmShoppingCart::TabSheetClosing(QObject *sender, bool &allowChange)
 
 void TfrmShoppingCart::CalculateQuantities(bool bZero)
 {
-    if (bZero)
+    if (bZero) {
         m_data.MySQLZeroSelection->execute();
+        m_data.typedQuantities.clear();
+    }
     if (m_data.dbCartSelection->isOpen())
         m_data.dbCartSelection->refresh();
     else
@@ -657,40 +640,13 @@ qint64 TfrmShoppingCart::SelectionViewQuantityPropertiesValidate(int row, const 
     const shop::Clamped c = shop::clampTypedQuantity(text, m_cards->stock(row));
     for (const QString &m : c.messages)
         ShowMessageDialog(this, m);
-    try {
-        shop::storeTypedQuantity(m_data, sku, c.value);
-        m_cards->setQuantity(sku, c.value);
-        if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row)
-            e->setText(QString::number(c.value));
-        showTotalOfSelection();
-    } catch (const DbError &e) {
-        if (!keepUntilReconnected(row, c.value))
-            ShowDbError(this, e);
-    }
-    return c.value;
-}
-
-QHash<QString, qint64> TfrmShoppingCart::quantitiesOnCards() const
-{
-    QHash<QString, qint64> typed;
-    for (int r = 0; r < m_cards->rowCount(); ++r)
-        if (const qint64 q = m_cards->quantity(r); q > 0)
-            typed.insert(m_cards->sku(r), q);
-    return typed;
-}
-
-bool TfrmShoppingCart::keepUntilReconnected(int row, qint64 quantity)
-{
-    if (!m_data.MyConnection->isLost())
-        return false;
-    // The server is away: the card keeps what was typed, and it goes into
-    // the new session's selection when the connection is back.
-    const QString sku = m_cards->sku(row);
-    m_unsaved.insert(sku, quantity);
-    m_cards->setQuantity(sku, quantity);
+    // Sent with the next exchange, whatever it is; a failure shows there.
+    shop::storeTypedQuantity(m_data, sku, c.value);
+    m_cards->setQuantity(sku, c.value);
     if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row)
-        e->setText(QString::number(quantity));
-    return true;
+        e->setText(QString::number(c.value));
+    showTotalOfSelection();
+    return c.value;
 }
 
 void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int button)
@@ -737,12 +693,10 @@ void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int b
             editor->setText(QString::number(a));
         showTotalOfSelection();
     } catch (const DbError &e) {
-        // "+" and "-" while the server is away count like a typed quantity;
-        // a card that could not go into the cart keeps its quantity.
-        if (button == 2 || !keepUntilReconnected(row, a)) {
-            ShowDbError(this, e);
-            refreshAfterFailure();
-        }
+        // A card that could not go into the cart keeps its quantity ("+" and
+        // "-" send nothing themselves).
+        ShowDbError(this, e);
+        refreshAfterFailure();
     }
 }
 
@@ -753,6 +707,8 @@ void TfrmShoppingCart::refreshAfterFailure()
             m_data.dbShoppingCart->refresh();
         if (m_data.dbCartSelection->isOpen())
             m_data.dbCartSelection->refresh();
+        // What the failed write left in the selection.
+        shop::readTypedQuantities(m_data);
         showTotalOfSelection();
     } catch (const DbError &) {
         // Already reported; the screen shows what it last read.
@@ -1070,6 +1026,7 @@ void TfrmShoppingCart::btnQuickListClearClick()
             // so the cards show them as they are.
             lblSelectedQuantity->setText(QStringLiteral("0"));
             m_data.MySQLZeroSelection->execute();
+            m_data.typedQuantities.clear();
             if (m_data.dbUserSelection->isOpen())
                 m_data.dbUserSelection->refresh();
             setCardCondition(*m_data.dbCartSelection, hidesEmptyStock() ? shop::InStockCondition : QString());

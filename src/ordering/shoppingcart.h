@@ -50,7 +50,6 @@ public:
     // A quantity typed on the current card and not yet stored is stored first.
     void TabSheetClosing(QObject *sender, bool &allowChange) override;
     void ConnectionRestored() override;
-    QStringList RestoringStatements() const override;
     // The layout for a screen of this width: below 1200 pixels the compact one.
     void applyScreenWidth(int screenWidth);
     bool isCompact() const { return m_compact; }
@@ -152,11 +151,6 @@ private:
     void leaveListView();
     bool askQuantitiesLost();
     void refreshAfterFailure();
-    // When the connection is lost: keeps the card's quantity for the new
-    // session (the card shows it) and answers true; false otherwise.
-    bool keepUntilReconnected(int row, qint64 quantity);
-    // The quantity of every card showing one above 0, by SKU.
-    QHash<QString, qint64> quantitiesOnCards() const;
     int region() const;
 
     TMainData &m_data;
@@ -165,9 +159,7 @@ private:
     kzo::db::DatasetModel *m_cart;
     bool m_compact = false;
     bool m_fillingQuickLists = false;
-    bool m_initializing = false;               // the cart total is read with everything else
-    int m_listId = 0;                          // the quick list whose cards are shown; 0 outside the list view
-    QHash<QString, qint64> m_unsaved;          // typed by SKU while the connection was lost
-    QHash<QString, qint64> m_shownBeforeReset; // the cards' quantities before they were last read
+    bool m_initializing = false; // the cart total is read with everything else
+    int m_listId = 0;            // the quick list whose cards are shown; 0 outside the list view
     QTreeWidgetItem *m_lastNode = nullptr;
 };

@@ -265,6 +265,37 @@ void TMainData::makeAdHocStatements()
 
 TMainData::~TMainData() = default;
 
+void TypedQuantities::reset(const QList<QVariantList> &rows)
+{
+    m_bySku.clear();
+    for (const QVariantList &row : rows)
+        set(row.value(0).toString(), row.value(1).toLongLong());
+}
+
+void TypedQuantities::set(const QString &sku, qint64 quantity)
+{
+    if (quantity == 0)
+        m_bySku.remove(sku.toCaseFolded());
+    else
+        m_bySku.insert(sku.toCaseFolded(), {sku, quantity});
+}
+
+qint64 TypedQuantities::total() const
+{
+    qint64 sum = 0;
+    for (const QPair<QString, qint64> &typed : m_bySku)
+        sum += typed.second;
+    return sum;
+}
+
+QHash<QString, qint64> TypedQuantities::nonZero() const
+{
+    QHash<QString, qint64> typed;
+    for (const QPair<QString, qint64> &t : m_bySku)
+        typed.insert(t.first, t.second);
+    return typed;
+}
+
 QString TMainData::NewUUID()
 {
     if (qryUUID->isOpen())
@@ -301,4 +332,5 @@ void openUserSelection(TMainData &data)
                                            + statements);
     data.dbUserSelection->open();
     data.qryTotalQuantityUSerSelection->open();
+    data.typedQuantities.clear();
 }

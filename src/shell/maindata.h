@@ -4,7 +4,29 @@
 #include "db/connection.h"
 #include "db/query.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
+
+// The quantities the connection's userselection table holds, as this
+// program last wrote or read them, so that their total is known without
+// asking the server. SKUs compare as the table compares them, without
+// regard to letter case (the table has one row per SKU).
+class TypedQuantities
+{
+public:
+    // Every quantity 0: the table made, filled or zeroed.
+    void clear() { m_bySku.clear(); }
+    // The quantities as read (rows of SKU and quantity), in place of what was known.
+    void reset(const QList<QVariantList> &rows);
+    void set(const QString &sku, qint64 quantity);
+    qint64 total() const;
+    // The SKUs whose quantity is not 0, with it.
+    QHash<QString, qint64> nonZero() const;
+
+private:
+    QHash<QString, QPair<QString, qint64>> m_bySku; // case-folded SKU: the SKU as written, its quantity
+};
 
 // The data module: the program's one database connection and every dataset
 // that more than one screen touches. It has no behaviour of its own; the
@@ -46,6 +68,7 @@ public:
     kzo::db::Command *MySQLZeroSelection;
     kzo::db::Query *dbUserSelection;
     kzo::db::Query *qryTotalQuantityUSerSelection;
+    TypedQuantities typedQuantities;
     kzo::db::Query *dbCartSelection;
     kzo::db::Query *dbShoppingCart;
     kzo::db::Query *qryCartValue;

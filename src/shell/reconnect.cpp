@@ -27,8 +27,12 @@ QStringList restoreSession(TMainData &data, const QStringList &screenStatements)
     QStringList failures;
     kzo::db::Connection &conn = *data.MyConnection;
     try {
-        // The fill writes every quantity as 0.
+        // The fill writes every quantity as 0; the quantities typed before
+        // (or while the server was away) go back as the program knows them.
         QStringList table{data.MYSQLCreateSelection->statement(), data.MYSQLFillSelection->statement()};
+        const QHash<QString, qint64> typed = data.typedQuantities.nonZero();
+        if (!typed.isEmpty())
+            table << quantitiesStatement(conn, typed);
         conn.execBatch(table + screenStatements);
     } catch (const DbError &e) {
         failures << e.message();

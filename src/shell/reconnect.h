@@ -21,9 +21,10 @@ namespace reconnect {
 // quantity (SKUs no longer offered are left out).
 QString quantitiesStatement(const kzo::db::Connection &conn, const QHash<QString, qint64> &quantities);
 
-// Creates and fills the userselection table of the new session and runs
-// `screenStatements` after it (what the open screens put back: typed
-// quantities), then reads every open dataset of the data module again.
+// Creates and fills the userselection table of the new session with the
+// typed quantities the program holds (data.typedQuantities) and runs
+// `screenStatements` after it (what the open screens put back), then reads
+// every open dataset of the data module again.
 // Sends the table's statements as one exchange and the datasets' reads as
 // another. Returns the messages of what failed; empty when all was restored.
 QStringList restoreSession(TMainData &data, const QStringList &screenStatements);

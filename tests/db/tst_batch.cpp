@@ -194,6 +194,132 @@ private Q_SLOTS:
         QCOMPARE(items.asInt(QStringLiteral("qty")), qint64(42));
     }
 
+    // Writes held for the next exchange go ahead of it, whatever it is, in
+    // the order they were held (a later one under a key in place of the
+    // earlier), before a transaction's opening: they cost no exchange of
+    // their own, and the exchange's reads see them.
+    void heldWritesGoAheadOfTheNextExchange_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::newRow("a statement") << QStringLiteral("exec") << qint64(1);
+        QTest::newRow("a batch") << QStringLiteral("batch") << qint64(1);
+        QTest::newRow("reads held ahead") << QStringLiteral("prefetch") << qint64(1);
+        QTest::newRow("a dataset's open") << QStringLiteral("open") << qint64(1);
+        // (and its COMMIT)
+        QTest::newRow("a transaction's first batch") << QStringLiteral("transaction") << qint64(2);
+        // (its opening in an exchange of its own, as without held writes)
+        QTest::newRow("a transaction's first statement sent alone")
+            << QStringLiteral("transaction, alone") << qint64(3);
+    }
+    void heldWritesGoAheadOfTheNextExchange()
+    {
+        QFETCH(QString, next);
+        QFETCH(qint64, exchanges);
+        const QString read = QStringLiteral("SELECT GROUP_CONCAT(qty ORDER BY id) AS qty FROM item");
+        Query items(&conn());
+        items.setSQL(read);
+        items.open();
+        items.refresh();                             // (the table's key read for the refresh)
+        conn().prefetch({items.openingStatement()}); // read before: not served once a write is held
+        const qint64 before = conn().exchanges();
+        conn().sendWithNext(QStringLiteral("1"), QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1"));
+        conn().sendWithNext(QStringLiteral("2"), QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2"));
+        conn().sendWithNext(QStringLiteral("1"), QStringLiteral("UPDATE item SET qty = 7 WHERE id = 1"));
+        QCOMPARE(conn().exchanges(), before);
+        QStringList sent;
+        conn().setStatementObserver([&](const QString &sql) { sent << sql; });
+        QString seen;
+        if (next == QLatin1String("exec")) {
+            QSqlQuery q = conn().exec(read);
+            QVERIFY(q.next());
+            seen = q.value(0).toString();
+        } else if (next == QLatin1String("batch")) {
+            seen = conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toString();
+        } else if (next == QLatin1String("prefetch")) {
+            conn().prefetch({items.openingStatement()});
+            items.refresh();
+            seen = items.asString(QStringLiteral("qty"));
+        } else if (next == QLatin1String("open")) {
+            items.refresh();
+            seen = items.asString(QStringLiteral("qty"));
+        } else {
+            Transaction t(conn());
+            if (next == QLatin1String("transaction")) {
+                seen = conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toString();
+            } else {
+                QSqlQuery q = conn().exec(read);
+                QVERIFY(q.next());
+                seen = q.value(0).toString();
+            }
+            t.commit();
+        }
+        conn().setStatementObserver({});
+        QCOMPARE(seen, QStringLiteral("7,6,3"));
+        QCOMPARE(conn().exchanges() - before, exchanges);
+        QCOMPARE(sent.mid(0, 2),
+                 (QStringList{QStringLiteral("UPDATE item SET qty = 7 WHERE id = 1"),
+                              QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2")}));
+        if (next.startsWith(QLatin1String("transaction")))
+            QCOMPARE(sent.value(2), QStringLiteral("START TRANSACTION"));
+        QCOMPARE(conn().heldForNext(), QStringList());
+        // Sent once: the next exchange is the caller's own.
+        sent.clear();
+        conn().setStatementObserver([&](const QString &sql) { sent << sql; });
+        conn().execute(QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1"));
+        conn().setStatementObserver({});
+        QCOMPARE(sent, QStringList{QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1")});
+    }
+
+    // A held write that fails stays held, and the exchange fails with its
+    // error, running nothing after it; one that ran is not sent again when
+    // a statement after it fails. A lost connection keeps them until it is
+    // opened again: they belonged to the old session.
+    void aHeldWriteIsSentOnceItRan_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("stillHeld");
+        QTest::addColumn<QString>("qty");
+        QTest::newRow("the held write fails")
+            << QStringLiteral("UPDATE nothing SET qty = 5") << QStringLiteral("UPDATE item SET qty = 8 WHERE id = 3")
+            << true << QStringLiteral("1,2,3");
+        QTest::newRow("a statement after it fails")
+            << QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1") << QStringLiteral("UPDATE nothing SET qty = 8")
+            << false << QStringLiteral("5,2,3");
+        QTest::newRow("the connection is gone") << QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1")
+                                                << QStringLiteral("KILL") << true << QStringLiteral("1,2,3");
+    }
+    void aHeldWriteIsSentOnceItRan()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, next);
+        QFETCH(bool, stillHeld);
+        QFETCH(QString, qty);
+        Connection c(QStringLiteral("batch_held"));
+        testdb::connect(c, m_shop->name());
+        c.sendWithNext(QStringLiteral("held"), held);
+        if (next == QLatin1String("KILL")) {
+            QSqlQuery id = c.exec(QStringLiteral("SELECT CONNECTION_ID()")); // sends the held write: hold it again
+            QVERIFY(id.next());
+            c.sendWithNext(QStringLiteral("held"), held);
+            conn().execute(QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1"));
+            conn().execute(QStringLiteral("KILL ") + id.value(0).toString());
+            QTest::qWait(50);
+            next = QStringLiteral("SELECT 1");
+        }
+        try {
+            c.execBatch({next});
+            QFAIL("the exchange did not fail");
+        } catch (const DbError &) { }
+        QCOMPARE(c.heldForNext(), stillHeld ? QStringList{held} : QStringList());
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT GROUP_CONCAT(qty ORDER BY id) FROM item")).toString(), qty);
+        if (c.isLost()) {
+            testdb::connect(c, m_shop->name());
+            QCOMPARE(c.heldForNext(), QStringList());
+        }
+    }
+
     void transactionInItsBatches_data()
     {
         QTest::addColumn<bool>("commit");

@@ -120,8 +120,10 @@ private Q_SLOTS:
         shop->SelectionViewQuantityPropertiesValidate(1, QStringLiteral("2"));
         QCOMPARE(shop->selectedQuantityText(), QStringLiteral("2"));
         testshell::killSession(*m_data->MyConnection, m_shop->conn());
-        // The next typed quantity finds the server gone: the card keeps it.
+        // The next typed quantity sends nothing; the keep-alive finds the
+        // server gone, and the card keeps what was typed.
         shop->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("1"));
+        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, m_data->MYSQLKeepAlive->execute());
         QVERIFY(m_data->MyConnection->isLost());
         QCOMPARE(shop->cardModel()->quantity(0), qint64(1));
         QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
@@ -132,6 +134,36 @@ private Q_SLOTS:
         QCOMPARE(shop->cardModel()->quantity(0), qint64(1)); // written with the new session
         QCOMPARE(shop->selectedQuantityText(), QStringLiteral("3"));
         QCOMPARE(typedInSelection(), (QStringList{QStringLiteral("B-2 1"), QStringLiteral("D-4 2")}));
+        QTRY_VERIFY(m_messages.size() >= 2);
+        QCOMPARE(m_messages, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
+    }
+
+    // Typed quantities whose writes went with an exchange that found the
+    // server gone (a search): the user is told once, the cards and the
+    // total keep them, and the next click's new session holds them.
+    void typedQuantitiesWhoseExchangeFailedAreNotLost()
+    {
+        auto *shop = qobject_cast<TfrmShoppingCart *>(openScreen(QStringLiteral("ShoppingCart")));
+        QVERIFY(shop);
+        m_messages.clear();
+        testshell::killSession(*m_data->MyConnection, m_shop->conn());
+        shop->SelectionViewQuantityPropertiesValidate(3, QStringLiteral("2"));
+        shop->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("4"));
+        testui::child<QLineEdit>(shop, "SearchEdit")->setText(QStringLiteral("a"));
+        shop->TimerSlowSearchTimer();
+        QVERIFY(m_data->MyConnection->isLost());
+        QCOMPARE(m_data->MyConnection->heldForNext().size(), 2);
+        QCOMPARE(shop->selectedQuantityText(), QStringLiteral("6"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages, QStringList{testshell::kConnectionLostText});
+
+        QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
+        QVERIFY(!m_data->MyConnection->isLost());
+        QCOMPARE(typedInSelection(), (QStringList{QStringLiteral("A-1 4"), QStringLiteral("D-4 2")}));
+        QCOMPARE(shop->selectedQuantityText(), QStringLiteral("6"));
+        shop->TimerSlowSearchTimer();
+        QCOMPARE(shop->cardModel()->sku(0), QStringLiteral("A-1"));
+        QCOMPARE(shop->cardModel()->quantity(0), qint64(4));
         QTRY_VERIFY(m_messages.size() >= 2);
         QCOMPARE(m_messages, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
     }

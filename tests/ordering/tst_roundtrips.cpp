@@ -22,6 +22,8 @@
 #include "shell/settingssandbox.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
@@ -215,10 +217,11 @@ private Q_SLOTS:
         QCOMPARE(testui::child<QTreeWidget>(f, "CategoryList")->topLevelItem(0)->data(1, Qt::DisplayRole).toInt(),
                  products - products / 4);
 
-        // A typed quantity: written, and the new total read, in one exchange.
+        // A typed quantity sends nothing: its write goes with the next
+        // exchange, and the program knows the new total.
         for (int typed = 0; typed < 3; ++typed) {
             sent = counted(c, [&] { f.SelectionViewQuantityPropertiesValidate(typed, QStringLiteral("2")); });
-            QCOMPARE(sent.exchanges, qint64(1));
+            QCOMPARE(sent.exchanges, qint64(0));
             QCOMPARE(f.selectedQuantityText(), QString::number(2 * (typed + 1)));
         }
         QSqlQuery q = c.exec(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(sku, ':', quantity) ORDER BY sku) FROM "
@@ -227,6 +230,76 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("P-001:2,P-002:2,P-003:2"));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         setMainForm(nullptr);
+    }
+
+    // The typed quantities' writes go first in the next exchange, whatever
+    // it is, at no exchange of their own (a later quantity of a card in
+    // place of the earlier), and what that exchange reads shows them.
+    void typedQuantitiesGoWithTheNextExchange_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::newRow("a search reads the cards") << QStringLiteral("search") << qint64(1);
+        QTest::newRow("hide items without stock") << QStringLiteral("stock") << qint64(1);
+        QTest::newRow("add to cart") << QStringLiteral("cart") << qint64(2);
+        QTest::newRow("the keep-alive") << QStringLiteral("keep-alive") << qint64(1);
+    }
+    void typedQuantitiesGoWithTheNextExchange()
+    {
+        QFETCH(QString, next);
+        QFETCH(qint64, exchanges);
+        testdb::Shop shop(QStringLiteral("rt"));
+        shop.run(fixture(2, 6, 0));
+        ShopScreen s(shop.name());
+        kzo::db::Connection &c = *s.d.MyConnection;
+        QStringList sentSql;
+        c.setStatementObserver([&](const QString &sql) { sentSql << sql; });
+        Sent sent = counted(c, [&] {
+            s.screen->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("5"));
+            s.screen->SelectionViewQuantityPropertiesValidate(1, QStringLiteral("2"));
+            s.screen->SelectionViewQuantityPropertiesValidate(0, QStringLiteral("3"));
+        });
+        QCOMPARE(sent.exchanges, qint64(0));
+        QCOMPARE(s.screen->selectedQuantityText(), QStringLiteral("5"));
+        sent = counted(c, [&] {
+            if (next == QLatin1String("search")) {
+                testui::child<QLineEdit>(s.screen, "SearchEdit")->setText(QStringLiteral("P-00"));
+                s.screen->TimerSlowSearchTimer();
+            } else if (next == QLatin1String("stock")) {
+                s.screen->btnSwitchOutOfStockViewClick();
+            } else if (next == QLatin1String("cart")) {
+                s.screen->btnAddtoCartClick();
+            } else {
+                s.d.MYSQLKeepAlive->execute();
+            }
+        });
+        c.setStatementObserver({});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(sent.exchanges, exchanges);
+        QCOMPARE(sentSql.mid(0, 2),
+                 (QStringList{QStringLiteral("UPDATE userselection SET quantity = 3 WHERE sku = 'P-001'"),
+                              QStringLiteral("UPDATE userselection SET quantity = 2 WHERE sku = 'P-002'")}));
+        QCOMPARE(
+            sentSql.filter(QRegularExpression(QStringLiteral("^UPDATE userselection SET quantity = \\d+ WHERE sku ")))
+                .size(),
+            2);
+        if (next == QLatin1String("cart")) {
+            QCOMPARE(shop.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(sku, ':', quantity) ORDER BY sku) FROM "
+                                                "jos_kzo_shoppingcart WHERE user_id = 7"))
+                         .toString(),
+                     QStringLiteral("P-001:3,P-002:2"));
+            QCOMPARE(s.screen->selectedQuantityText(), QStringLiteral("0"));
+            return;
+        }
+        // The cards as the server gives them now.
+        if (next == QLatin1String("keep-alive"))
+            s.d.dbCartSelection->refresh();
+        kzo::db::Query &cards = *s.d.dbCartSelection;
+        QVERIFY(cards.locate(QStringLiteral("product_sku"), QStringLiteral("P-001")));
+        QCOMPARE(cards.asInt(QStringLiteral("quantity")), qint64(3));
+        QVERIFY(cards.locate(QStringLiteral("product_sku"), QStringLiteral("P-002")));
+        QCOMPARE(cards.asInt(QStringLiteral("quantity")), qint64(2));
+        QCOMPARE(s.screen->selectedQuantityText(), QStringLiteral("5"));
     }
 
     // "Add to cart" for 1 and 30 typed products, a third of them already in

@@ -12,6 +12,7 @@
 #include "ordering/insufficientstock.h"
 #include "ordering/productdialogs.h"
 #include "ordering/quicklists.h"
+#include "ordering/shop.h"
 #include "ordering/shoppingcart.h"
 #include "platform/answers.h"
 #include "platform/themedwidgets.h"
@@ -112,11 +113,9 @@ class TestShoppingCart : public QObject, public testshell::ShopFixture
                       QStringLiteral("SELECT CONCAT(sku, ':', quantity) FROM userselection "
                                      "WHERE quantity <> 0 ORDER BY sku"));
     }
-    void type(TMainData &d, const QString &sku, int quantity)
-    {
-        d.MyConnection->execute(
-            QStringLiteral("UPDATE userselection SET quantity = %1 WHERE sku = '%2'").arg(quantity).arg(sku));
-    }
+    // A quantity typed on the SKU's card, as the program keeps it (its
+    // write goes with the next exchange).
+    void type(TMainData &d, const QString &sku, int quantity) { shop::storeTypedQuantity(d, sku, quantity); }
     QStringList cardSkus(TMainData &d)
     {
         QStringList out;

@@ -104,7 +104,7 @@ const QList<Screen> &screens()
     return list;
 }
 
-// The actions in the order they are printed, with their targets in round trips (0: none).
+// The actions in the order they are printed, with their targets in round trips (-1: none).
 struct Action
 {
     QString name;
@@ -120,13 +120,13 @@ const QList<Action> &actions()
         {QStringLiteral("open the shop, 6 categories"), 2, true},
         {QStringLiteral("open the shop, 20 categories"), 2, false},
         {QStringLiteral("hide items without stock, 20 categories"), 2, false},
-        {QStringLiteral("type a quantity in a card (each of 10)"), 1, false},
-        {QStringLiteral("type quantities in 10 cards"), 0, true},
+        {QStringLiteral("type a quantity in a card (each of 10)"), 0, false},
+        {QStringLiteral("type quantities in 10 cards"), -1, true},
         {QStringLiteral("add to cart, 1 product"), 3, false},
         {QStringLiteral("add to cart, 10 products"), 3, true},
         {QStringLiteral("add to cart, 30 products"), 3, false},
-        {QStringLiteral("shop \"Next\": stock check, addresses"), 0, true},
-        {QStringLiteral("addresses \"Next\": the checkout screen"), 0, true},
+        {QStringLiteral("shop \"Next\": stock check, addresses"), -1, true},
+        {QStringLiteral("addresses \"Next\": the checkout screen"), -1, true},
         {QStringLiteral("place the order, 1 line"), 8, false},
         {QStringLiteral("place the order, 10 lines"), 8, true},
         {QStringLiteral("place the order, 30 lines"), 8, false},
@@ -738,7 +738,7 @@ bool benchRoundTrips(const RoundTripSetup &setup)
         const Summary m0 = fast.value(a.name), m40 = slow.value(a.name);
         const double trips = (m40.ms - m0.ms) / DelayedRoundTripMs;
         QString target;
-        if (a.target > 0) {
+        if (a.target >= 0) {
             const bool ok = trips <= a.target + 0.5;
             met = met && ok;
             target = QStringLiteral("<= %1 %2").arg(a.target).arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED"));
