@@ -10,6 +10,7 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,9 +203,9 @@ QString warehouseAddressMissingText()
 // ---------------------------------------------------------------------------
 // The address dialog
 
-TdlgNewAddress::TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_region(region),
-      m_isNew(isNew)
+TdlgNewAddress::TdlgNewAddress(TMainData &data, const kzo::Session &session, int region, bool isNew, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
+      m_session(session), m_region(region), m_isNew(isNew)
 {
     using namespace addresses;
     setObjectName(QStringLiteral("dlgNewAddress"));
@@ -426,10 +427,8 @@ void TdlgNewAddress::cxButton1Click()
         ShowMessageDialog(this, problem);
         return;
     }
-    const kzo::db::Query &user = *m_data.qryUsers;
-    const int userId = user.isOpen() && user.recNo() >= 0 ? int(user.asInt(QStringLiteral("id"))) : 0;
     try {
-        addresses::saveAddress(m_data, v, m_isNew, userId, m_region);
+        addresses::saveAddress(m_data, v, m_isNew, m_session.userId(), m_region);
     } catch (const DbError &e) {
         ShowDbError(this, e);
         return;
@@ -442,10 +441,11 @@ void TdlgNewAddress::reject()
     done(2);
 }
 
-std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, int region, bool isNew)
+std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                                       int region, bool isNew)
 {
     const kzo::TTheme &t = kzo::theme();
-    auto dlg = std::make_unique<TdlgNewAddress>(data, region, isNew, owner);
+    auto dlg = std::make_unique<TdlgNewAddress>(data, session, region, isNew, owner);
     for (kzo::ThemedButton *b : {dlg->cxButton1, dlg->cxButton2})
         kzo::themeButton(b, t, kzo::ButtonNormal | kzo::ButtonHot | kzo::ButtonFont | kzo::ButtonFontName);
     dlg->Panel->setGradient(t.ColorStatusStart, t.ColorGradientStop);
@@ -462,9 +462,9 @@ std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData
     return dlg;
 }
 
-int EditAddress(QWidget *owner, TMainData &data, int region, bool isNew)
+int EditAddress(QWidget *owner, TMainData &data, const kzo::Session &session, int region, bool isNew)
 {
-    auto dlg = createNewAddressDialog(owner, data, region, isNew);
+    auto dlg = createNewAddressDialog(owner, data, session, region, isNew);
     QPointer<TdlgNewAddress> alive(dlg.get());
     int result = kzo::answers::runDialog(dlg.get());
     if (!alive)
@@ -713,7 +713,8 @@ void TdlgExternalWareHouse::cxButton1Click()
         e->setReadOnly(false);
 }
 
-std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data, int region)
+std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data,
+                                                                     const kzo::Session &session, int region)
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgExternalWareHouse>(data, region, owner);
@@ -721,16 +722,14 @@ std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *ow
         kzo::themeButton(b, t);
     kzo::themeFonts(dlg.get(), t);
     dlg->Panel->setGradient(t.ColorStatusStart, t.ColorGradientStop);
-    const Query &user = *data.qryUsers;
-    const QString role = user.isOpen() && user.recNo() >= 0 ? user.asString(QStringLiteral("function")) : QString();
-    dlg->cxButton1->setVisible(addresses::mayEditWarehouseAddress(role));
+    dlg->cxButton1->setVisible(addresses::mayEditWarehouseAddress(session.userRole()));
     kzo::centreOver(dlg.get(), owner);
     return dlg;
 }
 
-bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region)
+bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, const kzo::Session &session, int region)
 {
-    auto dlg = createExternalWarehouseDialog(owner, data, region);
+    auto dlg = createExternalWarehouseDialog(owner, data, session, region);
     dlg->Prepare();
     QPointer<TdlgExternalWareHouse> alive(dlg.get());
     const int result = kzo::answers::runDialog(dlg.get());

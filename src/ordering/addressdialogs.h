@@ -23,6 +23,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class TMainData;
+namespace kzo {
+class Session;
+}
 namespace kzo::db {
 class Connection;
 class DatasetModel;
@@ -98,7 +101,7 @@ class TdlgNewAddress : public QDialog
 {
     Q_OBJECT
 public:
-    TdlgNewAddress(TMainData &data, int region, bool isNew, QWidget *owner = nullptr);
+    TdlgNewAddress(TMainData &data, const kzo::Session &session, int region, bool isNew, QWidget *owner = nullptr);
 
     bool isNew() const { return m_isNew; }
     // The values the editors hold now.
@@ -116,8 +119,8 @@ protected:
 
 private:
     // The builder beside the class themes and fills the widgets.
-    friend std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, int region,
-                                                                  bool isNew);
+    friend std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data,
+                                                                  const kzo::Session &session, int region, bool isNew);
 
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1; // title
@@ -145,6 +148,7 @@ private:
     kzo::ThemedButton *cxButton2; // "Cancel / Undo"
 
     TMainData &m_data;
+    const kzo::Session &m_session; // the account the address is saved for
     int m_region;
     bool m_isNew;
     // The constructor's parts
@@ -153,11 +157,12 @@ private:
 };
 
 // The dialog as EditAddress shows it (themed, preset, centred), built but not run.
-std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, int region, bool isNew);
+std::unique_ptr<TdlgNewAddress> createNewAddressDialog(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                                       int region, bool isNew);
 
 // Runs the address dialog for a new address (isNew) or the current row of
 // dbAddress; re-reads that row afterwards. Returns 1 when saved, 2 when not.
-int EditAddress(QWidget *owner, TMainData &data, int region, bool isNew);
+int EditAddress(QWidget *owner, TMainData &data, const kzo::Session &session, int region, bool isNew);
 
 // ---- The external-warehouse dialog
 
@@ -186,6 +191,7 @@ public Q_SLOTS:
 private:
     // The builder beside the class themes and fills the widgets.
     friend std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data,
+                                                                                const kzo::Session &session,
                                                                                 int region);
 
     kzo::GradientPanel *Panel;
@@ -207,8 +213,10 @@ private:
     QList<QLineEdit *> m_editors;
 };
 
-std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data, int region);
+// "Allow Editing" shows for the roles that may edit a warehouse address (the session's account).
+std::unique_ptr<TdlgExternalWareHouse> createExternalWarehouseDialog(QWidget *owner, TMainData &data,
+                                                                     const kzo::Session &session, int region);
 
 // Runs the external-warehouse dialog; true when the user chose to ship to
 // the focused warehouse (dbAddress then stands on its address).
-bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, int region);
+bool ChooseExternalWarehouse(QWidget *owner, TMainData &data, const kzo::Session &session, int region);

@@ -500,7 +500,7 @@ void TfrmAddresses::TimerSlowSearchTimer()
 void TfrmAddresses::btnNewAddressClick()
 {
     try {
-        EditAddress(this, m_data, region(), true);
+        EditAddress(this, m_data, m_session, region(), true);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -512,7 +512,7 @@ void TfrmAddresses::btnEditAddressClick()
     if (!a.isOpen() || a.recNo() < 0)
         return;
     try {
-        EditAddress(this, m_data, region(), false);
+        EditAddress(this, m_data, m_session, region(), false);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -544,7 +544,7 @@ void TfrmAddresses::btnMoveStockClick()
 {
     bool chosen = false;
     try {
-        chosen = ChooseExternalWarehouse(this, m_data, region());
+        chosen = ChooseExternalWarehouse(this, m_data, m_session, region());
     } catch (const DbError &e) {
         ShowDbError(this, e);
         return;

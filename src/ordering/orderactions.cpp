@@ -14,6 +14,7 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/session.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -804,10 +805,9 @@ void TdlgOrderDetail::URLLabelClick()
     }
 }
 
-std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data)
+std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data, const kzo::Session &session)
 {
-    const bool staff =
-        data.qryUsers->isOpen() && orderactions::isStaff(data.qryUsers->asString(QStringLiteral("function")));
+    const bool staff = orderactions::isStaff(session.userRole());
     auto dlg = std::make_unique<TdlgOrderDetail>(data, staff, owner);
     paintDialog(dlg.get(), dlg->Panel);
     kzo::themeButton(dlg->btnOK);
@@ -817,9 +817,9 @@ std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &d
     return dlg;
 }
 
-bool ShowOrderDetails(QWidget *owner, TMainData &data)
+bool ShowOrderDetails(QWidget *owner, TMainData &data, const kzo::Session &session)
 {
-    auto dlg = createOrderDetails(owner, data);
+    auto dlg = createOrderDetails(owner, data, session);
     QPointer<TdlgOrderDetail> alive(dlg.get());
     kzo::answers::runDialog(dlg.get());
     if (!alive) {

@@ -18,6 +18,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class TMainData;
+namespace kzo {
+class Session;
+}
 namespace kzo::db {
 class Connection;
 class DatasetModel;
@@ -217,7 +220,8 @@ protected:
 
 private:
     // The builder beside the class themes and fills the widgets.
-    friend std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data);
+    friend std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data,
+                                                               const kzo::Session &session);
 
     kzo::GradientPanel *Panel;
     QLabel *lblTitle;
@@ -248,7 +252,7 @@ private:
 };
 
 // Built and themed as ShowOrderDetails shows it, not run.
-std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data);
+std::unique_ptr<TdlgOrderDetail> createOrderDetails(QWidget *owner, TMainData &data, const kzo::Session &session);
 // Shows the dialog for the row on which data.tblOrders stands (staff: the
-// logged-in user's role in data.qryUsers); whether it changed the order row.
-bool ShowOrderDetails(QWidget *owner, TMainData &data);
+// session's account role); whether it changed the order row.
+bool ShowOrderDetails(QWidget *owner, TMainData &data, const kzo::Session &session);

@@ -1020,7 +1020,7 @@ void TfrmOrders::btnOrderDetailsClick()
         if (!m_data.dbOrderStatus->isOpen())
             m_data.dbOrderStatus->open();
         if (t.locate(QStringLiteral("order_id"), id))
-            changed = ShowOrderDetails(this, m_data);
+            changed = ShowOrderDetails(this, m_data, m_session);
         t.close();
         if (changed)
             reloadOrder(id);

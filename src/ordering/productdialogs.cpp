@@ -8,6 +8,7 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
+#include "shell/session.h"
 
 #include <QAction>
 #include <QEvent>
@@ -32,15 +33,6 @@ using kzo::ThemedButton;
 using kzo::db::DbError;
 
 namespace {
-
-// The options string of the logged-in user; the default one without a user.
-QString userOptions(TMainData &data)
-{
-    const kzo::db::Query *users = data.qryUsers;
-    if (!users->isOpen() || users->recNo() < 0 || !users->hasField(QStringLiteral("opties")))
-        return QString::fromLatin1(options::Default);
-    return normalizedOptions(users->value(QStringLiteral("opties")));
-}
 
 // A decimal text as a whole number of 1/10^scale, rounded half away from
 // zero; nullopt when the text is no number.
@@ -199,7 +191,8 @@ std::optional<QString> pricePerPieceText(const QVariant &productPrice)
     return QStringLiteral("Price per piece : \u20AC ") + amount;
 }
 
-std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data, const QString &productId)
+std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                                       const QString &productId)
 {
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgProductDetail>(owner);
@@ -250,7 +243,7 @@ std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData
         dlg->ImageView->setVisible(true);
     }
 
-    if (!optionChecked(userOptions(data), options::HidePrice)) {
+    if (!optionChecked(session.userOptions(), options::HidePrice)) {
         const QVariant price = product->hasField(QStringLiteral("product_price"))
             ? product->value(QStringLiteral("product_price"))
             : QVariant();
@@ -262,11 +255,11 @@ std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData
     return dlg;
 }
 
-void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId)
+void ShowProductDetail(QWidget *owner, TMainData &data, const kzo::Session &session, const QString &productId)
 {
     std::unique_ptr<TdlgProductDetail> dlg;
     try {
-        dlg = createProductDetail(owner, data, productId);
+        dlg = createProductDetail(owner, data, session, productId);
     } catch (const DbError &e) {
         ShowDbError(owner, e);
         return;

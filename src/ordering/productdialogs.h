@@ -9,7 +9,7 @@
 //  - the product-option menu behind the main window's Products button.
 //
 // Callers:
-//   ShowProductDetail(this, data, QString::number(productId));
+//   ShowProductDetail(this, data, session, QString::number(productId));
 //   ShowLargePicture(this, data, sku);        // or an empty sku: the current row
 //   const int choice = ChooseProductOption(this); // 0..5, see below
 
@@ -29,6 +29,9 @@ class QLabel;
 class QPlainTextEdit;
 class QTableWidget;
 class TMainData;
+namespace kzo {
+class Session;
+}
 
 // ---- Product detail
 
@@ -48,6 +51,7 @@ protected:
 private:
     // The builder beside the class themes and fills the widgets.
     friend std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data,
+                                                                  const kzo::Session &session,
                                                                   const QString &productId);
 
     kzo::GradientPanel *Panel;
@@ -69,12 +73,14 @@ std::optional<QString> pricePerPieceText(const QVariant &productPrice);
 
 // Reads the product (by product_id, as text) into data.dbQuery, points
 // data.dbPictures at its SKU and builds the dialog as ShowProductDetail shows
-// it, without running it. Throws kzo::db::DbError.
-std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data, const QString &productId);
+// it, without running it; the price shows unless the session's account hides
+// prices. Throws kzo::db::DbError.
+std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                                       const QString &productId);
 
 // Shows the product detail modally; a database error is shown in the
 // message box and the dialog does not open.
-void ShowProductDetail(QWidget *owner, TMainData &data, const QString &productId);
+void ShowProductDetail(QWidget *owner, TMainData &data, const kzo::Session &session, const QString &productId);
 
 // ---- Large picture
 

@@ -57,11 +57,6 @@ namespace {
 
 constexpr int DescriptionLength = 100; // jos_kzo_quicklists.description
 
-qint64 loggedInUserId(TMainData &data)
-{
-    return data.qryUsers->asInt(QStringLiteral("id"));
-}
-
 // The user's list other than `exceptId` whose stored description is exactly `trimmed`.
 bool descriptionInUse(const Dataset &lists, const QString &trimmed, const QVariant &exceptId)
 {
@@ -100,10 +95,10 @@ void runCommand(TMainData &data, const QString &line)
 }
 
 // After a failed write: the datasets show what the database holds again.
-void refreshQuietly(TMainData &data, bool cart)
+void refreshQuietly(TMainData &data, int user, bool cart)
 {
     try {
-        refreshQuickLists(data);
+        refreshQuickLists(data, user);
         if (cart && data.dbShoppingCart->isOpen())
             data.dbShoppingCart->refresh();
     } catch (const DbError &) {
@@ -173,11 +168,11 @@ public:
 
 // ---- Logic
 
-void openQuickLists(TMainData &data)
+void openQuickLists(TMainData &data, int user)
 {
     Query *lists = data.dbQuickLists;
     if (!lists->isOpen()) {
-        lists->setParam(QStringLiteral("user"), loggedInUserId(data));
+        lists->setParam(QStringLiteral("user"), user);
         lists->open();
     }
     // The items follow the current list; without a list there is nothing to read.
@@ -185,10 +180,10 @@ void openQuickLists(TMainData &data)
         data.dbQuickListItems->open();
 }
 
-void refreshQuickLists(TMainData &data)
+void refreshQuickLists(TMainData &data, int user)
 {
     if (!data.dbQuickLists->isOpen()) {
-        openQuickLists(data);
+        openQuickLists(data, user);
         return;
     }
     data.dbQuickLists->refresh();
@@ -207,16 +202,15 @@ QString quickListDescriptionProblem(const Dataset &lists, const QString &typed, 
     return QString();
 }
 
-int saveCartToQuickList(TMainData &data, const QString &description, bool permanent, QuickListSave mode)
+int saveCartToQuickList(TMainData &data, int user, const QString &description, bool permanent, QuickListSave mode)
 {
     Connection &c = *data.MyConnection;
-    const qint64 user = loggedInUserId(data);
     Query *cart = data.dbShoppingCart;
     if (!cart->isOpen()) {
         cart->setParam(QStringLiteral("user"), user);
         cart->open();
     }
-    openQuickLists(data);
+    openQuickLists(data, user);
     const QString problem = quickListDescriptionProblem(*data.dbQuickLists, description);
     if (!problem.isEmpty())
         throw DbError(problem);
@@ -230,12 +224,12 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
     // again, and puts back cart lines a move had emptied.
     QList<cart::StoredLine> cartBefore;
     if (move && !c.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
-        cartBefore = cart::readLines(c, int(user));
+        cartBefore = cart::readLines(c, user);
     kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items"),
                    QStringLiteral("jos_kzo_shoppingcart")};
     undo.undo = [&] {
-        cart::restoreLines(c, int(user), cartBefore);
+        cart::restoreLines(c, user, cartBefore);
         if (listId <= 0)
             return;
         c.exec(QStringLiteral("DELETE FROM jos_kzo_quicklists WHERE id = %1").arg(listId));
@@ -274,10 +268,10 @@ int saveCartToQuickList(TMainData &data, const QString &description, bool perman
                            "INSERT INTO jos_kzo_quicklists_items (id, line, sku, description, quantity) VALUES ")
                        + rows.join(QStringLiteral(", ")));
             if (move)
-                cart::emptyCart(c, int(user));
+                cart::emptyCart(c, user);
         });
     } catch (...) {
-        refreshQuietly(data, move);
+        refreshQuietly(data, user, move);
         throw;
     }
 
@@ -337,9 +331,9 @@ QString QuickListText::withoutCard(const QStringList &items)
         + items.join(QLatin1Char('\n'));
 }
 
-QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region, QStringList *withoutCard)
+QuickListChoice loadQuickList(TMainData &data, int user, const QVariant &listId, int region, QStringList *withoutCard)
 {
-    openQuickLists(data);
+    openQuickLists(data, user);
     bool ok = false;
     const qint64 id = listId.isNull() ? 0 : listId.toLongLong(&ok);
     if (!ok || !data.dbQuickLists->locate(QStringLiteral("id"), id))
@@ -422,7 +416,7 @@ void deleteQuickListItem(TMainData &data)
     items->deleteRecord();
 }
 
-void deleteQuickList(TMainData &data)
+void deleteQuickList(TMainData &data, int user)
 {
     Query *lists = data.dbQuickLists;
     if (!lists->isOpen() || lists->recNo() < 0)
@@ -431,10 +425,10 @@ void deleteQuickList(TMainData &data)
     try {
         deleteList(data, id);
     } catch (...) {
-        refreshQuietly(data, false);
+        refreshQuietly(data, user, false);
         throw;
     }
-    refreshQuickLists(data);
+    refreshQuickLists(data, user);
 }
 
 void renameQuickList(TMainData &data, const QString &description)
@@ -456,8 +450,8 @@ void renameQuickList(TMainData &data, const QString &description)
 
 // ---- Save / move dialog
 
-TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
+TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, int user, QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_user(user)
 {
     setObjectName(QStringLiteral("dlgMoveToQuickList"));
     setFixedSize(371, 619);
@@ -541,7 +535,7 @@ void TdlgMoveToQuickList::save(QuickListSave mode)
     if (!checkValidity())
         return;
     try {
-        saveCartToQuickList(m_data, DescriptionEdit->text(), cxCheckBox1->isChecked(), mode);
+        saveCartToQuickList(m_data, m_user, DescriptionEdit->text(), cxCheckBox1->isChecked(), mode);
     } catch (const DbError &e) {
         // Refused: the dialog stays open with the name and choice as typed.
         ShowDbError(this, e, {{QStringLiteral("description"), QStringLiteral("Name quicklist")}});
@@ -565,31 +559,31 @@ void TdlgMoveToQuickList::cxButton4Click()
     save(QuickListSave::WithQuantities);
 }
 
-std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data)
+std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data, int user)
 {
     const kzo::TTheme &t = kzo::theme();
-    auto dlg = std::make_unique<TdlgMoveToQuickList>(data, owner);
+    auto dlg = std::make_unique<TdlgMoveToQuickList>(data, user, owner);
     for (ThemedButton *b : {dlg->cxButton4, dlg->cxButton2, dlg->cxButton1, dlg->cxButton3})
         kzo::themeButton(b, t);
     kzo::themeFonts(dlg.get(), t);
     return dlg;
 }
 
-int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data)
+int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data, int user)
 {
     const int back = int(QuickListSave::Back);
     try {
         Query *cart = data.dbShoppingCart;
         if (!cart->isOpen()) {
-            cart->setParam(QStringLiteral("user"), loggedInUserId(data));
+            cart->setParam(QStringLiteral("user"), user);
             cart->open();
         }
         if (cart->isEmpty()) {
             ShowMessageDialog(owner, QuickListText::NothingInCart);
             return back;
         }
-        openQuickLists(data);
-        auto dlg = createMoveToQuickListDialog(owner, data);
+        openQuickLists(data, user);
+        auto dlg = createMoveToQuickListDialog(owner, data, user);
         // The dialog saves on its buttons and closes only when the save took.
         const int result = kzo::answers::runDialog(dlg.get());
         if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
@@ -798,7 +792,7 @@ void TfrmQuickLists::Initialize()
     }
     // Opened by the account set-up after the log-in; opened here when not.
     try {
-        openQuickLists(m_data);
+        openQuickLists(m_data, m_session.userId());
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -833,7 +827,7 @@ void TfrmQuickLists::btnDeleteQuicklistClick()
             return;
         if (!AskYesNo(this, QuickListText::DeleteList, true))
             return;
-        deleteQuickList(m_data);
+        deleteQuickList(m_data, m_session.userId());
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }

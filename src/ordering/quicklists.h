@@ -14,7 +14,7 @@
 //   QuickListSelect          a lookup over data.dbQuickLists: key "id",
 //                            shows "description", sorted by text.
 //   QuickListSelectPropertiesChange (the chosen id, -1 / invalid when cleared):
-//       switch (loadQuickList(data, id, session.region())) {
+//       switch (loadQuickList(data, session.userId(), id, session.region())) {
 //       case QuickListChoice::Empty:
 //           ShowMessageDialog(this, QuickListText::Empty);   // buttons keep their state
 //           return;
@@ -33,7 +33,7 @@
 //       QuickListText::QuantitiesLost (focus on "&Yes"); "View Quicklists"
 //       then asks the session for "Quicklists1" (the screen TfrmQuickLists).
 //   btnMovetoQuicklistClick ("Save to Quicklist"):
-//       ShowMoveToQuickListDialog(this, data);
+//       ShowMoveToQuickListDialog(this, data, session.userId());
 //     It shows QuickListText::NothingInCart itself for an empty cart, runs the
 //     save/move dialog and writes the list (and, for a move, empties the
 //     cart and refreshes dbShoppingCart). Returns the dialog's result.
@@ -46,7 +46,7 @@
 //           data.MySQLZeroSelection->execute();
 //           tx.commit();
 //       }
-//       refreshQuickLists(data);                    // also after a failure
+//       refreshQuickLists(data, session.userId());  // also after a failure
 //     (catch kzo::db::DbError around the block, refresh the datasets the
 //     merge wrote through, and show e.message().)
 //
@@ -105,10 +105,11 @@ enum class QuickListSave : int {
 
 // ---- Logic (no widgets)
 
-// Opens dbQuickLists for the logged-in user and dbQuickListItems when closed.
-void openQuickLists(TMainData &data);
-// Reads the lists and the current list's items again (the current list kept).
-void refreshQuickLists(TMainData &data);
+// Opens dbQuickLists for the account `user` and dbQuickListItems when closed.
+void openQuickLists(TMainData &data, int user);
+// Reads the lists and the current list's items again (the current list
+// kept); opens them for `user` when closed.
+void refreshQuickLists(TMainData &data, int user);
 
 // The check of a typed description against the user's lists in `lists`:
 // empty when it may be used, otherwise the message to show. The trimmed text
@@ -116,14 +117,14 @@ void refreshQuickLists(TMainData &data);
 // description of a list other than `exceptId`.
 QString quickListDescriptionProblem(const kzo::db::Dataset &lists, const QString &typed, const QVariant &exceptId = {});
 
-// Saves the logged-in user's cart (the rows of dbShoppingCart, in order) as a
+// Saves the cart of the account `user` (the rows of dbShoppingCart, in order) as a
 // new list with the description as typed; items get line 1, 2, ... and the
 // cart quantities, or 0 for WithoutQuantities. Move also empties the cart.
 // One transaction. Refuses a description in use (QuickListText::
 // DescriptionExists, checked again in the database) by throwing DbError.
 // Afterwards dbQuickLists stands on the new list, dbShoppingCart is refreshed
 // (for a move) and on its first row. Returns the new list's id.
-int saveCartToQuickList(TMainData &data, const QString &description, bool permanent, QuickListSave mode);
+int saveCartToQuickList(TMainData &data, int user, const QString &description, bool permanent, QuickListSave mode);
 
 enum class QuickListChoice {
     NotFound,
@@ -139,7 +140,8 @@ enum class QuickListChoice {
 // (not published in the region) go into `withoutCard` as "SKU description",
 // in list order; their quantities are not written, so the total counts only
 // what the add-to-cart can cart.
-QuickListChoice loadQuickList(TMainData &data, const QVariant &listId, int region, QStringList *withoutCard = nullptr);
+QuickListChoice loadQuickList(TMainData &data, int user, const QVariant &listId, int region,
+                              QStringList *withoutCard = nullptr);
 
 // Deletes a one-time list and its items ("DELETE FROM jos_kzo_quicklists_items
 // where id = ..." and the list's row); a permanent or unknown list stays.
@@ -149,8 +151,9 @@ bool deleteOneTimeQuickList(TMainData &data, int listId);
 
 // Deletes the current item of dbQuickListItems.
 void deleteQuickListItem(TMainData &data);
-// Deletes the current list of dbQuickLists with its items (one transaction).
-void deleteQuickList(TMainData &data);
+// Deletes the current list of dbQuickLists with its items (one transaction)
+// and reads the lists of `user` again.
+void deleteQuickList(TMainData &data, int user);
 // Writes a new description (as typed) into the current list. The name is not
 // tested: an empty one, or one that another of the user's lists holds, is
 // stored as well.
@@ -162,7 +165,7 @@ class TdlgMoveToQuickList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TdlgMoveToQuickList(TMainData &data, QWidget *owner = nullptr);
+    TdlgMoveToQuickList(TMainData &data, int user, QWidget *owner = nullptr);
 
     // Whether the typed description may be used; shows the reason when not.
     bool checkValidity();
@@ -173,7 +176,7 @@ public:
 
 private:
     // The builder beside the class themes and fills the widgets.
-    friend std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data);
+    friend std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data, int user);
 
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;    // "Save / Move Cart to Quicklist"
@@ -190,15 +193,16 @@ private:
     void save(QuickListSave mode);
 
     TMainData &m_data;
+    int m_user; // the account whose cart is saved
 };
 
 // The dialog themed as ShowMoveToQuickListDialog shows it, not run.
-std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data);
+std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner, TMainData &data, int user);
 // "Save to Quicklist": with an empty cart shows QuickListText::NothingInCart;
 // otherwise runs the dialog and writes its choice (saveCartToQuickList). A
 // database error is shown in the message box. Returns the dialog's result
 // (2 when nothing was written).
-int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data);
+int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data, int user);
 
 // ---- Description dialog
 

@@ -9,6 +9,7 @@
 #include "ordering/shoppingcart.h"
 #include "shell/mainform.h"
 #include "shell/productdetail.h"
+#include "shell/session.h"
 
 void registerOrderingScreens()
 {
@@ -18,8 +19,12 @@ void registerOrderingScreens()
                               [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
                                   return new TfrmCustomer(data, session, parent);
                               });
-    kzo::setProductDetailOpener(
-        [](QWidget *owner, TMainData &data, const QString &productId) { ShowProductDetail(owner, data, productId); });
+    // The report screens open it with the data module alone: the account it
+    // reads (whether prices show) is the data module's logged-in one.
+    kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, const QString &productId) {
+        const kzo::Session account(data);
+        ShowProductDetail(owner, data, account, productId);
+    });
     kzo::setLargePictureOpener(
         [](QWidget *owner, TMainData &data, const QString &sku) { ShowLargePicture(owner, data, sku); });
     TMainForm::registerScreen(QStringLiteral("QuickLists"),

@@ -397,7 +397,7 @@ void TfrmShoppingCart::Initialize()
         d.dbCategories->isOpen() ? d.dbCategories->refresh() : d.dbCategories->open();
         buildCategoryTree(emptyStockHidden);
 
-        openQuickLists(d);
+        openQuickLists(d, userId());
         fillQuickListSelect();
         showCartValue();
         // Quantities typed in an earlier shop tab show on the cards: their total with them.
@@ -616,7 +616,7 @@ void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
         return;
     switch (part) {
     case cards::Picture:
-    case cards::Name: ShowProductDetail(this, m_data, QString::number(m_cards->productId(row))); break;
+    case cards::Name: ShowProductDetail(this, m_data, m_session, QString::number(m_cards->productId(row))); break;
     case cards::Quantity:
         // The field takes what is typed next; a 0 is emptied so that typing replaces it.
         if (TCardQuantityEditor *e = SelectionView->currentEditor(); e && SelectionView->currentRow() == row)
@@ -852,7 +852,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         ShowDbError(this, e);
         if (listId > 0) {
             try {
-                refreshQuickLists(m_data);
+                refreshQuickLists(m_data, userId());
             } catch (const DbError &) { }
         }
         refreshAfterFailure();
@@ -874,7 +874,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         }
         m_data.dbShoppingCart->refresh();
         if (listId > 0)
-            refreshQuickLists(m_data);
+            refreshQuickLists(m_data, userId());
         resetSelectionSide();
     } catch (const DbError &e) {
         ShowDbError(this, e);
@@ -972,7 +972,7 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
     const QVariant id = QuickListSelect->currentIndex() >= 0 ? QuickListSelect->currentData() : QVariant();
     QStringList withoutCard;
     try {
-        switch (loadQuickList(m_data, id, region(), &withoutCard)) {
+        switch (loadQuickList(m_data, userId(), id, region(), &withoutCard)) {
         case QuickListChoice::Empty: ShowMessageDialog(this, QuickListText::Empty); return;
         case QuickListChoice::Loaded:
             // The list's cards were read with its quantities: the total is what is left to show.
@@ -1038,7 +1038,7 @@ void TfrmShoppingCart::btnQuickListClearClick()
 
 void TfrmShoppingCart::btnMovetoQuicklistClick()
 {
-    ShowMoveToQuickListDialog(this, m_data);
+    ShowMoveToQuickListDialog(this, m_data, userId());
 }
 
 void TfrmShoppingCart::btnQuickListsClick()

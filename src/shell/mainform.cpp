@@ -1105,7 +1105,7 @@ void TMainForm::PrinterSetup1Click()
 
 void TMainForm::Options1Click()
 {
-    ShowOptions(this, data(), edition(), [this](TdlgOptions &dialog) {
+    ShowOptions(this, session(), [this](TdlgOptions &dialog) {
         connect(&dialog, &TdlgOptions::menuBarHidden, this, [this](bool hidden) { ShowMenuBar(!hidden); });
         connect(&dialog, &TdlgOptions::tabsHidden, this, [this](bool hidden) { ShowTabs(!hidden); });
     });

@@ -1,12 +1,12 @@
 #include "shell/options.h"
 
-#include "db/query.h"
+#include "db/dberror.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/usersettings.h"
 #include "shell/login.h"
-#include "shell/maindata.h"
+#include "shell/session.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,21 +35,6 @@ QString withOption(const QString &opties, int position, bool on)
     return text;
 }
 
-QString storeOption(kzo::db::Query &users, int position, bool on)
-{
-    const QString field = QStringLiteral("opties");
-    const QString updated = withOption(normalizedOptions(users.value(field)), position, on);
-    users.edit();
-    users.setValue(field, updated);
-    try {
-        users.post();
-    } catch (...) {
-        users.cancel();
-        throw;
-    }
-    return updated;
-}
-
 namespace {
 
 QCheckBox *optionBox(const QString &name, const QString &text, QWidget *parent)
@@ -61,8 +46,8 @@ QCheckBox *optionBox(const QString &name, const QString &text, QWidget *parent)
 
 } // namespace
 
-TdlgOptions::TdlgOptions(TMainData &data, const QString &edition, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_edition(edition)
+TdlgOptions::TdlgOptions(kzo::Session &session, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_session(session)
 {
     setObjectName(QStringLiteral("dlgOptions"));
     setFixedSize(271, 426);
@@ -126,7 +111,7 @@ void TdlgOptions::Prepare()
     kzo::themeButton(RzButton4, t);
     kzo::themeButton(btnClearLogin, t);
     kzo::themeFonts(this, t); // the title and the six boxes
-    setBoxes(normalizedOptions(m_data.qryUsers->value(QStringLiteral("opties"))));
+    setBoxes(m_session.userOptions());
 }
 
 void TdlgOptions::setBoxes(const QString &opties)
@@ -142,7 +127,7 @@ void TdlgOptions::setBoxes(const QString &opties)
 bool TdlgOptions::saveBox(QCheckBox *box, int position)
 {
     try {
-        storeOption(*m_data.qryUsers, position, box->isChecked());
+        m_session.storeUserOption(position, box->isChecked());
         return true;
     } catch (const kzo::db::DbError &e) {
         // The box goes back to what the database still holds.
@@ -186,15 +171,14 @@ void TdlgOptions::chkPriceClick()
 
 void TdlgOptions::btnClearLoginClick()
 {
-    kzo::UserSettings settings(m_edition);
+    kzo::UserSettings settings(m_session.edition());
     forgetCredentials(settings);
     btnClearLogin->setEnabled(false);
 }
 
-void ShowOptions(QWidget *owner, TMainData &data, const QString &edition,
-                 const std::function<void(TdlgOptions &dialog)> &watch)
+void ShowOptions(QWidget *owner, kzo::Session &session, const std::function<void(TdlgOptions &dialog)> &watch)
 {
-    TdlgOptions dialog(data, edition, owner);
+    TdlgOptions dialog(session, owner);
     if (watch)
         watch(dialog);
     dialog.Prepare();

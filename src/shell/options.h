@@ -9,9 +9,8 @@
 #include <QVariant>
 #include <functional>
 
-class TMainData;
-namespace kzo::db {
-class Query;
+namespace kzo {
+class Session;
 }
 
 // The options string jos_users.opties: ten characters "0"/"1", position 1
@@ -37,20 +36,16 @@ bool optionChecked(const QString &opties, int position);
 // The string with one position set to "1" or "0", the others unchanged.
 QString withOption(const QString &opties, int position, bool on);
 
-// Writes one position of the options of the user row `users` stands on (one
-// UPDATE of that row) and returns the new string. On an error the row is
-// left unchanged and kzo::db::DbError is thrown.
-QString storeOption(kzo::db::Query &users, int position, bool on);
-
-// The options dialog: every box click is saved at once in the logged-in
-// user's row (TMainData::qryUsers).
+// The options dialog: every box click is saved at once in the options of the
+// session's account.
 class TdlgOptions : public QDialog
 {
     Q_OBJECT
 public:
-    TdlgOptions(TMainData &data, const QString &edition, QWidget *owner = nullptr);
+    // "Clear User details from login" forgets the log-in saved for the session's edition.
+    explicit TdlgOptions(kzo::Session &session, QWidget *owner = nullptr);
 
-    // Themes the buttons and fonts and sets the boxes from the user's options.
+    // Themes the buttons and fonts and sets the boxes from the account's options.
     void Prepare();
     // Sets the six boxes from an options string; writes nothing.
     void setBoxes(const QString &opties);
@@ -82,11 +77,9 @@ private:
     // Saves a box's position; false (and the box set back) when it failed.
     bool saveBox(QCheckBox *box, int position);
 
-    TMainData &m_data;
-    QString m_edition;
+    kzo::Session &m_session;
 };
 
-// Shows the options dialog modally for the logged-in user; `watch` is
+// Shows the options dialog modally for the session's account; `watch` is
 // handed the dialog first, to connect to its signals.
-void ShowOptions(QWidget *owner, TMainData &data, const QString &edition,
-                 const std::function<void(TdlgOptions &dialog)> &watch = {});
+void ShowOptions(QWidget *owner, kzo::Session &session, const std::function<void(TdlgOptions &dialog)> &watch = {});

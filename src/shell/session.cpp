@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include "db/dataset.h"
+#include "db/query.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
 
@@ -66,6 +67,22 @@ QVariant Session::moreCountries() const
 QString Session::userOptions() const
 {
     return normalizedOptions(userValue(m_data, QStringLiteral("opties")));
+}
+
+QString Session::storeUserOption(int position, bool on)
+{
+    db::Query &users = *m_data.qryUsers;
+    const QString field = QStringLiteral("opties");
+    const QString updated = withOption(normalizedOptions(users.value(field)), position, on);
+    users.edit();
+    users.setValue(field, updated);
+    try {
+        users.post();
+    } catch (...) {
+        users.cancel();
+        throw;
+    }
+    return updated;
 }
 
 } // namespace kzo

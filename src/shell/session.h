@@ -39,6 +39,10 @@ public:
     // The account's options string, normalized (see normalizedOptions):
     // the defaults before a log-in.
     QString userOptions() const;
+    // Writes one position of the account's options (one UPDATE of its row)
+    // and returns the new string. On an error the row is left unchanged and
+    // kzo::db::DbError is thrown.
+    QString storeUserOption(int position, bool on);
 
     // Asks the main window to run one of its actions by object name
     // ("Addresses2", "Quicklists1", ...); nothing happens without a window.

@@ -142,7 +142,7 @@ class TestAddresses : public QObject, public testshell::ShopFixture
                                       ->click(); // still open: leave with "Cancel / Undo"
                               return dlg->result();
                           }));
-        const int result = EditAddress(nullptr, *m_data, 7, isNew);
+        const int result = EditAddress(nullptr, *m_data, m_form->session(), 7, isNew);
         kzo::answers::set(kzo::answers::AnyDialog, {});
         return result;
     }
@@ -449,7 +449,7 @@ private Q_SLOTS:
         logIn(QStringLiteral("anna"), QStringLiteral("QOR Employee"));
         open();
         search(QStringLiteral("acme")); // a search text does not hide the warehouse
-        auto dlg = createExternalWarehouseDialog(nullptr, *m_data, 7);
+        auto dlg = createExternalWarehouseDialog(nullptr, *m_data, m_form->session(), 7);
         dlg->Prepare();
         QVERIFY(testui::child<kzo::ThemedButton>(dlg, "cxButton1")->isVisibleTo(dlg.get()));
         QCOMPARE(m_data->dbAddress->recordCount(), 1);
@@ -771,7 +771,7 @@ private Q_SLOTS:
     void editorLengths()
     {
         logIn(QStringLiteral("anna"));
-        auto dlg = createNewAddressDialog(nullptr, *m_data, 7, true);
+        auto dlg = createNewAddressDialog(nullptr, *m_data, m_form->session(), 7, true);
         QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridRef")), 32);
         QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridCompany")), 64);
         QCOMPARE(kzo::lengthLimit(testui::child<QLineEdit>(dlg, "GridLastName")), 32);

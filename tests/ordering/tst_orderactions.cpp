@@ -10,6 +10,7 @@
 #include "platform/launcher.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/session.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,12 @@ class TestOrderActions : public QObject, public testshell::ShopFixture
         data->tblOrders->setFilterSQL(QStringLiteral("order_id = %1").arg(orderId));
         data->tblOrders->open();
         return data;
+    }
+    // The order detail dialog as the order list opens it for the data module's account.
+    static std::unique_ptr<TdlgOrderDetail> orderDetails(TMainData &data)
+    {
+        const kzo::Session session(data);
+        return createOrderDetails(nullptr, data, session);
     }
 
 private Q_SLOTS:
@@ -470,7 +477,7 @@ private Q_SLOTS:
     void detailDialogShowsTheOrder()
     {
         auto data = dataFor(500, 8);
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         QCOMPARE(testui::child<QLineEdit>(dlg, "edtCustomerRef")->text(), QStringLiteral("REF-500"));
         QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memCustomerNote")->toPlainText(),
                  QStringLiteral("to the warehouse"));
@@ -517,7 +524,7 @@ private Q_SLOTS:
         q.addBindValue(transport);
         QVERIFY(q.exec());
         auto data = dataFor(502, 8);
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         QCOMPARE(!testui::child<QLabel>(dlg, "lblShipped")->isHidden(), !shipped.isEmpty());
         if (!shipped.isEmpty())
             QCOMPARE(testui::child<QLabel>(dlg, "lblShipped")->text(), shipped);
@@ -550,7 +557,7 @@ private Q_SLOTS:
                               return true;
                           }));
         auto data = dataFor(502, 8);
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         dlg->URLLabelClick();
         QCOMPARE(opened, QStringList{url});
         QVERIFY(m_messages.isEmpty());
@@ -570,7 +577,7 @@ private Q_SLOTS:
         kzo::answers::set(kzo::answers::OpenDocument,
                           kzo::answers::byText([&](const QString &) { return launched = true; }));
         auto data = dataFor(502, 8);
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         dlg->URLLabelClick();
         QVERIFY(!launched);
         QCOMPARE(m_messages.size(), 1);
@@ -598,7 +605,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         auto data = dataFor(order, 7);
         const qint64 before = num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history"));
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         QVERIFY(!testui::child<QPlainTextEdit>(dlg, "cxMemo1")->isHidden());
         QVERIFY(!testui::child<kzo::ThemedButton>(dlg, "btnComment")->isHidden());
         const int shown = testui::child<QTableView>(dlg, "HistoryView")->model()->rowCount();
@@ -640,7 +647,7 @@ private Q_SLOTS:
         QFETCH(int, user);
         QFETCH(bool, editable);
         auto data = dataFor(order, user);
-        auto dlg = createOrderDetails(nullptr, *data);
+        auto dlg = orderDetails(*data);
         QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->isReadOnly(), !editable);
     }
 
@@ -649,7 +656,7 @@ private Q_SLOTS:
         {
             // Escape drops the change.
             auto data = dataFor(501, 7);
-            auto dlg = createOrderDetails(nullptr, *data);
+            auto dlg = orderDetails(*data);
             testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->setPlainText(QStringLiteral("not this"));
             QTest::keyClick(dlg.get(), Qt::Key_Escape);
             QCOMPARE(dlg->result(), int(QDialog::Rejected));
@@ -659,7 +666,7 @@ private Q_SLOTS:
         {
             // OK stores it.
             auto data = dataFor(501, 7);
-            auto dlg = createOrderDetails(nullptr, *data);
+            auto dlg = orderDetails(*data);
             testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")
                 ->setPlainText(QStringLiteral("line one\nline two\nback door"));
             testui::child<kzo::ThemedButton>(dlg, "btnOK")->click();
@@ -670,7 +677,7 @@ private Q_SLOTS:
         {
             // Sent on while the dialog was open: nothing is changed, and the user is told.
             auto data = dataFor(501, 7);
-            auto dlg = createOrderDetails(nullptr, *data);
+            auto dlg = orderDetails(*data);
             testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->setPlainText(QStringLiteral("too late"));
             m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET xmlverstuurd = 1 WHERE order_id = 501"));
             m_messages.clear();
@@ -684,7 +691,7 @@ private Q_SLOTS:
         // Unchanged text writes nothing.
         m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET deliveryinstr = 'a\\rb' WHERE order_id = 502"));
         auto data2 = dataFor(502, 7);
-        auto dlg2 = createOrderDetails(nullptr, *data2);
+        auto dlg2 = orderDetails(*data2);
         QStringList sent;
         data2->MyConnection->setStatementObserver([&](const QString &s) { sent << s; });
         dlg2->accept();

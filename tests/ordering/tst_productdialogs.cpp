@@ -9,6 +9,7 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
+#include "shell/productdetail.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -67,6 +70,7 @@ private Q_SLOTS:
         m_shop->conn().exec(QStringLiteral("INSERT INTO jos_kzo_pictures (sku, picture) VALUES ('A-1', %1)")
                                 .arg(m_shop->conn().literal(jpegBytes(40, 30))));
         testshell::openUser(*m_data, QStringLiteral("Anna"));
+        openSession();
         m_data->dbParameters->open();
         m_data->dbPictures->open();
         selectRegion(1);
@@ -140,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QString, productId);
         QFETCH(QString, opties);
         setOptions(opties);
-        auto dlg = createProductDetail(nullptr, *m_data, productId);
+        auto dlg = createProductDetail(nullptr, *m_data, *m_session, productId);
         QTEST(testui::child<QLabel>(dlg, "lblSKU")->text(), "sku");
         QTEST(testui::child<QLabel>(dlg, "lblName")->text(), "name");
         QTEST(testui::child<QPlainTextEdit>(dlg, "cxDBMemo1")->toPlainText(), "shortDescription");
@@ -177,7 +181,7 @@ private Q_SLOTS:
         QFETCH(int, region);
         QFETCH(QString, productId);
         selectRegion(region);
-        auto dlg = createProductDetail(nullptr, *m_data, productId);
+        auto dlg = createProductDetail(nullptr, *m_data, *m_session, productId);
         QTableWidget *grid = testui::child<QTableWidget>(dlg, "cxDBVerticalGrid1");
         QStringList rows;
         for (int i = 0; i < grid->rowCount(); ++i)
@@ -191,14 +195,14 @@ private Q_SLOTS:
     void detailTakesTheIdAsAValueOnly()
     {
         // An id that would widen the statement finds nothing instead of every row.
-        auto dlg = createProductDetail(nullptr, *m_data, QStringLiteral("0' OR '1'='1"));
+        auto dlg = createProductDetail(nullptr, *m_data, *m_session, QStringLiteral("0' OR '1'='1"));
         QCOMPARE(m_data->dbQuery->recordCount(), 0);
         QCOMPARE(testui::child<QLabel>(dlg, "lblSKU")->text(), QString());
     }
 
     void memoAndGridPassTheFocusToOK()
     {
-        auto dlg = createProductDetail(nullptr, *m_data, QStringLiteral("10"));
+        auto dlg = createProductDetail(nullptr, *m_data, *m_session, QStringLiteral("10"));
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         for (QWidget *w : std::initializer_list<QWidget *>{testui::child<QPlainTextEdit>(dlg, "cxDBMemo1"),
@@ -216,16 +220,40 @@ private Q_SLOTS:
                               shownSku = testui::child<QLabel>(d, "lblSKU")->text();
                               return 1;
                           }));
-        ShowProductDetail(nullptr, *m_data, QStringLiteral("10"));
+        ShowProductDetail(nullptr, *m_data, *m_session, QStringLiteral("10"));
         QCOMPARE(shownSku, QStringLiteral("A-1"));
 
         // A database error: the message, and no dialog.
         shownSku.clear();
         m_shop->run(QStringLiteral("DROP TABLE jos_vm_product_price"));
-        ShowProductDetail(nullptr, *m_data, QStringLiteral("10"));
+        ShowProductDetail(nullptr, *m_data, *m_session, QStringLiteral("10"));
         QCOMPARE(shownSku, QString());
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("jos_vm_product_price")), qPrintable(m_messages.first()));
+    }
+
+    // The report screens open the detail through the registered opener with
+    // the data module alone: the price follows the logged-in account's option.
+    void reportScreensOpenTheDetailForTheAccount_data()
+    {
+        QTest::addColumn<QString>("opties");
+        QTest::addColumn<bool>("priceShown");
+        QTest::newRow("prices shown") << "0100000000" << true;
+        QTest::newRow("prices hidden by option 6") << "0100010000" << false;
+    }
+    void reportScreensOpenTheDetailForTheAccount()
+    {
+        QFETCH(QString, opties);
+        setOptions(opties);
+        registerOrderingScreens();
+        std::optional<bool> priceShown;
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              priceShown = !testui::child<QLabel>(d, "lblPrice")->isHidden();
+                              return 1;
+                          }));
+        kzo::showProductDetail(nullptr, *m_data, QStringLiteral("10"));
+        QVERIFY(priceShown.has_value());
+        QTEST(*priceShown, "priceShown");
     }
 
     void largePictureShowsTheRowDbPicturesStandsOn_data()

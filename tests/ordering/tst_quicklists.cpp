@@ -78,7 +78,7 @@ class TestQuickLists : public QObject, public testshell::ShopFixture
                     testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click(); // refused: leave with "Back"
                 return dlg->result();
             }));
-        const int result = ShowMoveToQuickListDialog(nullptr, *m_data);
+        const int result = ShowMoveToQuickListDialog(nullptr, *m_data, 7);
         kzo::answers::set(kzo::answers::AnyDialog, {});
         return result;
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
                               testui::child<kzo::ThemedButton>(d, "cxButton3")->click();
                               return d->result();
                           }));
-        ShowMoveToQuickListDialog(nullptr, *m_data);
+        ShowMoveToQuickListDialog(nullptr, *m_data, 7);
         QVERIFY(shown);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
                               testui::child<kzo::ThemedButton>(dlg, "cxButton3")->click();
                               return dlg->result();
                           }));
-        QCOMPARE(ShowMoveToQuickListDialog(nullptr, *m_data), 2);
+        QCOMPARE(ShowMoveToQuickListDialog(nullptr, *m_data, 7), 2);
         kzo::answers::set(kzo::answers::AnyDialog, {});
         QVERIFY(stayedOpen);
         QCOMPARE(kept, QStringLiteral("Summer fair/N"));
@@ -280,11 +280,11 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists (user_id, description) VALUES (7, 'Party')"));
         const int lists = m_data->dbQuickLists->recordCount();
         QVERIFY_THROWS_EXCEPTION(
-            DbError, saveCartToQuickList(*m_data, QStringLiteral("Party"), true, QuickListSave::WithQuantities));
+            DbError, saveCartToQuickList(*m_data, 7, QStringLiteral("Party"), true, QuickListSave::WithQuantities));
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE description = 'Party'")), qint64(1));
         QCOMPARE(m_data->dbQuickLists->recordCount(), lists + 1); // read again
         try {
-            saveCartToQuickList(*m_data, QStringLiteral("Party"), true, QuickListSave::Move);
+            saveCartToQuickList(*m_data, 7, QStringLiteral("Party"), true, QuickListSave::Move);
         } catch (const DbError &e) {
             QCOMPARE(e.message(), QuickListText::DescriptionExists);
         }
@@ -359,7 +359,7 @@ private Q_SLOTS:
         m_data->dbUserSelection->setValue(QStringLiteral("quantity"), 7);
         m_data->dbUserSelection->post();
 
-        QCOMPARE(loadQuickList(*m_data, 1, 1), QuickListChoice::Loaded);
+        QCOMPARE(loadQuickList(*m_data, 7, 1, 1), QuickListChoice::Loaded);
         QCOMPARE(m_data->dbQuickLists->asString(QStringLiteral("description")), QStringLiteral("Weekly"));
         QSqlQuery q = m_data->MyConnection->exec(QStringLiteral("SELECT CONCAT(sku, '=', quantity) FROM userselection "
                                                                 "WHERE quantity <> 0 ORDER BY sku"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QFETCH(QVariant, listId);
         m_data->dbCartSelection->setSQL(QStringLiteral("SELECT * FROM jos_vm_product"));
         QFETCH(int, choice);
-        QCOMPARE(int(loadQuickList(*m_data, listId, 1)), choice);
+        QCOMPARE(int(loadQuickList(*m_data, 7, listId, 1)), choice);
         // Only a list with items replaces the cards.
         const bool loaded = choice == int(QuickListChoice::Loaded);
         QCOMPARE(m_data->dbCartSelection->sqlText().contains(QStringLiteral("jos_kzo_quicklists_items")), loaded);
@@ -437,7 +437,7 @@ private Q_SLOTS:
                 throw DbError(QStringLiteral("merge failed"));
             tx.commit();
         } catch (const DbError &) { }
-        refreshQuickLists(*m_data);
+        refreshQuickLists(*m_data, 7);
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists WHERE id = %1").arg(listId)), deleted ? 0 : 1);
         QCOMPARE(count(QStringLiteral("jos_kzo_quicklists_items WHERE id = %1").arg(listId)),
                  deleted ? 0 : itemsBefore);

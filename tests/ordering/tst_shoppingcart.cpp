@@ -242,7 +242,7 @@ private Q_SLOTS:
     void categoryOverQuickListCards()
     {
         TMainData &d = *m_data;
-        QCOMPARE(loadQuickList(d, 1, 1), QuickListChoice::Loaded);
+        QCOMPARE(loadQuickList(d, 7, 1, 1), QuickListChoice::Loaded);
         QCOMPARE(cardSkus(d), (QStringList{"A-1", "D-4", "E-5"})); // D-4 without a picture too
         d.dbCartSelection->setFilterSQL(shop::cardFilter(*d.MyConnection, QString(), 2, false));
         QCOMPARE(cardSkus(d), (QStringList{"D-4", "E-5"}));
@@ -1086,7 +1086,7 @@ private Q_SLOTS:
             ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(1));
         QCOMPARE(m_data->dbQuickLists->asInt(QStringLiteral("id")), qint64(1));
         if (change == QLatin1String("delete"))
-            deleteQuickList(*m_data);
+            deleteQuickList(*m_data, 7);
         else
             renameQuickList(*m_data, QString());
         testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->click();
@@ -1143,7 +1143,7 @@ private Q_SLOTS:
     void anEmptyListShowsItsMessage()
     {
         m_shop->run(QStringLiteral("INSERT INTO jos_kzo_quicklists VALUES (9, 7, 'Bare', 'Y')"));
-        refreshQuickLists(*m_data);
+        refreshQuickLists(*m_data, 7);
         auto f = openShop();
         testui::child<QComboBox>(f, "QuickListSelect")
             ->setCurrentIndex(testui::child<QComboBox>(f, "QuickListSelect")->findData(9));

@@ -274,8 +274,7 @@ class TestFocus : public QObject, public testshell::ShopFixture
                   run(createYesNoDialog(form(), QStringLiteral("Are you sure you want to delete this Quicklist ?"),
                                         true));
               }}},
-            {QStringLiteral("options"),
-             {{}, [=] { run(std::make_unique<TdlgOptions>(data(), QStringLiteral("broltoshop"), form())); }}},
+            {QStringLiteral("options"), {{}, [=] { run(std::make_unique<TdlgOptions>(form()->session(), form())); }}},
             {QStringLiteral("region"),
              {{},
               [=] {
@@ -283,12 +282,14 @@ class TestFocus : public QObject, public testshell::ShopFixture
               }}},
             {QStringLiteral("password"), {QStringLiteral("Users"), [=] { run(createPasswordDialog(form(), data())); }}},
             {QStringLiteral("product detail"),
-             {QStringLiteral("ShoppingCart"), [=] { run(createProductDetail(form(), data(), QStringLiteral("10"))); }}},
+             {QStringLiteral("ShoppingCart"),
+              [=] { run(createProductDetail(form(), data(), form()->session(), QStringLiteral("10"))); }}},
             {QStringLiteral("large picture"),
              {QStringLiteral("ShoppingCart"), [=] { run(createLargePicture(form(), data(), QStringLiteral("A-1"))); }}},
             {QStringLiteral("product options"), {{}, [=] { run(createProductOptions(form())); }}},
             {QStringLiteral("move to quick list"),
-             {QStringLiteral("ShoppingCart"), [=] { run(createMoveToQuickListDialog(form(), data())); }}},
+             {QStringLiteral("ShoppingCart"),
+              [=] { run(createMoveToQuickListDialog(form(), data(), form()->session().userId())); }}},
             {QStringLiteral("quick list description"),
              {QStringLiteral("QuickLists"),
               [=] { run(createEditQuickListDescription(form(), QStringLiteral("Keep"))); }}},
@@ -303,14 +304,17 @@ class TestFocus : public QObject, public testshell::ShopFixture
                   data().tblOrders->setFilterSQL(QStringLiteral("order_id = 101"));
                   data().tblOrders->open();
                   data().dbOrderStatus->open();
-                  run(createOrderDetails(form(), data()));
+                  run(createOrderDetails(form(), data(), form()->session()));
               }}},
             {QStringLiteral("new address"),
-             {QStringLiteral("Addresses"), [=] { run(createNewAddressDialog(form(), data(), 7, true)); }}},
+             {QStringLiteral("Addresses"),
+              [=] { run(createNewAddressDialog(form(), data(), form()->session(), 7, true)); }}},
             {QStringLiteral("edit address"),
-             {QStringLiteral("Addresses"), [=] { run(createNewAddressDialog(form(), data(), 7, false)); }}},
+             {QStringLiteral("Addresses"),
+              [=] { run(createNewAddressDialog(form(), data(), form()->session(), 7, false)); }}},
             {QStringLiteral("external warehouse"),
-             {QStringLiteral("Addresses"), [=] { run(createExternalWarehouseDialog(form(), data(), 7)); }}},
+             {QStringLiteral("Addresses"),
+              [=] { run(createExternalWarehouseDialog(form(), data(), form()->session(), 7)); }}},
             {QStringLiteral("product edit"),
              {QStringLiteral("Products"), [=] { run(createProductEdit(form(), data(), QStringLiteral("A-1"))); }}},
             {QStringLiteral("new product"),

@@ -9,6 +9,7 @@
 #include "settingssandbox.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
+#include "shell/session.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,10 +27,12 @@ struct OptionsShop
 {
     testdb::Shop shop{QStringLiteral("options")};
     TMainData data;
+    kzo::Session session{data};
     QStringList statements;
 
     explicit OptionsShop(const QVariant &opties)
     {
+        session.setEdition(kEdition);
         shop.run(QStringLiteral("INSERT INTO jos_users (id, username, password, opties) VALUES "
                                 "(6, 'other', '', '1111111111'), (7, 'Anna', '', %1)")
                      .arg(opties.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(opties.toString())));
@@ -97,7 +100,9 @@ private Q_SLOTS:
     void dialogControls()
     {
         TMainData data;
-        TdlgOptions dialog(data, kEdition);
+        kzo::Session session(data);
+        session.setEdition(kEdition);
+        TdlgOptions dialog(session);
         QCOMPARE(dialog.size(), QSize(271, 426));
         QCOMPARE(box(dialog, "chkMenu")->text(), QStringLiteral("Hide Menu Bar"));
         QCOMPARE(box(dialog, "chkTabs")->text(), QStringLiteral("Hide Tabs "));
@@ -133,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QVariant, opties);
         QFETCH(QString, checked);
         OptionsShop db(opties);
-        TdlgOptions dialog(db.data, kEdition);
+        TdlgOptions dialog(db.session);
         dialog.Prepare();
 
         const char *names[] = {"chkMenu", "chkTabs", "chkEmptyStock", "chkWarn", "chkSingleItemWarning", "chkPrice"};
@@ -181,7 +186,7 @@ private Q_SLOTS:
         QFETCH(int, clicks);
         QFETCH(QString, stored);
         OptionsShop db(opties);
-        TdlgOptions dialog(db.data, kEdition);
+        TdlgOptions dialog(db.session);
         dialog.Prepare();
         dialog.show();
         QCheckBox *b = ::box(dialog, box);
@@ -208,7 +213,7 @@ private Q_SLOTS:
         QStringList shown;
         kzo::answers::set(kzo::answers::PlainMessage,
                           kzo::answers::seeing([&shown](const QString &text) { shown << text; }));
-        TdlgOptions dialog(db.data, kEdition);
+        TdlgOptions dialog(db.session);
         dialog.Prepare();
         dialog.show();
         QCheckBox *price = box(dialog, QStringLiteral("chkPrice"));
@@ -230,7 +235,9 @@ private Q_SLOTS:
         settings.setInteger(QStringLiteral("AutoLogin"), 1);
         settings.setInteger(QStringLiteral("ColorSplash"), 0x46C6A3);
         TMainData data;
-        TdlgOptions dialog(data, kEdition);
+        kzo::Session session(data);
+        session.setEdition(kEdition);
+        TdlgOptions dialog(session);
         dialog.show();
         auto *clear = dialog.findChild<kzo::ThemedButton *>(QStringLiteral("btnClearLogin"));
 

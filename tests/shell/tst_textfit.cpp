@@ -126,7 +126,7 @@ private Q_SLOTS:
         TMainForm *form = openWindow();
         QVERIFY(form);
         QVERIFY(form->OpenScreen(QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart")));
-        auto dialog = createMoveToQuickListDialog(form, *m_data);
+        auto dialog = createMoveToQuickListDialog(form, *m_data, form->session().userId());
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         const QStringList faults = testshell::captionFaults(dialog.get());
