@@ -55,9 +55,9 @@ kzo::db::Compensation linksAsTheyAre(Connection &c, const QString &where, const 
     kzo::db::Compensation back;
     back.tables = {kLinks, QStringLiteral("jos_vm_category")};
     back.whatIsLeft = [whatIsLeft] { return whatIsLeft; };
-    if (c.transactional(back.tables))
+    if (c.schema().transactional(back.tables))
         return back;
-    const bool listed = c.tableInfo(kLinks).hasColumn(QStringLiteral("product_list"));
+    const bool listed = c.schema().tableInfo(kLinks).hasColumn(QStringLiteral("product_list"));
     QStringList rows;
     QSqlQuery q = c.exec(QStringLiteral("SELECT x.category_id, x.product_id%1 FROM %2 x WHERE %3")
                              .arg(listed ? QStringLiteral(", x.product_list") : QString(), kLinks, where));
@@ -88,7 +88,7 @@ kzo::db::Compensation linksAsTheyAre(Connection &c, const QString &where, const 
                     .arg(kLinks, listed ? QStringLiteral(", product_list") : QString(),
                          listed ? QStringLiteral(", w.product_list") : QString(), before);
     }
-    back.undo = [&c, undo] { c.execBatch(undo); };
+    back.undo = [&c, undo] { c.batches().exec(undo); };
     if (statements)
         *statements = undo;
     return back;

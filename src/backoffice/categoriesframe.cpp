@@ -262,7 +262,7 @@ void TfrmCategories::ConnectionRestored()
         const QStringList undo = m_linksToPutBack;
         m_linksToPutBack.clear();
         try {
-            m_data.MyConnection->execBatch(undo);
+            m_data.MyConnection->batches().exec(undo);
         } catch (const DbError &e) {
             throw DbError(e.message() + QStringLiteral("\r") + categories::Text::linksLeft(), e.sql(), e.nativeCode());
         }

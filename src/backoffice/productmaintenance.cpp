@@ -117,7 +117,7 @@ QStringList productRowsDeletion(const QString &productIds)
 
 void deleteProductRows(Connection &conn, const QString &productIds)
 {
-    conn.execBatch(productRowsDeletion(productIds));
+    conn.batches().exec(productRowsDeletion(productIds));
 }
 
 } // namespace
@@ -423,7 +423,7 @@ QHash<int, int> firstCategories(Connection &conn, const QList<int> &regions)
 {
     if (regions.isEmpty())
         return {};
-    return firstCategoriesOf(conn.execBatch({firstCategoriesSql(regions)}).first());
+    return firstCategoriesOf(conn.batches().exec({firstCategoriesSql(regions)}).first());
 }
 
 namespace {
@@ -490,7 +490,7 @@ CreateOutcome createInRegion(Connection &conn, int sourceProductId, int region, 
     const CreateOutcome outcome = kzo::db::writeAllOrNothing(conn, takeBack, [&](kzo::db::Transaction &t) {
         // Written only while the region has no row of the SKU: the check and
         // the insert are one statement.
-        const QList<kzo::db::StatementResult> inserted = conn.execBatch(
+        const QList<kzo::db::StatementResult> inserted = conn.batches().exec(
             {QStringLiteral("INSERT INTO jos_vm_product (%1) SELECT %2 FROM jos_vm_product s WHERE s.product_id = %3 "
                             "AND NOT EXISTS (SELECT 1 FROM jos_vm_product x WHERE x.product_sku = s.product_sku AND "
                             "x.country_id = %4)")
@@ -672,7 +672,7 @@ CardRows readCard(Connection &conn, const QString &sku)
             columns << QStringLiteral("p.") + f.column;
     const QString ofSku = QStringLiteral(" WHERE p.product_sku = ")
         + kzo::db::quoteFor(conn, QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
-    const QList<kzo::db::StatementResult> r = conn.execBatch(
+    const QList<kzo::db::StatementResult> r = conn.batches().exec(
         {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p")
                  .arg(columns.join(QStringLiteral(", ")))
              + ofSku + QStringLiteral(" ORDER BY p.country_id, p.product_id"),
@@ -704,7 +704,7 @@ namespace {
 // it holds text (the collation would take "abc" for "ABC").
 QString holds(Connection &conn, const QString &table, const QString &column, const QVariant &value)
 {
-    const kzo::db::ColumnInfo *info = conn.tableInfo(table).column(column);
+    const kzo::db::ColumnInfo *info = conn.schema().tableInfo(table).column(column);
     const QString literal = conn.literal(value);
     if (info && !info->charset.isEmpty() && !value.isNull())
         return QStringLiteral("BINARY %1 = BINARY %2").arg(column, literal);
@@ -945,12 +945,12 @@ void saveCard(Connection &conn, const CardRows &read, const QVariantHash &change
     if (writes.isEmpty())
         return; // nothing changed, nothing missing
     const kzo::db::Compensation takeBack{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price")},
-                                         [&] { conn.execBatch(save.undo()); },
+                                         [&] { conn.batches().exec(save.undo()); },
                                          [&] { return Text::cardLeft(read.sku); }};
     // The writes with their checks in one exchange (the transaction opens in
     // it), the commit in a second.
     kzo::db::writeAllOrNothing(conn, takeBack, [&] {
-        const QList<kzo::db::StatementResult> r = conn.execBatch(writes + save.checks());
+        const QList<kzo::db::StatementResult> r = conn.batches().exec(writes + save.checks());
         save.verify(r.at(r.size() - 2), r.last());
     });
 }
@@ -1042,8 +1042,8 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
     // What the creation depends on, in one exchange: the SKU in any product
     // row, the regions' first categories and the two picture names.
     const QList<kzo::db::StatementResult> read =
-        conn.execBatch({QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(s),
-                        firstCategoriesSql(ids), QStringLiteral("SELECT UUID(), UUID()")});
+        conn.batches().exec({QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = %1").arg(s),
+                             firstCategoriesSql(ids), QStringLiteral("SELECT UUID(), UUID()")});
     if (read.at(0).rows.value(0).value(0).toInt() > 0) {
         result.refusal = Text::SkuExists;
         return result;
@@ -1101,7 +1101,7 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
         {QStringLiteral("jos_vm_product"), QStringLiteral("jos_vm_product_price"),
          QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("jos_kzo_pictures")},
         [&] {
-            conn.execBatch(
+            conn.batches().exec(
                 {QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id IN (%1)").arg(oursIds),
                  QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_id IN (%1)").arg(oursIds),
                  QStringLiteral("DELETE") + ours});

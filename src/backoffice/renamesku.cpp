@@ -225,7 +225,7 @@ Result rename(Connection &c, const Request &request)
         return *refusal;
     Plan plan{c, request, sku,
               request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + QString::number(request.region),
-              request.allRegions && c.hasTable(kConversions)};
+              request.allRegions && c.schema().hasTable(kConversions)};
     const Facts facts = readFacts(plan);
     if (facts.inUse)
         return refused(Outcome::Exists, request.allRegions ? Text::ExistsSomewhere : Text::ExistsInRegion);
@@ -246,14 +246,14 @@ Result rename(Connection &c, const Request &request)
         writes << step.write;
     }
     const kzo::db::Compensation takeBack{{kProducts, kLines, kPictures, kCart, kListItems, kConversions},
-                                         [&] { c.execBatch(undo); },
+                                         [&] { c.batches().exec(undo); },
                                          [&] { return Text::partlyRenamed(request.oldSku, sku); }};
     // Every write in one exchange with the server, in one transaction.
     QList<kzo::db::StatementResult> results;
     kzo::db::writeAllOrNothing(c, writes, takeBack, {}, results);
     if (results.value(0).rowsAffected == 0) {
         // The product rows went meanwhile: what the rename wrote beside them goes back.
-        c.execBatch(undo);
+        c.batches().exec(undo);
         return refused(Outcome::NotFound, Text::notFound(request.oldSku));
     }
     return result;

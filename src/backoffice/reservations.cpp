@@ -168,9 +168,9 @@ QString caption(const Attempt::Region &r, bool stock)
 
 QString whatIsLeft(Connection &c, const Attempt &a)
 {
-    const QList<kzo::db::StatementResult> now =
-        c.execBatch({QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
-                     QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
+    const QList<kzo::db::StatementResult> now = c.batches().exec(
+        {QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
+         QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
     QHash<int, qint64> stock;
     for (const QVariantList &row : now.at(0).rows)
         stock.insert(row.at(0).toInt(), row.at(1).toLongLong());
@@ -244,7 +244,7 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
             if (!written.isEmpty()) // the log rows went in: the stock update ran, perhaps in part
                 undo << stockUpdate(QStringLiteral("-")) + QStringLiteral(" AND product_in_stock = ")
                         + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before + r.change); });
-            c.execBatch(undo);
+            c.batches().exec(undo);
         },
         [&] { return Text::partlySaved(sheet.sku); }};
     return kzo::db::writeAllOrNothing(c, takeBack, [&](kzo::db::Transaction &t) -> SaveResult {
@@ -252,9 +252,9 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
         // taken some, and the log rows record it. With it the last log
         // row so far, to find this save's rows again.
         const QList<kzo::db::StatementResult> read =
-            c.execBatch({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
-                                        "jos_kzo_reservations) FROM jos_vm_product")
-                         + where + QStringLiteral(" FOR UPDATE")});
+            c.batches().exec({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                             "jos_kzo_reservations) FROM jos_vm_product")
+                              + where + QStringLiteral(" FOR UPDATE")});
         QHash<int, qint64> stored;
         for (const QVariantList &row : read.first().rows) {
             stored.insert(row.at(0).toInt(), row.at(1).toLongLong());

@@ -74,8 +74,8 @@ QList<Region> allRegions(Connection &c)
 {
     const QString sql = regionsStatement();
     kzo::db::StatementResult held;
-    if (!c.takePrefetched(sql, &held))
-        held = c.execBatch({sql}).value(0);
+    if (!c.batches().takeHeld(sql, &held))
+        held = c.batches().exec({sql}).value(0);
     QList<Region> list;
     for (int r = 0; r < held.rows.size(); ++r)
         list.append({held.value(r, QStringLiteral("country_id")).toInt(),

@@ -1,10 +1,11 @@
 #pragma once
 
-// Several statements in one exchange with the server (Connection::execBatch)
-// and reads held for the datasets (Connection::prefetch): what one
+// Several statements in one exchange with the server, and reads held for
+// the datasets: the connection's batches (Connection::batches()), what one
 // statement of a batch gave, and the scope within which held reads are
 // served.
 
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -29,7 +30,49 @@ struct StatementResult
     QVariant value(int row, const QString &column) const;
 };
 
-// The scoped form of Connection::prefetch: what a step prefetched is served
+// The batches of one connection, owned by it, and the results read ahead
+// for its datasets.
+class Batches
+{
+public:
+    explicit Batches(Connection &c) : m_c(c) { }
+    Batches(const Batches &) = delete;
+    Batches &operator=(const Batches &) = delete;
+
+    // Several statements in one exchange with the server (one round trip):
+    // the driver sends them as one text and reads every result in order.
+    // Throws DbError at the first statement that fails, naming it; the
+    // statements before it have run (use a transaction where they must not).
+    // No statement may contain a `;` outside quotes: each is one statement.
+    QList<StatementResult> exec(const QStringList &statements);
+    // The same, appending each statement's result to `results` as it is
+    // read: after a failure, `results` holds those of the statements that
+    // ran before it (the server runs none after a failed one).
+    void exec(const QStringList &statements, QList<StatementResult> &results);
+
+    // Reads the results of `statements` in one exchange and holds them for
+    // the layer's next reads of exactly those texts (a Query's open or
+    // refresh), each served once without asking the server again. The
+    // held results are dropped as soon as a statement that may write is
+    // sent, so a later read never gets rows older than a write in between,
+    // and when control returns to the event loop.
+    // (The scoped form: Prefetched, below.)
+    void prefetch(const QStringList &statements);
+    // Holds results read before (by exec) as prefetch holds its own: those
+    // of SELECTs, the others are passed over.
+    void hold(QList<StatementResult> results);
+    // The held result of exactly `sql`, taken out; false when none is held.
+    bool takeHeld(const QString &sql, StatementResult *result);
+    // Whether a result of exactly `sql` is held.
+    bool holds(const QString &sql) const { return m_held.contains(sql); }
+    void dropHeld() { m_held.clear(); }
+
+private:
+    Connection &m_c;
+    QHash<QString, StatementResult> m_held;
+};
+
+// The scoped form of Batches::prefetch: what a step prefetched is served
 // within it only.
 class Prefetched
 {

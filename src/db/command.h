@@ -5,18 +5,11 @@
 namespace kzo::db {
 
 // One statement without a result set, with named parameters.
-class Command : public QObject
+class Command : public QObject, public SqlLines
 {
     Q_OBJECT
 public:
     explicit Command(Connection *connection, QObject *parent = nullptr) : QObject(parent), m_conn(connection) { }
-
-    QStringList sql() const { return m_sql; }
-    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
-    void setSQL(const QStringList &lines) { m_sql = lines; }
-    void setSQL(const QString &text) { m_sql = QStringList{text}; }
-    void clearSQL() { m_sql.clear(); }
-    void addSQL(const QString &line) { m_sql.append(line); }
 
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name.toLower(), value); }
     QVariant param(const QString &name) const { return m_params.value(name.toLower()); }
@@ -29,7 +22,6 @@ public:
 
 protected:
     Connection *m_conn;
-    QStringList m_sql;
     QHash<QString, QVariant> m_params;
     qint64 m_affected = 0;
 };

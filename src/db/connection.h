@@ -2,14 +2,14 @@
 
 #include "db/batch.h"
 #include "db/dberror.h"
+#include "db/schemafacts.h"
 #include "db/sqltext.h"
 
-#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -17,36 +17,6 @@
 namespace kzo::db {
 
 class Transaction;
-
-// What the layer knows of one column: what text it can hold.
-struct ColumnInfo
-{
-    QString name;
-    QString dataType;     // lower case: varchar, text, int, decimal, ...
-    QString charset;      // lower case; empty for columns that hold no text
-    qint64 maxChars = -1; // char/varchar: characters; -1 when not limited that way
-    qint64 maxBytes = -1; // text/blob types: bytes; -1 when not limited that way
-    bool nullable = true;
-    int precision = -1;      // decimal: digits in all; -1 when not a decimal column
-    int scale = -1;          // decimal: digits after the point
-    bool isUnsigned = false; // numbers: no negative values
-};
-
-// What the layer knows of a table it writes to.
-struct TableInfo
-{
-    QString name;
-    QStringList columns;          // as the server spells them
-    QStringList primaryKey;       // columns of the primary key, in order
-    QString autoIncrement;        // the auto-increment column, if any
-    QString engine;               // as the server names it; empty when unknown (temporary tables)
-    QList<ColumnInfo> columnInfo; // in the order of columns
-    bool hasColumn(const QString &c) const { return columns.contains(c, Qt::CaseInsensitive); }
-    const ColumnInfo *column(const QString &c) const;
-    // Whether ROLLBACK undoes what a transaction wrote to this table. MyISAM,
-    // Aria and MEMORY tables keep every statement at once.
-    bool transactional() const;
-};
 
 // The one connection to the shop database (MySQL protocol, compressed,
 // 30 s connect time-out, never reconnecting by itself: a silent reconnect
@@ -121,32 +91,11 @@ public:
     // 'yyyy-MM-dd', date-times 'yyyy-MM-dd hh:mm:ss', bytes as hex, text quoted.
     QString literal(const QVariant &value) const;
 
-    // Several statements in one exchange with the server (one round trip):
-    // the driver sends them as one text and reads every result in order.
-    // Throws DbError at the first statement that fails, naming it; the
-    // statements before it have run (use a transaction where they must not).
-    // No statement may contain a `;` outside quotes: each is one statement.
-    QList<StatementResult> execBatch(const QStringList &statements);
-    // The same, appending each statement's result to `results` as it is
-    // read: after a failure, `results` holds those of the statements that
-    // ran before it (the server runs none after a failed one).
-    void execBatch(const QStringList &statements, QList<StatementResult> &results);
-
-    // Reads the results of `statements` in one exchange and holds them for
-    // the layer's next reads of exactly those texts (a Query's open or
-    // refresh), each served once without asking the server again. The
-    // held results are dropped as soon as a statement that may write is
-    // sent, so a later read never gets rows older than a write in between,
-    // and when control returns to the event loop.
-    void prefetch(const QStringList &statements);
-    // The held result of exactly `sql`, taken out; false when none is held.
-    bool takePrefetched(const QString &sql, StatementResult *result);
-    // Whether a result of exactly `sql` is held.
-    bool holdsPrefetched(const QString &sql) const { return m_prefetched.contains(sql); }
-    void dropPrefetched() { m_prefetched.clear(); }
-    // (The scoped form: Prefetched, db/batch.h.)
-    // Holds results read before (by execBatch) as prefetch holds its own.
-    void hold(QList<StatementResult> results) { holdResults(std::move(results)); }
+    // Batches of statements sent in one exchange, and the results read
+    // ahead for the datasets (db/batch.h).
+    Batches &batches() { return m_batches; }
+    // What the layer knows of the schema's tables (db/schemafacts.h).
+    SchemaFacts &schema() { return m_schema; }
 
     // Holds a write to go ahead of the connection's next exchange, whatever
     // that is (exec, a batch, a prefetch, a dataset's read, a transaction's
@@ -168,26 +117,13 @@ public:
     qint64 statementsSent() const { return m_statements; }
     qint64 exchanges() const { return m_exchanges; }
 
-    // Column, key, engine and character-set information of the schema's
-    // tables: read for all of them in one statement when the connection
-    // opens; a table made later (or a temporary one) is read when first asked.
-    const TableInfo &tableInfo(const QString &table);
-    // Whether the schema has the table (as read when the connection opened, or since).
-    bool hasTable(const QString &table);
-    void forgetTableInfo() { m_tables.clear(); }
-    // Whether every one of the tables undoes its writes on ROLLBACK.
-    bool transactional(const QStringList &tables);
-    // Typed text and numbers are checked against these columns by the
-    // functions of db/typedtext.h.
-
     // Whether a transaction scope (see db/transaction.h) is open.
     bool inTransaction() const { return m_depth > 0; }
     // Whether the last rollback (of a transaction or a savepoint) left changes
     // of non-transactional tables in place.
     bool lastRollbackIncomplete() const { return m_rollbackIncomplete; }
 
-    // Every statement the layer sends passes here first (tests, tracing);
-    // a statement sent alone is one exchange with the server.
+    // Every statement the layer sends passes here first (tests, tracing).
     using StatementObserver = std::function<void(const QString &sql)>;
     void setStatementObserver(StatementObserver o) { m_observer = std::move(o); }
     // Whether a statement only reads (SELECT, SHOW): it leaves held results valid.
@@ -218,37 +154,37 @@ private:
     int m_connectTimeout = 30;
     Backslash m_backslash = Backslash::Escapes;
     friend class Transaction;
+    friend class Batches;
     int m_depth = 0; // open transaction scopes (1 = the transaction, more = savepoints)
     bool m_rollbackIncomplete = false;
     // The opening statements of scopes that go ahead of the next statement.
     QStringList m_pendingOpen;
-    void sendPendingOpen();
-    // Writes held for the next exchange (sendWithNext), by key, in order.
-    QList<QPair<QString, QString>> m_withNext;
-    // The one place an exchange leaves for the server: the held writes, then
-    // the openings of scopes not sent yet, then `statements`, as one text.
-    // Counts the exchange and shows every statement to the observer. Returns
-    // the query on the result of the first of `statements` (on the last
-    // statement sent ahead when there are none); throws at the first
-    // statement before it that fails.
-    QSqlQuery sendExchange(const QStringList &statements);
     mutable bool m_lost = false;
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
-    QHash<QString, TableInfo> m_tables;
-    bool m_schemaRead = false;
+    Batches m_batches{*this};
+    SchemaFacts m_schema{*this};
     void readSchema(const QStringList &firstReads);
     bool rollbackStatement(const QString &sql);
-    void holdResults(QList<StatementResult> results);
+    // Writes held for the next exchange (sendWithNext), by key, in order.
+    QList<QPair<QString, QString>> m_withNext;
+
+    // The one place an exchange leaves for the server (exec, the batches,
+    // the datasets' reads): the held writes, then the openings of
+    // transaction scopes not sent yet, then `statements`, as one text.
+    // Counts the exchange, shows every statement to the observer and drops
+    // the held results when any statement may write. Returns the query on
+    // the result of the first of `statements` (on the last statement sent
+    // ahead when there are none); the next ones are reached by nextResult,
+    // a failure there raised by fail(). Throws at the first statement before
+    // it that fails.
+    QSqlQuery sendExchange(const QStringList &statements);
+    // What goes ahead of the next exchange: the held writes, then the
+    // openings of transaction scopes not sent yet.
+    QStringList aheadOfNext() const { return heldForNext() + m_pendingOpen; }
+
     StatementObserver m_observer;
     qint64 m_statements = 0;
     qint64 m_exchanges = 0;
-    QHash<QString, StatementResult> m_prefetched;
-    void countStatement(const QString &sql)
-    {
-        ++m_statements;
-        if (m_observer)
-            m_observer(sql);
-    }
 };
 
 } // namespace kzo::db

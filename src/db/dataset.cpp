@@ -118,6 +118,11 @@ bool Dataset::setRecNo(int row)
     checkBrowseMode();
     while (row >= m_rows.size() && canFetchMore())
         fetchMore();
+    return moveTo(row);
+}
+
+bool Dataset::moveTo(int row)
+{
     if (row < 0 || row >= m_rows.size())
         return false;
     m_bof = m_eof = false;
@@ -157,27 +162,15 @@ void Dataset::next()
     checkBrowseMode();
     if (m_current + 1 >= m_rows.size() && canFetchMore())
         fetchMore();
-    if (m_current + 1 < m_rows.size()) {
-        ++m_current;
-        m_bof = false;
-        m_eof = false;
-        Q_EMIT currentChanged(m_current);
-    } else {
+    if (!moveTo(m_current + 1))
         m_eof = true;
-    }
 }
 
 void Dataset::prior()
 {
     checkBrowseMode();
-    if (m_current > 0) {
-        --m_current;
-        m_bof = false;
-        m_eof = false;
-        Q_EMIT currentChanged(m_current);
-    } else {
+    if (!moveTo(m_current - 1))
         m_bof = true;
-    }
 }
 
 void Dataset::fetchAll()
@@ -432,17 +425,10 @@ void Dataset::cancel()
     m_buffer.clear();
     m_modified.clear();
     setState(Browse);
-    if (inserting) {
-        const int row = m_current;
-        Q_EMIT aboutToRemoveRow(row);
-        m_rows.removeAt(row);
-        m_current = std::min(row, int(m_rows.size()) - 1);
-        m_eof = m_rows.isEmpty();
-        Q_EMIT rowRemoved(row);
-        Q_EMIT currentChanged(m_current);
-    } else {
+    if (inserting)
+        dropCurrentRow();
+    else
         Q_EMIT rowChanged(m_current);
-    }
 }
 
 void Dataset::deleteRecord()
@@ -458,6 +444,11 @@ void Dataset::deleteRecord()
     if (m_current < 0 || m_current >= m_rows.size())
         throw DbError(QStringLiteral("Cannot delete: the dataset has no current row"));
     removeRow(m_rows.at(m_current));
+    dropCurrentRow();
+}
+
+void Dataset::dropCurrentRow()
+{
     const int row = m_current;
     Q_EMIT aboutToRemoveRow(row);
     m_rows.removeAt(row);

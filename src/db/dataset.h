@@ -170,6 +170,11 @@ private:
     bool m_eof = true;
     Row m_buffer;
     QList<bool> m_modified;
+    // Makes `row` the current row; false when the dataset holds no such row.
+    bool moveTo(int row);
+    // Takes the current row out of the rows held: the one after it (or the
+    // new last one) becomes current.
+    void dropCurrentRow();
 };
 
 // A dataset held only in memory, with declared fields.

@@ -196,7 +196,7 @@ QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QSt
 QString numberRefusal(Connection &conn, const QString &table, const QString &column, const QVariant &value,
                       const QString &field, Sign sign)
 {
-    const ColumnInfo *c = conn.tableInfo(table).column(column);
+    const ColumnInfo *c = conn.schema().tableInfo(table).column(column);
     ColumnInfo unknown;
     unknown.name = column;
     return kzo::db::numberRefusal(c ? *c : unknown, value, field, sign);

@@ -178,7 +178,7 @@ QString Query::pagedStatement(const QString &statement, int offset, qint64 rows)
 QList<Row> Query::readRows(const QString &sent, QList<Field> *fields)
 {
     StatementResult held;
-    if (m_conn->takePrefetched(sent, &held)) {
+    if (m_conn->batches().takeHeld(sent, &held)) {
         if (fields)
             *fields = fieldsOf(held.record);
         return held.rows;
@@ -377,7 +377,7 @@ void Query::readTogether(const QList<Query *> &queries)
         return;
     if (statements.size() > 1) {
         try {
-            todo.first()->m_conn->prefetch(statements);
+            todo.first()->m_conn->batches().prefetch(statements);
         } catch (const DbError &e) {
             if (todo.first()->m_conn->causedByLoss(e))
                 throw;
@@ -396,7 +396,7 @@ void Query::readTogether(const QList<Query *> &queries)
         }
     }
     if (!todo.isEmpty())
-        todo.first()->m_conn->dropPrefetched();
+        todo.first()->m_conn->batches().dropHeld();
     if (first)
         throw *first;
 }
@@ -449,7 +449,7 @@ const TableInfo &Query::writeTable()
     const QString table = updatingTable();
     if (table.isEmpty())
         throw DbError(QStringLiteral("The query has no table to write to"), sqlText());
-    return m_conn->tableInfo(table);
+    return m_conn->schema().tableInfo(table);
 }
 
 QStringList Query::keyColumns() const

@@ -27,22 +27,15 @@ private:
 
 // A dataset over a SELECT text with named parameters (":region"), an added
 // condition (FilterSQL), editing of the first table of its FROM clause by
-// that table's primary key, reading in pages, and master/detail links.
-class Query : public Dataset
+// that table's primary key, reading in pages, and master/detail links. A
+// new SQL text takes effect at the next open or refresh.
+class Query : public Dataset, public SqlLines
 {
     Q_OBJECT
 public:
     explicit Query(Connection *connection, QObject *parent = nullptr);
 
     Connection *connection() const { return m_conn; }
-
-    // The SQL text, as lines. A new text takes effect at the next open or refresh.
-    QStringList sql() const { return m_sql; }
-    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
-    void setSQL(const QStringList &lines) { m_sql = lines; }
-    void setSQL(const QString &text) { m_sql = QStringList{text}; }
-    void clearSQL() { m_sql.clear(); }
-    void addSQL(const QString &line) { m_sql.append(line); }
 
     // Parameter values by name (letter case ignored); an unset parameter is NULL.
     void setParam(const QString &name, const QVariant &value);
@@ -103,7 +96,7 @@ public:
     // The statement that open() would send now.
     QString statement() const;
     // The text that open() or refresh() sends first (with the first page's
-    // LIMIT when read in pages): what Connection::prefetch serves it with.
+    // LIMIT when read in pages): what Batches::prefetch serves it with.
     QString openingStatement() const { return openingStatement(m_filter); }
     // The same with another added condition (what setFilterSQL(filter) would send).
     QString openingStatement(const QString &filter) const;
@@ -153,7 +146,6 @@ private:
     void settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns);
 
     Connection *m_conn;
-    QStringList m_sql;
     QHash<QString, QVariant> m_params; // lower-case name -> value
     QString m_filter;
     bool m_reopenFailed = false; // a re-open for a new condition failed: the next condition opens again

@@ -6,6 +6,21 @@
 
 namespace kzo::db {
 
+// The SQL text of a dataset or command, kept as lines.
+class SqlLines
+{
+public:
+    QStringList sql() const { return m_sql; }
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    void setSQL(const QStringList &lines) { m_sql = lines; }
+    void setSQL(const QString &text) { m_sql = QStringList{text}; }
+    void clearSQL() { m_sql.clear(); }
+    void addSQL(const QString &line) { m_sql.append(line); }
+
+private:
+    QStringList m_sql;
+};
+
 // ---- Number formats for SQL text built by hand -------------------------
 
 // A whole number right-aligned with leading blanks in at least `width`

@@ -5,8 +5,8 @@ namespace kzo::db {
 StatementResult readOnce(Connection &c, const QString &sql)
 {
     StatementResult held;
-    if (!c.takePrefetched(sql, &held))
-        held = c.execBatch({sql}).constFirst();
+    if (!c.batches().takeHeld(sql, &held))
+        held = c.batches().exec({sql}).constFirst();
     return held;
 }
 
@@ -74,7 +74,7 @@ void NamedLocks::release()
 
 bool isLockConflict(const DbError &e)
 {
-    return e.nativeCode() == 1213 || e.nativeCode() == 1205;
+    return e.nativeCode() == 1213 || e.nativeCode() == 1205 || e.nativeCode() == RowsChangedMeanwhile;
 }
 
 } // namespace kzo::db

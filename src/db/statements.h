@@ -8,8 +8,6 @@
 
 #include <QStringList>
 
-#include <utility>
-
 namespace kzo::db {
 
 // The result of a read: the one the connection holds for exactly `sql`
@@ -76,29 +74,29 @@ private:
     bool m_asked = false; // the take statement was sent and no release since
 };
 
+// The code of the error a write raises when a guarded statement found the
+// rows it guards changed by another program meanwhile (on tables without row
+// locks it then changed nothing): the write is run again, reading them anew.
+constexpr int RowsChangedMeanwhile = -1213;
+
 // Whether the server ended a statement over a lock: chosen as a deadlock
-// victim (1213), or after waiting too long for a row lock (1205).
+// victim (1213), or after waiting too long for a row lock (1205); or whether
+// the write found its rows changed meanwhile (RowsChangedMeanwhile).
 bool isLockConflict(const DbError &e);
 
 // Runs write() and runs it again, `attempts` times in all, when it fails over
-// a lock (or `retry` says so for an error of the caller's own): the write's
-// transaction scope has been rolled back by then. Never inside a caller's
-// transaction, whose work the server's rollback took with it.
-template <typename F, typename Retry>
-auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts, Retry &&retry) -> decltype(write())
+// a lock: the write's transaction scope has been rolled back by then. Never
+// inside a caller's transaction, whose work the server's rollback took with it.
+template <typename F> auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts = 5) -> decltype(write())
 {
     for (int attempt = 1;; ++attempt) {
         try {
             return write();
         } catch (const DbError &e) {
-            if (!(isLockConflict(e) || retry(e)) || attempt >= attempts || c.inTransaction())
+            if (!isLockConflict(e) || attempt >= attempts || c.inTransaction())
                 throw;
         }
     }
-}
-template <typename F> auto runRetryingOnLockConflict(Connection &c, F &&write, int attempts = 5) -> decltype(write())
-{
-    return runRetryingOnLockConflict(c, std::forward<F>(write), attempts, [](const DbError &) { return false; });
 }
 
 } // namespace kzo::db

@@ -5,7 +5,7 @@ namespace kzo::db {
 Transaction::Transaction(Connection &c) : m_c(c), m_level(c.m_depth + 1)
 {
     // Reads held from before the transaction are not read under it.
-    m_c.dropPrefetched();
+    m_c.batches().dropHeld();
     if (m_level > 1)
         m_savepoint = QStringLiteral("kzo_sp%1").arg(m_level - 1);
     m_c.m_pendingOpen.append(m_savepoint.isEmpty() ? QStringLiteral("START TRANSACTION")
@@ -62,8 +62,8 @@ void Transaction::commit(const QStringList &last, const QStringList &after, QLis
         if (after.isEmpty())
             return; // (an outer scope's opening waits for its next statement)
         const qsizetype before = results.size();
-        m_c.execBatch(after, results);
-        m_c.holdResults(results.mid(before));
+        m_c.batches().exec(after, results);
+        m_c.batches().hold(results.mid(before));
         return;
     }
     const QString closing =
@@ -71,7 +71,7 @@ void Transaction::commit(const QStringList &last, const QStringList &after, QLis
     const qsizetype before = results.size();
     const qsizetype closedAt = before + last.size();
     try {
-        m_c.execBatch(last + QStringList{closing} + after, results);
+        m_c.batches().exec(last + QStringList{closing} + after, results);
     } catch (const DbError &) {
         // Closed when its closing statement ran; otherwise still open, to be
         // rolled back.
@@ -85,7 +85,7 @@ void Transaction::commit(const QStringList &last, const QStringList &after, QLis
     results.removeAt(closedAt);
     close();
     m_committed = true;
-    m_c.holdResults(results.mid(closedAt));
+    m_c.batches().hold(results.mid(closedAt));
 }
 
 bool Transaction::rollback()
@@ -123,7 +123,7 @@ void compensate(Transaction &t, const DbError &e, const Compensation &c)
         // Whatever was written stays where tables do not take part.
         bool allTransactional = true;
         try {
-            allTransactional = t.connection().transactional(c.tables);
+            allTransactional = t.connection().schema().transactional(c.tables);
         } catch (const DbError &) {
             allTransactional = false;
         }

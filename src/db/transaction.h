@@ -46,7 +46,7 @@ public:
     void commit();
     // `last`, the closing statement (COMMIT, or the savepoint's release) and
     // `after`, in one exchange; `results` gets those of `last` and `after`
-    // in order, as far as the exchange got (as Connection::execBatch). The
+    // in order, as far as the exchange got (as Batches::exec). The
     // SELECT results of `after` are held for the datasets as prefetch holds
     // them. A failure before the scope closed leaves it open (to be rolled
     // back); one in `after` leaves it committed.

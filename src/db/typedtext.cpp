@@ -63,7 +63,7 @@ QString textRefusal(const ColumnInfo &column, const QString &text, const QString
 
 QString refusal(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field)
 {
-    const ColumnInfo *info = c.tableInfo(table).column(column);
+    const ColumnInfo *info = c.schema().tableInfo(table).column(column);
     return info ? textRefusal(*info, text, field) : QString();
 }
 
@@ -77,7 +77,7 @@ void checkText(Connection &c, const QString &table, const QString &column, const
 bool fits(const Connection &c, const QString &table, const QString &column, const QString &text)
 {
     // The cache of what the server said is filled on demand; asking does not change the connection.
-    const ColumnInfo *info = const_cast<Connection &>(c).tableInfo(table).column(column);
+    const ColumnInfo *info = const_cast<Connection &>(c).schema().tableInfo(table).column(column);
     return !info || fitsCharset(info->charset, text);
 }
 

@@ -57,7 +57,7 @@ QString readLinesSql(const Connection &conn, int userId, const QStringList &skus
 // Whether the cart table has the (user, SKU) key that makes a second line of a SKU impossible.
 bool keyedByUserAndSku(Connection &conn)
 {
-    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_kzo_shoppingcart"));
+    const kzo::db::TableInfo &table = conn.schema().tableInfo(QStringLiteral("jos_kzo_shoppingcart"));
     return table.primaryKey.size() == 2 && table.primaryKey.contains(QStringLiteral("user_id"))
         && table.primaryKey.contains(QStringLiteral("sku"));
 }
@@ -85,7 +85,7 @@ void correct(Connection &conn, int userId, const QList<stockcheck::Shortage> &sh
             statements << cartQuantitySql(conn, userId, s.sku, left);
     }
     if (!statements.isEmpty())
-        conn.execBatch(statements);
+        conn.batches().exec(statements);
 }
 
 } // namespace
@@ -178,8 +178,8 @@ QList<stockcheck::Request> cartRequests(Connection &conn, int userId, int region
 {
     const QString sql = cartRequestsSql(userId, region);
     kzo::db::StatementResult r;
-    if (!conn.takePrefetched(sql, &r))
-        r = conn.execBatch({sql}).first();
+    if (!conn.batches().takeHeld(sql, &r))
+        r = conn.batches().exec({sql}).first();
     QList<stockcheck::Request> lines;
     for (const QVariantList &row : std::as_const(r.rows))
         lines.append(stockcheck::Request{row.value(0).toString(), row.value(1).toLongLong(),
@@ -197,7 +197,7 @@ void applyAnswerToCart(Connection &conn, int userId, const QList<stockcheck::Sho
     QList<StoredLine> before;
     kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_shoppingcart")};
-    if (!conn.transactional(undo.tables) && !shortages.isEmpty()) {
+    if (!conn.schema().transactional(undo.tables) && !shortages.isEmpty()) {
         QStringList skus;
         for (const stockcheck::Shortage &s : shortages)
             skus.append(s.sku);
@@ -246,7 +246,7 @@ void restoreLines(Connection &conn, int userId, const QList<StoredLine> &lines)
 
 Merge::Merge(Connection &conn, int userId, const QList<Addition> &additions)
     : m_conn(conn), m_user(userId), m_additions(additions), m_keyed(keyedByUserAndSku(conn)),
-      m_keepsEachStatement(!conn.transactional({QStringLiteral("jos_kzo_shoppingcart")})), m_lock(conn)
+      m_keepsEachStatement(!conn.schema().transactional({QStringLiteral("jos_kzo_shoppingcart")})), m_lock(conn)
 {
     // In one order whoever carts: two programs carting the same SKUs lock
     // their lines in the same order, so neither waits for the other in turn.

@@ -126,7 +126,7 @@ public:
     // Sends the cart's statements, then `more` writes in the same
     // transaction scope (joining an open transaction), then, unless
     // `keepLock`, the lock's release, then `reads` (held for the layer's
-    // next reads, as Connection::prefetch holds them): one exchange.
+    // next reads, as Batches::prefetch holds them): one exchange.
     // Throws kzo::db::DbError.
     void run(const QStringList &more, const QStringList &reads, bool keepLock = false);
     // Puts the cart lines of the merge's SKUs back as they were read within

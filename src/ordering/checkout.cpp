@@ -428,7 +428,7 @@ void TfrmCheckOut::refreshAfterOrder()
         }
     const kzo::db::Prefetched held(*d.MyConnection, reads);
     for (kzo::db::Query *q : std::as_const(open))
-        if (q != d.qryCartValue || d.MyConnection->holdsPrefetched(q->openingStatement()))
+        if (q != d.qryCartValue || d.MyConnection->batches().holds(q->openingStatement()))
             q->refresh();
 }
 

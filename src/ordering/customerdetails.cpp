@@ -159,9 +159,9 @@ int addCustomer(Connection &c)
         {QStringLiteral("jos_country"), QStringLiteral("jos_vm_category"), QStringLiteral("jos_kzo_parameters")},
         [&] {
             if (id > 0)
-                c.execBatch({QStringLiteral("DELETE FROM jos_kzo_parameters WHERE ID = %1").arg(id),
-                             QStringLiteral("DELETE FROM jos_vm_category WHERE country_id = %1").arg(id),
-                             QStringLiteral("DELETE FROM jos_country WHERE country_id = %1").arg(id)});
+                c.batches().exec({QStringLiteral("DELETE FROM jos_kzo_parameters WHERE ID = %1").arg(id),
+                                  QStringLiteral("DELETE FROM jos_vm_category WHERE country_id = %1").arg(id),
+                                  QStringLiteral("DELETE FROM jos_country WHERE country_id = %1").arg(id)});
         },
         [&] {
             return QStringLiteral("The new region %1 may be left half-made: check its category, parameters and "
@@ -169,7 +169,8 @@ int addCustomer(Connection &c)
                 .arg(id);
         }};
     kzo::db::writeAllOrNothing(c, takeBack, [&](kzo::db::Transaction &t) {
-        id = c.execBatch({QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')")})
+        id = c.batches()
+                 .exec({QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('New Customer name')")})
                  .first()
                  .lastInsertId.toInt();
         if (id <= 0)

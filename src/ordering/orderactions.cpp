@@ -163,7 +163,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
                    QStringLiteral("jos_vm_order_history")};
     undo.undo = [&] {
         if (claimTook(ran))
-            c.execBatch(backToPending(id, QStringLiteral("S")));
+            c.batches().exec(backToPending(id, QStringLiteral("S")));
     };
     undo.whatIsLeft = [&] {
         return QStringLiteral("Order %1 may stand as shipped without its history; please check it.").arg(orderId);
@@ -218,7 +218,7 @@ Outcome cancelOrder(Connection &c, int orderId)
     undo.undo = [&] {
         if (!claimTook(ran))
             return;
-        if (c.transactional({QStringLiteral("jos_vm_product")}))
+        if (c.schema().transactional({QStringLiteral("jos_vm_product")}))
             stockTakenBack = true; // the rollback took the stock back
         QStringList back = backToPending(id, QStringLiteral("X"));
         QMap<qint64, qint64> perProduct;
@@ -232,7 +232,7 @@ Outcome cancelOrder(Connection &c, int orderId)
                     + kzo::db::caseOf(QStringLiteral("product_id"), amounts) + QStringLiteral(" WHERE product_id IN (")
                     + kzo::db::idList(perProduct.keys()) + QLatin1Char(')');
         }
-        c.execBatch(back);
+        c.batches().exec(back);
         stockTakenBack = true;
     };
     undo.whatIsLeft = [&] {

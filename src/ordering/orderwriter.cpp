@@ -31,10 +31,6 @@ namespace {
 // is repeated this often before the error is shown.
 constexpr int MaxAttempts = 5;
 
-// The stock statement found a line's stock taken meanwhile (tables without
-// row locks): nothing was changed, and the next attempt reads the stock anew.
-constexpr int StockChangedCode = -1213;
-
 struct ProductRow
 {
     int id = 0;
@@ -154,7 +150,7 @@ std::optional<Result> readCartAndAddresses(Attempt &a)
                      .arg(c.quote(a.req.userInfoId)));
     reads.append(QStringLiteral("select * from jos_vm_user_info where address_type = 'BT' and user_id = ")
                  + fmtInt(a.req.userId, 6));
-    const QList<kzo::db::StatementResult> r = c.execBatch(reads);
+    const QList<kzo::db::StatementResult> r = c.batches().exec(reads);
     if (a.locks && !a.locks->took(r.first())) {
         a.locks->release();
         throw DbError(QStringLiteral("Another checkout of this cart is still running; please try again in a moment. "
@@ -190,7 +186,7 @@ void readProducts(Attempt &a)
     const QString skuList = sqlList(a.conn, skus);
     const QString regions =
         a.warehouse ? QStringLiteral("%1, %2").arg(a.req.region).arg(a.warehouse) : QString::number(a.req.region);
-    const QList<kzo::db::StatementResult> r = a.conn.execBatch(
+    const QList<kzo::db::StatementResult> r = a.conn.batches().exec(
         {QStringLiteral("SELECT product_id, product_sku, country_id, product_in_stock, product_publish, active "
                         "FROM jos_vm_product WHERE country_id IN (%1) AND product_sku IN (%2) "
                         "ORDER BY product_id FOR UPDATE")
@@ -250,11 +246,6 @@ QString amountByProduct(const QMap<int, qint64> &quantities, const QString &colu
     return kzo::db::caseOf(column, amounts);
 }
 
-QString idList(const QMap<int, qint64> &quantities)
-{
-    return kzo::db::idList(quantities.keys());
-}
-
 // Stock: lowered in the region, in one statement for all lines, on the rows
 // checked above; it must change each of them, never below zero.
 QString takeStockSql(const QMap<int, qint64> &take)
@@ -263,7 +254,7 @@ QString takeStockSql(const QMap<int, qint64> &take)
     // still has the stock, counted in the same statement. A table without
     // row locks (MyISAM) is locked for the statement as a whole, so a
     // racing checkout cannot take one product and leave the other.
-    const QString ids = idList(take);
+    const QString ids = kzo::db::idList(take.keys());
     return QStringLiteral(
                "update jos_vm_product p join (select count(*) as n from jos_vm_product where product_id in (")
         + ids + QStringLiteral(") and product_in_stock >= ") + amountByProduct(take, QStringLiteral("product_id"))
@@ -435,7 +426,7 @@ void takeStockAndInsertOrder(Attempt &a)
     writes.append(insertOrderSql(a));
     QList<kzo::db::StatementResult> ran;
     try {
-        a.conn.execBatch(writes, ran);
+        a.conn.batches().exec(writes, ran);
     } catch (const DbError &) {
         w.note(a, ran);
         throw;
@@ -444,11 +435,11 @@ void takeStockAndInsertOrder(Attempt &a)
     if (w.stock >= 0 && ran.at(w.stock).rowsAffected != w.take.size())
         throw DbError(QStringLiteral("The stock changed while the order was being written; nothing has been "
                                      "ordered."),
-                      {}, ran.at(w.stock).rowsAffected == 0 ? StockChangedCode : 0);
+                      {}, ran.at(w.stock).rowsAffected == 0 ? kzo::db::RowsChangedMeanwhile : 0);
     if (w.warehouse >= 0 && ran.at(w.warehouse).rowsAffected != w.moved.size())
         throw DbError(QStringLiteral("The warehouse's product rows changed while the order was being written; "
                                      "nothing has been ordered."),
-                      {}, ran.at(w.warehouse).rowsAffected == 0 ? StockChangedCode : 0);
+                      {}, ran.at(w.warehouse).rowsAffected == 0 ? kzo::db::RowsChangedMeanwhile : 0);
     if (a.orderId <= 0)
         throw DbError(QStringLiteral("The server gave the new order no number; nothing has been ordered."));
 }
@@ -512,7 +503,7 @@ QString insertAddressRowsSql(Attempt &a)
                               QStringLiteral("phone_2"),       QStringLiteral("extra_field_2"),
                               QStringLiteral("extra_field_3"), QStringLiteral("extra_field_4"),
                               QStringLiteral("extra_field_5")};
-    const kzo::db::TableInfo &table = conn.tableInfo(QStringLiteral("jos_vm_order_user_info"));
+    const kzo::db::TableInfo &table = conn.schema().tableInfo(QStringLiteral("jos_vm_order_user_info"));
     // A value as the column takes it: no NULL into a column that refuses one.
     const auto row = [&](const QVariantList &values) {
         QStringList out;
@@ -623,7 +614,7 @@ QString refusedText(Connection &conn, const OrderRequest &req)
 // columns take no NULL: named before anything is written.
 QString unpricedText(const Attempt &a)
 {
-    const kzo::db::TableInfo &items = a.conn.tableInfo(QStringLiteral("jos_vm_order_item"));
+    const kzo::db::TableInfo &items = a.conn.schema().tableInfo(QStringLiteral("jos_vm_order_item"));
     bool nullable = true;
     for (const char *c : {"product_item_price", "product_final_price"})
         if (const kzo::db::ColumnInfo *info = items.column(QString::fromLatin1(c)))
@@ -680,7 +671,7 @@ void writeRest(Attempt &a)
         if (a.handOverAtOnce)
             a.transaction->commit(writes, {}, ran);
         else
-            a.conn.execBatch(writes, ran);
+            a.conn.batches().exec(writes, ran);
     } catch (const DbError &e) {
         if (release >= 0 && ran.size() > release)
             a.locks->released();
@@ -719,7 +710,7 @@ kzo::db::Compensation undoOf(Attempt &a)
                 << QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = %1 AND emailversturen = 0").arg(a.order);
         }
         const int orderDone = int(statements.size());
-        if (c.transactional({QStringLiteral("jos_vm_product")})) {
+        if (c.schema().transactional({QStringLiteral("jos_vm_product")})) {
             a.stockTaken.clear();
             a.movedToWarehouse.clear();
         }
@@ -733,7 +724,8 @@ kzo::db::Compensation undoOf(Attempt &a)
         if (!a.stockTaken.isEmpty())
             statements << QStringLiteral("update jos_vm_product set product_in_stock = product_in_stock + ")
                     + amountByProduct(a.stockTaken, QStringLiteral("product_id"))
-                    + QStringLiteral(" where product_id in (") + idList(a.stockTaken) + QLatin1Char(')');
+                    + QStringLiteral(" where product_id in (") + kzo::db::idList(a.stockTaken.keys())
+                    + QLatin1Char(')');
         QList<kzo::db::StatementResult> ran;
         const auto undone = [&](qsizetype count) {
             if (count >= orderDone)
@@ -744,7 +736,7 @@ kzo::db::Compensation undoOf(Attempt &a)
                 a.stockTaken.clear();
         };
         try {
-            c.execBatch(statements, ran);
+            c.batches().exec(statements, ran);
         } catch (const DbError &) {
             undone(ran.size());
             throw;
@@ -812,9 +804,9 @@ Result attemptOrder(Connection &conn, const OrderRequest &req)
         return refused(Outcome::Refused, why);
 
     Attempt a(conn, req);
-    a.handOverAtOnce = conn.transactional({QStringLiteral("jos_vm_orders")});
+    a.handOverAtOnce = conn.schema().transactional({QStringLiteral("jos_vm_orders")});
     std::optional<kzo::db::NamedLocks> locks;
-    if (!conn.transactional(writtenTables())) {
+    if (!conn.schema().transactional(writtenTables())) {
         locks.emplace(conn, orderLockNames(req));
         a.locks = &*locks;
     }
@@ -868,8 +860,7 @@ QString contactCompany(const QString &first, const QString &middle, const QStrin
 Result placeOrder(Connection &conn, const OrderRequest &request)
 {
     return kzo::db::runRetryingOnLockConflict(
-        conn, [&] { return attemptOrder(conn, request); }, MaxAttempts,
-        [](const DbError &e) { return e.nativeCode() == StockChangedCode; });
+        conn, [&] { return attemptOrder(conn, request); }, MaxAttempts);
 }
 
 Result checkOut(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,

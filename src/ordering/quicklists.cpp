@@ -223,7 +223,7 @@ int saveCartToQuickList(TMainData &data, int user, const QString &description, b
     // Where the tables keep each statement: a failure deletes the new list
     // again, and puts back cart lines a move had emptied.
     QList<cart::StoredLine> cartBefore;
-    if (move && !c.transactional({QStringLiteral("jos_kzo_shoppingcart")}))
+    if (move && !c.schema().transactional({QStringLiteral("jos_kzo_shoppingcart")}))
         cartBefore = cart::readLines(c, user);
     kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_kzo_quicklists"), QStringLiteral("jos_kzo_quicklists_items"),

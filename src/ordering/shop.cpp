@@ -152,8 +152,8 @@ QList<CategoryNode> categoryNodes(TMainData &data, bool inStockOnly)
     Connection &conn = *data.MyConnection;
     const QString sql = categoryCountSql(int(Dataset::toInt(cats.param(QStringLiteral("region")))), inStockOnly);
     kzo::db::StatementResult counted;
-    if (!conn.takePrefetched(sql, &counted))
-        counted = conn.execBatch({sql}).constFirst();
+    if (!conn.batches().takeHeld(sql, &counted))
+        counted = conn.batches().exec({sql}).constFirst();
     QHash<int, qint64> countOf;
     for (int r = 0; r < counted.rows.size(); ++r)
         countOf.insert(int(Dataset::toInt(counted.rows[r].value(0))), Dataset::toInt(counted.rows[r].value(1)));
@@ -296,7 +296,7 @@ int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &line
     });
     data.typedQuantities.clear();
     if (!reads.isEmpty())
-        conn.prefetch(reads);
+        conn.batches().prefetch(reads);
     return int(additions.size());
 }
 

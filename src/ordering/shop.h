@@ -141,7 +141,7 @@ QList<stockcheck::Request> requestsOf(const QList<SelectionLine> &lines);
 // falls together. The cart's statements do not grow with the lines
 // (cart::Merge); unless a list is deleted everything is written in one
 // exchange with the server, with `reads` after it (held for the screen's
-// next reads, as Connection::prefetch holds them). Returns the number of
+// next reads, as Batches::prefetch holds them). Returns the number of
 // lines carted. Throws kzo::db::DbError.
 int mergeSelection(TMainData &data, int userId, const QList<SelectionLine> &lines,
                    const QList<stockcheck::Shortage> &shortages, int answer, int listId, const QStringList &reads = {});

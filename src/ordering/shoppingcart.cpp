@@ -863,14 +863,14 @@ void TfrmShoppingCart::AddToShoppingCart()
     struct DropHeld
     {
         Connection &c;
-        ~DropHeld() { c.dropPrefetched(); }
+        ~DropHeld() { c.batches().dropHeld(); }
     } dropHeld{*m_data.MyConnection};
     try {
         if (listId > 0) {
             leaveListView(); // the region's cards come back with the reset below
-            m_data.MyConnection->prefetch({m_data.dbShoppingCart->openingStatement(),
-                                           m_data.qryCartValue->openingStatement(), cardsAfterCarting(),
-                                           m_data.dbQuickLists->openingStatement()});
+            m_data.MyConnection->batches().prefetch({m_data.dbShoppingCart->openingStatement(),
+                                                     m_data.qryCartValue->openingStatement(), cardsAfterCarting(),
+                                                     m_data.dbQuickLists->openingStatement()});
         }
         m_data.dbShoppingCart->refresh();
         if (listId > 0)

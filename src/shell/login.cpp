@@ -66,8 +66,8 @@ void readAccountAhead(TMainData &d, const QString &userName)
     const QStringList statements =
         QStringList{d.qryUsers->openingStatement(), QStringLiteral("SELECT id, country_id ") + account} + reads;
     d.accountReadsAhead = {};
-    QList<kzo::db::StatementResult> results = c.execBatch(statements);
-    c.hold({results.takeFirst()});
+    QList<kzo::db::StatementResult> results = c.batches().exec(statements);
+    c.batches().hold({results.takeFirst()});
     const kzo::db::StatementResult named = results.takeFirst();
     if (named.rows.isEmpty())
         return;
@@ -114,7 +114,7 @@ bool holdAccountReadsAhead(TMainData &data)
         ahead.results.removeAt(2);
     for (int i = 0; i < statements.size(); ++i)
         ahead.results[i].sql = statements.at(i);
-    data.MyConnection->hold(ahead.results);
+    data.MyConnection->batches().hold(ahead.results);
     return true;
 }
 

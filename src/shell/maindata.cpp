@@ -325,7 +325,7 @@ void openUserSelection(TMainData &data)
     // Made, filled and read in one exchange with the server, unless the
     // connection's first exchange did it. A table the first exchange made
     // and could not fill goes first.
-    const bool made = c.holdsPrefetched(statements.at(2)) && c.holdsPrefetched(statements.at(3));
+    const bool made = c.batches().holds(statements.at(2)) && c.batches().holds(statements.at(3));
     const kzo::db::Prefetched read(c,
                                    made ? QStringList{}
                                         : QStringList{QStringLiteral("DROP TEMPORARY TABLE IF EXISTS userselection")}

@@ -33,7 +33,7 @@ QStringList restoreSession(TMainData &data, const QStringList &screenStatements)
         const QHash<QString, qint64> typed = data.typedQuantities.nonZero();
         if (!typed.isEmpty())
             table << quantitiesStatement(conn, typed);
-        conn.execBatch(table + screenStatements);
+        conn.batches().exec(table + screenStatements);
     } catch (const DbError &e) {
         failures << e.message();
     }

@@ -75,11 +75,11 @@ QStringList missing(kzo::db::Connection &conn)
     QStringList out;
     for (const Needed &n : kNeeded) {
         const QString table = QString::fromLatin1(n.table);
-        if (!conn.hasTable(table)) {
+        if (!conn.schema().hasTable(table)) {
             out.append(table);
             continue;
         }
-        const kzo::db::TableInfo &info = conn.tableInfo(table);
+        const kzo::db::TableInfo &info = conn.schema().tableInfo(table);
         for (const QString &c : QString::fromLatin1(n.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             if (!info.hasColumn(c))
                 out.append(table + QLatin1Char('.') + c);

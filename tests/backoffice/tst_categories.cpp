@@ -137,7 +137,7 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product_category_xref ENGINE=MyISAM; "
                                    "ALTER TABLE jos_vm_category ENGINE=MyISAM;"));
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product_category_xref"), QStringLiteral("DELETE"));
-        conn().forgetTableInfo();
+        conn().schema().forget();
         auto f = openScreen();
         selectRows(testui::child<QTableView>(f, "ProductView"), {0});  // 11, 12, 22
         selectRows(testui::child<QTableView>(f, "CategoryView"), {2}); // Hats
@@ -302,7 +302,7 @@ private Q_SLOTS:
 
         // An order the column cannot hold is refused by its caption, nothing written.
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_category MODIFY list_order TINYINT NULL"));
-        conn().forgetTableInfo();
+        conn().schema().forget();
         conn().execute(QStringLiteral("SET SESSION sql_mode = ''"));
         QVERIFY(!m->setData(m->index(2, 1), 300));
         QCOMPARE(m_messages.size(), 1);

@@ -298,7 +298,7 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral(
             "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
-        conn().forgetTableInfo();
+        conn().schema().forget();
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), -5);
         reservations::typeDifference(region(s, 2), 5);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QFETCH(QString, alter);
         QFETCH(QString, caption);
         m_shop->run(alter);
-        conn().forgetTableInfo();
+        conn().schema().forget();
         conn().execute(QStringLiteral("SET SESSION sql_mode = ''")); // a server that would cut the number
         reservations::Sheet s = sheet();
         reservations::typeDifference(region(s, 1), 40000);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         m_shop->run(QStringLiteral(
             "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
         testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
-        conn().forgetTableInfo();
+        conn().schema().forget();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -425,7 +425,7 @@ private Q_SLOTS:
         if (myisam) {
             m_shop->run(QStringLiteral(
                 "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
-            conn().forgetTableInfo();
+            conn().schema().forget();
         }
         if (atStock)
             m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"),

@@ -232,7 +232,7 @@ private Q_SLOTS:
             m_shop->run(QStringLiteral("ALTER TABLE jos_kzo_ewsnavitrans ") + alter.join(QStringLiteral(", ")));
         m_shop->run(
             QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1b')"));
-        m_data->MyConnection->forgetTableInfo();
+        m_data->MyConnection->schema().forget();
         rows().refresh();
         QCOMPARE(rows().recordCount(), 3);
         const auto stored = [this] {

@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         const qint64 exchanges = conn().exchanges();
         const qint64 statements = conn().statementsSent();
-        const QList<StatementResult> r = conn().execBatch({
+        const QList<StatementResult> r = conn().batches().exec({
             QStringLiteral("UPDATE item SET qty = qty + 10 WHERE id <= 2"),
             QStringLiteral("SELECT name, qty FROM item ORDER BY id"),
             QStringLiteral("INSERT INTO item (name, qty) VALUES ('d; e', 4);"),
@@ -88,7 +88,7 @@ private Q_SLOTS:
         statements[failing] = QStringLiteral("SELECT nosuchcolumn FROM item");
         QList<StatementResult> ran;
         try {
-            conn().execBatch(statements, ran);
+            conn().batches().exec(statements, ran);
             QFAIL("no error");
         } catch (const DbError &e) {
             QCOMPARE(e.sql(), statements[failing]);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         paged.setSQL(QStringLiteral("SELECT id FROM item ORDER BY id"));
         paged.setFetchRows(2);
         const qint64 exchanges = conn().exchanges();
-        conn().prefetch({items.openingStatement(), paged.openingStatement()});
+        conn().batches().prefetch({items.openingStatement(), paged.openingStatement()});
         items.open();
         paged.open();
         QCOMPARE(conn().exchanges() - exchanges, qint64(1));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         m_shop->run(
             QStringLiteral("INSERT INTO item (name, qty) VALUES ('ab', 9); UPDATE item SET qty = 20 WHERE id = 2;"));
 
-        conn().tableInfo(QStringLiteral("item")); // made after the connection read the schema
+        conn().schema().tableInfo(QStringLiteral("item")); // made after the connection read the schema
         const qint64 exchanges = conn().exchanges();
         Query::readTogether({&items, &closed, &detail, &editing});
         QCOMPARE(conn().exchanges() - exchanges, qint64(1));
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         Query items(&conn());
         items.setSQL(QStringLiteral("SELECT qty FROM item WHERE id = 1"));
-        conn().prefetch({items.openingStatement()});
+        conn().batches().prefetch({items.openingStatement()});
         conn().execute(QStringLiteral("UPDATE item SET qty = 42 WHERE id = 1"));
         items.open();
         QCOMPARE(items.asInt(QStringLiteral("qty")), qint64(42));
@@ -220,8 +220,8 @@ private Q_SLOTS:
         Query items(&conn());
         items.setSQL(read);
         items.open();
-        items.refresh();                             // (the table's key read for the refresh)
-        conn().prefetch({items.openingStatement()}); // read before: not served once a write is held
+        items.refresh();                                       // (the table's key read for the refresh)
+        conn().batches().prefetch({items.openingStatement()}); // read before: not served once a write is held
         const qint64 before = conn().exchanges();
         conn().sendWithNext(QStringLiteral("1"), QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1"));
         conn().sendWithNext(QStringLiteral("2"), QStringLiteral("UPDATE item SET qty = 6 WHERE id = 2"));
@@ -235,9 +235,9 @@ private Q_SLOTS:
             QVERIFY(q.next());
             seen = q.value(0).toString();
         } else if (next == QLatin1String("batch")) {
-            seen = conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toString();
+            seen = conn().batches().exec({read}).first().value(0, QStringLiteral("qty")).toString();
         } else if (next == QLatin1String("prefetch")) {
-            conn().prefetch({items.openingStatement()});
+            conn().batches().prefetch({items.openingStatement()});
             items.refresh();
             seen = items.asString(QStringLiteral("qty"));
         } else if (next == QLatin1String("open")) {
@@ -246,7 +246,7 @@ private Q_SLOTS:
         } else {
             Transaction t(conn());
             if (next == QLatin1String("transaction")) {
-                seen = conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toString();
+                seen = conn().batches().exec({read}).first().value(0, QStringLiteral("qty")).toString();
             } else {
                 QSqlQuery q = conn().exec(read);
                 QVERIFY(q.next());
@@ -309,7 +309,7 @@ private Q_SLOTS:
             next = QStringLiteral("SELECT 1");
         }
         try {
-            c.execBatch({next});
+            c.batches().exec({next});
             QFAIL("the exchange did not fail");
         } catch (const DbError &) { }
         QCOMPARE(c.heldForNext(), stillHeld ? QStringList{held} : QStringList());
@@ -344,7 +344,7 @@ private Q_SLOTS:
                 QSqlQuery q = conn().exec(read);
                 return q.next() ? q.value(0).toInt() : -1;
             }()
-                                       : conn().execBatch({read}).first().value(0, QStringLiteral("qty")).toInt();
+                                       : conn().batches().exec({read}).first().value(0, QStringLiteral("qty")).toInt();
             QCOMPARE(qty, 1);
             const QStringList writes{QStringLiteral("UPDATE item SET qty = 7 WHERE id = 1"),
                                      QStringLiteral("INSERT INTO item (name, qty) VALUES ('x', 9)")};
@@ -358,7 +358,7 @@ private Q_SLOTS:
                 QVERIFY(t.committed());
                 t.commit(); // committed already: sends nothing
             } else {
-                conn().execBatch(writes);
+                conn().batches().exec(writes);
                 QCOMPARE(committedQty(), 1);
             } // not committed: rolled back here
         }
@@ -394,8 +394,9 @@ private Q_SLOTS:
         }
         QCOMPARE(conn().exchanges(), before);
         QVERIFY(!conn().inTransaction());
-        QCOMPARE(conn().execBatch({QStringLiteral("SELECT @@in_transaction")}).first().rows.value(0).value(0).toInt(),
-                 0);
+        QCOMPARE(
+            conn().batches().exec({QStringLiteral("SELECT @@in_transaction")}).first().rows.value(0).value(0).toInt(),
+            0);
     }
 
     void aFailedCommitBatchLeavesTheTransactionOpen()
@@ -552,8 +553,8 @@ private Q_SLOTS:
         c.tables = {QStringLiteral("item")};
         c.undo = [&] {
             undone = true;
-            conn().execBatch({QStringLiteral("DELETE FROM item WHERE name IN ('n', 'm')"),
-                              QStringLiteral("UPDATE item SET qty = 2 WHERE id = 2")});
+            conn().batches().exec({QStringLiteral("DELETE FROM item WHERE name IN ('n', 'm')"),
+                                   QStringLiteral("UPDATE item SET qty = 2 WHERE id = 2")});
         };
         std::optional<Transaction> outer;
         if (nested) {
@@ -564,7 +565,7 @@ private Q_SLOTS:
         bool threw = false;
         try {
             const qint64 total = writeAllOrNothing(conn(), c, [&](Transaction &t) {
-                const QList<StatementResult> first = conn().execBatch(
+                const QList<StatementResult> first = conn().batches().exec(
                     {QStringLiteral("INSERT INTO item (name, qty) VALUES ('n', 5)"),
                      failing == 0 ? QStringLiteral("SELECT nosuchcolumn FROM item")
                                   : QStringLiteral("SELECT SUM(qty) AS total FROM item WHERE id <= 2")});

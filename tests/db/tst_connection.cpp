@@ -165,17 +165,17 @@ private Q_SLOTS:
         QCOMPARE(m_conn->exchanges(), 1);
         QCOMPARE(m_sent.filter(QStringLiteral("information_schema.COLUMNS")).size(), 1);
         const qsizetype sent = m_sent.size();
-        QCOMPARE(m_conn->tableInfo(QStringLiteral("LEDGER")).engine, QStringLiteral("InnoDB"));
-        QVERIFY(m_conn->transactional({QStringLiteral("ledger")}));
-        QVERIFY(!m_conn->transactional({QStringLiteral("ledger"), QStringLiteral("plain")}));
-        const TableInfo &n = m_conn->tableInfo(QStringLiteral("narrow"));
+        QCOMPARE(m_conn->schema().tableInfo(QStringLiteral("LEDGER")).engine, QStringLiteral("InnoDB"));
+        QVERIFY(m_conn->schema().transactional({QStringLiteral("ledger")}));
+        QVERIFY(!m_conn->schema().transactional({QStringLiteral("ledger"), QStringLiteral("plain")}));
+        const TableInfo &n = m_conn->schema().tableInfo(QStringLiteral("narrow"));
         QVERIFY(n.primaryKey.isEmpty());
         QCOMPARE(n.column(QStringLiteral("name"))->charset, QStringLiteral("utf8mb3"));
         QCOMPARE(n.column(QStringLiteral("name"))->maxChars, 10);
         QVERIFY(!n.column(QStringLiteral("name"))->nullable);
-        QVERIFY(m_conn->hasTable(QStringLiteral("plain")));
+        QVERIFY(m_conn->schema().hasTable(QStringLiteral("plain")));
         QCOMPARE(m_sent.size(), sent);
-        QVERIFY(!m_conn->hasTable(QStringLiteral("absent")));
+        QVERIFY(!m_conn->schema().hasTable(QStringLiteral("absent")));
     }
 
     // Opening costs the connect and one exchange, the caller's first reads
@@ -199,7 +199,7 @@ private Q_SLOTS:
         names.open();
         QCOMPARE(c.exchanges(), 1);
         QCOMPARE(names.recordCount(), 2);
-        QVERIFY(c.holdsPrefetched(reads.last()));
+        QVERIFY(c.batches().holds(reads.last()));
 
         QSqlQuery q = c.exec(QStringLiteral("SELECT CONNECTION_ID(), @@general_log, @@general_log_file, "
                                             "@@character_set_client, @@character_set_results"));
@@ -223,8 +223,8 @@ private Q_SLOTS:
         d.setUserName(QStringLiteral("root"));
         d.open({QStringLiteral("SELECT nothing FROM absent"), reads.last()});
         QVERIFY(d.isOpen());
-        QCOMPARE(d.tableInfo(QStringLiteral("narrow")).columns.size(), 3);
-        QVERIFY(!d.holdsPrefetched(reads.last()));
+        QCOMPARE(d.schema().tableInfo(QStringLiteral("narrow")).columns.size(), 3);
+        QVERIFY(!d.batches().holds(reads.last()));
         QVERIFY_THROWS_EXCEPTION(DbError, d.exec(QStringLiteral("SELECT nothing FROM absent")));
     }
 

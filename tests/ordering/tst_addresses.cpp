@@ -674,7 +674,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, caption);
         logIn(QStringLiteral("anna"));
-        m_data->MyConnection->forgetTableInfo(); // the table changed after the data module connected
+        m_data->MyConnection->schema().forget(); // the table changed after the data module connected
         TfrmAddresses &s = open();
         addresses::AddressValues v;
         v.company = QStringLiteral("Emoji Co");

@@ -117,7 +117,7 @@ class TestCheckoutRoundTrips : public QObject, public testshell::ShopFixture
     // random order number "<uuid>" when it is one.
     QStringList rows(const QString &table, const QString &orderBy, int orderId, const QString &where = {})
     {
-        const QString autoIncrement = conn().tableInfo(table).autoIncrement;
+        const QString autoIncrement = conn().schema().tableInfo(table).autoIncrement;
         QStringList out;
         QSqlQuery q = conn().exec(QStringLiteral("SELECT * FROM %1 %2 ORDER BY %3").arg(table, where, orderBy));
         const QSqlRecord rec = q.record();

@@ -464,7 +464,7 @@ private Q_SLOTS:
         kzo::db::Connection &c = *d.MyConnection;
         testdb::connect(c, shop.name());
         kzo::db::Query &params = *d.dbParameters;
-        c.prefetch({params.openingStatement()});
+        c.batches().prefetch({params.openingStatement()});
         QCoreApplication::processEvents(); // back in the event loop: what was not read is gone
         shop.run(QStringLiteral("INSERT INTO jos_kzo_parameters (ID) VALUES (2)"));
         const Sent sent = counted(c, [&] { params.open(); });
