@@ -329,17 +329,4 @@ void Connection::readSchema(const QStringList &firstReads)
     m_batches.hold(results.mid(ours));
 }
 
-bool Connection::rollbackStatement(const QString &sql)
-{
-    // The statement and the question whether it left anything, in one round trip.
-    QSqlQuery q = exec(sql + QStringLiteral("; SHOW WARNINGS"));
-    bool incomplete = false;
-    if (q.nextResult())
-        while (q.next())
-            if (q.value(1).toInt() == 1196) // "Some non-transactional changed tables couldn't be rolled back"
-                incomplete = true;
-    m_rollbackIncomplete = incomplete;
-    return !incomplete;
-}
-
 } // namespace kzo::db

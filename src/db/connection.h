@@ -164,7 +164,6 @@ private:
     Batches m_batches{*this};
     SchemaFacts m_schema{*this};
     void readSchema(const QStringList &firstReads);
-    bool rollbackStatement(const QString &sql);
     // Writes held for the next exchange (sendWithNext), by key, in order.
     QList<QPair<QString, QString>> m_withNext;
 

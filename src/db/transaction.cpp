@@ -1,5 +1,7 @@
 #include "db/transaction.h"
 
+#include <QSqlQuery>
+
 namespace kzo::db {
 
 Transaction::Transaction(Connection &c) : m_c(c), m_level(c.m_depth + 1)
@@ -105,8 +107,17 @@ bool Transaction::rollback()
     close();
     if (!m_c.isOpen())
         return true;
-    return m_c.rollbackStatement(m_savepoint.isEmpty() ? QStringLiteral("ROLLBACK")
-                                                       : QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    // The statement and the question whether it left anything, in one round trip.
+    QSqlQuery q = m_c.exec(
+        (m_savepoint.isEmpty() ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint)
+        + QStringLiteral("; SHOW WARNINGS"));
+    bool incomplete = false;
+    if (q.nextResult())
+        while (q.next())
+            if (q.value(1).toInt() == 1196) // "Some non-transactional changed tables couldn't be rolled back"
+                incomplete = true;
+    m_c.m_rollbackIncomplete = incomplete;
+    return !incomplete;
 }
 
 namespace detail {
