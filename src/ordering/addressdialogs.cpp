@@ -212,11 +212,7 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, const kzo::Session &session, int
     setWindowTitle(isNew ? QStringLiteral("New delivery Address") : QStringLiteral("Edit Current selected Address"));
     setFixedSize(938, 518);
 
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel);
+    Panel = kzo::addPanel(this);
 
     cxLabel1 = new QLabel(windowTitle(), Panel);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
@@ -330,8 +326,8 @@ QVBoxLayout *TdlgNewAddress::buildLegend()
     lblMandatory->setObjectName(QStringLiteral("lblMandatory"));
     lblOneMandatory = new QLabel(QStringLiteral("+ at least one mandatory"), Panel);
     lblOneMandatory->setObjectName(QStringLiteral("lblOneMandatory"));
-    cxCheckBox1 = new QCheckBox(QStringLiteral("Keep address for permanent use (instead of onetime only)"), Panel);
-    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxCheckBox1 = kzo::namedCheckBox(QStringLiteral("cxCheckBox1"),
+                                     QStringLiteral("Keep address for permanent use (instead of onetime only)"), Panel);
     cxCheckBox1->setChecked(true);
 
     cxButton1 = new kzo::ThemedButton(QStringLiteral("Save"), Panel);
@@ -524,11 +520,7 @@ TdlgExternalWareHouse::TdlgExternalWareHouse(TMainData &data, int region, QWidge
     dbExternalCountry->setObjectName(QStringLiteral("dbExternalCountry"));
     dbExternalCountry->setSQL(QStringLiteral("select * from jos_country where external_stock = 1"));
 
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel);
+    Panel = kzo::addPanel(this);
 
     lblAddress = new QLabel(QStringLiteral("Warehouse Address"), Panel);
     lblAddress->setObjectName(QStringLiteral("lblAddress"));

@@ -144,8 +144,7 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     GridDBTableView1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     kzo::applyGridStyles(GridDBTableView1);
     GridDBTableView1->setAccessibleName(QStringLiteral("Delivery addresses"));
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        GridDBTableView1->setColumnWidth(c, m_model->columns().at(c).width);
+    setColumnWidths(GridDBTableView1, m_model->columns());
     GridDBTableView1->horizontalHeader()->setStretchLastSection(true);
 
     // The list and the address dataset follow each other's current row.
@@ -422,24 +421,14 @@ void TfrmAddresses::GridDBTableView1CellClick()
 
 void TfrmAddresses::cxButton1Click()
 {
-    try {
-        m_data.dbAddress->prior();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        return;
-    }
-    enableNext();
+    if (guardDb(this, [this] { m_data.dbAddress->prior(); }))
+        enableNext();
 }
 
 void TfrmAddresses::cxButton2Click()
 {
-    try {
-        m_data.dbAddress->next();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        return;
-    }
-    enableNext();
+    if (guardDb(this, [this] { m_data.dbAddress->next(); }))
+        enableNext();
 }
 
 void TfrmAddresses::btnCheckOutClick()

@@ -7,6 +7,7 @@
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/options.h"
@@ -192,8 +193,7 @@ QVBoxLayout *TfrmCheckOut::buildCartBlock()
     CartView->verticalHeader()->hide();
     CartView->horizontalHeader()->setStretchLastSection(true);
     CartView->setAccessibleName(lblProducts->text());
-    for (int c = 0; c < m_cartModel->columns().size(); ++c)
-        CartView->setColumnWidth(c, m_cartModel->columns().at(c).width);
+    setColumnWidths(CartView, m_cartModel->columns());
     lblValue = caption(QStringLiteral("Total Value"), "lblValue", Panel);
     lblValue->setWordWrap(false);
     lblValue->setMinimumWidth(lblValue->fontMetrics().horizontalAdvance(cartValueText(QVariant(-9999999.99))) + 8);

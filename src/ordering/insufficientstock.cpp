@@ -8,6 +8,7 @@
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/maindata.h"
 
 #include <QHBoxLayout>
@@ -58,11 +59,7 @@ TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
     setObjectName(QStringLiteral("dlgInsufficientStock"));
     setWindowTitle(QStringLiteral("Insufficient stock"));
 
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel);
+    Panel = kzo::addPanel(this);
 
     cxLabel1 = new QLabel(QStringLiteral("For the following products there is insufficient stock available :"), Panel);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
@@ -85,8 +82,7 @@ TdlgInsufficientStock::TdlgInsufficientStock(TMainData &data, QWidget *owner)
     GridView->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridView->verticalHeader()->hide();
     GridView->setAccessibleName(cxLabel1->text());
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        GridView->setColumnWidth(c, m_model->columns().at(c).width);
+    setColumnWidths(GridView, m_model->columns());
 
     cxLabel2 = new QLabel(QStringLiteral("You have to following options :"), Panel);
     cxLabel2->setObjectName(QStringLiteral("cxLabel2"));

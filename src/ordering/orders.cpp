@@ -10,6 +10,7 @@
 #include "ordering/orderdocuments.h"
 #include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
+#include "shell/datasetview.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/periods.h"
@@ -525,8 +526,7 @@ void TfrmOrders::buildOrderLines()
     kzo::applyGridStyles(OrderLinesView);
     styleOrderGrid(OrderLinesView);
     OrderLinesView->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < m_lines->columnCount(); ++c)
-        OrderLinesView->setColumnWidth(c, m_lines->columns().at(c).width);
+    setColumnWidths(OrderLinesView, m_lines->columns());
 }
 
 void TfrmOrders::wire()

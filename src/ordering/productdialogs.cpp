@@ -34,6 +34,20 @@ using kzo::db::DbError;
 
 namespace {
 
+// Runs the dialog that `build` makes; when reading its data fails, the error
+// is shown instead and no dialog opens.
+template <class Build> void runBuiltDialog(QWidget *owner, Build build)
+{
+    decltype(build()) dlg;
+    try {
+        dlg = build();
+    } catch (const DbError &e) {
+        ShowDbError(owner, e);
+        return;
+    }
+    kzo::answers::runDialog(dlg.get());
+}
+
 // A decimal text as a whole number of 1/10^scale, rounded half away from
 // zero; nullopt when the text is no number.
 std::optional<qint64> scaledDecimal(const QString &text, int scale)
@@ -257,14 +271,7 @@ std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData
 
 void ShowProductDetail(QWidget *owner, TMainData &data, const kzo::Session &session, const QString &productId)
 {
-    std::unique_ptr<TdlgProductDetail> dlg;
-    try {
-        dlg = createProductDetail(owner, data, session, productId);
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
-        return;
-    }
-    kzo::answers::runDialog(dlg.get());
+    runBuiltDialog(owner, [&] { return createProductDetail(owner, data, session, productId); });
 }
 
 // ---- Large picture
@@ -310,14 +317,7 @@ std::unique_ptr<TdlgLargePicture> createLargePicture(QWidget *owner, TMainData &
 
 void ShowLargePicture(QWidget *owner, TMainData &data, const QString &sku)
 {
-    std::unique_ptr<TdlgLargePicture> dlg;
-    try {
-        dlg = createLargePicture(owner, data, sku);
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
-        return;
-    }
-    kzo::answers::runDialog(dlg.get());
+    runBuiltDialog(owner, [&] { return createLargePicture(owner, data, sku); });
 }
 
 // ---- Product options

@@ -119,12 +119,6 @@ QTableView *readOnlyGrid(const QString &name, QWidget *parent)
     return view;
 }
 
-void setColumnWidths(QTableView *view, const QList<Column> &columns)
-{
-    for (int i = 0; i < columns.size(); ++i)
-        view->setColumnWidth(i, columns[i].width);
-}
-
 // The items grid's model: the quantity centred, and the description read
 // out with the SKU.
 class QuickListItemModel : public DatasetModel
@@ -483,8 +477,8 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, int user, QWidget *own
     cxButton1 = namedButton(QStringLiteral("cxButton1"),
                             QStringLiteral("Move with selected Quantities (Shoppingcart emptied)"), Panel);
     // The caption in two lines: on one it is wider than the dialog.
-    cxCheckBox1 = new QCheckBox(QStringLiteral("Keep permanent\n(Otherwise deleted after one time use.)"), Panel);
-    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxCheckBox1 = kzo::namedCheckBox(QStringLiteral("cxCheckBox1"),
+                                     QStringLiteral("Keep permanent\n(Otherwise deleted after one time use.)"), Panel);
     cxCheckBox1->setFont(pixelFont(cxCheckBox1->font(), 13));
     cxCheckBox1->setChecked(true);
     cxButton3 = namedButton(QStringLiteral("cxButton3"), QStringLiteral("Back"), Panel);

@@ -506,10 +506,29 @@ bool TfrmShoppingCart::askQuantitiesLost()
     return AskYesNo(this, shop::QuantitiesLost, false);
 }
 
+bool TfrmShoppingCart::hasTypedQuantities() const
+{
+    return lblSelectedQuantity->text().trimmed() != QLatin1String("0");
+}
+
+bool TfrmShoppingCart::clearTypedQuantities()
+{
+    return guardDb(this, [this] { CalculateQuantities(true); });
+}
+
+bool TfrmShoppingCart::dropTypedQuantities()
+{
+    if (!askQuantitiesLost()) {
+        SelectionView->setFocus();
+        return false;
+    }
+    return clearTypedQuantities();
+}
+
 void TfrmShoppingCart::CategoryListFocusedNodeChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     try {
-        if (lblSelectedQuantity->text().trimmed() != QLatin1String("0")) {
+        if (hasTypedQuantities()) {
             if (!askQuantitiesLost()) {
                 const QSignalBlocker block(CategoryList);
                 CategoryList->setCurrentItem(previous);
@@ -526,23 +545,14 @@ void TfrmShoppingCart::CategoryListFocusedNodeChanged(QTreeWidgetItem *current, 
 
 void TfrmShoppingCart::SearchEditEnter()
 {
-    if (lblSelectedQuantity->text().trimmed() == QLatin1String("0"))
-        return;
-    if (askQuantitiesLost()) {
-        try {
-            CalculateQuantities(true);
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
-        }
-    } else {
-        SelectionView->setFocus();
-    }
+    if (hasTypedQuantities())
+        dropTypedQuantities();
 }
 
 void TfrmShoppingCart::SearchEditChange(const QString &text)
 {
     SearchClear->setVisible(!text.isEmpty());
-    if (lblSelectedQuantity->text().trimmed() == QLatin1String("0")) {
+    if (!hasTypedQuantities()) {
         TimerSlowSearch->stop();
         TimerSlowSearch->start();
     }
@@ -603,11 +613,7 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
 
 void TfrmShoppingCart::btnClearQuantityClick()
 {
-    try {
-        CalculateQuantities(true);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    clearTypedQuantities();
 }
 
 void TfrmShoppingCart::SelectionViewCellClick(int row, int part)
@@ -719,36 +725,26 @@ void TfrmShoppingCart::refreshAfterFailure()
 
 void TfrmShoppingCart::CartViewquantityPropertiesButtonClick(int row, int button)
 {
-    Query &cart = *m_data.dbShoppingCart;
+    const Query &cart = *m_data.dbShoppingCart;
     if (row < 0 || row >= cart.recordCount())
         return;
-    const int qCol = cart.fieldIndex(QStringLiteral("quantity"));
-    const int sCol = cart.fieldIndex(QStringLiteral("sku"));
-    qint64 q = Dataset::toInt(cart.valueAt(row, qCol));
-    q += button == 0 ? 1 : -1;
-    const shop::Clamped c = shop::clampCartQuantity(q);
-    for (const QString &m : c.messages)
-        ShowMessageDialog(this, m);
-    guardDb(
-        this,
-        [&] {
-            cart::setCartQuantity(*m_data.MyConnection, userId(), Dataset::toText(cart.valueAt(row, sCol)), c.value);
-            cart.setRecNo(row);
-            cart.refresh();
-        },
-        [this] { refreshAfterFailure(); });
+    const qint64 q = Dataset::toInt(cart.valueAt(row, cart.fieldIndex(QStringLiteral("quantity"))));
+    storeCartQuantity(row, q + (button == 0 ? 1 : -1));
 }
 
 void TfrmShoppingCart::CartViewquantityPropertiesValidate(int row, const QString &text)
 {
-    Query &cart = *m_data.dbShoppingCart;
-    if (row < 0 || row >= cart.recordCount())
+    if (row < 0 || row >= m_data.dbShoppingCart->recordCount())
         return;
     bool ok = false;
-    qint64 q = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        q = 0;
-    const shop::Clamped c = shop::clampCartQuantity(q);
+    const qint64 q = text.trimmed().toLongLong(&ok);
+    storeCartQuantity(row, ok ? q : 0);
+}
+
+void TfrmShoppingCart::storeCartQuantity(int row, qint64 quantity)
+{
+    Query &cart = *m_data.dbShoppingCart;
+    const shop::Clamped c = shop::clampCartQuantity(quantity);
     for (const QString &m : c.messages)
         ShowMessageDialog(this, m);
     guardDb(
@@ -994,17 +990,8 @@ void TfrmShoppingCart::QuickListSelectPropertiesChange()
 
 void TfrmShoppingCart::QuickListSelectEnter()
 {
-    if (lblSelectedQuantity->text().trimmed() != QLatin1String("0")) {
-        if (askQuantitiesLost()) {
-            try {
-                CalculateQuantities(true);
-            } catch (const DbError &e) {
-                ShowDbError(this, e);
-            }
-        } else {
-            SelectionView->setFocus();
-        }
-    }
+    if (hasTypedQuantities())
+        dropTypedQuantities();
     SearchEdit->clear();
 }
 
@@ -1043,17 +1030,7 @@ void TfrmShoppingCart::btnMovetoQuicklistClick()
 
 void TfrmShoppingCart::btnQuickListsClick()
 {
-    if (lblSelectedQuantity->text().trimmed() != QLatin1String("0")) {
-        if (!askQuantitiesLost()) {
-            SelectionView->setFocus();
-            return;
-        }
-        try {
-            CalculateQuantities(true);
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
-            return;
-        }
-    }
+    if (hasTypedQuantities() && !dropTypedQuantities())
+        return;
     m_session.requestAction(QStringLiteral("Quicklists1"));
 }

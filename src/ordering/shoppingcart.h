@@ -150,6 +150,16 @@ private:
     // Clears the selector and installs the region's cards (not read yet).
     void leaveListView();
     bool askQuantitiesLost();
+    // Whether quantities are typed on the cards and not yet in the cart.
+    bool hasTypedQuantities() const;
+    // Zeroes the typed quantities; false (the error shown) when that failed.
+    bool clearTypedQuantities();
+    // Asks whether the typed quantities may go: yes zeroes them (true when
+    // that went through), no puts the focus back on the cards (false).
+    bool dropTypedQuantities();
+    // Writes a cart row's new quantity, clamped to the cart's rule (with its
+    // messages shown); a failure is shown and the cart read again.
+    void storeCartQuantity(int row, qint64 quantity);
     void refreshAfterFailure();
     int region() const;
 

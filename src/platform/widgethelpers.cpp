@@ -6,6 +6,7 @@
 
 #include "platform/themedwidgets.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -30,11 +31,11 @@ void setFontFamily(QWidget *w, const QString &family)
     w->setFont(f);
 }
 
-GradientPanel *addPanel(QDialog *dialog)
+GradientPanel *addPanel(QWidget *window)
 {
-    auto *panel = new GradientPanel(dialog);
+    auto *panel = new GradientPanel(window);
     panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(dialog);
+    auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
     return panel;
@@ -53,6 +54,13 @@ QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText); // names from the database show as typed, never as markup
     return l;
+}
+
+QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    return box;
 }
 
 void centreOver(QWidget *w, QWidget *over, bool orScreen)

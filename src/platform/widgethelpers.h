@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,12 +22,13 @@ QFont pixelFont(const QFont &base, int pixels, bool bold = false);
 // Sets a widget's font name; an empty name leaves the font alone.
 void setFontFamily(QWidget *w, const QString &family);
 
-// A gradient panel named "Panel" filling the dialog from edge to edge.
-GradientPanel *addPanel(QDialog *dialog);
+// A gradient panel named "Panel" filling the window from edge to edge.
+GradientPanel *addPanel(QWidget *window);
 
-// A themed button and a label with their object names.
+// A themed button, a label and a check box with their object names.
 ThemedButton *namedButton(const QString &name, const QString &text, QWidget *parent);
 QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent);
+QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent);
 
 // Places a top-level widget over the middle of `over`'s window. Without such
 // a window it stays where it is, or with `orScreen` goes to the middle of its

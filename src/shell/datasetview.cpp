@@ -105,10 +105,15 @@ QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidg
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setModel(model);
-    for (int i = 0; i < model->columns().size(); ++i)
-        view->setColumnWidth(i, model->columns().at(i).width);
+    setColumnWidths(view, model->columns());
     kzo::applyGridStyles(view);
     return view;
+}
+
+void setColumnWidths(QTableView *view, const QList<kzo::db::Column> &columns)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, columns.at(i).width);
 }
 
 kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind)

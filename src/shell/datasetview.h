@@ -28,6 +28,9 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model);
 // the cell opens again with what was typed, to be put right or dropped (Escape).
 void reopenWithTyped(QAbstractItemView *view, const QModelIndex &index, const QString &typed);
 
+// Sets each column of the grid to its design width.
+void setColumnWidths(QTableView *view, const QList<kzo::db::Column> &columns);
+
 // A grid over a dataset model: whole rows selected one at a time, no row
 // numbers, the last column stretched, each column at its design width,
 // edited on the given triggers (none: read-only).

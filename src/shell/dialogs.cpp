@@ -408,12 +408,8 @@ TdlgProcessing::TdlgProcessing(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     setObjectName(QStringLiteral("dlgProcessing"));
     setFixedSize(660, 136);
 
-    auto *panel = new GradientPanel(this);
-    panel->setObjectName(QStringLiteral("Panel"));
+    GradientPanel *panel = kzo::addPanel(this);
     panel->setGradient(0x51C4A9, 0xFFFFFF);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
 
     InfoLabel = new QLabel(QStringLiteral("Please be patient while your order is being processed...."), panel);
     InfoLabel->setObjectName(QStringLiteral("InfoLabel"));

@@ -1,6 +1,7 @@
 #include "shell/kzoframe.h"
 
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -22,11 +23,7 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
     resize(1020, 730);
     setFont(tahoma(12));
 
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    auto *frameLayout = new QVBoxLayout(this);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(Panel);
+    Panel = kzo::addPanel(this);
 
     auto *panelLayout = new QVBoxLayout(Panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/usersettings.h"
+#include "platform/widgethelpers.h"
 #include "shell/login.h"
 #include "shell/session.h"
 
@@ -35,17 +36,6 @@ QString withOption(const QString &opties, int position, bool on)
     return text;
 }
 
-namespace {
-
-QCheckBox *optionBox(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-} // namespace
-
 TdlgOptions::TdlgOptions(kzo::Session &session, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_session(session)
 {
@@ -55,12 +45,8 @@ TdlgOptions::TdlgOptions(kzo::Session &session, QWidget *owner)
     formFont.setPixelSize(11);
     setFont(formFont);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel = kzo::addPanel(this);
     Panel->setGradient(0x51C4A9, 0xFFFFFF);
-    outer->addWidget(Panel);
 
     lblTitle = new QLabel(QStringLiteral("Program Options :"), Panel);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -70,13 +56,15 @@ TdlgOptions::TdlgOptions(kzo::Session &session, QWidget *owner)
 
     btnClearLogin = new kzo::ThemedButton(QStringLiteral("Clear User details from login"), Panel);
     btnClearLogin->setObjectName(QStringLiteral("btnClearLogin"));
-    chkMenu = optionBox(QStringLiteral("chkMenu"), QStringLiteral("Hide Menu Bar"), Panel);
-    chkTabs = optionBox(QStringLiteral("chkTabs"), QStringLiteral("Hide Tabs "), Panel);
-    chkEmptyStock = optionBox(QStringLiteral("chkEmptyStock"), QStringLiteral("Hide empty stock on startup"), Panel);
-    chkPrice = optionBox(QStringLiteral("chkPrice"), QStringLiteral("Hide pricing while shopping"), Panel);
-    chkSingleItemWarning = optionBox(QStringLiteral("chkSingleItemWarning"),
-                                     QStringLiteral("Do not warn on deleting single items"), Panel);
-    chkWarn = optionBox(QStringLiteral("chkWarn"), QStringLiteral("Warn on exit, with items in shoppingcart"), Panel);
+    chkMenu = kzo::namedCheckBox(QStringLiteral("chkMenu"), QStringLiteral("Hide Menu Bar"), Panel);
+    chkTabs = kzo::namedCheckBox(QStringLiteral("chkTabs"), QStringLiteral("Hide Tabs "), Panel);
+    chkEmptyStock =
+        kzo::namedCheckBox(QStringLiteral("chkEmptyStock"), QStringLiteral("Hide empty stock on startup"), Panel);
+    chkPrice = kzo::namedCheckBox(QStringLiteral("chkPrice"), QStringLiteral("Hide pricing while shopping"), Panel);
+    chkSingleItemWarning = kzo::namedCheckBox(QStringLiteral("chkSingleItemWarning"),
+                                              QStringLiteral("Do not warn on deleting single items"), Panel);
+    chkWarn = kzo::namedCheckBox(QStringLiteral("chkWarn"), QStringLiteral("Warn on exit, with items in shoppingcart"),
+                                 Panel);
     chkMenu->setChecked(true);
     chkTabs->setChecked(true);
     RzButton4 = new kzo::ThemedButton(QStringLiteral("OK"), Panel);

@@ -2,6 +2,7 @@
 
 #include "platform/answers.h"
 #include "platform/themedwidgets.h"
+#include "platform/widgethelpers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,12 +69,8 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     setFixedSize(496, 505);
     const kzo::TTheme &t = kzo::theme();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel = kzo::addPanel(this);
     Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
-    outer->addWidget(Panel);
     auto *lay = new QVBoxLayout(Panel);
     lay->setContentsMargins(50, 20, 50, 20);
 

@@ -65,13 +65,6 @@ QLabel *pictureLabel(const QString &name, const QString &title, QWidget *parent)
     return label;
 }
 
-QCheckBox *checkBox(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(name);
-    return c;
-}
-
 } // namespace
 
 int TSplashForm::shortHeight(int dpi)
@@ -94,11 +87,7 @@ TSplashForm::TSplashForm(const QString &edition, TMainData &data, const QStringL
 
 void TSplashForm::buildWidgets()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new kzo::GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    outer->addWidget(Panel);
+    Panel = kzo::addPanel(this);
 
     QGridLayout *header = buildHeader();
 
@@ -218,10 +207,10 @@ void TSplashForm::buildLoginFields()
     btnLogin->setAutoDefault(true);
     btnExit->setAutoDefault(true);
 
-    chkUserName = checkBox(QStringLiteral("chkUserName"), QStringLiteral("Remember Username"), m_fields);
-    chkPassword = checkBox(QStringLiteral("chkPassword"), QStringLiteral("Remember Password"), m_fields);
-    chkAutoLogin =
-        checkBox(QStringLiteral("chkAutoLogin"), QStringLiteral("Auto-Login (don't show this screen)"), m_fields);
+    chkUserName = kzo::namedCheckBox(QStringLiteral("chkUserName"), QStringLiteral("Remember Username"), m_fields);
+    chkPassword = kzo::namedCheckBox(QStringLiteral("chkPassword"), QStringLiteral("Remember Password"), m_fields);
+    chkAutoLogin = kzo::namedCheckBox(QStringLiteral("chkAutoLogin"),
+                                      QStringLiteral("Auto-Login (don't show this screen)"), m_fields);
 
     auto *form = new QGridLayout;
     form->addWidget(cxLabel1, 0, 0);
