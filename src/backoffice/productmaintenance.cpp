@@ -13,6 +13,7 @@
 #include "db/typedtext.h"
 #include "shell/maindata.h"
 #include "shell/productrules.h"
+#include "shell/session.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -71,20 +72,6 @@ QVariant scalar(Connection &conn, const QString &sql)
     return q.next() ? q.value(0) : QVariant();
 }
 
-// The ids of a comma list as stored in more_country / view_country; blanks
-// and anything that is no number are left out.
-QStringList idsOfList(const QString &list)
-{
-    QStringList ids;
-    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (ok)
-            ids.append(QString::number(id));
-    }
-    return ids;
-}
-
 QString andJoin(const QString &left, const QString &right)
 {
     if (left.isEmpty())
@@ -124,34 +111,9 @@ void deleteProductRows(Connection &conn, const QString &productIds)
 
 // ---- The account and the list
 
-Account accountOf(const TMainData &data)
+Account accountOf(const kzo::Session &session)
 {
-    Account a;
-    const kzo::db::Query *u = data.qryUsers;
-    if (!u || !u->isOpen() || u->recNo() < 0)
-        return a;
-    a.role = u->asString(QStringLiteral("function"));
-    a.homeRegion = int(u->asInt(QStringLiteral("country_id")));
-    const QVariant more = u->value(QStringLiteral("more_country"));
-    a.moreCountry = more.isNull() ? QStringLiteral("0") : more.toString();
-    a.viewCountry = u->asString(QStringLiteral("view_country"));
-    return a;
-}
-
-QString regionListFilter(const Account &account)
-{
-    if (account.homeRegion == 0)
-        return QString();
-    QStringList ids;
-    if (account.homeRegion != -1)
-        ids.append(QString::number(account.homeRegion));
-    if (account.moreCountry != QLatin1String("0"))
-        ids += idsOfList(account.moreCountry);
-    if (!account.viewCountry.isEmpty())
-        ids += idsOfList(account.viewCountry);
-    if (ids.isEmpty())
-        return MatchesNothing;
-    return QStringLiteral("country_id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    return {session.userRole(), session.homeRegion()};
 }
 
 bool restrictedRole(const QString &role)
@@ -229,11 +191,9 @@ bool switchesSeasonEditing(const QString &role, bool editVisible, bool startColu
 
 QList<Region> readRegions(Connection &conn, const QString &regionFilter)
 {
-    const kzo::db::StatementResult held = kzo::db::readOnce(conn, reports::regionsStatement(regionFilter));
     QList<Region> regions;
-    for (int r = 0; r < held.rows.size(); ++r)
-        regions.append({held.value(r, QStringLiteral("country_id")).toInt(),
-                        held.value(r, QStringLiteral("country_name")).toString()});
+    for (const reports::RegionItem &r : reports::readRegions(conn, regionFilter))
+        regions.append({int(r.id), r.name});
     return regions;
 }
 

@@ -24,11 +24,14 @@
 #include "db/dberror.h"
 
 class TMainData;
-namespace kzo::db {
+namespace kzo {
+class Session;
+namespace db {
 class Connection;
 class Dataset;
 class MemTable;
-} // namespace kzo::db
+} // namespace db
+} // namespace kzo
 
 namespace products {
 
@@ -61,22 +64,14 @@ QString rowsLeft(const QString &what);
 
 // ---- The account and the list
 
-// What the screen needs of the logged-in user (the data module's user row).
+// What the screen needs of the logged-in account besides its regions (whose
+// condition is reports::accountRegions' filter).
 struct Account
 {
-    QString role = {};        // jos_users.function, as stored
-    int homeRegion = 0;       // country_id
-    QString moreCountry = {}; // more_country ("0": none)
-    QString viewCountry = {}; // view_country
+    QString role = {};  // jos_users.function, as stored
+    int homeRegion = 0; // country_id
 };
-Account accountOf(const TMainData &data);
-
-// The condition on country_id of the user's regions: empty for home region
-// 0, otherwise "country_id in (...)" of the home region (-1: none), the
-// further regions and the viewed regions. The lists are read as numbers; an
-// account without any region gets a condition that matches nothing.
-QString regionListFilter(const Account &account);
-inline const QString MatchesNothing = QStringLiteral("0 = 1");
+Account accountOf(const kzo::Session &session);
 
 // Shoppers, viewers and limited shoppers see only published products.
 bool restrictedRole(const QString &role);

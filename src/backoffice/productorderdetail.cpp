@@ -172,10 +172,10 @@ void TfrmProductOrderDetail::Initialize()
     setRange(reports::thisMonth(kzo::localNow().date()));
     try {
         // The SKU list and the regions in one exchange; the first SKU's lines in the next.
-        const kzo::db::Prefetched held(
-            *m_data.MyConnection, {dbSkuList->openingStatement(), reports::reportRegionsStatement(m_data.qryUsers)});
+        const kzo::db::Prefetched held(*m_data.MyConnection,
+                                       {dbSkuList->openingStatement(), reports::reportRegionsStatement(m_session)});
         fillSkuList();
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -190,7 +190,7 @@ void TfrmProductOrderDetail::ConnectionRestored()
     if (SKUEdit->count() == 0)
         fillSkuList();
     if (m_regions.items.isEmpty())
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
     if (dbOrderDetail->isOpen())
         grid->readAgain({dbOrderDetail}, {QStringLiteral("order_id"), QStringLiteral("order_item_sku")});
     else

@@ -381,10 +381,10 @@ TfrmProducts::~TfrmProducts()
 
 void TfrmProducts::Initialize()
 {
-    m_account = products::accountOf(m_data);
+    m_account = products::accountOf(m_session);
     const QString edition = m_session.edition();
     m_buttons = products::buttonsFor(m_account.role, edition);
-    m_regionFilter = products::regionListFilter(m_account);
+    m_regionFilter = reports::accountRegions(m_session).filter;
 
     // Season figures in the Brolto shop.
     for (int c : {ColStart, ColOrdered, ColSaldo})

@@ -607,9 +607,10 @@ void fillRegionBox(QComboBox *box, const ReportRegions &regions)
         box->setCurrentIndex(0);
 }
 
-void readRegionBox(QComboBox *box, TMainData &data, ReportRegions &regions, RegionItem &region)
+void readRegionBox(QComboBox *box, kzo::db::Connection &conn, const kzo::Session &session, ReportRegions &regions,
+                   RegionItem &region)
 {
-    regions = reportRegions(*data.MyConnection, data.qryUsers);
+    regions = reportRegions(conn, session);
     fillRegionBox(box, regions);
     if (!regions.items.isEmpty())
         region = regions.items.first();

@@ -272,7 +272,8 @@ PictureBox *productPictureBox(int size, QWidget *parent);
 void fillRegionBox(QComboBox *box, const ReportRegions &regions);
 // Reads the logged-in account's report regions into `regions` and the box,
 // and chooses the first one.
-void readRegionBox(QComboBox *box, TMainData &data, ReportRegions &regions, RegionItem &region);
+void readRegionBox(QComboBox *box, kzo::db::Connection &conn, const kzo::Session &session, ReportRegions &regions,
+                   RegionItem &region);
 // The region of the box's chosen entry into `region`; false (after the
 // message) when the entry is not one of the screen's regions.
 bool chosenRegion(QComboBox *box, const ReportRegions &regions, RegionItem &region);

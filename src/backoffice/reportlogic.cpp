@@ -7,6 +7,7 @@
 #include "db/typedtext.h"
 #include "platform/report.h"
 #include "shell/productrules.h"
+#include "shell/session.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -49,7 +50,7 @@ QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QS
         return QString();
     const QList<qint64> ids = accountRegionIds(homeRegion, moreCountry, viewCountry);
     if (ids.isEmpty())
-        return QStringLiteral("1 = 0");
+        return MatchesNothing;
     QStringList texts;
     for (qint64 id : ids)
         texts << QString::number(id);
@@ -95,26 +96,24 @@ QString regionPiece(const RegionItem &item, const QString &regionFilter, const Q
     return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
 }
 
-ReportRegions accountRegions(const kzo::db::Dataset *user)
+ReportRegions accountRegions(const kzo::Session &session)
 {
     ReportRegions r;
-    if (user && user->isOpen() && user->recordCount() > 0) {
-        r.home = user->asInt(QStringLiteral("country_id"));
-        r.moreCountry = user->asString(QStringLiteral("more_country"));
-        r.viewCountry = user->asString(QStringLiteral("view_country"));
-    }
+    r.home = session.homeRegion();
+    r.moreCountry = kzo::db::Dataset::toText(session.moreCountries());
+    r.viewCountry = session.viewCountries();
     r.filter = r.filterOn(QStringLiteral("country_id"));
     return r;
 }
 
-QString reportRegionsStatement(const kzo::db::Dataset *user)
+QString reportRegionsStatement(const kzo::Session &session)
 {
-    return regionsStatement(accountRegions(user).filter);
+    return regionsStatement(accountRegions(session).filter);
 }
 
-ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user)
+ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::Session &session)
 {
-    ReportRegions r = accountRegions(user);
+    ReportRegions r = accountRegions(session);
     r.items = regionBoxItems(r.home, readRegions(conn, r.filter));
     return r;
 }

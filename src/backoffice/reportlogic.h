@@ -13,10 +13,12 @@
 
 #include "shell/periods.h"
 
-namespace kzo::db {
+namespace kzo {
+class Session;
+namespace db {
 class Connection;
-class Dataset;
-} // namespace kzo::db
+} // namespace db
+} // namespace kzo
 
 namespace reports {
 
@@ -29,9 +31,11 @@ namespace reports {
 QList<qint64> accountRegionIds(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry);
 
 // "<column> in (5,7)" over those ids; empty for a home region 0 (all
-// regions). An account whose lists name no region gets "1 = 0".
+// regions). An account whose lists name no region gets MatchesNothing.
 QString regionListFilter(qint64 homeRegion, const QString &moreCountry, const QString &viewCountry,
                          const QString &column = QStringLiteral("country_id"));
+// The condition of an account that sees no region.
+inline const QString MatchesNothing = QStringLiteral("1 = 0");
 
 // An entry of a report's region box.
 struct RegionItem
@@ -65,8 +69,8 @@ QList<RegionItem> regionBoxItems(qint64 homeRegion, const QList<RegionItem> &reg
 QString regionPiece(const RegionItem &item, const QString &regionFilter,
                     const QString &column = QStringLiteral("country_id"));
 
-// A report screen's own regions, from the logged-in user's row (country_id,
-// more_country, view_country of `user`; home region 0 without a row).
+// A report screen's own regions, from the logged-in account (its home,
+// further and view-only regions; home region 0 before a log-in).
 struct ReportRegions
 {
     qint64 home = 0;
@@ -79,14 +83,14 @@ struct ReportRegions
     // The condition of an item; an account without regions sees nothing.
     QString pieceOf(const RegionItem &item, const QString &column = QStringLiteral("country_id")) const
     {
-        return items.isEmpty() ? QStringLiteral("1 = 0") : regionPiece(item, filterOn(column), column);
+        return items.isEmpty() ? MatchesNothing : regionPiece(item, filterOn(column), column);
     }
 };
-ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::db::Dataset *user);
+ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::Session &session);
 // The statement reportRegions sends for the account, to read it with others.
-QString reportRegionsStatement(const kzo::db::Dataset *user);
-// The account's regions as its row names them, not yet read (no items).
-ReportRegions accountRegions(const kzo::db::Dataset *user);
+QString reportRegionsStatement(const kzo::Session &session);
+// The account's regions as the session names them, not yet read (no items).
+ReportRegions accountRegions(const kzo::Session &session);
 
 // Joins the non-empty pieces with " and ".
 QString joinConditions(const QStringList &pieces);

@@ -163,14 +163,14 @@ void TfrmStockList::Initialize()
         // The regions and the first view (published rows of the account's
         // regions, as the list will name them when it names any) in one exchange.
         const QString expected = reports::joinConditions(
-            {QStringLiteral("product_publish = 'Y'"), reports::accountRegions(m_data.qryUsers).filter});
+            {QStringLiteral("product_publish = 'Y'"), reports::accountRegions(m_session).filter});
         const kzo::db::Prefetched held(
             *m_data.MyConnection,
-            {reports::reportRegionsStatement(m_data.qryUsers), dbStockList->openingStatement(expected)});
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+            {reports::reportRegionsStatement(m_session), dbStockList->openingStatement(expected)});
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         dbStockList->setFilterSQL(
             reports::joinConditions({QStringLiteral("product_publish = 'Y'"),
-                                     m_regions.items.isEmpty() ? QStringLiteral("1 = 0") : m_regions.filter}));
+                                     m_regions.items.isEmpty() ? reports::MatchesNothing : m_regions.filter}));
         dbStockList->open();
     } catch (const DbError &e) {
         ShowDbError(this, e);
@@ -183,7 +183,7 @@ void TfrmStockList::ConnectionRestored()
 {
     if (m_regions.items.isEmpty()) {
         // The regions could not be read: the list follows them, as chosen.
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         rebuild(true);
         return;
     }

@@ -24,7 +24,8 @@
 using kzo::db::DbError;
 using reports::RegionItem;
 
-TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &, QWidget *parent) : TfrmKZOFrame(parent), m_data(data)
+TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &session, QWidget *parent)
+    : TfrmKZOFrame(parent), m_data(data), m_session(session)
 {
     setObjectName(QStringLiteral("frmTop10"));
     dbTop10 = reports::screenQuery(this, data.MyConnection, QStringLiteral("dbTop10"), reports::top10Sql());
@@ -99,11 +100,11 @@ void TfrmTop10::Initialize()
         // The regions and the list of the box's first entry (all regions for
         // an account of every region, else its several regions, as the box
         // will name them when it names more than one) in one exchange.
-        const reports::ReportRegions account = reports::accountRegions(m_data.qryUsers);
+        const reports::ReportRegions account = reports::accountRegions(m_session);
         const kzo::db::Prefetched held(*m_data.MyConnection,
-                                       {reports::reportRegionsStatement(m_data.qryUsers),
+                                       {reports::reportRegionsStatement(m_session),
                                         dbTop10->openingStatement(account.home == 0 ? QString() : account.filter)});
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
     } catch (const DbError &e) {
@@ -115,7 +116,7 @@ void TfrmTop10::Initialize()
 void TfrmTop10::ConnectionRestored()
 {
     if (m_regions.items.isEmpty()) {
-        reports::readRegionBox(RegionBox, m_data, m_regions, m_region);
+        reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         applyCondition(m_regions.pieceOf(m_region));
         return;
     }

@@ -55,6 +55,7 @@ private:
     QString focusedSku() const;
 
     TMainData &m_data;
+    kzo::Session &m_session;
     reports::ReportRegions m_regions;
     reports::RegionItem m_region{reports::RegionItem::All, QString(), 0};
 };

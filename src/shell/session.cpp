@@ -64,6 +64,11 @@ QVariant Session::moreCountries() const
     return userValue(m_data, QStringLiteral("more_country"));
 }
 
+QString Session::viewCountries() const
+{
+    return db::Dataset::toText(userValue(m_data, QStringLiteral("view_country")));
+}
+
 QString Session::userOptions() const
 {
     return normalizedOptions(userValue(m_data, QStringLiteral("opties")));

@@ -36,6 +36,8 @@ public:
     // The account's further regions ("more_country"), as stored; null when
     // it has none.
     QVariant moreCountries() const;
+    // The regions the account may only view ("view_country"), as stored.
+    QString viewCountries() const;
     // The account's options string, normalized (see normalizedOptions):
     // the defaults before a log-in.
     QString userOptions() const;

@@ -3,6 +3,7 @@
 // figures, publish / hide, creation in a further region, the card and
 // price save, pictures, new products and their abandonment.
 #include "backoffice/productmaintenance.h"
+#include "backoffice/reportlogic.h"
 #include "common/shopfixture.h"
 #include "db/clock.h"
 #include "db/query.h"
@@ -120,41 +121,6 @@ private Q_SLOTS:
 
     // ---- Account, roles and list conditions
 
-    void regionListFilter_data()
-    {
-        QTest::addColumn<int>("home");
-        QTest::addColumn<QString>("more");
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("filter");
-        QTest::newRow("home region and a viewed 0") << 5 << "0"
-                                                    << "0"
-                                                    << "country_id in (5,0)";
-        QTest::newRow("all regions") << 0 << "3"
-                                     << "4"
-                                     << "";
-        QTest::newRow("several regions") << -1 << "3,4"
-                                         << ""
-                                         << "country_id in (3,4)";
-        QTest::newRow("home, more and view") << 2 << "3, 4"
-                                             << "5"
-                                             << "country_id in (2,3,4,5)";
-        QTest::newRow("no region at all matches nothing") << -1 << "0"
-                                                          << "" << products::MatchesNothing;
-        QTest::newRow("text that is no number is left out") << -1 << "3) or (1=1"
-                                                            << "" << products::MatchesNothing;
-    }
-    void regionListFilter()
-    {
-        QFETCH(int, home);
-        QFETCH(QString, more);
-        QFETCH(QString, view);
-        QFETCH(QString, filter);
-        const QString f = products::regionListFilter({QStringLiteral("Shopper"), home, more, view});
-        QCOMPARE(f, filter);
-        if (!f.isEmpty()) // the condition runs
-            m_shop->conn().exec(QStringLiteral("SELECT COUNT(*) FROM jos_country WHERE ") + f);
-    }
-
     void buttonsFor_data()
     {
         QTest::addColumn<QString>("role");
@@ -247,9 +213,9 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, initial);
         QFETCH(QString, search);
-        const Account a{role, home, QStringLiteral("0"), QStringLiteral("0")};
-        const Account account = home == -1 ? Account{role, home, QStringLiteral("5"), QStringLiteral("0")} : a;
-        const QString filter = products::regionListFilter(account);
+        const Account account{role, home};
+        const QString filter = reports::regionListFilter(home, home == -1 ? QStringLiteral("5") : QStringLiteral("0"),
+                                                         QStringLiteral("0"));
         if (QByteArray(QTest::currentDataTag()) != "qorshop customer selected")
             QCOMPARE(products::initialListCondition(account, edition, selected, filter), initial);
         const bool all = products::buttonsFor(role, edition).showAllProducts;

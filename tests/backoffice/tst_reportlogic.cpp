@@ -97,12 +97,20 @@ private Q_SLOTS:
         QTest::newRow("no region at all") << qint64(-1) << "0"
                                           << ""
                                           << "1 = 0";
+        QTest::newRow("a NULL further list (empty text)") << qint64(5) << ""
+                                                          << ""
+                                                          << "country_id in (5)";
         QTest::newRow("ids above 100 kept") << qint64(150) << "0"
                                             << ""
                                             << "country_id in (150)";
         QTest::newRow("junk in the stored list") << qint64(5) << "7,1) or (1=1"
                                                  << ""
                                                  << "country_id in (5,7)";
+        QTest::newRow("home, more with blanks and view") << qint64(2) << "3, 4"
+                                                         << "5"
+                                                         << "country_id in (2,3,4,5)";
+        QTest::newRow("only junk matches nothing") << qint64(-1) << "3) or (1=1"
+                                                   << "" << MatchesNothing;
     }
     void regionFilter()
     {
@@ -110,7 +118,10 @@ private Q_SLOTS:
         QFETCH(QString, more);
         QFETCH(QString, view);
         QFETCH(QString, filter);
-        QCOMPARE(regionListFilter(home, more, view), filter);
+        const QString f = regionListFilter(home, more, view);
+        QCOMPARE(f, filter);
+        if (!f.isEmpty()) // the condition runs
+            conn().exec(QStringLiteral("SELECT COUNT(*) FROM jos_country WHERE ") + f);
     }
 
     void regionBox()

@@ -136,6 +136,15 @@ class TestReports : public QObject, public testshell::ShopFixture
 
     QStringList tempFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
 
+    std::unique_ptr<TfrmKZOFrame> reportFrame(const QString &report)
+    {
+        if (report == QLatin1String("stock list"))
+            return std::make_unique<TfrmStockList>(data(), *m_session);
+        if (report == QLatin1String("top 10"))
+            return std::make_unique<TfrmTop10>(data(), *m_session);
+        return std::make_unique<TfrmProductOrderDetail>(data(), *m_session);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -206,13 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, report);
         QFETCH(qint64, exchanges);
-        std::unique_ptr<TfrmKZOFrame> frame;
-        if (report == QLatin1String("stock list"))
-            frame = std::make_unique<TfrmStockList>(data(), *m_session);
-        else if (report == QLatin1String("top 10"))
-            frame = std::make_unique<TfrmTop10>(data(), *m_session);
-        else
-            frame = std::make_unique<TfrmProductOrderDetail>(data(), *m_session);
+        const std::unique_ptr<TfrmKZOFrame> frame = reportFrame(report);
         frame->resize(1200, 800);
         frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
@@ -225,6 +228,30 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         c.setStatementObserver({});
         QVERIFY2(c.exchanges() - before == exchanges, qPrintable(sent.join(QLatin1Char('\n'))));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Each report offers the logged-in account's regions: its home region,
+    // its further regions and the regions it may only view.
+    void reportsOfferTheAccountsRegions_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("stock list") << "stock list";
+        QTest::newRow("top 10") << "top 10";
+        QTest::newRow("product order detail") << "product order detail";
+    }
+    void reportsOfferTheAccountsRegions()
+    {
+        QFETCH(QString, report);
+        m_shop->run(QStringLiteral("UPDATE jos_users SET view_country = '9' WHERE username = 'viewer'"));
+        logIn(QStringLiteral("viewer"));
+        const std::unique_ptr<TfrmKZOFrame> frame = reportFrame(report);
+        frame->Initialize();
+        const auto *box = testui::child<QComboBox>(frame.get(), "RegionBox");
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        QCOMPARE(names, QStringList({"Multiple Regions", "Belgium", "Holland", "St. Maarten/Sint"}));
         QVERIFY(m_messages.isEmpty());
     }
 

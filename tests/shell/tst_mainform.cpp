@@ -263,9 +263,11 @@ private Q_SLOTS:
         QCOMPARE(s.userId(), 0);
         QVERIFY(s.userEmail().isEmpty());
         QVERIFY(s.moreCountries().isNull());
+        QVERIFY(s.viewCountries().isEmpty());
         QCOMPARE(s.userOptions(), QStringLiteral("0100000000"));
 
-        m_shop->run(QStringLiteral("UPDATE jos_users SET usertype = 'Viewer', email = 'v@shop.test' WHERE id = 1"));
+        m_shop->run(QStringLiteral(
+            "UPDATE jos_users SET usertype = 'Viewer', email = 'v@shop.test', view_country = '5,40' WHERE id = 1"));
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Manager"), 12, more, opties);
         QCOMPARE(s.userId(), 1);
         QCOMPARE(s.userRole(), QStringLiteral("Manager"));
@@ -274,6 +276,7 @@ private Q_SLOTS:
         QCOMPARE(s.userEmail(), QStringLiteral("v@shop.test"));
         QCOMPARE(s.moreCountries().isNull(), more.isNull());
         QCOMPARE(kzo::db::Dataset::toText(s.moreCountries()), more.toString());
+        QCOMPARE(s.viewCountries(), QStringLiteral("5,40"));
         QCOMPARE(s.userOptions(), options);
     }
 
