@@ -28,20 +28,23 @@ using kzo::db::Query;
 
 namespace {
 
-QLabel *title(const QString &name, const QString &text, QWidget *parent)
+// The dialogs' arrangement on their panel: the heading, the fields' grid
+// (its second column taking the width) and the buttons at the bottom right.
+void layOutDialog(QWidget *panel, const QString &heading, QGridLayout *grid, std::initializer_list<QWidget *> buttons)
 {
-    QLabel *l = namedLabel(name, text, parent);
-    l->setFont(kzo::pixelFont(l->font(), 18, true));
-    return l;
-}
-
-QHBoxLayout *buttonRow(QWidget *a, QWidget *b)
-{
+    grid->setColumnStretch(1, 1);
+    auto *lay = new QVBoxLayout(panel);
+    lay->setContentsMargins(24, 16, 24, 16);
+    QLabel *title = namedLabel(QStringLiteral("cxLabel1"), heading, panel);
+    title->setFont(kzo::pixelFont(title->font(), 18, true));
+    lay->addWidget(title);
+    lay->addLayout(grid);
+    lay->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(a);
-    row->addWidget(b);
-    return row;
+    for (QWidget *b : buttons)
+        row->addWidget(b);
+    lay->addLayout(row);
 }
 
 } // namespace
@@ -84,13 +87,7 @@ TdlgEditCategory::TdlgEditCategory(Connection &c, int region, const QString &nam
     grid->addWidget(lblUnique, 2, 1);
     grid->addWidget(lblEmpty, 3, 1);
     grid->addWidget(chkAllRegions, 4, 1);
-    grid->setColumnStretch(1, 1);
-    auto *lay = new QVBoxLayout(Panel);
-    lay->setContentsMargins(24, 16, 24, 16);
-    lay->addWidget(title(QStringLiteral("cxLabel1"), QStringLiteral("Edit Category Name"), Panel));
-    lay->addLayout(grid);
-    lay->addStretch(1);
-    lay->addLayout(buttonRow(btnSave, btnCancel));
+    layOutDialog(Panel, QStringLiteral("Edit Category Name"), grid, {btnSave, btnCancel});
 
     connect(btnSave, &QPushButton::clicked, this, &TdlgEditCategory::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
@@ -172,16 +169,7 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
     grid->addWidget(replaceLabel, 4, 0);
     grid->addWidget(NewCategory, 4, 1);
     grid->addWidget(btnDelete, 4, 2);
-    grid->setColumnStretch(1, 1);
-    auto *lay = new QVBoxLayout(Panel);
-    lay->setContentsMargins(24, 16, 24, 16);
-    lay->addWidget(title(QStringLiteral("cxLabel1"), QStringLiteral("Add / Remove Category"), Panel));
-    lay->addLayout(grid);
-    lay->addStretch(1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(btnCancel);
-    lay->addLayout(bottom);
+    layOutDialog(Panel, QStringLiteral("Add / Remove Category"), grid, {btnCancel});
 
     m_list = new Query(&c, this);
     m_list->setSQL(categories::categoryListSql());

@@ -350,8 +350,7 @@ void TfrmProductOrderDetail::cxButton8Click()
 
 void TfrmProductOrderDetail::cxButton9Click()
 {
-    const QString title = reports::orderDetailPdfTitle(SKUEdit->currentText(), RegionBox->currentText());
-    actions->savePdf(title, reports::safeFilePart(title) + reports::extensionOf(reports::ReportFile::Pdf));
+    actions->savePdf(reports::orderDetailPdfTitle(SKUEdit->currentText(), RegionBox->currentText()));
 }
 
 void TfrmProductOrderDetail::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)

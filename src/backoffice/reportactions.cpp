@@ -178,8 +178,9 @@ QString ReportActions::saveXlsx(const QString &proposedName)
     return path;
 }
 
-QString ReportActions::savePdf(const QString &title, const QString &proposedName)
+QString ReportActions::savePdf(const QString &title)
 {
+    const QString proposedName = safeFilePart(title) + extensionOf(ReportFile::Pdf);
     m_title = title;
     kzo::Report rep;
     try {

@@ -54,9 +54,10 @@ public:
     // Print dialog, then prints.
     void print();
     // Save dialogs (for a PDF the export options first); a cancelled dialog
-    // writes nothing. Returns the written path.
+    // writes nothing. Returns the written path. A PDF proposes its title as
+    // the file name.
     QString saveXlsx(const QString &proposedName);
-    QString savePdf(const QString &title, const QString &proposedName);
+    QString savePdf(const QString &title);
 
     // Writes the files (no dialog); throw on failure (kzo::XlsxError, and
     // kzo::db::DbError for the PDF's pictures). The PDF holds the pages and

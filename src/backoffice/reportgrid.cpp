@@ -8,10 +8,12 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
+#include "shell/productdetail.h"
 #include "shell/session.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
@@ -588,6 +590,16 @@ QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent)
     return title;
 }
 
+void layOutGridWithSide(QVBoxLayout *content, QLabel *title, ReportGrid *grid, QVBoxLayout *side)
+{
+    side->addStretch(1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(grid, 1);
+    body->addLayout(side);
+    content->addWidget(title);
+    content->addLayout(body, 1);
+}
+
 PictureBox *productPictureBox(int size, QWidget *parent)
 {
     auto *box = new PictureBox(parent);
@@ -596,6 +608,17 @@ PictureBox *productPictureBox(int size, QWidget *parent)
     box->setToolTip(QStringLiteral("Product details"));
     box->setAccessibleName(QStringLiteral("Product picture: product details"));
     return box;
+}
+
+void showPublishedProduct(QWidget *owner, TMainData &data, const QString &sku)
+{
+    try {
+        const auto id = publishedProductId(*data.MyConnection, sku);
+        if (id)
+            kzo::showProductDetail(owner, data, QString::number(*id));
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(owner, e);
+    }
 }
 
 void fillRegionBox(QComboBox *box, const ReportRegions &regions)

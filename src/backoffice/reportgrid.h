@@ -22,6 +22,7 @@
 
 class QComboBox;
 class QTableView;
+class QVBoxLayout;
 class TMainData;
 namespace kzo {
 class Session;
@@ -266,8 +267,14 @@ kzo::db::Query *screenQuery(QObject *owner, kzo::db::Connection *conn, const QSt
 void readWith(kzo::db::Query *query, const QString &condition);
 // The screen's title label.
 QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
+// Lays out a screen as the title over the grid, with the `side` column of
+// controls on the grid's right (its remaining height left empty).
+void layOutGridWithSide(QVBoxLayout *content, QLabel *title, ReportGrid *grid, QVBoxLayout *side);
 // The picture box that opens the product detail.
 PictureBox *productPictureBox(int size, QWidget *parent);
+// Opens the product detail of the SKU's published product, when it has one
+// (its click); a database error is shown.
+void showPublishedProduct(QWidget *owner, TMainData &data, const QString &sku);
 // Fills the region box with the screen's regions.
 void fillRegionBox(QComboBox *box, const ReportRegions &regions);
 // Reads the logged-in account's report regions into `regions` and the box,

@@ -12,13 +12,11 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/productdetail.h"
 #include "shell/session.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,13 +97,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     form->addWidget(lblSearch, 1, 0);
     form->addWidget(SearchEdit, 1, 1);
     side->addLayout(form);
-    side->addStretch(1);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(grid, 1);
-    body->addLayout(side);
-    contentLayout()->addWidget(title);
-    contentLayout()->addLayout(body, 1);
+    reports::layOutGridWithSide(contentLayout(), title, grid, side);
 
     cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("Print"), Panel);
     cxButton2 = kzo::namedButton(QStringLiteral("cxButton2"), QStringLiteral("Save to Excel"), Panel);
@@ -265,15 +257,8 @@ void TfrmStockList::cxDBImage1Click()
 {
     const int row = grid->focusedDatasetRow();
     const int col = dbStockList->fieldIndex(QStringLiteral("product_sku"));
-    if (row < 0 || col < 0)
-        return;
-    try {
-        const auto id = reports::publishedProductId(*m_data.MyConnection, dbStockList->valueAt(row, col).toString());
-        if (id)
-            kzo::showProductDetail(this, m_data, QString::number(*id));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    if (row >= 0 && col >= 0)
+        reports::showPublishedProduct(this, m_data, dbStockList->valueAt(row, col).toString());
 }
 
 void TfrmStockList::RowHeightEditClick()
@@ -305,8 +290,7 @@ void TfrmStockList::cxButton2Click()
 
 void TfrmStockList::cxButton3Click()
 {
-    const QString title = reports::stockListPdfTitle(kzo::localNow(), RegionBox->currentText());
-    actions->savePdf(title, reports::safeFilePart(title) + reports::extensionOf(reports::ReportFile::Pdf));
+    actions->savePdf(reports::stockListPdfTitle(kzo::localNow(), RegionBox->currentText()));
 }
 
 void TfrmStockList::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)

@@ -11,11 +11,9 @@
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
-#include "shell/productdetail.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -75,13 +73,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &session, QWidget *parent)
         b->setEnabled(false);
         side->addWidget(b);
     }
-    side->addStretch(1);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(grid, 1);
-    body->addLayout(side);
-    contentLayout()->addWidget(title);
-    contentLayout()->addLayout(body, 1);
+    reports::layOutGridWithSide(contentLayout(), title, grid, side);
 
     connect(OrderEdit, &QComboBox::activated, this, &TfrmTop10::OrderEditChange);
     connect(PeriodEdit, &QComboBox::activated, this, &TfrmTop10::PeriodEditChange);
@@ -188,13 +180,6 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
 void TfrmTop10::cxDBImage1Click()
 {
     const QString sku = focusedSku();
-    if (sku.isEmpty())
-        return;
-    try {
-        const auto id = reports::publishedProductId(*m_data.MyConnection, sku);
-        if (id)
-            kzo::showProductDetail(this, m_data, QString::number(*id));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    if (!sku.isEmpty())
+        reports::showPublishedProduct(this, m_data, sku);
 }
