@@ -131,11 +131,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     cxButton9 = kzo::namedButton(QStringLiteral("cxButton9"), QStringLiteral("Save to PDF"), Panel);
     btnEmail = kzo::namedButton(QStringLiteral("btnEmail"), QStringLiteral("Email Excel File"), Panel);
     btnEmail2 = kzo::namedButton(QStringLiteral("btnEmail2"), QStringLiteral("Email PDF File"), Panel);
-    int at = 0;
-    for (kzo::ThemedButton *b : {Print, cxButton8, cxButton9, btnEmail, btnEmail2}) {
-        b->setMinimumWidth(120);
-        bottomRow()->insertWidget(at++, b);
-    }
+    reports::placeActionButtons(bottomRow(), {Print, cxButton8, cxButton9, btnEmail, btnEmail2});
 
     actions = new reports::ReportActions(grid, this, [this] { return layout(); });
 

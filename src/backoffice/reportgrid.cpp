@@ -5,6 +5,7 @@
 #include "db/dberror.h"
 #include "db/query.h"
 #include "platform/gridstyles.h"
+#include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -598,6 +599,15 @@ void layOutGridWithSide(QVBoxLayout *content, QLabel *title, ReportGrid *grid, Q
     body->addLayout(side);
     content->addWidget(title);
     content->addLayout(body, 1);
+}
+
+void placeActionButtons(QHBoxLayout *row, std::initializer_list<kzo::ThemedButton *> buttons)
+{
+    int at = 0;
+    for (kzo::ThemedButton *b : buttons) {
+        b->setMinimumWidth(120);
+        row->insertWidget(at++, b);
+    }
 }
 
 PictureBox *productPictureBox(int size, QWidget *parent)

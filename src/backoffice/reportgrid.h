@@ -19,13 +19,16 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <initializer_list>
 
 class QComboBox;
+class QHBoxLayout;
 class QTableView;
 class QVBoxLayout;
 class TMainData;
 namespace kzo {
 class Session;
+class ThemedButton;
 namespace db {
 class Connection;
 class Query;
@@ -270,6 +273,9 @@ QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
 // Lays out a screen as the title over the grid, with the `side` column of
 // controls on the grid's right (its remaining height left empty).
 void layOutGridWithSide(QVBoxLayout *content, QLabel *title, ReportGrid *grid, QVBoxLayout *side);
+// Puts the report action buttons (print, save, mail), in order, at the start
+// of the screen's bottom row, each at least 120 pixels wide.
+void placeActionButtons(QHBoxLayout *row, std::initializer_list<kzo::ThemedButton *> buttons);
 // The picture box that opens the product detail.
 PictureBox *productPictureBox(int size, QWidget *parent);
 // Opens the product detail of the SKU's published product, when it has one

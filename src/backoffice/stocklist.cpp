@@ -104,11 +104,7 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     cxButton3 = kzo::namedButton(QStringLiteral("cxButton3"), QStringLiteral("Save to PDF"), Panel);
     btnEmail = kzo::namedButton(QStringLiteral("btnEmail"), QStringLiteral("Email Excel file"), Panel);
     btnEmail2 = kzo::namedButton(QStringLiteral("btnEmail2"), QStringLiteral("Email PDF file"), Panel);
-    int at = 0;
-    for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2}) {
-        b->setMinimumWidth(120);
-        bottomRow()->insertWidget(at++, b);
-    }
+    reports::placeActionButtons(bottomRow(), {cxButton1, cxButton2, cxButton3, btnEmail, btnEmail2});
 
     actions = new reports::ReportActions(grid, this, [this] { return layout(); });
 
