@@ -222,6 +222,39 @@ QString orderQuantityText(qint64 quantity)
 
 // ---- Order confirmation -----------------------------------------------------------
 
+namespace {
+
+// Where an address box's lines go: from `x`, `width` wide; zip and city share
+// a line, the city from `cityX`.
+struct AddressColumn
+{
+    qreal x;
+    qreal width;
+    qreal cityX;
+};
+
+// The sender's or the ship-to address in the confirmation's page header, on
+// the lines both boxes share: company, `contact`, two address lines, zip and
+// city in `top`; country, phone and e-mail in `bottom`.
+void addHeaderAddress(ReportBand &h, const Docs &docs, OrderDocumentAddress OrderDocument::*address,
+                      const kzo::ReportText &contact, const AddressColumn &c, const QFont &top, const QFont &bottom)
+{
+    const auto text = [&docs, address](QString OrderDocumentAddress::*field) {
+        return docText(docs, [address, field](const OrderDocument &d) { return d.*address.*field; });
+    };
+    h.addText(c.x, 34.9, c.width, 0, top, text(&OrderDocumentAddress::company));
+    h.addText(c.x, 42.3, c.width, 0, top, contact);
+    h.addText(c.x, 48.7, c.width, 0, top, text(&OrderDocumentAddress::address_1));
+    h.addText(c.x, 54.0, c.width, 0, top, text(&OrderDocumentAddress::address_2));
+    h.addText(c.x, 59.5, c.cityX - c.x - 0.5, 0, top, text(&OrderDocumentAddress::zip));
+    h.addText(c.cityX, 59.5, c.x + c.width - c.cityX, 0, top, text(&OrderDocumentAddress::city));
+    h.addText(c.x, 65.4, c.width, 0, bottom, text(&OrderDocumentAddress::country));
+    h.addText(c.x, 71.4, c.width, 0, bottom, text(&OrderDocumentAddress::phone_1));
+    h.addText(c.x, 78.6, c.width, 0, bottom, text(&OrderDocumentAddress::user_email));
+}
+
+} // namespace
+
 Report orderConfirmationReport(const QList<OrderDocument> &orders)
 {
     const Docs docs = std::make_shared<const QList<OrderDocument>>(orders);
@@ -245,29 +278,14 @@ Report orderConfirmationReport(const QList<OrderDocument> &orders)
     h.addLabel(6.3, 27.5, f12, QStringLiteral("From :"), 40.0);
     h.addBox(6.3, 33.6, 84.1, 61.1);
     const qreal fx = 9.0, fw = 6.3 + 84.1 - 9.0 - 1.0;
-    h.addText(fx, 34.9, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.company; }));
-    h.addText(fx, 42.3, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.contact; }));
-    h.addText(fx, 48.7, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.address_1; }));
-    h.addText(fx, 54.0, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.address_2; }));
-    h.addText(fx, 59.5, 28.0 - fx - 0.5, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.zip; }));
-    h.addText(28.0, 59.5, fx + fw - 28.0, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.city; }));
-    h.addText(fx, 65.4, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.country; }));
-    h.addText(fx, 71.4, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.phone_1; }));
-    h.addText(fx, 78.6, fw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.from.user_email; }));
+    addHeaderAddress(h, docs, &OrderDocument::from,
+                     docText(docs, [](const OrderDocument &d) { return d.from.contact; }), {fx, fw, 28.0}, f11, f11);
 
     h.addLabel(92.9, 27.5, f12, QStringLiteral("To :"), 40.0);
     h.addBox(92.9, 33.6, 102.1, 61.1);
     const qreal tx = 95.8, tw = 92.9 + 102.1 - 95.8 - 1.0;
-    h.addText(tx, 34.9, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.company; }));
-    h.addText(tx, 42.3, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.contact; }));
-    h.addText(tx, 48.7, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_1; }));
-    h.addText(tx, 54.0, tw, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.address_2; }));
-    h.addText(tx, 59.5, 122.2 - tx - 0.5, 0, f12, docText(docs, [](const OrderDocument &d) { return d.shipTo.zip; }));
-    h.addText(122.2, 59.5, tx + tw - 122.2, 0, f12,
-              docText(docs, [](const OrderDocument &d) { return d.shipTo.city; }));
-    h.addText(tx, 65.4, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.country; }));
-    h.addText(tx, 71.4, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.phone_1; }));
-    h.addText(tx, 78.6, tw, 0, f11, docText(docs, [](const OrderDocument &d) { return d.shipTo.user_email; }));
+    addHeaderAddress(h, docs, &OrderDocument::shipTo, docText(docs, [](const OrderDocument &d) { return d.contact; }),
+                     {tx, tw, 122.2}, f12, f11);
 
     h.addLabel(7.4, 89.2, f11, QStringLiteral("Order ID :"), 17.5);
     h.addText(25.1, 89.2, 60.0, 0, f11,
