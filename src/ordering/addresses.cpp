@@ -151,6 +151,13 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     Query *address = m_data.dbAddress;
     followDataset(GridDBTableView1, address);
     connect(GridDBTableView1, &QAbstractItemView::clicked, this, &TfrmAddresses::GridDBTableView1CellClick);
+    // By keyboard an address is chosen as by a click: the arrow keys in the
+    // list, or Enter on a line. A row the program moves to chooses nothing.
+    connect(GridDBTableView1, &QAbstractItemView::activated, this, &TfrmAddresses::GridDBTableView1CellClick);
+    connect(GridDBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (GridDBTableView1->hasFocus())
+            GridDBTableView1CellClick();
+    });
 
     // ---- List buttons
     btnNewAddress = button(QStringLiteral("New Address"), "btnNewAddress", Panel);

@@ -367,10 +367,12 @@ QGridLayout *TfrmOrders::buildFilters()
     filters->addWidget(caption(QStringLiteral("Until (incl.) :"), UntilFilter, Panel), 1, 4);
     filters->addWidget(UntilFilter, 1, 5);
     auto *dateButtons = new QHBoxLayout;
+    dateButtons->setSpacing(6);
     for (QWidget *b : {btnThisWeek, btnLastWeek, btnThisMonth, btnLastMonth})
         dateButtons->addWidget(b);
     filters->addLayout(dateButtons, 2, 2, 1, 4);
     auto *modeButtons = new QHBoxLayout;
+    modeButtons->setSpacing(6);
     modeButtons->addWidget(btnPending);
     modeButtons->addWidget(btnClearFilters);
     filters->addLayout(modeButtons, 1, 6);

@@ -158,7 +158,7 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     lblSelectedQuantity->setMinimumWidth(67);
     RzLabel3->setBuddy(lblSelectedQuantity);
     btnAddtoCart = button(Panel, "btnAddtoCart", QStringLiteral("Add to Cart"), 110);
-    btnAddtoCart->setIcon(cards::cartIcon());
+    btnAddtoCart->setGlyph(cards::cartIcon());
     btnAddtoCart->setToolTip(QStringLiteral("Put all selected quantities in the shopping cart"));
     btnAddtoCart->setAccessibleName(QStringLiteral("Add to Cart"));
     // A click leaves the focus in a card's field: the handler stores what was

@@ -95,8 +95,23 @@ void ThemedButton::paintEvent(QPaintEvent *)
         p.drawRect(rect().adjusted(2, 2, -3, -3));
     }
 
+    if (!m_glyph.isNull()) {
+        QPixmap tinted = m_glyph.pixmap(option.iconSize, devicePixelRatio());
+        QPainter ink(&tinted);
+        ink.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        ink.fillRect(tinted.rect(), option.palette.color(QPalette::ButtonText));
+        ink.end();
+        option.icon = QIcon(tinted);
+    }
     option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     p.drawControl(QStyle::CE_PushButtonLabel, option);
+}
+
+void ThemedButton::setGlyph(const QIcon &glyph)
+{
+    m_glyph = glyph;
+    setIcon(glyph); // the size hint makes room for it
+    update();
 }
 
 void themeButton(ThemedButton *button, const TTheme &t, int parts)

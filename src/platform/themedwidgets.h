@@ -49,6 +49,9 @@ public:
     ColorValue hotTextColor() const { return m_hotText; }
     // The mouse is over the (enabled) button: it shows its hot colours.
     bool isHot() const { return m_hover && isEnabled(); }
+    // A one-colour icon (its shape is what counts) drawn in the button's
+    // text colour, so it reads wherever the text reads.
+    void setGlyph(const QIcon &glyph);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -57,6 +60,7 @@ protected:
 
 private:
     bool m_hover = false;
+    QIcon m_glyph;
     ColorValue m_normal = clDefault;
     ColorValue m_hot = clDefault;
     ColorValue m_text = 0;

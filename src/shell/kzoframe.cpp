@@ -27,10 +27,11 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
 
     auto *panelLayout = new QVBoxLayout(Panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
+    // The same distance between the controls of a screen, between the
+    // screen and its bottom row, and between the bottom row's buttons: two
+    // buttons side by side never read as one bar.
+    panelLayout->setSpacing(6);
     m_content = new QVBoxLayout;
-    // The screens' own layouts inherit this spacing (not the panel's 0):
-    // a caption keeps its distance from its field.
     m_content->setSpacing(6);
     panelLayout->addLayout(m_content, 1);
 
@@ -42,6 +43,7 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
 
     m_bottom = new QHBoxLayout;
     m_bottom->setContentsMargins(0, 0, 0, 0);
+    m_bottom->setSpacing(6);
     m_bottom->addStretch(1);
     m_bottom->addWidget(btnSluiten);
     panelLayout->addLayout(m_bottom);

@@ -1281,7 +1281,10 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::showKeyStates()
 {
+    // Shown only while Caps Lock is on: a greyed "CAPS" on the status bar's
+    // colour could not be told from a lit one.
     StatusCapsLock->setEnabled(m_capsLock);
+    StatusCapsLock->setText(m_capsLock ? QStringLiteral("CAPS") : QString());
     StatusInsert->setText(m_overwrite ? QStringLiteral("OVR") : QStringLiteral("INS"));
 }
 

@@ -366,6 +366,22 @@ private Q_SLOTS:
         QCOMPARE(m_checkouts, 1); // the tab is only activated
     }
 
+    // The keyboard chooses an address as the mouse does: Down in the list.
+    void nextByKeyboard()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        auto *grid = testui::child<QTableView>(s, "GridDBTableView1");
+        QVERIFY(!testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("Anna BV"));
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckOut")->isEnabled());
+        QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isEnabled());
+    }
+
     void nextShownWithCartLines_data()
     {
         QTest::addColumn<bool>("lines");

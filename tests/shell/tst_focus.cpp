@@ -27,6 +27,7 @@
 #include "shell/settingssandbox.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QHash>
@@ -207,6 +208,48 @@ class TestFocus : public QObject, public testshell::ShopFixture
         return faults;
     }
 
+    // The buttons in `scope` that the user cannot tell apart or read: two
+    // buttons side by side with no gap between them (they read as one bar),
+    // and a button or a one-line caption whose text does not fit it. Cell
+    // widgets of grids and cards keep their own spacing and are passed over.
+    static QStringList crowdedControls(const QWidget *scope)
+    {
+        QStringList faults;
+        const auto inView = [scope](const QWidget *w) {
+            for (const QWidget *p = w->parentWidget(); p && p != scope; p = p->parentWidget())
+                if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QAbstractScrollArea *>(p))
+                    return true;
+            return false;
+        };
+        QList<const QPushButton *> buttons;
+        for (const QPushButton *b : scope->findChildren<QPushButton *>())
+            if (b->isVisible() && !inView(b) && b->width() > 0)
+                buttons << b;
+        for (int i = 0; i < int(buttons.size()); ++i) {
+            const QPushButton *a = buttons.at(i);
+            const QRect ra(a->mapTo(scope, QPoint(0, 0)), a->size());
+            if (!a->text().isEmpty()) {
+                const int needed = a->fontMetrics().horizontalAdvance(QString(a->text()).remove(QLatin1Char('&')))
+                    + (a->icon().isNull() ? 0 : a->iconSize().width() + 4);
+                if (needed > a->width())
+                    faults << describe(a)
+                            + QStringLiteral(": text cut off (%1 of %2 pixels)").arg(a->width()).arg(needed);
+            }
+            for (int j = i + 1; j < int(buttons.size()); ++j) {
+                const QPushButton *b = buttons.at(j);
+                const QRect rb(b->mapTo(scope, QPoint(0, 0)), b->size());
+                const bool sideBySide = ra.top() < rb.bottom() && rb.top() < ra.bottom();
+                const bool aboveEachOther = ra.left() < rb.right() && rb.left() < ra.right();
+                const int gapX = std::max(rb.left() - ra.right(), ra.left() - rb.right()) - 1;
+                const int gapY = std::max(rb.top() - ra.bottom(), ra.top() - rb.bottom()) - 1;
+                if ((sideBySide && gapX < 2 && gapY < 2) || (aboveEachOther && gapY < 2 && gapX < 2))
+                    faults << describe(a) + QStringLiteral(" and ") + describe(b)
+                            + QStringLiteral(": no gap between them");
+            }
+        }
+        return faults;
+    }
+
     static QStringList names(const QList<QWidget *> &widgets)
     {
         QStringList out;
@@ -234,7 +277,8 @@ class TestFocus : public QObject, public testshell::ShopFixture
                     start = w;
         }
         QVERIFY2(start, "nothing in the dialog takes the focus");
-        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog) + unstyledGrids(dialog);
+        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog) + unstyledGrids(dialog)
+            + crowdedControls(dialog);
         dialog->reject();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -387,7 +431,8 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         const QList<QWidget *> reached = tabRound(start);
-        const QStringList faults = tabFaults(QList<QWidget *>{start} + reached, screen) + unstyledGrids(screen);
+        const QStringList faults =
+            tabFaults(QList<QWidget *>{start} + reached, screen) + unstyledGrids(screen) + crowdedControls(screen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // In reading order, from the control after "Back (F5)" (or "Shop").
         QList<QWidget *> order =

@@ -55,6 +55,7 @@ private slots:
     void selectedRowTextReads();
     void verticalGridCaptionsAndContent();
     void hotButtonTextReads();
+    void glyphTakesTheTextColour();
 };
 
 void TestGridStyles::readableOn_data()
@@ -216,6 +217,32 @@ void TestGridStyles::hotButtonTextReads()
     image = button->grab().toImage();
     QVERIFY(pixelsNear(image, label, Qt::black, 60) > 10);
     QCOMPARE(pixelsNear(image, label, Qt::white, 30), 0);
+}
+
+// A dark glyph on a dark button would not be seen: it is drawn in the text
+// colour, white on the dark green and black on the light green when hot.
+void TestGridStyles::glyphTakesTheTextColour()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *button = new kzo::ThemedButton(QString(), &window);
+    button->setGeometry(50, 50, 60, 40);
+    button->setColors(0x374200, 0x46C6A3, 0xFFFFFF, 0x000000);
+    QPixmap dark(16, 16);
+    dark.fill(QColor(0x20, 0x20, 0x20));
+    button->setGlyph(QIcon(dark));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect inside = button->rect().adjusted(6, 6, -6, -6);
+
+    QImage image = button->grab().toImage();
+    QVERIFY(pixelsNear(image, inside, Qt::white, 10) > 100);
+    QCOMPARE(pixelsNear(image, inside, QColor(0x20, 0x20, 0x20), 10), 0);
+
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->isHot());
+    image = button->grab().toImage();
+    QVERIFY(pixelsNear(image, inside, Qt::black, 10) > 100);
 }
 
 QTEST_MAIN(TestGridStyles)

@@ -654,6 +654,7 @@ private Q_SLOTS:
         QCOMPARE(testui::child<QLabel>(m_form, "StatusField")->text(), QString());
         QCOMPARE(testui::child<QLabel>(m_form, "StatusInsert")->text(), QStringLiteral("INS"));
         QVERIFY(!testui::child<QLabel>(m_form, "StatusCapsLock")->isEnabled());
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusCapsLock")->text(), QString());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         // Left to right: clock, the two key states, the field pane.
@@ -667,6 +668,7 @@ private Q_SLOTS:
         QCOMPARE(testui::child<QLabel>(m_form, "StatusInsert")->text(), QStringLiteral("INS"));
         QTest::keyClick(testui::child<QComboBox>(m_form, "RegionSelected"), Qt::Key_CapsLock);
         QVERIFY(testui::child<QLabel>(m_form, "StatusCapsLock")->isEnabled());
+        QCOMPARE(testui::child<QLabel>(m_form, "StatusCapsLock")->text(), QStringLiteral("CAPS"));
     }
 
     void lostConnectionToldOnceAndRestoredByTheKeepAlive()
