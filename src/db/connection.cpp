@@ -193,16 +193,28 @@ QSqlQuery Connection::sendExchange(const QStringList &statements)
             m_observer(s);
     }
     QSqlQuery q = newQuery();
+    // A held write the server refuses is told once, with this exchange, and
+    // dropped: kept, it would fail every exchange after it. One that a lost
+    // connection cut off stays held until the connection is opened again.
+    const auto failAt = [&](qsizetype i) {
+        try {
+            fail(q, all.at(i));
+        } catch (const DbError &e) {
+            if (i < held.size() && !e.isConnectionLost())
+                m_withNext.clear();
+            throw;
+        }
+    };
     // The driver reports a failure of the first statement here and of a
     // later one when its result is asked for; the server runs none after a
     // failed one. The held writes are sent once all of them ran.
     if (!q.exec(exchangeText(all)))
-        fail(q, all.first());
+        failAt(0);
     for (qsizetype i = 1; i < all.size() && i <= ahead.size(); ++i) {
         if (i == held.size())
             m_withNext.clear();
         if (!q.nextResult())
-            fail(q, all.at(i));
+            failAt(i);
     }
     if (!held.isEmpty() && all.size() == held.size())
         m_withNext.clear();

@@ -271,10 +271,11 @@ private Q_SLOTS:
         QCOMPARE(sent, QStringList{QStringLiteral("UPDATE item SET qty = 1 WHERE id = 1")});
     }
 
-    // A held write that fails stays held, and the exchange fails with its
-    // error, running nothing after it; one that ran is not sent again when
-    // a statement after it fails. A lost connection keeps them until it is
-    // opened again: they belonged to the old session.
+    // A held write the server refuses fails its exchange with its error,
+    // running nothing after it, and is dropped: the exchanges after it run.
+    // One that ran is not sent again when a statement after it fails. A lost
+    // connection keeps them until it is opened again: they belonged to the
+    // old session.
     void aHeldWriteIsSentOnceItRan_data()
     {
         QTest::addColumn<QString>("held");
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qty");
         QTest::newRow("the held write fails")
             << QStringLiteral("UPDATE nothing SET qty = 5") << QStringLiteral("UPDATE item SET qty = 8 WHERE id = 3")
-            << true << QStringLiteral("1,2,3");
+            << false << QStringLiteral("1,2,3");
         QTest::newRow("a statement after it fails")
             << QStringLiteral("UPDATE item SET qty = 5 WHERE id = 1") << QStringLiteral("UPDATE nothing SET qty = 8")
             << false << QStringLiteral("5,2,3");
@@ -318,6 +319,10 @@ private Q_SLOTS:
             testdb::connect(c, m_shop->name());
             QCOMPARE(c.heldForNext(), QStringList());
         }
+        // Nothing left behind fails the next exchange.
+        const qint64 before = c.statementsSent();
+        QCOMPARE(c.batches().exec({QStringLiteral("SELECT 1")}).constFirst().rows.size(), 1);
+        QCOMPARE(c.statementsSent() - before, qint64(1));
     }
 
     void transactionInItsBatches_data()
