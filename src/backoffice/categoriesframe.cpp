@@ -161,13 +161,11 @@ void TfrmCategories::buildControls()
 // the buttons.
 void TfrmCategories::layOut()
 {
-    auto *regionLabel = namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Region / Customer :"), Panel);
-    regionLabel->setBuddy(RegionEdit);
-    auto *filterLabel = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Filter Products :"), Panel);
-    filterLabel->setBuddy(FilterEdit);
-    auto *catLabel =
-        namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show only products from category : "), Panel);
-    catLabel->setBuddy(CategoryFilter);
+    auto *regionLabel =
+        namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Region / Customer :"), Panel, RegionEdit);
+    auto *filterLabel = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Filter Products :"), Panel, FilterEdit);
+    auto *catLabel = namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Show only products from category : "),
+                                Panel, CategoryFilter);
 
     auto *top = new QGridLayout;
     top->setContentsMargins(12, 12, 12, 4);
@@ -208,25 +206,18 @@ void TfrmCategories::layOut()
 // The timers and every handler.
 void TfrmCategories::wire()
 {
-    SlowSearchTimer = new QTimer(this);
-    SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
-    SlowSearchTimer->setSingleShot(true);
-    SlowSearchTimer->setInterval(500);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(250);
+    SlowSearchTimer =
+        kzo::namedSingleShot(this, QStringLiteral("SlowSearchTimer"), 500, &TfrmCategories::SlowSearchTimerTimer);
+    Timer1 = kzo::namedSingleShot(this, QStringLiteral("Timer1"), 250, &TfrmCategories::Timer1Timer);
 
     connect(RegionEdit, &QComboBox::activated, this, &TfrmCategories::RegionEditChange);
     connect(FilterEdit, &QLineEdit::textChanged, this, &TfrmCategories::FilterEditPropertiesChange);
-    connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmCategories::SlowSearchTimerTimer);
     connect(CategoryFilter, &QComboBox::currentIndexChanged, this, &TfrmCategories::cxLookupComboBox1PropertiesChange);
     connect(btnClearCategory, &QPushButton::clicked, this, &TfrmCategories::btnClearCategoryClick);
     connect(ProductView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmCategories::ProductViewSelectionChanged);
     connect(ProductView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmCategories::ProductViewSelectionChanged);
-    connect(Timer1, &QTimer::timeout, this, &TfrmCategories::Timer1Timer);
     connect(btnAssign, &QPushButton::clicked, this, &TfrmCategories::btnAssignClick);
     connect(cxButton1, &QPushButton::clicked, this, &TfrmCategories::cxButton1Click);
     connect(btnAddRemove, &QPushButton::clicked, this, &TfrmCategories::btnAddRemoveClick);

@@ -77,8 +77,7 @@ TdlgEditCategory::TdlgEditCategory(Connection &c, int region, const QString &nam
     btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Save"), Panel);
     btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), Panel);
 
-    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New Name :"), Panel);
-    newLabel->setBuddy(CategoryEdit);
+    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New Name :"), Panel, CategoryEdit);
     auto *grid = new QGridLayout;
     grid->addWidget(namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Old Name :"), Panel), 0, 0);
     grid->addWidget(oldname, 0, 1);
@@ -156,9 +155,8 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
     for (kzo::ThemedButton *b : {btnAdd, btnDelete, btnCancel})
         b->setMinimumSize(150, 25);
 
-    auto *replaceLabel =
-        namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Replace with category when deleted :"), Panel);
-    replaceLabel->setBuddy(NewCategory);
+    auto *replaceLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Replace with category when deleted :"),
+                                    Panel, NewCategory);
     auto *grid = new QGridLayout;
     grid->addWidget(CategoryEdit, 0, 0, 1, 2);
     grid->addWidget(btnAdd, 0, 2);

@@ -52,13 +52,10 @@ TdlgChangeSKU::TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, 
     for (kzo::ThemedButton *b : {btnRename, btnCancel})
         b->setMinimumSize(110, 27);
 
-    auto *oldLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Current SKU"), Panel);
-    oldLabel->setBuddy(OldSKUEdit);
-    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New SKU"), Panel);
-    newLabel->setBuddy(SKUEdit);
+    auto *oldLabel = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Current SKU"), Panel, OldSKUEdit);
+    auto *newLabel = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("New SKU"), Panel, SKUEdit);
     auto *regionLabel =
-        namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Rename for Region / Customer  :"), Panel);
-    regionLabel->setBuddy(RegionEdit);
+        namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Rename for Region / Customer  :"), Panel, RegionEdit);
     auto *grid = new QGridLayout;
     grid->addWidget(oldLabel, 0, 0);
     grid->addWidget(OldSKUEdit, 0, 1);

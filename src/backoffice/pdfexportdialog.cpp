@@ -52,10 +52,8 @@ TdlgPdfExportOptions::TdlgPdfExportOptions(int pages, const PdfExportOptions &op
     (range ? rbPageRange : rbAllPages)->setChecked(true);
     edtFromPage = pageBox(QStringLiteral("edtFromPage"), pages, options.firstPage, Panel);
     edtToPage = pageBox(QStringLiteral("edtToPage"), pages, options.lastPage > 0 ? options.lastPage : pages, Panel);
-    auto *fromLabel = namedLabel(QStringLiteral("lblFromPage"), QStringLiteral("from"), Panel);
-    fromLabel->setBuddy(edtFromPage);
-    auto *toLabel = namedLabel(QStringLiteral("lblToPage"), QStringLiteral("to"), Panel);
-    toLabel->setBuddy(edtToPage);
+    auto *fromLabel = namedLabel(QStringLiteral("lblFromPage"), QStringLiteral("from"), Panel, edtFromPage);
+    auto *toLabel = namedLabel(QStringLiteral("lblToPage"), QStringLiteral("to"), Panel, edtToPage);
     // Typing a page chooses the range; the range never runs backwards.
     for (QSpinBox *box : {edtFromPage, edtToPage})
         connect(box, &QSpinBox::valueChanged, rbPageRange, [this] { rbPageRange->setChecked(true); });
@@ -75,10 +73,8 @@ TdlgPdfExportOptions::TdlgPdfExportOptions(int pages, const PdfExportOptions &op
     edtTitle->setMinimumWidth(360);
     edtCreator = new QLineEdit(options.creator, Panel);
     edtCreator->setObjectName(QStringLiteral("edtCreator"));
-    auto *titleLabel = namedLabel(QStringLiteral("lblTitle"), QStringLiteral("Title :"), Panel);
-    titleLabel->setBuddy(edtTitle);
-    auto *creatorLabel = namedLabel(QStringLiteral("lblCreator"), QStringLiteral("Creator :"), Panel);
-    creatorLabel->setBuddy(edtCreator);
+    auto *titleLabel = namedLabel(QStringLiteral("lblTitle"), QStringLiteral("Title :"), Panel, edtTitle);
+    auto *creatorLabel = namedLabel(QStringLiteral("lblCreator"), QStringLiteral("Creator :"), Panel, edtCreator);
 
     btnOK = namedButton(QStringLiteral("btnOK"), QStringLiteral("OK"), Panel);
     btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), Panel);

@@ -84,12 +84,10 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     lblSkuCaption->setBuddy(SKUEdit);
     lblSKU = kzo::namedLabel(QStringLiteral("lblSKU"), QString(), Panel);
 
-    auto *lblStart = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Start Date :"), Panel);
     StartDate = dateEdit(QStringLiteral("StartDate"), Panel);
-    lblStart->setBuddy(StartDate);
-    auto *lblEnd = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("End Date :"), Panel);
+    auto *lblStart = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Start Date :"), Panel, StartDate);
     EndDate = dateEdit(QStringLiteral("EndDate"), Panel);
-    lblEnd->setBuddy(EndDate);
+    auto *lblEnd = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("End Date :"), Panel, EndDate);
     for (QDateEdit *e : {StartDate, EndDate})
         e->calendarWidget()->installEventFilter(this);
     cxButton1 = kzo::namedButton(QStringLiteral("cxButton1"), QStringLiteral("This Month"), Panel);
@@ -97,11 +95,10 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     cxButton6 = kzo::namedButton(QStringLiteral("cxButton6"), QStringLiteral("This Year"), Panel);
     cxButton7 = kzo::namedButton(QStringLiteral("cxButton7"), QStringLiteral("Last Year"), Panel);
     cxButton5 = kzo::namedButton(QStringLiteral("cxButton5"), QStringLiteral("Since start"), Panel);
-    auto *lblRegion = kzo::namedLabel(QStringLiteral("lblRegion"), QStringLiteral("Region"), Panel);
     RegionBox = new QComboBox(Panel);
     RegionBox->setObjectName(QStringLiteral("RegionBox"));
     RegionBox->setMinimumContentsLength(18);
-    lblRegion->setBuddy(RegionBox);
+    auto *lblRegion = kzo::namedLabel(QStringLiteral("lblRegion"), QStringLiteral("Region"), Panel, RegionBox);
 
     auto *top = new QGridLayout;
     top->setContentsMargins(8, 4, 8, 4);
@@ -136,10 +133,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     actions = new reports::ReportActions(grid, this, [this] { return layout(); });
 
     // Typing a date changes it part by part: the list is read once it rests.
-    m_dateTimer = new QTimer(this);
-    m_dateTimer->setSingleShot(true);
-    m_dateTimer->setInterval(400);
-    connect(m_dateTimer, &QTimer::timeout, this, &TfrmProductOrderDetail::UpdateFilter);
+    m_dateTimer = kzo::namedSingleShot(this, QStringLiteral("dateTimer"), 400, &TfrmProductOrderDetail::UpdateFilter);
     connect(StartDate, &QDateEdit::dateChanged, m_dateTimer, qOverload<>(&QTimer::start));
     connect(EndDate, &QDateEdit::dateChanged, m_dateTimer, qOverload<>(&QTimer::start));
 

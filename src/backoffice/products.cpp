@@ -162,14 +162,9 @@ void TfrmProducts::buildList()
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setClearButtonEnabled(true); // the field's button: shown while there is text
     SearchEdit->setMaxLength(64);
-    cxLabel5 = kzo::namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Search"), Panel);
-    cxLabel5->setBuddy(SearchEdit);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(300);
-    Timer1->setSingleShot(true);
+    cxLabel5 = kzo::namedLabel(QStringLiteral("cxLabel5"), QStringLiteral("Search"), Panel, SearchEdit);
+    Timer1 = kzo::namedSingleShot(this, QStringLiteral("Timer1"), 300, &TfrmProducts::Timer1Timer);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmProducts::SearchEditPropertiesChange);
-    connect(Timer1, &QTimer::timeout, this, &TfrmProducts::Timer1Timer);
 
     m_listModel =
         new kzo::db::DatasetModel(m_data.dbMiniProduct,
@@ -254,16 +249,14 @@ void TfrmProducts::buildCard()
     cxDBMemo1->setReadOnly(true);
     cxDBMemo1->setFixedWidth(220);
     cxDBMemo1->setMinimumHeight(50);
-    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description :"), Panel);
-    cxLabel2->setBuddy(cxDBMemo1);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description :"), Panel, cxDBMemo1);
     ImageEnDBView1 = new TPictureView(TPictureView::Fit, Panel);
     ImageEnDBView1->setObjectName(QStringLiteral("ImageEnDBView1"));
     ImageEnDBView1->setFixedSize(220, 150);
     ImageEnDBView1->setToolTip(QStringLiteral("Click for the large picture"));
     ImageEnDBView1->setCursor(Qt::PointingHandCursor);
     connect(ImageEnDBView1, &TPictureView::clicked, this, &TfrmProducts::ImageEnDBView1Click);
-    cxLabel4 = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Thumbnail"), Panel);
-    cxLabel4->setBuddy(ImageEnDBView1);
+    cxLabel4 = kzo::namedLabel(QStringLiteral("cxLabel4"), QStringLiteral("Thumbnail"), Panel, ImageEnDBView1);
 }
 
 // The status per region.
@@ -303,8 +296,7 @@ void TfrmProducts::buildStatus()
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
     });
-    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Status per region"), Panel);
-    cxLabel1->setBuddy(cxGrid1);
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Status per region"), Panel, cxGrid1);
 }
 
 void TfrmProducts::buildButtons()

@@ -108,17 +108,13 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
 
     actions = new reports::ReportActions(grid, this, [this] { return layout(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(500);
+    Timer1 = kzo::namedSingleShot(this, QStringLiteral("Timer1"), 500, &TfrmStockList::Timer1Timer);
     Timer1->start();
 
     connect(btnPublished, &QPushButton::clicked, this, &TfrmStockList::btnPublishedClick);
     connect(btnOutofStock, &QPushButton::clicked, this, &TfrmStockList::btnOutofStockClick);
     connect(RegionBox, &QComboBox::activated, this, &TfrmStockList::RegionBoxChange);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmStockList::SearchEditPropertiesChange);
-    connect(Timer1, &QTimer::timeout, this, &TfrmStockList::Timer1Timer);
     connect(grid, &reports::ReportGrid::focusedRowChanged, this, &TfrmStockList::StockViewFocusedRecordChanged);
     connect(cxDBImage1, &reports::PictureBox::clicked, this, &TfrmStockList::cxDBImage1Click);
     connect(RowHeightEdit, &QSpinBox::valueChanged, this, &TfrmStockList::RowHeightEditClick);

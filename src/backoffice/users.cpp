@@ -217,17 +217,13 @@ void TfrmUsers::buildSearch()
 {
     lblUsers = kzo::namedLabel(QStringLiteral("lblUsers"), QStringLiteral("Users"), Panel);
     lblUsers->setFont(kzo::pixelFont(lblUsers->font(), 21, true));
-    lblSearch = kzo::namedLabel(QStringLiteral("lblSearch"), QStringLiteral("Search :"), Panel);
     SearchEdit = new QLineEdit(Panel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setFixedWidth(260);
-    lblSearch->setBuddy(SearchEdit);
-    SlowSearchTimer = new QTimer(this);
-    SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
-    SlowSearchTimer->setSingleShot(true);
-    SlowSearchTimer->setInterval(300);
+    lblSearch = kzo::namedLabel(QStringLiteral("lblSearch"), QStringLiteral("Search :"), Panel, SearchEdit);
+    SlowSearchTimer =
+        kzo::namedSingleShot(this, QStringLiteral("SlowSearchTimer"), 300, &TfrmUsers::SlowSearchTimerTimer);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmUsers::SearchEditChange);
-    connect(SlowSearchTimer, &QTimer::timeout, this, &TfrmUsers::SlowSearchTimerTimer);
 }
 
 void TfrmUsers::buildUserGrid()

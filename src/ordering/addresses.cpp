@@ -238,12 +238,9 @@ void TfrmAddresses::buildSearch()
     SearchEdit->setClearButtonEnabled(true);
     lblSearch = caption(QStringLiteral("Search-filter :"), SearchEdit, Panel);
     lblSearch->setObjectName(QStringLiteral("lblSearch"));
-    TimerSlowSearch = new QTimer(this);
-    TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
-    TimerSlowSearch->setSingleShot(true);
-    TimerSlowSearch->setInterval(500);
+    TimerSlowSearch =
+        kzo::namedSingleShot(this, QStringLiteral("TimerSlowSearch"), 500, &TfrmAddresses::TimerSlowSearchTimer);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmAddresses::SearchEditChange);
-    connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmAddresses::TimerSlowSearchTimer);
 }
 
 QGridLayout *TfrmAddresses::buildDetails()

@@ -343,10 +343,8 @@ QGridLayout *TfrmOrders::buildFilters()
     btnPending = namedButton("btnPending", QStringLiteral("Pending"), Panel);
     btnClearFilters = namedButton("btnClearFilters", QStringLiteral("Clear Filters"), Panel);
 
-    TimerSlowSearch = new QTimer(this);
-    TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
-    TimerSlowSearch->setSingleShot(true);
-    TimerSlowSearch->setInterval(500);
+    TimerSlowSearch =
+        kzo::namedSingleShot(this, QStringLiteral("TimerSlowSearch"), 500, &TfrmOrders::OrderDetailFilterChange);
 
     auto *filters = new QGridLayout;
     filters->setHorizontalSpacing(8);
@@ -538,7 +536,6 @@ void TfrmOrders::wire()
     connect(AddressFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
     connect(FromFilter, &TDateFilterEdit::valueChanged, this, &TfrmOrders::FromFilterPropertiesEditValueChanged);
     connect(UntilFilter, &TDateFilterEdit::valueChanged, this, &TfrmOrders::UntilFilterPropertiesEditValueChanged);
-    connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmOrders::OrderDetailFilterChange);
     connect(btnThisWeek, &QPushButton::clicked, this, &TfrmOrders::btnThisWeekClick);
     connect(btnLastWeek, &QPushButton::clicked, this, &TfrmOrders::btnLastWeekClick);
     connect(btnThisMonth, &QPushButton::clicked, this, &TfrmOrders::btnThisMonthClick);

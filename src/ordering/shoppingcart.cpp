@@ -166,10 +166,8 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     btnAddtoCart->setFocusPolicy(Qt::TabFocus);
     btnClearQuantity = button(Panel, "btnClearQuantity", QStringLiteral("Clear Quantity's"), 115);
 
-    TimerSlowSearch = new QTimer(this);
-    TimerSlowSearch->setObjectName(QStringLiteral("TimerSlowSearch"));
-    TimerSlowSearch->setSingleShot(true);
-    TimerSlowSearch->setInterval(500);
+    TimerSlowSearch =
+        kzo::namedSingleShot(this, QStringLiteral("TimerSlowSearch"), 500, &TfrmShoppingCart::TimerSlowSearchTimer);
 
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(RzLabel1);
@@ -266,7 +264,6 @@ void TfrmShoppingCart::wire()
     connect(CategoryList, &QTreeWidget::currentItemChanged, this, &TfrmShoppingCart::CategoryListFocusedNodeChanged);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmShoppingCart::SearchEditChange);
     connect(SearchClear, &QAction::triggered, this, &TfrmShoppingCart::SearchEditPropertiesButtonClick);
-    connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmShoppingCart::TimerSlowSearchTimer);
     connect(btnClearQuantity, &QPushButton::clicked, this, &TfrmShoppingCart::btnClearQuantityClick);
     connect(btnAddtoCart, &QPushButton::clicked, this, &TfrmShoppingCart::btnAddtoCartClick);
     connect(SelectionView, &TCardView::cardClicked, this, &TfrmShoppingCart::SelectionViewCellClick);

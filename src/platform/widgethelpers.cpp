@@ -48,12 +48,23 @@ ThemedButton *namedButton(const QString &name, const QString &text, QWidget *par
     return b;
 }
 
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QWidget *buddy)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText); // names from the database show as typed, never as markup
+    if (buddy)
+        l->setBuddy(buddy);
     return l;
+}
+
+QTimer *namedSingleShot(QObject *owner, const QString &name, int ms)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    return timer;
 }
 
 QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent)

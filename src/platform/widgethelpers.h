@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,10 +26,21 @@ void setFontFamily(QWidget *w, const QString &family);
 // A gradient panel named "Panel" filling the window from edge to edge.
 GradientPanel *addPanel(QWidget *window);
 
-// A themed button, a label and a check box with their object names.
+// A themed button, a label and a check box with their object names. The
+// label's buddy, when given, takes the focus of its shortcut and its name.
 ThemedButton *namedButton(const QString &name, const QString &text, QWidget *parent);
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent);
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QWidget *buddy = nullptr);
 QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent);
+
+// A stopped single-shot timer of `owner` with an object name, which calls
+// `slot` on `owner` `ms` milliseconds after each start.
+QTimer *namedSingleShot(QObject *owner, const QString &name, int ms);
+template <typename Owner, typename Slot> QTimer *namedSingleShot(Owner *owner, const QString &name, int ms, Slot slot)
+{
+    QTimer *timer = namedSingleShot(static_cast<QObject *>(owner), name, ms);
+    QObject::connect(timer, &QTimer::timeout, owner, slot);
+    return timer;
+}
 
 // Places a top-level widget over the middle of `over`'s window. Without such
 // a window it stays where it is, or with `orScreen` goes to the middle of its
