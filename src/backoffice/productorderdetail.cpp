@@ -345,19 +345,10 @@ void TfrmProductOrderDetail::cxButton9Click()
 
 void TfrmProductOrderDetail::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (m_web)
-        button->setEnabled(false);
-    reports::MailRoute route;
-    try {
-        route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 60);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        button->setEnabled(true);
-        return;
-    }
-    actions->mail(kind, reports::orderDetailMail(kind, SKUEdit->currentText(), RegionBox->currentText(), m_web), route);
-    button->setEnabled(true);
+    // Greyed only for a mail by SMTP: the desktop mail client returns at once.
+    actions->mailFrom(button, m_web, kind,
+                      reports::orderDetailMail(kind, SKUEdit->currentText(), RegionBox->currentText(), m_web),
+                      [this] { return reports::mailRoute(m_data, m_session, m_region.id, m_web, 60); });
 }
 
 void TfrmProductOrderDetail::btnEmailClick()

@@ -9,6 +9,7 @@
 #include "platform/savefile.h"
 #include "shell/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -203,6 +204,25 @@ QString ReportActions::savePdf(const QString &title)
         return QString();
     }
     return chosen;
+}
+
+bool ReportActions::mailFrom(QAbstractButton *button, bool greyFirst, ReportFile kind, const ReportMail &mail,
+                             const std::function<MailRoute()> &route)
+{
+    if (greyFirst)
+        button->setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    MailRoute to;
+    try {
+        to = route();
+    } catch (const kzo::db::DbError &e) {
+        ShowDbError(m_owner, e);
+        button->setEnabled(true);
+        return false;
+    }
+    const bool sent = this->mail(kind, mail, to);
+    button->setEnabled(true);
+    return sent;
 }
 
 bool ReportActions::mail(ReportFile kind, const ReportMail &mail, const MailRoute &route)

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace reports {
@@ -70,6 +71,11 @@ public:
     // the mail client when the program ends. A failure is shown with its
     // message. Returns whether the mail went out.
     bool mail(ReportFile kind, const ReportMail &mail, const MailRoute &route);
+    // A mail button's click: `button` is greyed while the mail goes out
+    // (from the start when `greyFirst`), the route is read (a database error
+    // is shown and nothing is sent), then the mail goes as `mail` does.
+    bool mailFrom(QAbstractButton *button, bool greyFirst, ReportFile kind, const ReportMail &mail,
+                  const std::function<MailRoute()> &route);
 
 private:
     static void writeReportPdf(const QString &path, kzo::Report rep, const std::optional<PdfExportOptions> &options);

@@ -620,12 +620,12 @@ PictureBox *productPictureBox(int size, QWidget *parent)
     return box;
 }
 
-void showPublishedProduct(QWidget *owner, TMainData &data, const QString &sku)
+void showPublishedProduct(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
 {
     try {
         const auto id = publishedProductId(*data.MyConnection, sku);
         if (id)
-            kzo::showProductDetail(owner, data, QString::number(*id));
+            kzo::showProductDetail(owner, data, session, QString::number(*id));
     } catch (const kzo::db::DbError &e) {
         ShowDbError(owner, e);
     }

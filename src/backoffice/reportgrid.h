@@ -280,7 +280,7 @@ void placeActionButtons(QHBoxLayout *row, std::initializer_list<kzo::ThemedButto
 PictureBox *productPictureBox(int size, QWidget *parent);
 // Opens the product detail of the SKU's published product, when it has one
 // (its click); a database error is shown.
-void showPublishedProduct(QWidget *owner, TMainData &data, const QString &sku);
+void showPublishedProduct(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
 // Fills the region box with the screen's regions.
 void fillRegionBox(QComboBox *box, const ReportRegions &regions);
 // Reads the logged-in account's report regions into `regions` and the box,

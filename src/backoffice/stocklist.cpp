@@ -250,7 +250,7 @@ void TfrmStockList::cxDBImage1Click()
     const int row = grid->focusedDatasetRow();
     const int col = dbStockList->fieldIndex(QStringLiteral("product_sku"));
     if (row >= 0 && col >= 0)
-        reports::showPublishedProduct(this, m_data, dbStockList->valueAt(row, col).toString());
+        reports::showPublishedProduct(this, m_data, m_session, dbStockList->valueAt(row, col).toString());
 }
 
 void TfrmStockList::RowHeightEditClick()
@@ -287,18 +287,8 @@ void TfrmStockList::cxButton3Click()
 
 void TfrmStockList::mailReport(reports::ReportFile kind, kzo::ThemedButton *button)
 {
-    button->setEnabled(false);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    reports::MailRoute route;
-    try {
-        route = reports::mailRoute(m_data, m_session, m_region.id, m_web, 120);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-        button->setEnabled(true);
-        return;
-    }
-    actions->mail(kind, reports::stockListMail(kind, kzo::localNow(), RegionBox->currentText()), route);
-    button->setEnabled(true);
+    actions->mailFrom(button, true, kind, reports::stockListMail(kind, kzo::localNow(), RegionBox->currentText()),
+                      [this] { return reports::mailRoute(m_data, m_session, m_region.id, m_web, 120); });
 }
 
 void TfrmStockList::btnEmailClick()

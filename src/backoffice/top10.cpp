@@ -181,5 +181,5 @@ void TfrmTop10::cxDBImage1Click()
 {
     const QString sku = focusedSku();
     if (!sku.isEmpty())
-        reports::showPublishedProduct(this, m_data, sku);
+        reports::showPublishedProduct(this, m_data, m_session, sku);
 }

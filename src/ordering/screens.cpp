@@ -19,11 +19,8 @@ void registerOrderingScreens()
                               [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
                                   return new TfrmCustomer(data, session, parent);
                               });
-    // The report screens open it with the data module alone: the account it
-    // reads (whether prices show) is the data module's logged-in one.
-    kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, const QString &productId) {
-        const kzo::Session account(data);
-        ShowProductDetail(owner, data, account, productId);
+    kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, kzo::Session &session, const QString &productId) {
+        ShowProductDetail(owner, data, session, productId);
     });
     kzo::setLargePictureOpener(
         [](QWidget *owner, TMainData &data, const QString &sku) { ShowLargePicture(owner, data, sku); });

@@ -12,10 +12,10 @@ void setProductDetailOpener(ProductDetailOpener opener)
     g_opener = std::move(opener);
 }
 
-void showProductDetail(QWidget *owner, TMainData &data, const QString &productId)
+void showProductDetail(QWidget *owner, TMainData &data, Session &session, const QString &productId)
 {
     if (g_opener)
-        g_opener(owner, data, productId);
+        g_opener(owner, data, session, productId);
 }
 
 void setLargePictureOpener(LargePictureOpener opener)

@@ -185,7 +185,8 @@ private Q_SLOTS:
                           }));
         kzo::answers::set(kzo::answers::ReportPrint,
                           kzo::answers::seeingReport([this](const kzo::Report &r) { m_printed << r; }));
-        kzo::setProductDetailOpener([this](QWidget *, TMainData &, const QString &id) { m_details << id; });
+        kzo::setProductDetailOpener(
+            [this](QWidget *, TMainData &, kzo::Session &, const QString &id) { m_details << id; });
         kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([](QDialog *) {
                               return int(QDialog::Accepted);
                           })); // the PDF export options

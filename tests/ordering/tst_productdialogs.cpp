@@ -10,6 +10,7 @@
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 #include "shell/productdetail.h"
+#include "shell/session.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -233,7 +234,7 @@ private Q_SLOTS:
     }
 
     // The report screens open the detail through the registered opener with
-    // the data module alone: the price follows the logged-in account's option.
+    // their session: the price follows the logged-in account's option.
     void reportScreensOpenTheDetailForTheAccount_data()
     {
         QTest::addColumn<QString>("opties");
@@ -251,7 +252,8 @@ private Q_SLOTS:
                               priceShown = !testui::child<QLabel>(d, "lblPrice")->isHidden();
                               return 1;
                           }));
-        kzo::showProductDetail(nullptr, *m_data, QStringLiteral("10"));
+        kzo::Session session(*m_data);
+        kzo::showProductDetail(nullptr, *m_data, session, QStringLiteral("10"));
         QVERIFY(priceShown.has_value());
         QTEST(*priceShown, "priceShown");
     }
