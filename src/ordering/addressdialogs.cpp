@@ -276,11 +276,9 @@ TdlgNewAddress::TdlgNewAddress(TMainData &data, const kzo::Session &session, int
         {GridSenderComment, QStringLiteral("Extra Sendercomment")},
     };
     for (const auto &row : rows) {
-        auto *label = new QLabel(row.caption, Grid);
-        label->setObjectName(row.editor->objectName() + QStringLiteral("Caption"));
+        auto *label =
+            kzo::fieldCaption(row.editor->objectName() + QStringLiteral("Caption"), row.caption, Grid, row.editor);
         label->setMinimumWidth(200);
-        label->setBuddy(row.editor);
-        row.editor->setAccessibleName(row.caption.simplified());
         form->addRow(label, row.editor);
         if (row.editor != GridSenderComment)
             row.editor->installEventFilter(this);
@@ -534,9 +532,9 @@ TdlgExternalWareHouse::TdlgExternalWareHouse(TMainData &data, int region, QWidge
         editor->setProperty("field", QString::fromLatin1(row.field));
         editor->setMaxLength(row.length);
         editor->setReadOnly(true);
-        auto *label = new QLabel(QString::fromLatin1(row.caption), AddressGrid);
+        auto *label = kzo::namedLabel(editor->objectName() + QStringLiteral("Caption"),
+                                      QString::fromLatin1(row.caption), AddressGrid, editor);
         label->setMinimumWidth(110);
-        label->setBuddy(editor);
         form->addRow(label, editor);
         connect(editor, &QLineEdit::editingFinished, this, [this, editor] { writeField(editor); });
         m_editors.append(editor);

@@ -103,12 +103,10 @@ QLabel *detail(const char *name, const QString &accessible, QWidget *parent)
     return l;
 }
 
+// The caption of a detail, named after it.
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
+    return kzo::namedLabel(buddy->objectName() + QStringLiteral("Caption"), text, parent, buddy);
 }
 
 kzo::ThemedButton *button(const QString &text, const char *name, QWidget *parent)
@@ -236,8 +234,7 @@ void TfrmAddresses::buildSearch()
     SearchEdit = new QLineEdit(Panel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setClearButtonEnabled(true);
-    lblSearch = caption(QStringLiteral("Search-filter :"), SearchEdit, Panel);
-    lblSearch->setObjectName(QStringLiteral("lblSearch"));
+    lblSearch = kzo::namedLabel(QStringLiteral("lblSearch"), QStringLiteral("Search-filter :"), Panel, SearchEdit);
     TimerSlowSearch =
         kzo::namedSingleShot(this, QStringLiteral("TimerSlowSearch"), 500, &TfrmAddresses::TimerSlowSearchTimer);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmAddresses::SearchEditChange);

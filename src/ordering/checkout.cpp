@@ -66,10 +66,9 @@ QLabel *boundLabel(const char *name, QWidget *parent)
     return l;
 }
 
-QLabel *caption(const QString &text, const char *name, QWidget *parent)
+QLabel *caption(const QString &text, const char *name, QWidget *parent, QWidget *buddy = nullptr)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
+    QLabel *l = kzo::namedLabel(QString::fromLatin1(name), text, parent, buddy);
     l->setWordWrap(true);
     return l;
 }
@@ -216,20 +215,17 @@ void TfrmCheckOut::buildInputBlock()
 
     auto *in = new QVBoxLayout(inputs);
 
-    cxLabel3 =
-        caption(QStringLiteral("Ref / Documentnr Client (code MUST be unique, leave empty for automatic number)"),
-                "cxLabel3", inputs);
     RefEdit = new QLineEdit(inputs);
     RefEdit->setObjectName(QStringLiteral("RefEdit"));
     kzo::limitLength(RefEdit, ReferenceLength);
-    cxLabel3->setBuddy(RefEdit);
+    cxLabel3 =
+        caption(QStringLiteral("Ref / Documentnr Client (code MUST be unique, leave empty for automatic number)"),
+                "cxLabel3", inputs, RefEdit);
 
-    lblCustomerNote = caption(QStringLiteral("Comment to Warehouse QOR (specific picking instruction / transport) :"),
-                              "lblCustomerNote", inputs);
     customernote = memo("customernote", CustomerNoteLength, inputs);
-    lblCustomerNote->setBuddy(customernote);
+    lblCustomerNote = caption(QStringLiteral("Comment to Warehouse QOR (specific picking instruction / transport) :"),
+                              "lblCustomerNote", inputs, customernote);
 
-    lblDelivery = caption(QStringLiteral("Delivery Instruction (to add on pallet label) :"), "lblDelivery", inputs);
     DeliveryEdit1 = new QLineEdit(inputs);
     DeliveryEdit2 = new QLineEdit(inputs);
     DeliveryEdit3 = new QLineEdit(inputs);
@@ -240,19 +236,18 @@ void TfrmCheckOut::buildInputBlock()
         kzo::limitLength(e, DeliveryLineLength);
         ++n;
     }
-    lblDelivery->setBuddy(DeliveryEdit1);
+    lblDelivery = caption(QStringLiteral("Delivery Instruction (to add on pallet label) :"), "lblDelivery", inputs,
+                          DeliveryEdit1);
     DeliveryEdit1->installEventFilter(this);
     DeliveryEdit2->installEventFilter(this);
 
-    lblSenderComment = caption(QStringLiteral("Comment from sender to end customer (printed on delivery note ) :"),
-                               "lblSenderComment", inputs);
     SenderComment = memo("SenderComment", SenderCommentLength, inputs);
-    lblSenderComment->setBuddy(SenderComment);
+    lblSenderComment = caption(QStringLiteral("Comment from sender to end customer (printed on delivery note ) :"),
+                               "lblSenderComment", inputs, SenderComment);
 
-    lblPersonalMSG =
-        caption(QStringLiteral("Content Compliments card (printed on special card) :"), "lblPersonalMSG", inputs);
     PersonalMSG = memo("PersonalMSG", PersonalMessageLength, inputs);
-    lblPersonalMSG->setBuddy(PersonalMSG);
+    lblPersonalMSG = caption(QStringLiteral("Content Compliments card (printed on special card) :"), "lblPersonalMSG",
+                             inputs, PersonalMSG);
 
     for (QWidget *w : std::initializer_list<QWidget *>{cxLabel3, RefEdit, lblCustomerNote, customernote, lblDelivery,
                                                        DeliveryEdit1, DeliveryEdit2, DeliveryEdit3, lblSenderComment,

@@ -464,19 +464,15 @@ TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
     ShipMemo = new QPlainTextEdit(Panel);
     ShipMemo->setObjectName(QStringLiteral("ShipMemo"));
     ShipMemo->setTabChangesFocus(true);
-    auto *shipLabel =
-        new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), Panel);
-    shipLabel->setObjectName(QStringLiteral("lblShipping"));
-    shipLabel->setBuddy(ShipMemo);
-    ShipMemo->setAccessibleName(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track & Trace code)"));
+    auto *shipLabel = kzo::fieldCaption(
+        QStringLiteral("lblShipping"),
+        QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), Panel, ShipMemo);
 
     CommentMemo = new QPlainTextEdit(Panel);
     CommentMemo->setObjectName(QStringLiteral("CommentMemo"));
     CommentMemo->setTabChangesFocus(true);
-    auto *commentLabel = new QLabel(QStringLiteral("Extra comments"), Panel);
-    commentLabel->setObjectName(QStringLiteral("lblComment"));
-    commentLabel->setBuddy(CommentMemo);
-    CommentMemo->setAccessibleName(QStringLiteral("Extra comments"));
+    auto *commentLabel =
+        kzo::fieldCaption(QStringLiteral("lblComment"), QStringLiteral("Extra comments"), Panel, CommentMemo);
 
     btnConfirm = new kzo::ThemedButton(QStringLiteral("Confirm Shipment"), Panel);
     btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
@@ -637,14 +633,12 @@ TdlgOrderDetail::TdlgOrderDetail(TMainData &data, bool staff, QWidget *owner)
             URLLabel->show();
     }
 
-    lblNewComment = new QLabel(QStringLiteral("New status comment :"), Panel);
-    lblNewComment->setObjectName(QStringLiteral("lblNewComment"));
     cxMemo1 = new QPlainTextEdit(Panel);
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     cxMemo1->setTabChangesFocus(true);
-    cxMemo1->setAccessibleName(QStringLiteral("New status comment"));
     cxMemo1->setFixedHeight(52);
-    lblNewComment->setBuddy(cxMemo1);
+    lblNewComment =
+        kzo::fieldCaption(QStringLiteral("lblNewComment"), QStringLiteral("New status comment :"), Panel, cxMemo1);
     btnComment = new kzo::ThemedButton(QStringLiteral("Add comment"), Panel);
     btnComment->setObjectName(QStringLiteral("btnComment"));
     connect(btnComment, &QPushButton::clicked, this, &TdlgOrderDetail::btnCommentClick);
@@ -696,10 +690,7 @@ QFormLayout *TdlgOrderDetail::buildFieldForm()
 {
     auto *form = new QFormLayout;
     auto addRow = [&](const QString &caption, QWidget *field) {
-        auto *label = new QLabel(caption, Panel);
-        label->setBuddy(field);
-        field->setAccessibleName(caption);
-        form->addRow(label, field);
+        form->addRow(kzo::fieldCaption(field->objectName() + QStringLiteral("Caption"), caption, Panel, field), field);
     };
     addRow(QStringLiteral("Customer Ref"), edtCustomerRef);
     addRow(QStringLiteral("Comment to Warehouse"), memCustomerNote);
@@ -713,12 +704,10 @@ QFormLayout *TdlgOrderDetail::buildFieldForm()
 
 QLabel *TdlgOrderDetail::buildHistory()
 {
-    auto *historyLabel = new QLabel(QStringLiteral("Order history :"), Panel);
-    historyLabel->setObjectName(QStringLiteral("lblHistory"));
     HistoryView = new QTableView(Panel);
     HistoryView->setObjectName(QStringLiteral("HistoryView"));
-    HistoryView->setAccessibleName(QStringLiteral("Order history"));
-    historyLabel->setBuddy(HistoryView);
+    auto *historyLabel =
+        kzo::fieldCaption(QStringLiteral("lblHistory"), QStringLiteral("Order history :"), Panel, HistoryView);
     auto *history =
         new OrderGridModel(m_data.dbOrderStatus,
                            {{QStringLiteral("date"), QStringLiteral("date_added"), 120, false, Column::DateTime},

@@ -281,16 +281,6 @@ void TDateFilterEdit::mousePressEvent(QMouseEvent *event)
 
 namespace {
 
-QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    QString name = text;
-    name.remove(QLatin1Char(':'));
-    buddy->setAccessibleName(name.trimmed());
-    return l;
-}
-
 const char *kNotProcessed = "Sorry order not processed yet, please wait a few minutes and retry";
 const char *kNoLongerPending = "This order was changed in the meantime and is no longer pending; nothing has been "
                                "changed. The list has been refreshed.";
@@ -348,21 +338,22 @@ QGridLayout *TfrmOrders::buildFilters()
 
     auto *filters = new QGridLayout;
     filters->setHorizontalSpacing(8);
-    auto *orderCaption = new QLabel(QStringLiteral("Filter by Order details :"), Panel);
-    orderCaption->setBuddy(OrderDetailFilter);
-    OrderDetailFilter->setAccessibleName(QStringLiteral("Filter by Order details"));
-    auto *addressCaption = new QLabel(QStringLiteral("Filter by Address :"), Panel);
-    addressCaption->setBuddy(AddressFilter);
-    AddressFilter->setAccessibleName(QStringLiteral("Filter by Address"));
+    auto *orderCaption = kzo::fieldCaption(QStringLiteral("lblOrderDetailFilter"),
+                                           QStringLiteral("Filter by Order details :"), Panel, OrderDetailFilter);
+    auto *addressCaption = kzo::fieldCaption(QStringLiteral("lblAddressFilter"), QStringLiteral("Filter by Address :"),
+                                             Panel, AddressFilter);
     auto *dateCaption = new QLabel(QStringLiteral("Filter by Orderdate :"), Panel);
     filters->addWidget(orderCaption, 0, 0);
     filters->addWidget(OrderDetailFilter, 1, 0);
     filters->addWidget(addressCaption, 0, 1);
     filters->addWidget(AddressFilter, 1, 1);
     filters->addWidget(dateCaption, 0, 2, 1, 4);
-    filters->addWidget(caption(QStringLiteral("From :"), FromFilter, Panel), 1, 2);
+    filters->addWidget(kzo::fieldCaption(QStringLiteral("lblFromFilter"), QStringLiteral("From :"), Panel, FromFilter),
+                       1, 2);
     filters->addWidget(FromFilter, 1, 3);
-    filters->addWidget(caption(QStringLiteral("Until (incl.) :"), UntilFilter, Panel), 1, 4);
+    filters->addWidget(
+        kzo::fieldCaption(QStringLiteral("lblUntilFilter"), QStringLiteral("Until (incl.) :"), Panel, UntilFilter), 1,
+        4);
     filters->addWidget(UntilFilter, 1, 5);
     auto *dateButtons = new QHBoxLayout;
     dateButtons->setSpacing(6);

@@ -62,9 +62,9 @@ kzo::ThemedButton *button(QWidget *parent, const char *name, const QString &capt
     return b;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &caption)
+QLabel *label(QWidget *parent, const char *name, const QString &caption, QWidget *buddy = nullptr)
 {
-    return kzo::namedLabel(QString::fromLatin1(name), caption, parent);
+    return kzo::namedLabel(QString::fromLatin1(name), caption, parent, buddy);
 }
 
 // Sets the card query's condition and reads the cards once.
@@ -128,11 +128,10 @@ QVBoxLayout *TfrmShoppingCart::buildLeftColumn()
 QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
 {
     // ---- Middle column: search, cards, selection total
-    RzLabel1 = label(Panel, "RzLabel1", QStringLiteral("Search Products :"));
     SearchEdit = new QLineEdit(Panel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setMaxLength(64);
-    RzLabel1->setBuddy(SearchEdit);
+    RzLabel1 = label(Panel, "RzLabel1", QStringLiteral("Search Products :"), SearchEdit);
     SearchClear =
         SearchEdit->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
     SearchClear->setObjectName(QStringLiteral("SearchClear"));
@@ -152,11 +151,11 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     gridLayout->addWidget(SelectionView);
     SelectionGrid->setMinimumWidth(522);
 
-    RzLabel3 = label(Panel, "RzLabel3", QStringLiteral("Selected Quantity not in shopping cart : "));
     lblSelectedQuantity = label(Panel, "lblSelectedQuantity", QStringLiteral("0"));
     lblSelectedQuantity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblSelectedQuantity->setMinimumWidth(67);
-    RzLabel3->setBuddy(lblSelectedQuantity);
+    RzLabel3 =
+        label(Panel, "RzLabel3", QStringLiteral("Selected Quantity not in shopping cart : "), lblSelectedQuantity);
     btnAddtoCart = button(Panel, "btnAddtoCart", QStringLiteral("Add to Cart"), 110);
     btnAddtoCart->setGlyph(cards::cartIcon());
     btnAddtoCart->setToolTip(QStringLiteral("Put all selected quantities in the shopping cart"));
@@ -193,12 +192,11 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
 QVBoxLayout *TfrmShoppingCart::buildRightColumn()
 {
     // ---- Right column: quick lists and the cart
-    cxLabel1 = label(Panel, "cxLabel1", QStringLiteral("Select Quicklist :"));
     QuickListSelect = new QComboBox(Panel);
     QuickListSelect->setObjectName(QStringLiteral("QuickListSelect"));
     QuickListSelect->setFixedWidth(189);
     QuickListSelect->setToolTip(QStringLiteral("Quicklist:"));
-    cxLabel1->setBuddy(QuickListSelect);
+    cxLabel1 = label(Panel, "cxLabel1", QStringLiteral("Select Quicklist :"), QuickListSelect);
     QuickListSelect->installEventFilter(this);
     btnQuickListClear = button(Panel, "btnQuickListClear", QStringLiteral("Clear selection"), 130);
     btnQuickListClear->hide();

@@ -58,6 +58,38 @@ QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QW
     return l;
 }
 
+namespace {
+
+// What a screen reader says for a caption.
+QString spokenCaption(const QString &text)
+{
+    QString spoken;
+    spoken.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(':'))
+            continue;
+        if (c == QLatin1Char('&')) {
+            // A lone '&' marks the mnemonic and is not read; "&&" shows one '&'.
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                ++i;
+            else
+                continue;
+        }
+        spoken.append(c);
+    }
+    return spoken.simplified();
+}
+
+} // namespace
+
+QLabel *fieldCaption(const QString &name, const QString &text, QWidget *parent, QWidget *field)
+{
+    QLabel *l = namedLabel(name, text, parent, field);
+    field->setAccessibleName(spokenCaption(text));
+    return l;
+}
+
 QTimer *namedSingleShot(QObject *owner, const QString &name, int ms)
 {
     auto *timer = new QTimer(owner);

@@ -32,6 +32,11 @@ ThemedButton *namedButton(const QString &name, const QString &text, QWidget *par
 QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QWidget *buddy = nullptr);
 QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent);
 
+// A named label for an input field (its buddy) that also gives the field its
+// accessible name: the caption's words without colons, mnemonic marks and
+// runs of blanks ("Track && Trace :" is read as "Track & Trace").
+QLabel *fieldCaption(const QString &name, const QString &text, QWidget *parent, QWidget *field);
+
 // A stopped single-shot timer of `owner` with an object name, which calls
 // `slot` on `owner` `ms` milliseconds after each start.
 QTimer *namedSingleShot(QObject *owner, const QString &name, int ms);
