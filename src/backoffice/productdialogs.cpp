@@ -119,8 +119,7 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     cxMemo1->setTabChangesFocus(true);
     cxMemo1->setFixedHeight(90);
-    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description"), Panel);
-    cxLabel2->setBuddy(cxMemo1);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description"), Panel, cxMemo1);
 
     ImageEnDBView1 = new TPictureView(TPictureView::Fit, Panel);
     ImageEnDBView1->setObjectName(QStringLiteral("ImageEnDBView1"));
@@ -372,16 +371,15 @@ TdlgNewProduct::TdlgNewProduct(TMainData &data, const QList<products::Region> &r
     cxLabel1->setFont(kzo::pixelFont(cxLabel1->font(), 20, true));
     SKUEdit = new QLineEdit(Panel);
     SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
-    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Product SKU"), Panel);
-    cxLabel2->setBuddy(SKUEdit);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Product SKU"), Panel, SKUEdit);
     lblReason = kzo::namedLabel(QStringLiteral("lblReason"), QStringLiteral("SKU already exists..."), Panel);
     lblReason->setStyleSheet(QStringLiteral("color: red"));
     lblReason->setWordWrap(true);
     lblReason->hide();
     Regions = new QListWidget(Panel);
     Regions->setObjectName(QStringLiteral("Regions"));
-    cxLabel3 = kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Initially create in regions :"), Panel);
-    cxLabel3->setBuddy(Regions);
+    cxLabel3 =
+        kzo::namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Initially create in regions :"), Panel, Regions);
     for (int i = 0; i < regions.size(); ++i) {
         auto *item = new QListWidgetItem(regions.at(i).name, Regions);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);

@@ -65,7 +65,6 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     grid->setStyles(kzo::StyleEven | kzo::StyleOdd | kzo::StyleHeader);
 
     // SKU box: the SKU list with descriptions in its drop-down.
-    auto *lblSkuCaption = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("SKU"), Panel);
     SKUEdit = new QComboBox(Panel);
     SKUEdit->setObjectName(QStringLiteral("SKUEdit"));
     SKUEdit->setEditable(true);
@@ -81,7 +80,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     // The box itself takes the focus (its line edit only hears of it from
     // the box), so entering it is seen here.
     SKUEdit->installEventFilter(this);
-    lblSkuCaption->setBuddy(SKUEdit);
+    auto *lblSkuCaption = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("SKU"), Panel, SKUEdit);
     lblSKU = kzo::namedLabel(QStringLiteral("lblSKU"), QString(), Panel);
 
     StartDate = dateEdit(QStringLiteral("StartDate"), Panel);

@@ -18,13 +18,12 @@ TfrmProductRequests::TfrmProductRequests(TMainData &data, QWidget *parent) : Tfr
     setObjectName(QStringLiteral("frmProductRequests"));
     resize(1020, 720);
 
-    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Search :"), Panel);
     cxTextEdit1 = new QLineEdit(Panel);
     cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
     cxTextEdit1->setPlaceholderText(QStringLiteral("type part of a productname or sku"));
     cxTextEdit1->setToolTip(cxTextEdit1->placeholderText());
     cxTextEdit1->setFixedWidth(300);
-    cxLabel1->setBuddy(cxTextEdit1);
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Search :"), Panel, cxTextEdit1);
 
     // The list is read by the main window before the tab opens; it is not edited here.
     const QList<Column> columns = {

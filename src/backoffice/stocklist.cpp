@@ -54,12 +54,10 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
 
     auto *side = new QVBoxLayout;
     side->setContentsMargins(8, 0, 8, 0);
-    auto *lblRegion = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Region :"), Panel);
     RegionBox = new QComboBox(Panel);
     RegionBox->setObjectName(QStringLiteral("RegionBox"));
     RegionBox->setMinimumContentsLength(18);
-    lblRegion->setBuddy(RegionBox);
-    side->addWidget(lblRegion);
+    side->addWidget(kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Region :"), Panel, RegionBox));
     side->addWidget(RegionBox);
     btnPublished = kzo::namedButton(QStringLiteral("btnPublished"), kInclude, Panel);
     btnOutofStock = kzo::namedButton(QStringLiteral("btnOutofStock"), kHide, Panel);
@@ -81,17 +79,15 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     side->addSpacing(8);
     side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
     auto *form = new QGridLayout;
-    auto *lblRow = kzo::namedLabel(QStringLiteral("cxLabel13"), QStringLiteral("RowHeight :"), Panel);
     RowHeightEdit = new QSpinBox(Panel);
     RowHeightEdit->setObjectName(QStringLiteral("RowHeightEdit"));
     RowHeightEdit->setRange(16, 400);
     RowHeightEdit->setValue(32);
-    lblRow->setBuddy(RowHeightEdit);
-    auto *lblSearch = kzo::namedLabel(QStringLiteral("cxLabel12"), QStringLiteral("Search :"), Panel);
+    auto *lblRow = kzo::namedLabel(QStringLiteral("cxLabel13"), QStringLiteral("RowHeight :"), Panel, RowHeightEdit);
     SearchEdit = new QLineEdit(Panel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setMaxLength(64);
-    lblSearch->setBuddy(SearchEdit);
+    auto *lblSearch = kzo::namedLabel(QStringLiteral("cxLabel12"), QStringLiteral("Search :"), Panel, SearchEdit);
     form->addWidget(lblRow, 0, 0);
     form->addWidget(RowHeightEdit, 0, 1);
     form->addWidget(lblSearch, 1, 0);

@@ -36,12 +36,10 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &session, QWidget *parent)
     auto *form = new QGridLayout;
     auto addRow = [this, form](int row, const QString &labelName, const QString &caption, QComboBox *&box,
                                const QString &boxName) {
-        auto *label = kzo::namedLabel(labelName, caption, Panel);
         box = new QComboBox(Panel);
         box->setObjectName(boxName);
         box->setMinimumContentsLength(16);
-        label->setBuddy(box);
-        form->addWidget(label, row, 0);
+        form->addWidget(kzo::namedLabel(labelName, caption, Panel, box), row, 0);
         form->addWidget(box, row, 1);
     };
     addRow(0, QStringLiteral("cxLabel2"), QStringLiteral("Order products by :"), OrderEdit,

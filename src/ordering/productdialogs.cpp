@@ -83,15 +83,13 @@ TdlgProductDetail::TdlgProductDetail(QWidget *owner)
     setFixedSize(868, 584);
     Panel = addPanel(this);
 
-    cxLabel1 = new QLabel(QStringLiteral("SKU :"), Panel);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->setFont(pixelFont(cxLabel1->font(), 16, true));
     lblSKU = new QLabel(Panel);
     lblSKU->setObjectName(QStringLiteral("lblSKU"));
     lblSKU->setTextFormat(Qt::PlainText);
     lblSKU->setFont(pixelFont(lblSKU->font(), 16, true));
     lblSKU->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    cxLabel1->setBuddy(lblSKU);
+    cxLabel1 = kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("SKU :"), Panel, lblSKU);
+    cxLabel1->setFont(pixelFont(cxLabel1->font(), 16, true));
     lblName = new QLabel(Panel);
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setTextFormat(Qt::PlainText);
@@ -103,13 +101,11 @@ TdlgProductDetail::TdlgProductDetail(QWidget *owner)
     ImageView->setObjectName(QStringLiteral("ImageView"));
     ImageView->setFixedSize(401, 411);
 
-    cxLabel2 = new QLabel(QStringLiteral("Short Description"), Panel);
-    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
     cxDBMemo1 = new QPlainTextEdit(Panel);
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     cxDBMemo1->setReadOnly(true);
     cxDBMemo1->setFixedHeight(120);
-    cxLabel2->setBuddy(cxDBMemo1);
+    cxLabel2 = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Short Description"), Panel, cxDBMemo1);
 
     lblPrice = new QLabel(Panel);
     lblPrice->setObjectName(QStringLiteral("lblPrice"));

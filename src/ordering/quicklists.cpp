@@ -461,14 +461,13 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, int user, QWidget *own
     cxGrid1->setModel(new DatasetModel(data.dbQuickLists, columns, cxGrid1));
     cxGrid1->setFixedSize(337, 281);
 
-    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Name quicklist :"), Panel);
-    cxLabel2->setFont(pixelFont(cxLabel2->font(), 16));
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
     kzo::limitLength(DescriptionEdit, DescriptionLength);
     DescriptionEdit->setFont(pixelFont(DescriptionEdit->font(), 16));
     DescriptionEdit->setFixedWidth(337);
-    cxLabel2->setBuddy(DescriptionEdit);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Name quicklist :"), Panel, DescriptionEdit);
+    cxLabel2->setFont(pixelFont(cxLabel2->font(), 16));
 
     cxButton4 = namedButton(QStringLiteral("cxButton4"),
                             QStringLiteral("Save with selected Quantities (Shoppingcart kept)"), Panel);
@@ -601,12 +600,11 @@ TdlgEditQuickListDescription::TdlgEditQuickListDescription(QWidget *owner)
 
     cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Edit Quicklist Description"), Panel);
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
-    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel);
     DescriptionEdit = new QLineEdit(Panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
     kzo::limitLength(DescriptionEdit, DescriptionLength);
     DescriptionEdit->setFixedWidth(569);
-    cxLabel2->setBuddy(DescriptionEdit);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Description :"), Panel, DescriptionEdit);
     cxButton1 = namedButton(QStringLiteral("cxButton1"), QStringLiteral("Save"), Panel);
     cxButton2 = namedButton(QStringLiteral("cxButton2"), QStringLiteral("Cancel"), Panel);
     cxButton1->setFixedSize(75, 25);

@@ -1,6 +1,7 @@
 #include "platform/propertygrid.h"
 
 #include "platform/pictureview.h"
+#include "platform/widgethelpers.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -177,10 +178,8 @@ void PropertyGrid::addRow(const QString &name, const QString &caption, const QLi
     for (const GridField &part : parts) {
         Entry e;
         e.field = part;
-        auto *label = new QLabel(part.caption, holder);
         QWidget *w = makeEditor(e, holder);
-        label->setBuddy(w);
-        layout->addWidget(label);
+        layout->addWidget(namedLabel(w->objectName() + QStringLiteral("Caption"), part.caption, holder, w));
         layout->addWidget(w, 1);
         entries.append(e);
     }

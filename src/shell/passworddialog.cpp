@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 using kzo::GradientPanel;
+using kzo::namedLabel;
 using kzo::pixelFont;
 using kzo::setFontFamily;
 using kzo::ThemedButton;
@@ -63,23 +64,17 @@ TdlgPassword::TdlgPassword(TMainData &data, QWidget *owner)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(RzPanel1);
 
-    auto label = [this](const char *name, const QString &text) {
-        auto *l = new QLabel(text, RzPanel1);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    cxLabel1 = label("cxLabel1", QStringLiteral("Change password "));
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Change password "), RzPanel1);
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
-    cxLabel3 = label("cxLabel3", QStringLiteral("User :"));
-    lblUsername = label("lblUsername", QString());
-    cxLabel2 = label("cxLabel2", QStringLiteral("New password :"));
+    cxLabel3 = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("User :"), RzPanel1);
+    lblUsername = namedLabel(QStringLiteral("lblUsername"), QString(), RzPanel1);
 
     cxTextEdit1 = new QLineEdit(RzPanel1);
     cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
     cxTextEdit1->setFixedWidth(297);
     cxTextEdit1->setFont(pixelFont(cxTextEdit1->font(), 15));
     cxTextEdit1->setMaxLength(100); // far beyond any password; only its digest is stored
-    cxLabel2->setBuddy(cxTextEdit1);
+    cxLabel2 = namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("New password :"), RzPanel1, cxTextEdit1);
 
     cxButton1 = new ThemedButton(QStringLiteral("Save"), RzPanel1);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));

@@ -82,12 +82,6 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
                 kzo::readableTextColor(kzo::toQColor(t.ColorButtonHotText), kzo::toQColor(t.ColorGradientStart),
                                        kzo::toQColor(t.ColorGradientStop)));
 
-    cxLabel1 = new QLabel(QStringLiteral("First please choose a region :"), Panel);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->setFont(labelFont);
-    cxLabel1->setPalette(lp);
-    lay->addWidget(cxLabel1);
-
     Regions = new QListWidget(Panel);
     Regions->setObjectName(QStringLiteral("Regions"));
     Regions->setFixedSize(393, 357);
@@ -96,8 +90,12 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     listFont.setPixelSize(16);
     Regions->setFont(listFont);
     Regions->setItemDelegate(new RegionRowDelegate(Regions));
+    cxLabel1 =
+        kzo::namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("First please choose a region :"), Panel, Regions);
+    cxLabel1->setFont(labelFont);
+    cxLabel1->setPalette(lp);
     Regions->setAccessibleName(cxLabel1->text());
-    cxLabel1->setBuddy(Regions);
+    lay->addWidget(cxLabel1);
     lay->addWidget(Regions, 0, Qt::AlignHCenter);
     connect(Regions, &QListWidget::itemDoubleClicked, this, [this] { done(1); });
 

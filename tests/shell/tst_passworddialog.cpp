@@ -268,6 +268,8 @@ void TestPasswordDialog::shownForTheCurrentAccount()
     kzo::setTheme(saved);
 
     QCOMPARE(testui::child<QLabel>(dlg, "lblUsername")->text(), QStringLiteral("anna : Anna Smith"));
+    // The names show as typed, never as markup.
+    QCOMPARE(testui::child<QLabel>(dlg, "lblUsername")->textFormat(), Qt::PlainText);
     QCOMPARE(testui::child<QLineEdit>(dlg, "cxTextEdit1")->echoMode(), QLineEdit::Normal);
     QCOMPARE(testui::child<QLabel>(dlg, "cxLabel2")->buddy(), testui::child<QLineEdit>(dlg, "cxTextEdit1"));
     QCOMPARE(testui::child<kzo::GradientPanel>(dlg, "RzPanel1")->gradientStart(),
