@@ -99,6 +99,27 @@ Report orderReport(const Docs &docs, const QString &title)
     return r;
 }
 
+struct ColumnCaption
+{
+    qreal x;
+    const char *text;
+    qreal width;
+};
+
+// The group header over an order's lines, on every page: the column
+// captions in `font` and a rule under them from `ruleX`, `ruleWidth` long
+// (0: up to the right margin).
+void addColumnCaptions(Report &r, const QFont &font, std::initializer_list<ColumnCaption> captions, qreal ruleX,
+                       qreal ruleWidth)
+{
+    ReportBand &gh = r.groupHeader;
+    gh.height = 9.8;
+    gh.repeatOnEveryPage = true;
+    for (const ColumnCaption &c : captions)
+        gh.addLabel(c.x, 2.0, font, QString::fromLatin1(c.text), c.width);
+    gh.addLine(ruleX, 8.6, ruleWidth);
+}
+
 template <typename F> void reportErrors(QWidget *owner, F &&action)
 {
     try {
@@ -293,15 +314,9 @@ Report orderConfirmationReport(const QList<OrderDocument> &orders)
     h.addLabel(94.7, 89.2, f11, QStringLiteral("Customer Ref :"), 28.5);
     h.addText(123.7, 89.2, 71.2, 0, f11, docText(docs, [](const OrderDocument &d) { return d.customerref; }));
 
-    // Group header: the column captions.
-    ReportBand &gh = r.groupHeader;
-    gh.height = 9.8;
-    gh.repeatOnEveryPage = true;
-    gh.addLabel(6.9, 2.0, f12, QStringLiteral("Description"), 90.0);
-    gh.addLabel(104.8, 2.0, f12, QStringLiteral("SKU"), 40.0);
-    gh.addLabel(146.3, 2.0, f12, QStringLiteral("Price"), 25.0);
-    gh.addLabel(175.9, 2.0, f12, QStringLiteral("Qty"), 17.0);
-    gh.addLine(6.9, 8.6, 186.3);
+    addColumnCaptions(r, f12,
+                      {{6.9, "Description", 90.0}, {104.8, "SKU", 40.0}, {146.3, "Price", 25.0}, {175.9, "Qty", 17.0}},
+                      6.9, 186.3);
 
     // Detail: one order line.
     ReportBand &dt = r.detail;
@@ -395,13 +410,7 @@ Report deliveryNoteReport(const QList<OrderDocument> &orders)
     h.addLabel(112.4, 49.5, f11, QStringLiteral("Subgroup"), 22.5);
     h.addText(135.2, 49.5, 59.0, 0, f11, docText(docs, [](const OrderDocument &d) { return d.country_name; }));
 
-    ReportBand &gh = r.groupHeader;
-    gh.height = 9.8;
-    gh.repeatOnEveryPage = true;
-    gh.addLabel(6.9, 2.0, f12, QStringLiteral("SKU"), 50.0);
-    gh.addLabel(61.4, 2.0, f12, QStringLiteral("Description"), 90.0);
-    gh.addLabel(179.1, 2.0, f12, QStringLiteral("Qty"), 17.0);
-    gh.addLine(6.3, 8.6, 0);
+    addColumnCaptions(r, f12, {{6.9, "SKU", 50.0}, {61.4, "Description", 90.0}, {179.1, "Qty", 17.0}}, 6.3, 0);
 
     ReportBand &dt = r.detail;
     dt.height = 7.4;

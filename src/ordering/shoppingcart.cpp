@@ -146,9 +146,7 @@ QVBoxLayout *TfrmShoppingCart::buildMiddleColumn()
     m_cards->setPictureFetcher(
         [this](const QStringList &skus) { return shop::readPictures(*m_data.MyConnection, skus); });
     SelectionView->setCardModel(m_cards);
-    auto *gridLayout = new QVBoxLayout(SelectionGrid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(SelectionView);
+    kzo::fillWith(SelectionGrid, SelectionView);
     SelectionGrid->setMinimumWidth(522);
 
     lblSelectedQuantity = label(Panel, "lblSelectedQuantity", QStringLiteral("0"));
@@ -216,9 +214,7 @@ QVBoxLayout *TfrmShoppingCart::buildRightColumn()
     kzo::applyGridStyles(CartView);
     CartView->setColumnWidth(0, 95);
     CartView->setColumnWidth(1, 165);
-    auto *cartLayout = new QVBoxLayout(cxGrid2);
-    cartLayout->setContentsMargins(0, 0, 0, 0);
-    cartLayout->addWidget(CartView);
+    kzo::fillWith(cxGrid2, CartView);
     cxGrid2->setFixedWidth(316);
 
     lblTotal = label(Panel, "lblTotal", QStringLiteral("Total value :"));

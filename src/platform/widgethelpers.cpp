@@ -31,34 +31,30 @@ void setFontFamily(QWidget *w, const QString &family)
     w->setFont(f);
 }
 
+void fillWith(QWidget *holder, QWidget *child)
+{
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
 GradientPanel *addPanel(QWidget *window)
 {
     auto *panel = new GradientPanel(window);
     panel->setObjectName(QStringLiteral("Panel"));
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    fillWith(window, panel);
     return panel;
 }
 
-ThemedButton *namedButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new ThemedButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QWidget *buddy)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText); // names from the database show as typed, never as markup
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
 namespace {
+
+// A widget of type W with its text and object name.
+template <typename W> W *named(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *w = new W(text, parent);
+    w->setObjectName(name);
+    return w;
+}
 
 // What a screen reader says for a caption.
 QString spokenCaption(const QString &text)
@@ -83,6 +79,20 @@ QString spokenCaption(const QString &text)
 
 } // namespace
 
+ThemedButton *namedButton(const QString &name, const QString &text, QWidget *parent)
+{
+    return named<ThemedButton>(name, text, parent);
+}
+
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent, QWidget *buddy)
+{
+    auto *l = named<QLabel>(name, text, parent);
+    l->setTextFormat(Qt::PlainText); // names from the database show as typed, never as markup
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
 QLabel *fieldCaption(const QString &name, const QString &text, QWidget *parent, QWidget *field)
 {
     QLabel *l = namedLabel(name, text, parent, field);
@@ -101,9 +111,7 @@ QTimer *namedSingleShot(QObject *owner, const QString &name, int ms)
 
 QCheckBox *namedCheckBox(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    return box;
+    return named<QCheckBox>(name, text, parent);
 }
 
 void centreOver(QWidget *w, QWidget *over, bool orScreen)

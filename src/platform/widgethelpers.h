@@ -23,6 +23,9 @@ QFont pixelFont(const QFont &base, int pixels, bool bold = false);
 // Sets a widget's font name; an empty name leaves the font alone.
 void setFontFamily(QWidget *w, const QString &family);
 
+// Lays `child` over the whole of `holder`, from edge to edge.
+void fillWith(QWidget *holder, QWidget *child);
+
 // A gradient panel named "Panel" filling the window from edge to edge.
 GradientPanel *addPanel(QWidget *window);
 

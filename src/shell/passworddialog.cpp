@@ -60,9 +60,7 @@ TdlgPassword::TdlgPassword(TMainData &data, QWidget *owner)
     RzPanel1 = new GradientPanel(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     RzPanel1->setGradient(clYellow, clMaroon);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(RzPanel1);
+    kzo::fillWith(this, RzPanel1);
 
     cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Change password "), RzPanel1);
     cxLabel1->setFont(pixelFont(cxLabel1->font(), 19));
