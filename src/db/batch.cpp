@@ -22,10 +22,7 @@ QList<StatementResult> Batches::exec(const QStringList &statements)
     return results;
 }
 
-namespace {
-
-// The result the query stands on.
-StatementResult resultOf(QSqlQuery &q, const QString &sql)
+StatementResult StatementResult::read(QSqlQuery &q, const QString &sql)
 {
     StatementResult r;
     r.sql = sql;
@@ -47,8 +44,6 @@ StatementResult resultOf(QSqlQuery &q, const QString &sql)
     return r;
 }
 
-} // namespace
-
 void Batches::exec(const QStringList &statements, QList<StatementResult> &results)
 {
     const QStringList ahead = m_c.aheadOfNext();
@@ -63,7 +58,7 @@ void Batches::exec(const QStringList &statements, QList<StatementResult> &result
         // The driver reports a failure of a later statement when its result is asked for.
         if (i > 0 && !q.nextResult())
             m_c.fail(q, statements.at(i));
-        results.append(resultOf(q, statements.at(i)));
+        results.append(StatementResult::read(q, statements.at(i)));
     }
 }
 
@@ -72,16 +67,16 @@ void Batches::prefetch(const QStringList &statements)
     hold(exec(statements));
 }
 
-void Batches::hold(QList<StatementResult> results)
+void Batches::hold(QList<StatementResult> results, Until until)
 {
     bool held = false;
     for (StatementResult &r : results) {
         if (r.isSelect) {
-            m_held.insert(r.sql, std::move(r));
+            (until == Until::EventLoop ? m_held : m_kept).insert(r.sql, std::move(r));
             held = true;
         }
     }
-    if (!held)
+    if (!held || until != Until::EventLoop)
         return;
     // Served within the step that asked for them: what is left when control
     // returns to the event loop is dropped.
@@ -90,12 +85,15 @@ void Batches::hold(QList<StatementResult> results)
 
 bool Batches::takeHeld(const QString &sql, StatementResult *result)
 {
-    const auto it = m_held.find(sql);
-    if (it == m_held.end())
-        return false;
-    *result = std::move(it.value());
-    m_held.erase(it);
-    return true;
+    for (QHash<QString, StatementResult> *held : {&m_held, &m_kept}) {
+        const auto it = held->find(sql);
+        if (it != held->end()) {
+            *result = std::move(it.value());
+            held->erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 Prefetched::Prefetched(Connection &c, const QStringList &statements) : m_c(c)

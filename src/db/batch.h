@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlQuery;
+
 namespace kzo::db {
 
 class Connection;
@@ -28,6 +30,8 @@ struct StatementResult
     QVariant lastInsertId;
     // A value by row and column name (letter case ignored); invalid when absent.
     QVariant value(int row, const QString &column) const;
+    // The result `q` stands on, read whole: what `sql` gave.
+    static StatementResult read(QSqlQuery &q, const QString &sql);
 };
 
 // The batches of one connection, owned by it, and the results read ahead
@@ -58,18 +62,31 @@ public:
     // and when control returns to the event loop.
     // (The scoped form: Prefetched, below.)
     void prefetch(const QStringList &statements);
+    // How long held results are served: until control returns to the
+    // event loop (what one step read ahead for itself), or until taken (what
+    // the connection's first exchange read for a later step). A statement
+    // that may write drops both.
+    enum class Until {
+        EventLoop,
+        TakenOrWritten
+    };
     // Holds results read before (by exec) as prefetch holds its own: those
     // of SELECTs, the others are passed over.
-    void hold(QList<StatementResult> results);
+    void hold(QList<StatementResult> results, Until until = Until::EventLoop);
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takeHeld(const QString &sql, StatementResult *result);
     // Whether a result of exactly `sql` is held.
-    bool holds(const QString &sql) const { return m_held.contains(sql); }
-    void dropHeld() { m_held.clear(); }
+    bool holds(const QString &sql) const { return m_held.contains(sql) || m_kept.contains(sql); }
+    void dropHeld()
+    {
+        m_held.clear();
+        m_kept.clear();
+    }
 
 private:
     Connection &m_c;
-    QHash<QString, StatementResult> m_held;
+    QHash<QString, StatementResult> m_held; // until the event loop
+    QHash<QString, StatementResult> m_kept; // until taken
 };
 
 // The scoped form of Batches::prefetch: what a step prefetched is served

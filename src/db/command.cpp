@@ -9,7 +9,8 @@ namespace kzo::db {
 QString Command::statement() const
 {
     return substituteParams(
-        sqlText(), [this](const QString &name) { return m_conn->literal(param(name)); }, m_conn->backslash());
+        sqlText(), [this](const QString &name) { return m_conn->literal(param(name)); },
+        m_conn->backslashIn(sqlText()));
 }
 
 qint64 Command::execute()
@@ -21,7 +22,8 @@ qint64 Command::execute()
 qint64 Script::execute()
 {
     m_affected = 0;
-    for (const QString &s : splitStatements(statement(), m_conn->backslash()))
+    const QString text = statement();
+    for (const QString &s : splitStatements(text, m_conn->backslashIn(text)))
         m_affected += m_conn->execute(s);
     return m_affected;
 }
@@ -29,7 +31,8 @@ qint64 Script::execute()
 void StoredProc::execute()
 {
     m_outputs.clear();
-    for (const QString &s : splitStatements(statement(), m_conn->backslash())) {
+    const QString text = statement();
+    for (const QString &s : splitStatements(text, m_conn->backslashIn(text))) {
         QSqlQuery q = m_conn->exec(s);
         if (!q.isSelect())
             continue;

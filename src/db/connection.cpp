@@ -40,6 +40,8 @@ void Connection::open(const QStringList &firstReads)
     m_depth = 0;
     m_pendingOpen.clear();
     m_withNext.clear();
+    m_firstExchange.clear();
+    m_ownFirst = 0;
     db.setHostName(m_host);
     db.setPort(m_port);
     // The schema is chosen by the first statement after connecting (see
@@ -56,14 +58,34 @@ void Connection::open(const QStringList &firstReads)
     }
     m_lost = false;
     m_lossMessages.clear();
-    try {
-        readSchema(firstReads);
-    } catch (const DbError &) {
-        // A schema that cannot be chosen (unknown, not granted) fails the
-        // connection as the driver would have.
-        db.close();
-        throw;
-    }
+    // The session's character set (the driver agreed it in the handshake; a
+    // server that keeps its own there gets it here), the schema, the
+    // session's sql_mode (it decides how literals are written) and the
+    // schema's tables, whatever the tables: ahead of the first exchange.
+    m_firstExchange = QStringList{QStringLiteral("SET NAMES utf8mb4")};
+    if (!m_database.isEmpty())
+        m_firstExchange
+            << QStringLiteral("USE `%1`").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
+    m_firstExchange << QStringLiteral("SELECT @@SESSION.sql_mode") << SchemaFacts::readingStatement();
+    m_ownFirst = m_firstExchange.size();
+    m_firstExchange << firstReads;
+}
+
+void Connection::completeOpening()
+{
+    if (!m_firstExchange.isEmpty())
+        m_batches.exec({});
+}
+
+void Connection::takeOwnAnswers(const QList<StatementResult> &answers)
+{
+    const StatementResult &mode = answers.at(m_ownFirst - 2);
+    const bool plain = !mode.rows.isEmpty()
+        && mode.rows.first().value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    m_backslash = plain ? Backslash::Plain : Backslash::Escapes;
+    m_schema.take(answers.at(m_ownFirst - 1));
+    m_firstExchange.remove(0, m_ownFirst);
+    m_ownFirst = 0;
 }
 
 bool Connection::causedByLoss(const DbError &error) const
@@ -82,6 +104,8 @@ void Connection::close()
     m_depth = 0;
     m_pendingOpen.clear();
     m_withNext.clear();
+    m_firstExchange.clear();
+    m_ownFirst = 0;
     m_lost = false;
 }
 
@@ -179,10 +203,13 @@ QString exchangeText(const QStringList &statements)
 
 QSqlQuery Connection::sendExchange(const QStringList &statements)
 {
+    const QStringList first = m_firstExchange;
+    const qsizetype own = m_ownFirst;
     const QStringList held = heldForNext();
     // Held writes go before a transaction's opening: they are not part of it.
-    const QStringList ahead = held + m_pendingOpen;
+    const QStringList ahead = first + held + m_pendingOpen;
     const QStringList all = ahead + statements;
+    const qsizetype heldEnd = first.size() + held.size();
     m_pendingOpen.clear();
     if (!std::all_of(all.begin(), all.end(), isReadOnlyStatement))
         m_batches.dropHeld();
@@ -193,31 +220,51 @@ QSqlQuery Connection::sendExchange(const QStringList &statements)
             m_observer(s);
     }
     QSqlQuery q = newQuery();
-    // A held write the server refuses is told once, with this exchange, and
-    // dropped: kept, it would fail every exchange after it. One that a lost
-    // connection cut off stays held until the connection is opened again.
+    // The layer's own first statements stay waiting until the server has
+    // answered them all. A first read the server refuses is dropped: its
+    // reader sends it again. A held write the server refuses is told once,
+    // with this exchange, and dropped: kept, it would fail every exchange
+    // after it. What a lost connection cut off stays until the connection is
+    // opened again.
     const auto failAt = [&](qsizetype i) {
         try {
             fail(q, all.at(i));
         } catch (const DbError &e) {
-            if (i < held.size() && !e.isConnectionLost())
-                m_withNext.clear();
+            if (!e.isConnectionLost()) {
+                if (i >= own && i < first.size())
+                    m_firstExchange.clear();
+                else if (i >= first.size() && i < heldEnd)
+                    m_withNext.clear();
+            }
             throw;
         }
     };
     // The driver reports a failure of the first statement here and of a
     // later one when its result is asked for; the server runs none after a
-    // failed one. The held writes are sent once all of them ran.
+    // failed one. The held writes are sent once all of them ran. The query
+    // is left on the result of the first of `statements`.
     if (!q.exec(exchangeText(all)))
         failAt(0);
-    for (qsizetype i = 1; i < all.size() && i <= ahead.size(); ++i) {
-        if (i == held.size())
-            m_withNext.clear();
-        if (!q.nextResult())
-            failAt(i);
+    QList<StatementResult> answers;
+    for (qsizetype i = 0; i < all.size() && i <= ahead.size(); ++i) {
+        if (i > 0) {
+            if (i == heldEnd && !held.isEmpty())
+                m_withNext.clear();
+            if (!q.nextResult())
+                failAt(i);
+        }
+        if (i < first.size()) {
+            answers << StatementResult::read(q, all.at(i));
+            if (answers.size() == own)
+                takeOwnAnswers(answers);
+        }
     }
-    if (!held.isEmpty() && all.size() == held.size())
+    if (!held.isEmpty() && all.size() == heldEnd)
         m_withNext.clear();
+    if (!first.isEmpty()) {
+        m_firstExchange.clear();
+        m_batches.hold(answers.mid(own), Batches::Until::TakenOrWritten);
+    }
     return q;
 }
 
@@ -234,13 +281,27 @@ qint64 Connection::execute(const QString &sql)
     return q.numRowsAffected();
 }
 
+Backslash Connection::backslash() const
+{
+    // Asking does not change what the connection is: it learns its mode.
+    if (m_ownFirst > 0)
+        const_cast<Connection *>(this)->completeOpening();
+    return m_backslash;
+}
+
+Backslash Connection::backslashIn(const QString &text) const
+{
+    return text.contains(QLatin1Char('\\')) ? backslash() : m_backslash;
+}
+
 QString Connection::quote(const QString &text) const
 {
     // What the client library's own escaping does for the session's mode:
     // quotes doubled always; backslashes (and NUL) escaped only where the
-    // server reads a backslash as an escape.
+    // server reads a backslash as an escape. A text with neither is written
+    // alike in both modes, whether the mode is known yet or not.
     QString s = text;
-    if (m_backslash == Backslash::Escapes) {
+    if ((text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('\0'))) && backslash() == Backslash::Escapes) {
         s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
         s.replace(QLatin1Char('\0'), QLatin1String("\\0"));
     }
@@ -260,7 +321,7 @@ QString Connection::quoteLikePattern(const QString &pattern) const
 {
     // Without backslash escapes MySQL's LIKE has no escape character unless
     // one is named (MariaDB keeps the backslash): named, both read it alike.
-    if (m_backslash == Backslash::Plain && pattern.contains(QLatin1Char('\\')))
+    if (pattern.contains(QLatin1Char('\\')) && backslash() == Backslash::Plain)
         return quote(pattern) + QStringLiteral(" ESCAPE '\\'");
     return quote(pattern);
 }
@@ -310,35 +371,6 @@ QString Connection::literal(const QVariant &value) const
     }
     default: return quote(value.toString());
     }
-}
-
-void Connection::readSchema(const QStringList &firstReads)
-{
-    // The session's character set (the driver agreed it in the handshake; a
-    // server that keeps its own there gets it here), the schema, the
-    // session's sql_mode (it decides how literals are written) and the
-    // schema's tables: one exchange, whatever the tables, and the caller's
-    // first reads with it.
-    QStringList statements{QStringLiteral("SET NAMES utf8mb4")};
-    if (!m_database.isEmpty())
-        statements
-            << QStringLiteral("USE `%1`").arg(QString(m_database).replace(QLatin1Char('`'), QStringLiteral("``")));
-    statements << QStringLiteral("SELECT @@SESSION.sql_mode") << SchemaFacts::readingStatement();
-    const qsizetype ours = statements.size();
-    QList<StatementResult> results;
-    try {
-        m_batches.exec(statements + firstReads, results);
-    } catch (const DbError &) {
-        // A first read that fails is met again by its reader, which sends it itself.
-        if (results.size() < ours)
-            throw;
-    }
-    const StatementResult &mode = results.at(ours - 2);
-    const bool plain = !mode.rows.isEmpty()
-        && mode.rows.first().value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
-    m_backslash = plain ? Backslash::Plain : Backslash::Escapes;
-    m_schema.take(results.at(ours - 1));
-    m_batches.hold(results.mid(ours));
 }
 
 } // namespace kzo::db

@@ -41,13 +41,26 @@ public:
     int connectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
 
-    // Opens the connection with the values set; throws DbError with the
-    // client's message when it cannot. Opening an open connection closes it first.
-    // `firstReads` (statements without text literals: the session's quoting
-    // is not known before) go in the same exchange as the layer's own first
-    // statements; their results are held as prefetch holds them. One that
-    // fails does not fail the open: its reader meets the error when it reads.
+    // Opens the connection with the values set (the connect and the log-in
+    // to the server, nothing more); throws DbError with the client's message
+    // when it cannot. Opening an open connection closes it first.
+    // The layer's own first statements (the character set, the schema, the
+    // session's sql_mode, the schema's tables) wait for the connection's
+    // first exchange, whatever that is, and go ahead of it: opening costs no
+    // exchange of its own. A schema that cannot be chosen fails that
+    // exchange, and every one after it, with the server's message.
+    // `firstReads` (statements without text literals) go in the same
+    // exchange, after the layer's own; their results are held until taken
+    // or until a statement that may write is sent. One that fails fails that
+    // exchange and is dropped: its reader meets the error again when it reads.
     void open(const QStringList &firstReads = {});
+    // Sends what waits for the connection's first exchange, if anything
+    // still does, in an exchange of its own: for what needs the server's
+    // answer to it before anything else is sent.
+    void completeOpening();
+    // Whether the server has answered the layer's own first statements
+    // since the connection opened: its schema chosen, sql_mode and tables known.
+    bool isSetUp() const { return isOpen() && m_ownFirst == 0; }
     void close();
     bool isOpen() const;
     // Set when the server went away, until the connection is opened again.
@@ -85,8 +98,12 @@ public:
     // server's mode. To follow "LIKE".
     QString quoteLikePattern(const QString &pattern) const;
     // How this session's server reads a backslash in a literal (its
-    // sql_mode, read when the connection opened).
-    Backslash backslash() const { return m_backslash; }
+    // sql_mode, read with the connection's first exchange: asked for first
+    // when that has not gone yet).
+    Backslash backslash() const;
+    // How the server reads the backslashes of `text`: as backslash() says;
+    // a text without one reads alike either way, and asks nothing.
+    Backslash backslashIn(const QString &text) const;
     // Any value as an SQL literal: NULL, numbers, booleans as 1/0, dates
     // 'yyyy-MM-dd', date-times 'yyyy-MM-dd hh:mm:ss', bytes as hex, text quoted.
     QString literal(const QVariant &value) const;
@@ -163,13 +180,18 @@ private:
     mutable QSet<QString> m_lossMessages; // the texts of failures the loss caused
     Batches m_batches{*this};
     SchemaFacts m_schema{*this};
-    void readSchema(const QStringList &firstReads);
+    // What waits for the connection's first exchange: the layer's own first
+    // statements (the first m_ownFirst of them), then the first reads.
+    QStringList m_firstExchange;
+    qsizetype m_ownFirst = 0;
+    void takeOwnAnswers(const QList<StatementResult> &answers);
     // Writes held for the next exchange (sendWithNext), by key, in order.
     QList<QPair<QString, QString>> m_withNext;
 
     // The one place an exchange leaves for the server (exec, the batches,
-    // the datasets' reads): the held writes, then the openings of
-    // transaction scopes not sent yet, then `statements`, as one text.
+    // the datasets' reads): what waits for the first exchange, the held
+    // writes, then the openings of transaction scopes not sent yet, then
+    // `statements`, as one text.
     // Counts the exchange, shows every statement to the observer and drops
     // the held results when any statement may write. Returns the query on
     // the result of the first of `statements` (on the last statement sent
@@ -177,9 +199,10 @@ private:
     // a failure there raised by fail(). Throws at the first statement before
     // it that fails.
     QSqlQuery sendExchange(const QStringList &statements);
-    // What goes ahead of the next exchange: the held writes, then the
-    // openings of transaction scopes not sent yet.
-    QStringList aheadOfNext() const { return heldForNext() + m_pendingOpen; }
+    // What goes ahead of the next exchange: what waits for the first
+    // exchange, the held writes, then the openings of transaction scopes
+    // not sent yet.
+    QStringList aheadOfNext() const { return m_firstExchange + heldForNext() + m_pendingOpen; }
 
     StatementObserver m_observer;
     qint64 m_statements = 0;

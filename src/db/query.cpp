@@ -46,7 +46,7 @@ QVariant Query::param(const QString &name) const
 QStringList Query::paramNames() const
 {
     QStringList names;
-    for (const SqlParam &p : findParams(sqlText(), m_conn->backslash()))
+    for (const SqlParam &p : findParams(sqlText(), m_conn->backslashIn(sqlText())))
         if (!names.contains(p.name, Qt::CaseInsensitive))
             names.append(p.name);
     return names;
@@ -137,13 +137,13 @@ QString Query::statementWith(const QString &condition) const
     QString text = sqlText();
     const QString filter = condition.trimmed();
     if (!filter.isEmpty())
-        text = addCondition(text, filter, m_conn->backslash());
+        text = addCondition(text, filter, m_conn->backslashIn(text + filter));
 
     QHash<QString, QVariant> values = m_params;
     if (m_master) {
         const bool hasMasterRow = m_master->isOpen() && m_master->recNo() >= 0;
         const QStringList params = paramNames();
-        const FromTable from = firstFromTable(text, m_conn->backslash());
+        const FromTable from = firstFromTable(text, m_conn->backslashIn(text));
         QStringList conditions;
         for (int i = 0; i < m_detailFields.size(); ++i) {
             const QVariant v = hasMasterRow ? m_master->value(m_masterFields.value(i)) : QVariant();
@@ -154,16 +154,17 @@ QString Query::statementWith(const QString &condition) const
                                   + m_conn->literal(v));
         }
         if (!conditions.isEmpty())
-            text = addCondition(text, conditions.join(QStringLiteral(" AND ")), m_conn->backslash());
+            text = addCondition(text, conditions.join(QStringLiteral(" AND ")), m_conn->backslashIn(text));
     }
     return substituteParams(
-        text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); }, m_conn->backslash());
+        text, [&](const QString &name) { return m_conn->literal(values.value(name.toLower())); },
+        m_conn->backslashIn(text));
 }
 
 QString Query::openingStatement(const QString &filter) const
 {
     const QString stmt = statementWith(filter);
-    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"), m_conn->backslash());
+    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"), m_conn->backslashIn(stmt));
     return paged ? pagedStatement(stmt, 0) : stmt;
 }
 
@@ -253,7 +254,7 @@ void Query::execute(int keepRow, bool keepByKey)
     const QString stmt = statement();
     const QStringList linkKey = linkValuesKey();
     const bool masterless = m_master && (!m_master->isOpen() || m_master->recNo() < 0);
-    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"), m_conn->backslash());
+    const bool paged = m_fetchRows > 0 && !hasTopLevelClause(stmt, QStringLiteral("LIMIT"), m_conn->backslashIn(stmt));
     const int heldBefore = isOpen() ? m_fetched : 0;
 
     QList<Row> rows;
@@ -441,7 +442,7 @@ QString Query::updatingTable() const
 {
     if (!m_updatingTable.isEmpty())
         return m_updatingTable;
-    return firstFromTable(sqlText(), m_conn->backslash()).table;
+    return firstFromTable(sqlText(), m_conn->backslashIn(sqlText())).table;
 }
 
 const TableInfo &Query::writeTable()
@@ -513,7 +514,7 @@ QString Query::keyCondition(const Row &row, const QString &qualifier) const
 void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified)
 {
     const TableInfo &t = writeTable();
-    const QString alias = firstFromTable(sqlText(), m_conn->backslash()).alias;
+    const QString alias = firstFromTable(sqlText(), m_conn->backslashIn(sqlText())).alias;
     auto writable = [&](int c) {
         const Field &f = m_fields.at(c);
         if (!f.table.isEmpty() && f.table.compare(t.name, Qt::CaseInsensitive) != 0
@@ -583,9 +584,9 @@ void Query::refreshRecord()
         return;
     checkBrowseMode();
     // Qualified with the first table: the query may join others.
-    const QString cond = keyCondition(rowAt(recNo()), firstFromTable(sqlText(), m_conn->backslash()).alias);
+    const QString cond = keyCondition(rowAt(recNo()), firstFromTable(sqlText(), m_conn->backslashIn(sqlText())).alias);
     QString text = statement();
-    text = addCondition(text, cond, m_conn->backslash());
+    text = addCondition(text, cond, m_conn->backslashIn(text + cond));
     QSqlQuery q = m_conn->send(text);
     const int n = q.record().count();
     if (!q.next())

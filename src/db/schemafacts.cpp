@@ -98,6 +98,8 @@ void SchemaFacts::take(const StatementResult &columns)
 
 const TableInfo &SchemaFacts::tableInfo(const QString &table)
 {
+    // The tables are read with the connection's first exchange.
+    m_c.completeOpening();
     const QString key = table.toLower();
     auto it = m_tables.find(key);
     if (it != m_tables.end())
@@ -129,6 +131,7 @@ const TableInfo &SchemaFacts::tableInfo(const QString &table)
 
 bool SchemaFacts::hasTable(const QString &table)
 {
+    m_c.completeOpening();
     if (m_tables.contains(table.toLower()))
         return true;
     try {

@@ -1,6 +1,8 @@
 // Typed texts checked against the columns they are written to (numbers: numbercheck.cpp).
 #include "db/typedtext.h"
 
+#include <algorithm>
+
 namespace kzo::db {
 
 namespace {
@@ -76,6 +78,10 @@ void checkText(Connection &c, const QString &table, const QString &column, const
 
 bool fits(const Connection &c, const QString &table, const QString &column, const QString &text)
 {
+    // Every character set holds ASCII: nothing to ask (the log-in's name
+    // goes in the connection's first exchange, before the tables are known).
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return true;
     // The cache of what the server said is filled on demand; asking does not change the connection.
     const ColumnInfo *info = const_cast<Connection &>(c).schema().tableInfo(table).column(column);
     return !info || fitsCharset(info->charset, text);

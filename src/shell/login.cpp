@@ -1,9 +1,11 @@
 #include "shell/login.h"
 
 #include "db/typedtext.h"
+#include "platform/installation.h"
 #include "platform/usersettings.h"
 #include "shell/maindata.h"
 #include "shell/regions.h"
+#include "shell/schemacheck.h"
 
 #include <QCryptographicHash>
 
@@ -76,6 +78,18 @@ void readAccountAhead(TMainData &d, const QString &userName)
     d.accountReadsAhead.results = results;
 }
 
+// The log-in's exchange is the connection's first: the one that reads the
+// shop's tables. A shop database without what the program uses is named
+// then, rather than failing later with a server message in mid-work.
+void requireSchema(kzo::db::Connection &c)
+{
+    if (!c.isSetUp())
+        return;
+    const QStringList missing = schemacheck::missing(c);
+    if (!missing.isEmpty())
+        throw kzo::InstallationError(schemacheck::missingText(missing));
+}
+
 LoginResult passwordResult(kzo::db::Query &users, const QString &userName, const QString &password)
 {
     if (!users.locate(QStringLiteral("username"), userName))
@@ -131,7 +145,13 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     users.close();
     users.setSQL(QStringLiteral("SELECT * FROM jos_users WHERE username = :username"));
     users.setParam(QStringLiteral("username"), userName);
-    readAccountAhead(data, userName);
+    try {
+        readAccountAhead(data, userName);
+    } catch (const kzo::db::DbError &) {
+        requireSchema(*data.MyConnection);
+        throw;
+    }
+    requireSchema(*data.MyConnection);
     users.open();
     const LoginResult result = passwordResult(users, userName, password);
     if (result != LoginResult::Accepted)

@@ -31,7 +31,9 @@ enum class LoginResult {
 // server's MD5. On success qryUsers stays open on the account's row: it is
 // the logged-in user from then on. The account set-up's reads go in the same
 // exchange, written for the account the name names (TMainData::accountReadsAhead).
-// Throws kzo::db::DbError on a database error.
+// Throws kzo::db::DbError on a database error, and kzo::InstallationError
+// when the shop database lacks tables or columns the program uses (the
+// log-in's exchange is the one that reads them).
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password);
 
 // What the account set-up reads for the logged-in user (qryUsers' row), in

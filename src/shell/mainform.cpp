@@ -20,7 +20,6 @@
 #include "shell/reconnect.h"
 #include "shell/regiondialog.h"
 #include "shell/regions.h"
-#include "shell/schemacheck.h"
 #include "shell/splash.h"
 
 #include <QAbstractScrollArea>
@@ -399,17 +398,11 @@ void TMainForm::InitializeApplication()
     kzo::db::Connection &conn = *data().MyConnection;
     try {
         connectToShop(*splash);
-
-        // A shop database without what the program uses: say what is missing
-        // rather than fail later with a server message in mid-start.
-        if (conn.isOpen()) {
-            const QStringList missing = schemacheck::missing(conn);
-            if (!missing.isEmpty())
-                throw DbError(schemacheck::missingText(missing));
-        }
-        // The selection table of this connection, made in its first exchange
-        // (a connection that failed fails here).
-        openUserSelection(data());
+        // Connected and logged in to the server: nothing is sent until the
+        // log-in, whose exchange also chooses the schema, reads its tables
+        // and makes the selection table.
+        if (!conn.isOpen())
+            throw DbError(QStringLiteral("The database connection is not open."));
 
         splash->setConnectionState(
             edition() == QLatin1String("broltoshopdemo")
@@ -450,6 +443,8 @@ void TMainForm::InitializeApplication()
         return;
 
     try {
+        // The selection table of this connection, made in the log-in's exchange.
+        openUserSelection(data());
         SetUpAccount();
     } catch (const DbError &e) {
         // The account cannot be set up (the connection broke): end like a failed start.

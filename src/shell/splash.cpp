@@ -1,5 +1,7 @@
 #include "shell/splash.h"
 
+#include "platform/installation.h"
+
 #include "db/dberror.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
@@ -343,6 +345,10 @@ void TSplashForm::loginClicked()
         btnLoginClick();
     } catch (const kzo::db::DbError &e) {
         kzo::plainMessage(this, e.message());
+    } catch (const kzo::InstallationError &e) {
+        // A shop the program cannot work with: told, and the start ends.
+        kzo::plainMessage(this, e.message());
+        setContinueSignal(QStringLiteral("exit"));
     } catch (const std::exception &e) {
         kzo::plainMessage(this, QString::fromUtf8(e.what()));
     }

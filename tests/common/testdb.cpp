@@ -151,6 +151,8 @@ void connect(kzo::db::Connection &c, const QString &database)
     c.setUserName(QStringLiteral("root"));
     c.setPassword(QString());
     c.open();
+    // As after the program's first exchange: the schema chosen and read.
+    c.completeOpening();
 }
 
 Shop::Shop(const QString &prefix, const QString &connectionName)

@@ -41,7 +41,8 @@ QString createShop(const QString &prefix = QStringLiteral("t"));
 QString createEmpty(const QString &prefix = QStringLiteral("t"));
 void drop(const QString &database);
 
-// Points `c` at the test server and `database` as root and opens it.
+// Points `c` at the test server and `database` as root and opens it, its
+// first exchange (the schema chosen and read) sent.
 void connect(kzo::db::Connection &c, const QString &database);
 
 // Scoped fresh shop database with an open connection.

@@ -178,34 +178,53 @@ private Q_SLOTS:
         QVERIFY(!m_conn->schema().hasTable(QStringLiteral("absent")));
     }
 
-    // Opening costs the connect and one exchange, the caller's first reads
-    // in it: the server's general log shows the connection's first
-    // statements as one text, with no character set or prepared statement
-    // of the driver's own before it. A first read that fails leaves the
-    // connection open, its error for its reader to meet.
-    void openingIsOneExchangeWithTheFirstReads()
+    // A connection opened as the program opens it: the values set, open() called.
+    Connection &opened(Connection &c, const QString &database, const QStringList &firstReads = {})
+    {
+        c.setHost(testdb::host());
+        c.setPort(testdb::port());
+        c.setDatabaseName(database);
+        c.setUserName(QStringLiteral("root"));
+        c.open(firstReads);
+        return c;
+    }
+
+    // Opening costs the connect and nothing more: the layer's own first
+    // statements and the caller's first reads go ahead of the connection's
+    // first exchange, whatever it is. The server's general log shows them
+    // and that exchange's own statement as one text, with no character set
+    // or prepared statement of the driver's own before it. The first reads'
+    // results wait for their readers past the event loop, until a write.
+    void openingSendsNothingAndTheFirstExchangeCarriesTheFirstReads()
     {
         Connection c(QStringLiteral("first"));
         const QStringList reads{QStringLiteral("SELECT name FROM narrow ORDER BY name"),
                                 QStringLiteral("SELECT COUNT(*) AS n FROM plain")};
-        c.setHost(testdb::host());
-        c.setPort(testdb::port());
-        c.setDatabaseName(m_name);
-        c.setUserName(QStringLiteral("root"));
-        c.open(reads);
+        opened(c, m_name, reads);
+        QCOMPARE(c.exchanges(), 0);
+        QVERIFY(!c.isSetUp());
+        QCOMPARE(c.quote(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'")); // the same in every mode
+        QVERIFY(fits(c, QStringLiteral("narrow"), QStringLiteral("name"), QStringLiteral("Anna")));
+        QCOMPARE(c.exchanges(), 0);
+
+        QSqlQuery q = c.exec(QStringLiteral("SELECT CONNECTION_ID(), @@general_log, @@general_log_file, "
+                                            "@@character_set_client, @@character_set_results"));
         QCOMPARE(c.exchanges(), 1);
+        QVERIFY(c.isSetUp());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(3).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(c.schema().tableInfo(QStringLiteral("narrow")).columns.size(), 3);
+        QTest::qWait(0);
         Query names(&c);
         names.setSQL({reads.first()});
         names.open();
         QCOMPARE(c.exchanges(), 1);
         QCOMPARE(names.recordCount(), 2);
         QVERIFY(c.batches().holds(reads.last()));
+        c.execute(QStringLiteral("INSERT INTO plain (what) VALUES ('a')"));
+        QVERIFY(!c.batches().holds(reads.last()));
 
-        QSqlQuery q = c.exec(QStringLiteral("SELECT CONNECTION_ID(), @@general_log, @@general_log_file, "
-                                            "@@character_set_client, @@character_set_results"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(3).toString(), QStringLiteral("utf8mb4"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("utf8mb4"));
         if (q.value(1).toInt() != 1)
             QSKIP("The server keeps no general log");
         const QStringList commands = loggedCommands(q.value(2).toString(), q.value(0).toLongLong());
@@ -213,29 +232,40 @@ private Q_SLOTS:
         QVERIFY2(commands.at(0).startsWith(QLatin1String("Connect")), qPrintable(commands.join('\n')));
         QVERIFY2(commands.at(1).startsWith(QLatin1String("Query\tSET NAMES utf8mb4;")), qPrintable(commands.at(1)));
         QVERIFY(commands.at(1).contains(reads.last()));
-        QVERIFY(commands.at(2).contains(QLatin1String("CONNECTION_ID()")));
-
-        // A first read that fails: open all the same, the schema known.
-        Connection d(QStringLiteral("failing"));
-        d.setHost(testdb::host());
-        d.setPort(testdb::port());
-        d.setDatabaseName(m_name);
-        d.setUserName(QStringLiteral("root"));
-        d.open({QStringLiteral("SELECT nothing FROM absent"), reads.last()});
-        QVERIFY(d.isOpen());
-        QCOMPARE(d.schema().tableInfo(QStringLiteral("narrow")).columns.size(), 3);
-        QVERIFY(!d.batches().holds(reads.last()));
-        QVERIFY_THROWS_EXCEPTION(DbError, d.exec(QStringLiteral("SELECT nothing FROM absent")));
+        QVERIFY(commands.at(1).contains(QLatin1String("CONNECTION_ID()")));
+        QVERIFY(commands.at(2).contains(QLatin1String("INSERT INTO plain")));
     }
 
-    // The schema is chosen in the exchange that reads it; one that cannot be
-    // chosen fails the connection, which stays closed.
-    void aSchemaThatCannotBeChosenFailsTheConnection()
+    // What the first exchange carries can fail it: a first read the server
+    // refuses fails that exchange once and is dropped (its reader meets the
+    // error again); a schema that cannot be chosen fails it and every one
+    // after it with the server's message, nothing else known.
+    void theFirstExchangeFailsWithWhatItCarries()
     {
-        QCOMPARE(m_conn->exchanges(), 1);
-        kzo::db::Connection other(QStringLiteral("noschema"));
-        QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, testdb::connect(other, m_name + QStringLiteral("_absent")));
-        QVERIFY(!other.isOpen());
+        Connection d(QStringLiteral("failing"));
+        opened(d, m_name, {QStringLiteral("SELECT nothing FROM absent"), QStringLiteral("SELECT 2")});
+        QVERIFY(d.isOpen());
+        QVERIFY_THROWS_EXCEPTION(DbError, d.exec(QStringLiteral("SELECT 1")));
+        QVERIFY(d.isSetUp());
+        QCOMPARE(d.schema().tableInfo(QStringLiteral("narrow")).columns.size(), 3);
+        QVERIFY(!d.batches().holds(QStringLiteral("SELECT 2")));
+        const qint64 sent = d.statementsSent();
+        QSqlQuery one = d.exec(QStringLiteral("SELECT 1"));
+        QCOMPARE(d.statementsSent() - sent, 1);
+        QVERIFY(one.next());
+
+        Connection other(QStringLiteral("noschema"));
+        opened(other, m_name + QStringLiteral("_absent"));
+        QVERIFY(other.isOpen());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                other.exec(QStringLiteral("SELECT 1"));
+                QFAIL("an exchange without a schema went through");
+            } catch (const DbError &e) {
+                QVERIFY2(e.message().contains(m_name + QStringLiteral("_absent")), qPrintable(e.message()));
+            }
+            QVERIFY(!other.isSetUp());
+        }
     }
 
     void typedTextIsCheckedAgainstTheColumn_data()

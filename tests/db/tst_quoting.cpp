@@ -70,6 +70,27 @@ private Q_SLOTS:
         QCOMPARE(mode.isEmpty(), testdb::serverMode() == QLatin1String("nonstrict"));
     }
 
+    // Before the connection's first exchange its mode is not known: a text
+    // without a backslash is written alike in every mode and asks nothing;
+    // one with a backslash asks for the mode first and reads back as typed.
+    void quotingBeforeTheFirstExchange()
+    {
+        Connection c(QStringLiteral("fresh"));
+        c.setHost(testdb::host());
+        c.setPort(testdb::port());
+        c.setDatabaseName(m_name);
+        c.setUserName(QStringLiteral("root"));
+        c.open();
+        QCOMPARE(c.quote(QStringLiteral("it's")), QStringLiteral("'it''s'"));
+        QCOMPARE(c.exchanges(), 0);
+        const QString typed = QStringLiteral("C:\\temp\\it's");
+        const QString literal = c.quote(typed);
+        QCOMPARE(c.exchanges(), 1);
+        QSqlQuery q = c.exec(QStringLiteral("SELECT ") + literal);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), typed);
+    }
+
     void typedTextGoesThroughAsTyped_data()
     {
         QTest::addColumn<QString>("text");

@@ -345,10 +345,22 @@ private Q_SLOTS:
         QCOMPARE(signal.at(0).at(0).toString(), QStringLiteral("exit"));
     }
 
+    // A table gone after the connection read the shop's tables: the
+    // server's message, and the window stays. One the shop lacks when the
+    // log-in's exchange reads them: what is missing is named, and the start ends.
+    void databaseErrorShowsServerMessage_data()
+    {
+        QTest::addColumn<bool>("lacking");
+        QTest::newRow("gone after the tables were read") << false;
+        QTest::newRow("lacking when the log-in reads them") << true;
+    }
     void databaseErrorShowsServerMessage()
     {
+        QFETCH(bool, lacking);
         LoginShop db;
         db.shop.run(QStringLiteral("DROP TABLE jos_users"));
+        if (lacking)
+            db.data.MyConnection->open(); // as the start-up leaves it: nothing sent yet
         QStringList shown;
         kzo::answers::set(kzo::answers::PlainMessage,
                           kzo::answers::seeing([&shown](const QString &text) { shown << text; }));
@@ -362,8 +374,11 @@ private Q_SLOTS:
 
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).contains(QStringLiteral("jos_users")), qPrintable(shown.at(0)));
+        QCOMPARE(shown.at(0).startsWith(QLatin1String("The shop database lacks tables or columns")), lacking);
+        QCOMPARE(splash.continueSignal(), lacking ? QStringLiteral("exit") : QString());
+        if (lacking)
+            return;
         QVERIFY(splash.isVisible());
-        QCOMPARE(splash.continueSignal(), QString());
         // Called directly (as the automatic log-in does), the error reaches the caller.
         QVERIFY_THROWS_EXCEPTION(kzo::db::DbError, splash.btnLoginClick());
     }

@@ -201,6 +201,7 @@ private Q_SLOTS:
 INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
 VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
 INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
+INSERT INTO jos_kzo_parameters (ID) VALUES (1);
 INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_stock, product_publish, active) VALUES
  ('A-1', 1, 'A', 5, 'Y', 1), ('A-1', 2, 'A', 8, 'Y', 1), ('B-2', 1, 'B', 3, 'Y', 1),
  ('C-3', 1, 'C', 9, 'N', 1), ('D-4', 1, 'D', 9, 'Y', 0);
@@ -215,6 +216,9 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         form.FormCreate();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        // The start and the log-in to the main window: one exchange after
+        // the connect (the schema, the selection table, the account).
+        QCOMPARE(data.MyConnection->exchanges(), 1);
         QCOMPARE(form.windowTitle(),
                  QStringLiteral("Tupashop 1.49.0 User  : Anna Tester      function : Shopper"
                                 "        region : Netherlands"));
@@ -236,12 +240,18 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
 
+    // Named when the log-in's exchange (the connection's first) reads the
+    // shop's tables; here the remembered automatic log-in sends it.
     void aSchemaWithoutWhatTheProgramUsesIsNamed()
     {
         makeTupaShop();
         testdb::run(QStringLiteral("qorlog_tupa"),
                     QStringLiteral("ALTER TABLE jos_vm_product DROP COLUMN active; DROP TABLE jos_kzo_quicklists;"));
         writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        kzo::UserSettings settings(QStringLiteral("tupashop"));
+        settings.setString(QStringLiteral("UserName"), QStringLiteral("anna"));
+        settings.setString(QStringLiteral("Password"), QStringLiteral("pw1234"));
+        settings.setInteger(QStringLiteral("AutoLogin"), 1);
         TMainData data;
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
         form.FormCreate();
@@ -332,6 +342,7 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
         QVERIFY(m_messages.isEmpty());
         QVERIFY(data.qryUsers->isEmpty() || !data.qryUsers->isOpen()); // no log-in tried
+        QCOMPARE(data.MyConnection->exchanges(), 0);                   // the window waited with nothing sent
         data.MyConnection->close();
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
     }
