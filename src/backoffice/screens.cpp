@@ -12,17 +12,23 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// A report screen that mails; by SMTP when the program was started with "WEB".
+template <typename Frame> TfrmKZOFrame *mailingReport(TMainData &data, kzo::Session &session, QWidget *parent)
+{
+    auto *f = new Frame(data, session, parent);
+    f->setWebMode(QCoreApplication::arguments().value(1).toUpper() == QLatin1String("WEB"));
+    return f;
+}
+
+} // namespace
+
 void registerBackofficeScreens()
 {
-    // One line per screen: TMainForm::registerScreen(tab name, factory).
-    TMainForm::registerScreen(QStringLiteral("Categories"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmCategories(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("Users"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmUsers(data, session, parent);
-                              });
+    // One line per screen: its tab name and how it is made.
+    TMainForm::registerScreen<TfrmCategories>(QStringLiteral("Categories"));
+    TMainForm::registerScreen<TfrmUsers>(QStringLiteral("Users"));
     TMainForm::registerScreen(QStringLiteral("SKUConversion"),
                               [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
                                   return new TfrmSKUConversion(data, parent);
@@ -31,26 +37,8 @@ void registerBackofficeScreens()
                               [](TMainData &data, kzo::Session &, QWidget *parent) -> TfrmKZOFrame * {
                                   return new TfrmProductRequests(data, parent);
                               });
-    // Reports mail by SMTP when the program was started with "WEB".
-    static const auto web = [] { return QCoreApplication::arguments().value(1).toUpper() == QLatin1String("WEB"); };
-    TMainForm::registerScreen(QStringLiteral("StockList"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  auto *f = new TfrmStockList(data, session, parent);
-                                  f->setWebMode(web());
-                                  return f;
-                              });
-    TMainForm::registerScreen(QStringLiteral("Top10"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmTop10(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("ProductOrderDetail"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  auto *f = new TfrmProductOrderDetail(data, session, parent);
-                                  f->setWebMode(web());
-                                  return f;
-                              });
-    TMainForm::registerScreen(QStringLiteral("Products"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmProducts(data, session, parent);
-                              });
+    TMainForm::registerScreen(QStringLiteral("StockList"), mailingReport<TfrmStockList>);
+    TMainForm::registerScreen<TfrmTop10>(QStringLiteral("Top10"));
+    TMainForm::registerScreen(QStringLiteral("ProductOrderDetail"), mailingReport<TfrmProductOrderDetail>);
+    TMainForm::registerScreen<TfrmProducts>(QStringLiteral("Products"));
 }

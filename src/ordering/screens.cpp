@@ -13,35 +13,17 @@
 
 void registerOrderingScreens()
 {
-    // One line per screen: TMainForm::registerScreen(tab name, factory).
+    // One line per screen: its tab name and how it is made.
     TMainForm::setProductOptionChooser([](QWidget *owner) { return ChooseProductOption(owner); });
-    TMainForm::registerScreen(QStringLiteral("Customer"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmCustomer(data, session, parent);
-                              });
+    TMainForm::registerScreen<TfrmCustomer>(QStringLiteral("Customer"));
     kzo::setProductDetailOpener([](QWidget *owner, TMainData &data, kzo::Session &session, const QString &productId) {
         ShowProductDetail(owner, data, session, productId);
     });
     kzo::setLargePictureOpener(
         [](QWidget *owner, TMainData &data, const QString &sku) { ShowLargePicture(owner, data, sku); });
-    TMainForm::registerScreen(QStringLiteral("QuickLists"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmQuickLists(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("Orders"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmOrders(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("ShoppingCart"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmShoppingCart(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("Addresses"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmAddresses(data, session, parent);
-                              });
-    TMainForm::registerScreen(QStringLiteral("Overview"),
-                              [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
-                                  return new TfrmCheckOut(data, session, parent);
-                              });
+    TMainForm::registerScreen<TfrmQuickLists>(QStringLiteral("QuickLists"));
+    TMainForm::registerScreen<TfrmOrders>(QStringLiteral("Orders"));
+    TMainForm::registerScreen<TfrmShoppingCart>(QStringLiteral("ShoppingCart"));
+    TMainForm::registerScreen<TfrmAddresses>(QStringLiteral("Addresses"));
+    TMainForm::registerScreen<TfrmCheckOut>(QStringLiteral("Overview"));
 }

@@ -72,6 +72,13 @@ public:
     using ScreenFactory = std::function<TfrmKZOFrame *(TMainData &data, kzo::Session &session, QWidget *parent)>;
     // Screens join the main window by tab name ("ShoppingCart", "Orders", ...).
     static void registerScreen(const QString &tabName, ScreenFactory factory);
+    // A screen made as Frame(data, session, parent).
+    template <typename Frame> static void registerScreen(const QString &tabName)
+    {
+        registerScreen(tabName, [](TMainData &data, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+            return new Frame(data, session, parent);
+        });
+    }
     static bool hasScreen(const QString &tabName);
     // The tab names of every registered screen.
     static QStringList registeredScreens();
