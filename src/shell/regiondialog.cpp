@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -98,6 +99,7 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     lay->addWidget(cxLabel1);
     lay->addWidget(Regions, 0, Qt::AlignHCenter);
     connect(Regions, &QListWidget::itemDoubleClicked, this, [this] { done(1); });
+    Regions->installEventFilter(this);
 
     QFont small = labelFont;
     small.setPixelSize(13);
@@ -120,6 +122,22 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     lay->addLayout(buttons);
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(1); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+bool TdlgRegion::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a row chooses it, as a double click does: the framed row that
+    // holds the keyboard focus is the one a keyboard user means. (OK alone
+    // still takes only a chosen row.)
+    if (watched == Regions && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Regions->currentItem()) {
+            Regions->currentItem()->setSelected(true);
+            done(1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TdlgRegion::setItems(const QList<regions::Item> &selectorItems)

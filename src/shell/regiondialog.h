@@ -27,6 +27,9 @@ public:
     // The chosen row's region id; 0 when no row is selected.
     int chosenId() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     kzo::GradientPanel *Panel;
     QLabel *cxLabel1;

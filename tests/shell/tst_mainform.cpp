@@ -607,6 +607,24 @@ private Q_SLOTS:
         QVERIFY(middleOfRow(0) != hot);
     }
 
+    // Enter on the row that holds the focus chooses it, as a double click
+    // does: a keyboard user can choose a region without a mouse.
+    void regionDialogEnterChoosesTheFocusedRow()
+    {
+        const QList<regions::Item> items{{QStringLiteral("Belgium"), 7}, {QStringLiteral("Netherlands"), 9}};
+        auto dlg = createRegionDialog(m_form.get(), items);
+        auto *list = testui::child<QListWidget>(dlg, "Regions");
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        list->setFocus();
+        list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        QCOMPARE(dlg->chosenId(), 0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(dlg->result(), 1);
+        QCOMPARE(dlg->chosenId(), 9);
+    }
+
     void regionLabelsReadableOnTheirPanel()
     {
         // A theme that writes the labels in the panel's own colour.
