@@ -12,6 +12,7 @@
 #include "platform/themedwidgets.h"
 #include "platform/updatecheck.h"
 #include "platform/usersettings.h"
+#include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/editions.h"
 #include "shell/kzoframe.h"
@@ -135,14 +136,13 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     lblProgram->move(20, 10);
     lblProgram->resize(600, 50);
 
-    RegionLabel = new QLabel(QStringLiteral("Region :"), ButtonScreen);
-    RegionLabel->setObjectName(QStringLiteral("RegionLabel"));
     RegionSelected = new QComboBox(ButtonScreen);
     RegionSelected->setObjectName(QStringLiteral("RegionSelected"));
     RegionSelected->setMaxVisibleItems(20);
     RegionSelected->setMinimumWidth(220);
     RegionSelected->setEditable(false); // picked, never typed: a typo cannot end the program
-    RegionLabel->setBuddy(RegionSelected);
+    RegionLabel =
+        kzo::namedLabel(QStringLiteral("RegionLabel"), QStringLiteral("Region :"), ButtonScreen, RegionSelected);
     connect(RegionSelected, &QComboBox::activated, this, [this] { RegionSelectedChange(); });
 
     btnExitExtra = new kzo::ThemedButton(QStringLiteral("Exit"), ButtonScreen);

@@ -191,15 +191,13 @@ void TSplashForm::buildLoginFields()
     lblLoginStatus->setSizePolicy(keepPlace);
     lblLoginStatus->hide();
 
-    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Username :"), m_fields);
     UserNameEdit = new QLineEdit(m_fields);
     UserNameEdit->setObjectName(QStringLiteral("UserNameEdit"));
-    cxLabel1->setBuddy(UserNameEdit);
-    cxLabel3 = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Password :"), m_fields);
+    cxLabel1 = namedLabel(QStringLiteral("cxLabel1"), QStringLiteral("Username :"), m_fields, UserNameEdit);
     PasswordEdit = new QLineEdit(m_fields);
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    cxLabel3->setBuddy(PasswordEdit);
+    cxLabel3 = namedLabel(QStringLiteral("cxLabel3"), QStringLiteral("Password :"), m_fields, PasswordEdit);
 
     btnLogin = new kzo::ThemedButton(QStringLiteral("Login"), m_fields);
     btnLogin->setObjectName(QStringLiteral("btnLogin"));
