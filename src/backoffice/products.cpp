@@ -2,6 +2,7 @@
 
 #include "backoffice/changeskudialog.h"
 #include "backoffice/productdialogs.h"
+#include "backoffice/reportgrid.h"
 #include "backoffice/reportlogic.h"
 #include "backoffice/reservationedit.h"
 #include "db/batch.h"
@@ -419,12 +420,9 @@ void TfrmProducts::Initialize()
         m_regions = products::readRegions(*m_data.MyConnection, m_regionFilter);
         products::fillStatus(*m_data.PublishedTable, m_regions);
         {
+            // Read once, also when an earlier tab left its search on the list.
             const QScopedValueRollback quiet(m_quiet, true);
-            list->setFilterSQL(listFilter);
-            if (list->isOpen())
-                list->refresh();
-            else
-                list->open();
+            reports::readWith(list, listFilter);
             list->first();
         }
         UpdateSaldo();

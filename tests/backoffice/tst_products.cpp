@@ -221,7 +221,8 @@ private Q_SLOTS:
     // the user's regions and the SKU list; the first SKU's rows and
     // pictures), a search in two (the list; the card of the SKU it rests
     // on, never one of an empty SKU while the list is read), a move in the
-    // list in one.
+    // list in one. Opened again, it reads the shared SKU list once, whatever
+    // search the screen before left on it.
     void exchangesPerAction_data()
     {
         QTest::addColumn<QString>("user");
@@ -243,6 +244,9 @@ private Q_SLOTS:
                                         << "clear" << qint64(2) << "A-1" << all << 3;
         QTest::newRow("next") << "admin"
                               << "next" << qint64(1) << "B-2" << b2 << 3;
+        // The shared SKU list is still open with the search of the screen before.
+        QTest::newRow("open again after a search") << "admin"
+                                                   << "reopen" << qint64(2) << "A-1" << all << 3;
     }
     void exchangesPerAction()
     {
@@ -266,14 +270,20 @@ private Q_SLOTS:
         const qint64 before = c.exchanges();
         m_screen->Initialize();
         if (action != QLatin1String("open")) {
-            if (action == QLatin1String("clear"))
+            if (action == QLatin1String("clear") || action == QLatin1String("reopen"))
                 search(QStringLiteral("cap"));
             sent.clear();
             const qint64 opened = c.exchanges();
-            if (action == QLatin1String("next"))
+            if (action == QLatin1String("next")) {
                 QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "Next"), Qt::LeftButton);
-            else
+            } else if (action == QLatin1String("reopen")) {
+                delete m_screen;
+                m_screen = new TfrmProducts(*m_data, *m_session);
+                m_screen->resize(1400, 800);
+                m_screen->Initialize();
+            } else {
                 search(action == QLatin1String("search") ? QStringLiteral("cap") : QString());
+            }
             QCOMPARE(c.exchanges() - opened, exchanges);
         }
         c.setStatementObserver({});
