@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace reports {
 
@@ -94,6 +95,18 @@ QString regionPiece(const RegionItem &item, const QString &regionFilter, const Q
     case RegionItem::One: break;
     }
     return item.id > 0 ? column + QStringLiteral(" = ") + QString::number(item.id) : QString();
+}
+
+QString ReportRegions::firstPieceExpected() const
+{
+    QList<qint64> ids = accountRegionIds(home, moreCountry, viewCountry);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QList<RegionItem> listed;
+    for (qint64 id : ids)
+        listed.append({RegionItem::One, QString(), id});
+    const QList<RegionItem> box = regionBoxItems(home, listed);
+    return box.isEmpty() ? MatchesNothing : regionPiece(box.first(), filter);
 }
 
 ReportRegions accountRegions(const kzo::Session &session)

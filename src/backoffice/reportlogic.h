@@ -85,6 +85,10 @@ struct ReportRegions
     {
         return items.isEmpty() ? MatchesNothing : regionPiece(item, filterOn(column), column);
     }
+    // Before the regions are read: the condition the box's first entry will
+    // have when every region the account names is listed (all regions, its
+    // several regions, or its one region), to read the first view with them.
+    QString firstPieceExpected() const;
 };
 ReportRegions reportRegions(kzo::db::Connection &conn, const kzo::Session &session);
 // The statement reportRegions sends for the account, to read it with others.

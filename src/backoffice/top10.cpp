@@ -87,13 +87,11 @@ void TfrmTop10::Initialize()
     kzo::themeFonts(this, t);
     try {
         setPeriod();
-        // The regions and the list of the box's first entry (all regions for
-        // an account of every region, else its several regions, as the box
-        // will name them when it names more than one) in one exchange.
-        const reports::ReportRegions account = reports::accountRegions(m_session);
-        const kzo::db::Prefetched held(*m_data.MyConnection,
-                                       {reports::reportRegionsStatement(m_session),
-                                        dbTop10->openingStatement(account.home == 0 ? QString() : account.filter)});
+        // The regions and the list of the box's first entry in one exchange.
+        const kzo::db::Prefetched held(
+            *m_data.MyConnection,
+            {reports::reportRegionsStatement(m_session),
+             dbTop10->openingStatement(reports::accountRegions(m_session).firstPieceExpected())});
         reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();

@@ -204,18 +204,20 @@ private Q_SLOTS:
     // Each report opens in at most two exchanges: the regions with what
     // the first view reads (the product order detail's SKU list; its first
     // SKU's lines then), the stock list's pictures of the rows it shows.
+    // So for an account of every region, of several and of one.
     void reportsOpenInTwoExchanges_data()
     {
         QTest::addColumn<QString>("report");
-        QTest::addColumn<qint64>("exchanges");
-        QTest::newRow("stock list") << "stock list" << qint64(2);
-        QTest::newRow("top 10") << "top 10" << qint64(2);
-        QTest::newRow("product order detail") << "product order detail" << qint64(2);
+        QTest::addColumn<QString>("user");
+        for (const char *report : {"stock list", "top 10", "product order detail"})
+            for (const char *user : {"staff", "viewer", "orderer"})
+                QTest::addRow("%s, %s", report, user) << report << user;
     }
     void reportsOpenInTwoExchanges()
     {
         QFETCH(QString, report);
-        QFETCH(qint64, exchanges);
+        QFETCH(QString, user);
+        logIn(user);
         const std::unique_ptr<TfrmKZOFrame> frame = reportFrame(report);
         frame->resize(1200, 800);
         frame->show();
@@ -228,7 +230,7 @@ private Q_SLOTS:
         frame->grab();
         QCoreApplication::processEvents();
         c.setStatementObserver({});
-        QVERIFY2(c.exchanges() - before == exchanges, qPrintable(sent.join(QLatin1Char('\n'))));
+        QVERIFY2(c.exchanges() - before == 2, qPrintable(sent.join(QLatin1Char('\n'))));
         QVERIFY(m_messages.isEmpty());
     }
 
