@@ -1,5 +1,6 @@
 #include "backoffice/users.h"
 
+#include "backoffice/reportgrid.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/choicedelegate.h"
@@ -369,10 +370,7 @@ void TfrmUsers::Initialize()
         const kzo::db::Prefetched held(*m_data.MyConnection,
                                        {ua::regionsStatement(), users.openingStatement(QString())});
         fillRegionLists();
-        const bool reopens = users.isOpen() && !users.filterSQL().trimmed().isEmpty();
-        users.setFilterSQL(QString());
-        if (!reopens)
-            users.isOpen() ? users.refresh() : users.open();
+        reports::readWith(&users, QString());
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
