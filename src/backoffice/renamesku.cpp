@@ -77,7 +77,7 @@ const QString kCart = QStringLiteral("jos_kzo_shoppingcart");
 const QString kListItems = QStringLiteral("jos_kzo_quicklists_items");
 const QString kConversions = QStringLiteral("jos_kzo_ewsnavitrans");
 
-// The refusal of a typed SKU before anything is read, or an empty text.
+// The refusal of a typed SKU before anything is read; nothing when it may go on.
 std::optional<Result> refusalOfTyped(Connection &c, const Request &request, const QString &sku)
 {
     if (sku.isEmpty())

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QFont>
 #include <QString>
 #include <QTimer>
-
-#include <functional>
+#include <QWidget>
 
 class QCheckBox;
 class QLabel;
