@@ -143,14 +143,19 @@ void drop(const QString &database)
     client({}, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database).toUtf8());
 }
 
-void connect(kzo::db::Connection &c, const QString &database)
+void open(kzo::db::Connection &c, const QString &database, const QStringList &firstReads)
 {
     c.setHost(host());
     c.setPort(port());
     c.setDatabaseName(database);
     c.setUserName(QStringLiteral("root"));
     c.setPassword(QString());
-    c.open();
+    c.open(firstReads);
+}
+
+void connect(kzo::db::Connection &c, const QString &database)
+{
+    open(c, database);
     // As after the program's first exchange: the schema chosen and read.
     c.completeOpening();
 }

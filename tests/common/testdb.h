@@ -41,8 +41,11 @@ QString createShop(const QString &prefix = QStringLiteral("t"));
 QString createEmpty(const QString &prefix = QStringLiteral("t"));
 void drop(const QString &database);
 
-// Points `c` at the test server and `database` as root and opens it, its
-// first exchange (the schema chosen and read) sent.
+// Points `c` at the test server and `database` as root and opens it as
+// the program does: nothing sent yet, `firstReads` held for the first exchange.
+void open(kzo::db::Connection &c, const QString &database, const QStringList &firstReads = {});
+
+// open(), then its first exchange (the schema chosen and read) sent.
 void connect(kzo::db::Connection &c, const QString &database);
 
 // Scoped fresh shop database with an open connection.

@@ -178,17 +178,6 @@ private Q_SLOTS:
         QVERIFY(!m_conn->schema().hasTable(QStringLiteral("absent")));
     }
 
-    // A connection opened as the program opens it: the values set, open() called.
-    Connection &opened(Connection &c, const QString &database, const QStringList &firstReads = {})
-    {
-        c.setHost(testdb::host());
-        c.setPort(testdb::port());
-        c.setDatabaseName(database);
-        c.setUserName(QStringLiteral("root"));
-        c.open(firstReads);
-        return c;
-    }
-
     // Opening costs the connect and nothing more: the layer's own first
     // statements and the caller's first reads go ahead of the connection's
     // first exchange, whatever it is. The server's general log shows them
@@ -200,7 +189,7 @@ private Q_SLOTS:
         Connection c(QStringLiteral("first"));
         const QStringList reads{QStringLiteral("SELECT name FROM narrow ORDER BY name"),
                                 QStringLiteral("SELECT COUNT(*) AS n FROM plain")};
-        opened(c, m_name, reads);
+        testdb::open(c, m_name, reads);
         QCOMPARE(c.exchanges(), 0);
         QVERIFY(!c.isSetUp());
         QCOMPARE(c.quote(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'")); // the same in every mode
@@ -243,7 +232,7 @@ private Q_SLOTS:
     void theFirstExchangeFailsWithWhatItCarries()
     {
         Connection d(QStringLiteral("failing"));
-        opened(d, m_name, {QStringLiteral("SELECT nothing FROM absent"), QStringLiteral("SELECT 2")});
+        testdb::open(d, m_name, {QStringLiteral("SELECT nothing FROM absent"), QStringLiteral("SELECT 2")});
         QVERIFY(d.isOpen());
         QVERIFY_THROWS_EXCEPTION(DbError, d.exec(QStringLiteral("SELECT 1")));
         QVERIFY(d.isSetUp());
@@ -255,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(one.next());
 
         Connection other(QStringLiteral("noschema"));
-        opened(other, m_name + QStringLiteral("_absent"));
+        testdb::open(other, m_name + QStringLiteral("_absent"));
         QVERIFY(other.isOpen());
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {

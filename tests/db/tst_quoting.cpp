@@ -76,11 +76,7 @@ private Q_SLOTS:
     void quotingBeforeTheFirstExchange()
     {
         Connection c(QStringLiteral("fresh"));
-        c.setHost(testdb::host());
-        c.setPort(testdb::port());
-        c.setDatabaseName(m_name);
-        c.setUserName(QStringLiteral("root"));
-        c.open();
+        testdb::open(c, m_name);
         QCOMPARE(c.quote(QStringLiteral("it's")), QStringLiteral("'it''s'"));
         QCOMPARE(c.exchanges(), 0);
         const QString typed = QStringLiteral("C:\\temp\\it's");
