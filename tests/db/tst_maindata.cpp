@@ -2,8 +2,6 @@
 // the real tables, the links and the stored procedures behave as the
 // screens rely on them.
 #include "common/shopfixture.h"
-#include "platform/answers.h"
-#include "shell/dialogs.h"
 #include "shell/maindata.h"
 
 #include <QSqlQuery>
@@ -97,8 +95,6 @@ private Q_SLOTS:
     void detailFailureIsShown()
     {
         TMainData &d = *m_data;
-        QStringList shown;
-        kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([&](const QString &text) { shown << text; }));
         d.qryOrders->open();
         d.QryOrderLines->open();
         d.dbOrderStatus->open();
@@ -106,13 +102,11 @@ private Q_SLOTS:
         try {
             d.qryOrders->next();
         } catch (const DbError &e) {
-            kzo::answers::set(kzo::answers::Message, {});
             QFAIL(qPrintable(e.message()));
         }
-        QVERIFY(shown.isEmpty()); // not inside the move
-        QTRY_COMPARE(shown.size(), 1);
-        kzo::answers::set(kzo::answers::Message, {});
-        QVERIFY2(shown.first().contains(QStringLiteral("jos_vm_order_item_gone")), qPrintable(shown.first()));
+        QVERIFY(m_messages.isEmpty()); // not inside the move
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("jos_vm_order_item_gone")), qPrintable(m_messages.first()));
         QCOMPARE(d.QryOrderLines->recordCount(), 0);
         QCOMPARE(d.dbOrderStatus->asString(QStringLiteral("comments")), QStringLiteral("Shopping App")); // order 100
     }
