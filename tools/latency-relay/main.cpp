@@ -133,7 +133,7 @@ int connectTarget(int port)
     return fd;
 }
 
-// Reads what the `reading` direction of `p` has into its queue; false on an error.
+// Reads what `d`, one direction of `p`, has into its queue; false on an error.
 bool readInto(Pair &p, Direction &d, long long delayUs)
 {
     char buf[ChunkSize];
