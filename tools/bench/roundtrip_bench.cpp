@@ -432,6 +432,36 @@ private:
         }
     }
 
+    // What the connection and the relay had counted when a measurement
+    // started, and its clock.
+    struct Mark
+    {
+        qint64 statements = 0, exchanges = 0, turns = 0;
+        QElapsedTimer clock;
+    };
+
+    Mark mark()
+    {
+        const Connection &c = *m_data->MyConnection;
+        Mark m{c.statementsSent(), c.exchanges(), m_relay.turns(), {}};
+        m.clock.start();
+        return m;
+    }
+
+    // Adds the wait since `from` and what was sent since (`sent`, taken) to `action`.
+    void record(const QString &action, const Mark &from, QStringList &sent)
+    {
+        const double ms = double(from.clock.nsecsElapsed()) / 1e6;
+        const Connection &c = *m_data->MyConnection;
+        Measured &m = m_run[action];
+        m.ms += ms;
+        m.statements += c.statementsSent() - from.statements;
+        m.exchanges += c.exchanges() - from.exchanges;
+        m.turns += m_relay.turns() - from.turns;
+        m.sent << sent;
+        sent.clear();
+    }
+
     // The start up to the log-in window waiting for its user (the
     // remembered name and password filled in), then the log-in from its
     // button to the main window.
@@ -440,24 +470,9 @@ private:
         Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
-        qint64 s0 = c.statementsSent(), e0 = c.exchanges(), t0 = m_relay.turns();
-        QElapsedTimer t;
-        const auto record = [&](const QString &action) {
-            Measured &m = m_run[action];
-            m.ms += double(t.nsecsElapsed()) / 1e6;
-            m.statements += c.statementsSent() - s0;
-            m.exchanges += c.exchanges() - e0;
-            const qint64 turns = m_relay.turns();
-            m.turns += turns - t0;
-            m.sent << sent;
-            sent.clear();
-            s0 = c.statementsSent();
-            e0 = c.exchanges();
-            t0 = turns;
-            t.start();
-        };
         // Looks for the window waiting, from the start's event loops.
         TSplashForm *waiting = nullptr;
+        Mark from;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -471,18 +486,19 @@ private:
                     continue;
                 poll.stop();
                 waiting = splash;
-                record(QStringLiteral("start to the log-in window (with the connect)"));
+                record(QStringLiteral("start to the log-in window (with the connect)"), from, sent);
+                from = mark();
                 splash->btnLoginClick();
                 return;
             }
         });
         poll.start();
-        t.start();
+        from = mark();
         form.FormCreate();
         poll.stop();
         if (!waiting)
             throw DbError(QStringLiteral("The log-in window did not wait for its user"));
-        record(QStringLiteral("log-in to the main window"));
+        record(QStringLiteral("log-in to the main window"), from, sent);
         c.setStatementObserver({});
     }
 
@@ -493,20 +509,11 @@ private:
         Connection &c = *m_data->MyConnection;
         QStringList sent;
         c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
-        const qint64 s0 = c.statementsSent(), e0 = c.exchanges(), t0 = m_relay.turns();
-        QElapsedTimer t;
-        t.start();
+        const Mark from = mark();
         what();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!action.isEmpty())
+            record(action, from, sent);
         c.setStatementObserver({});
-        if (action.isEmpty())
-            return;
-        Measured &m = m_run[action];
-        m.statements += c.statementsSent() - s0;
-        m.exchanges += c.exchanges() - e0;
-        m.turns += m_relay.turns() - t0;
-        m.ms += ms;
-        m.sent << sent;
     }
 
     void closeTab()
