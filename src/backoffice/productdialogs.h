@@ -12,7 +12,6 @@
 #include "backoffice/productmaintenance.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <optional>
 
