@@ -3,6 +3,7 @@
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
 #include "shell/maindata.h"
@@ -72,10 +73,7 @@ QString regionsStatement()
 
 QList<Region> allRegions(Connection &c)
 {
-    const QString sql = regionsStatement();
-    kzo::db::StatementResult held;
-    if (!c.batches().takeHeld(sql, &held))
-        held = c.batches().exec({sql}).value(0);
+    const kzo::db::StatementResult held = kzo::db::readOnce(c, regionsStatement());
     QList<Region> list;
     for (int r = 0; r < held.rows.size(); ++r)
         list.append({held.value(r, QStringLiteral("country_id")).toInt(),
