@@ -51,8 +51,8 @@ void Batches::exec(const QStringList &statements, QList<StatementResult> &result
         return;
     if (!m_c.isOpen())
         throw DbError(QStringLiteral("The database connection is not open."), (ahead + statements).constFirst());
-    // What goes ahead of the batch (held writes, the openings of scopes)
-    // gives no result to the caller.
+    // What goes ahead of the batch (see Connection::aheadOfNext) gives no
+    // result to the caller.
     QSqlQuery q = m_c.sendExchange(statements);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         // The driver reports a failure of a later statement when its result is asked for.

@@ -37,16 +37,11 @@ void Connection::open(const QStringList &firstReads)
     if (db.isOpen())
         db.close();
     m_schema.forget();
-    m_depth = 0;
-    m_pendingOpen.clear();
-    m_withNext.clear();
-    m_firstExchange.clear();
-    m_ownFirst = 0;
+    forgetSession();
     db.setHostName(m_host);
     db.setPort(m_port);
-    // The schema is chosen by the first statement after connecting (see
-    // readSchema): named here, the driver would spend a round trip of its own
-    // on choosing it.
+    // The schema is chosen by the connection's first exchange (below): named
+    // here, the driver would spend a round trip of its own on choosing it.
     db.setDatabaseName(QString());
     db.setUserName(m_user);
     db.setPassword(m_password);
@@ -101,12 +96,17 @@ void Connection::close()
     QSqlDatabase db = database();
     if (db.isOpen())
         db.close();
+    forgetSession();
+    m_lost = false;
+}
+
+void Connection::forgetSession()
+{
     m_depth = 0;
     m_pendingOpen.clear();
     m_withNext.clear();
     m_firstExchange.clear();
     m_ownFirst = 0;
-    m_lost = false;
 }
 
 bool Connection::isOpen() const

@@ -120,8 +120,9 @@ public:
     // exchange of its own: for writes to what only this session reads (its
     // temporary tables), so that no read sees the table without them. A
     // later statement under the same key replaces the held one. A held
-    // statement that fails stays held, and the exchange fails with its
-    // error. Held statements belong to the session: opening or closing the
+    // statement the server refuses fails the exchange that carried it and is
+    // dropped; one a lost connection cut off stays held. Held statements
+    // belong to the session: opening or closing the
     // connection drops them (the session's temporary tables go with it, and
     // whoever put them back puts back what they wrote). Not for use inside
     // a transaction scope: there they would be part of its rollback.
@@ -185,6 +186,9 @@ private:
     QStringList m_firstExchange;
     qsizetype m_ownFirst = 0;
     void takeOwnAnswers(const QList<StatementResult> &answers);
+    // Drops what belonged to the server session: open scopes, held writes,
+    // what waited for the first exchange.
+    void forgetSession();
     // Writes held for the next exchange (sendWithNext), by key, in order.
     QList<QPair<QString, QString>> m_withNext;
 

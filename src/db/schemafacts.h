@@ -45,9 +45,9 @@ struct TableInfo
 };
 
 // The facts of the schema's tables, owned by the connection
-// (Connection::schema()): read for all of them in one statement when the
-// connection opens; a table made later (or a temporary one) is read when
-// first asked. Typed text and numbers are checked against these columns by
+// (Connection::schema()): read for all of them in one statement with the
+// connection's first exchange; a table made later (or a temporary one) is
+// read when first asked. Typed text and numbers are checked against these columns by
 // the functions of db/typedtext.h.
 class SchemaFacts
 {
@@ -66,7 +66,7 @@ public:
     bool transactional(const QStringList &tables);
 
     // The statement that reads every column of every table of the schema,
-    // and taking in its result: the connection sends it when it opens.
+    // and taking in its result: the connection sends it with its first exchange.
     static QString readingStatement();
     void take(const StatementResult &columns);
 

@@ -134,7 +134,8 @@ bool holdAccountReadsAhead(TMainData &data)
 
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password)
 {
-    // The typed name is a bound parameter, never part of the SQL text. The
+    // The typed name reaches the SQL only as a literal of the layer's
+    // quoting helper (the parameter and readAccountAhead's quote). The
     // column's collation ignores letter case and may return another account
     // first, so the row whose name equals the typed one exactly is located.
     kzo::db::Query &users = *data.qryUsers;

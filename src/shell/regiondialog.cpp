@@ -15,7 +15,7 @@
 
 namespace {
 
-// Rows 25 pixels high: the focused row in the hot colours, the others in
+// Rows 25 pixels high: the chosen row in the hot colours, the others in
 // the grid styles Odd and Even by their position.
 class RegionRowDelegate : public QStyledItemDelegate
 {
@@ -103,8 +103,8 @@ TdlgRegion::TdlgRegion(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
 
     QFont small = labelFont;
     small.setPixelSize(13);
-    cxLabel2 = new QLabel(QStringLiteral("Double-Click a region for fast selection."), Panel);
-    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
+    cxLabel2 =
+        kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("Double-Click a region for fast selection."), Panel);
     cxLabel2->setFont(small);
     cxLabel2->setPalette(lp);
     lay->addWidget(cxLabel2);

@@ -1,8 +1,7 @@
 #include "shell/splash.h"
 
-#include "platform/installation.h"
-
 #include "db/dberror.h"
+#include "platform/installation.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
