@@ -30,7 +30,6 @@
 #include "common/testdb.h"
 #include "db/clock.h"
 #include "platform/answers.h"
-#include "platform/plainmessage.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"

@@ -8,7 +8,6 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "platform/answers.h"
-#include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/session.h"
 

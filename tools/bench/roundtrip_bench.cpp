@@ -31,7 +31,6 @@
 #include "ordering/shoppingcart.h"
 #include "platform/bitmapbutton.h"
 #include "platform/usersettings.h"
-#include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"

@@ -10,7 +10,6 @@
 #include "ordering/cardview.h"
 #include "ordering/shoppingcart.h"
 #include "platform/answers.h"
-#include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 
