@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/sqltext.h"
+#include "db/statements.h"
 #include "db/transaction.h"
 #include "shell/productrules.h"
 
@@ -176,10 +177,7 @@ QString cartRequestsSql(int userId, int region)
 
 QList<stockcheck::Request> cartRequests(Connection &conn, int userId, int region)
 {
-    const QString sql = cartRequestsSql(userId, region);
-    kzo::db::StatementResult r;
-    if (!conn.batches().takeHeld(sql, &r))
-        r = conn.batches().exec({sql}).first();
+    const kzo::db::StatementResult r = kzo::db::readOnce(conn, cartRequestsSql(userId, region));
     QList<stockcheck::Request> lines;
     for (const QVariantList &row : std::as_const(r.rows))
         lines.append(stockcheck::Request{row.value(0).toString(), row.value(1).toLongLong(),

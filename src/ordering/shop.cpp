@@ -149,11 +149,8 @@ QList<CategoryNode> categoryNodes(TMainData &data, bool inStockOnly)
     Query &cats = *data.dbCategories;
     if (!cats.isOpen())
         return nodes;
-    Connection &conn = *data.MyConnection;
-    const QString sql = categoryCountSql(int(Dataset::toInt(cats.param(QStringLiteral("region")))), inStockOnly);
-    kzo::db::StatementResult counted;
-    if (!conn.batches().takeHeld(sql, &counted))
-        counted = conn.batches().exec({sql}).constFirst();
+    const kzo::db::StatementResult counted = kzo::db::readOnce(
+        *data.MyConnection, categoryCountSql(int(Dataset::toInt(cats.param(QStringLiteral("region")))), inStockOnly));
     QHash<int, qint64> countOf;
     for (int r = 0; r < counted.rows.size(); ++r)
         countOf.insert(int(Dataset::toInt(counted.rows[r].value(0))), Dataset::toInt(counted.rows[r].value(1)));
