@@ -700,11 +700,17 @@ void TfrmShoppingCart::SelectionViewQuantityPropertiesButtonClick(int row, int b
 void TfrmShoppingCart::refreshAfterFailure()
 {
     try {
+        // The cart, its total, the cards and what the failed write left in
+        // the selection, read in one exchange.
+        QStringList reads{shop::typedQuantitiesSql()};
+        for (Query *q : {m_data.dbShoppingCart, m_data.qryCartValue, m_data.dbCartSelection})
+            if (q->isOpen())
+                reads << q->openingStatement();
+        const kzo::db::Prefetched held(*m_data.MyConnection, reads);
         if (m_data.dbShoppingCart->isOpen())
             m_data.dbShoppingCart->refresh();
         if (m_data.dbCartSelection->isOpen())
             m_data.dbCartSelection->refresh();
-        // What the failed write left in the selection.
         shop::readTypedQuantities(m_data);
         showTotalOfSelection();
     } catch (const DbError &) {

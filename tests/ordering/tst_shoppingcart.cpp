@@ -703,10 +703,25 @@ private Q_SLOTS:
         auto f = openShop();
         f->CalculateQuantities(false);
         testui::child<TCardView>(f, "SelectionView")->setCurrentRow(rowOf(*f, QStringLiteral("A-1")));
+        kzo::db::Connection &c = *m_data->MyConnection;
+        QList<QPair<qint64, QString>> sent; // each statement with its exchange
+        c.setStatementObserver([&](const QString &sql) { sent.append({c.exchanges(), sql}); });
         testui::child<QToolButton>(testui::child<TCardView>(f, "SelectionView")->currentEditor(), "btnCart")->click();
+        c.setStatementObserver({});
         QCOMPARE(m_messages, QStringList{"refused by trigger"});
+        // After the refused write, the cart, its total, the cards and the
+        // selection's quantities are read again together, last.
+        QStringList lastExchange;
+        for (const auto &s : std::as_const(sent))
+            if (s.first == sent.constLast().first)
+                lastExchange << s.second;
+        QCOMPARE(lastExchange.size(), 4);
+        QVERIFY(lastExchange.contains(shop::typedQuantitiesSql()));
+        QVERIFY(lastExchange.contains(m_data->dbShoppingCart->lastStatement()));
+        QVERIFY(lastExchange.contains(m_data->dbCartSelection->lastStatement()));
         QCOMPARE(cart(), QStringList{});
         QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
+        QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("2"));
     }
 
     // ---- "Next"
