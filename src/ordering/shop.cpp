@@ -217,6 +217,21 @@ void readTypedQuantities(TMainData &data)
     data.typedQuantities.reset(kzo::db::readOnce(*data.MyConnection, typedQuantitiesSql()).rows);
 }
 
+void zeroTypedQuantities(TMainData &data, const QStringList &reads)
+{
+    Connection &conn = *data.MyConnection;
+    QList<kzo::db::StatementResult> ran;
+    try {
+        conn.batches().exec(QStringList{data.MySQLZeroSelection->statement()} + reads, ran);
+    } catch (const DbError &) {
+        if (!ran.isEmpty()) // zeroed; a read after it failed
+            data.typedQuantities.clear();
+        throw;
+    }
+    data.typedQuantities.clear();
+    conn.batches().hold(ran);
+}
+
 // ---- Cart
 
 QList<SelectionLine> typedSelection(TMainData &data)

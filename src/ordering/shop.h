@@ -116,6 +116,10 @@ QString typedQuantitiesSql();
 // Takes the rows of typedQuantitiesSql (read ahead, or read now) into
 // data.typedQuantities.
 void readTypedQuantities(TMainData &data);
+// Zeroes every typed quantity (MySQLZeroSelection) and data.typedQuantities,
+// with `reads` after it in the same exchange, held for the screen's next
+// reads (as Batches::prefetch holds them). Throws kzo::db::DbError.
+void zeroTypedQuantities(TMainData &data, const QStringList &reads);
 
 // ---- Cart
 // The statements on the cart itself are in ordering/cart.h.

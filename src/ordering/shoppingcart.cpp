@@ -463,10 +463,8 @@ void TfrmShoppingCart::TabSheetClosing(QObject *sender, bool &allowChange)
 
 void TfrmShoppingCart::CalculateQuantities(bool bZero)
 {
-    if (bZero) {
-        m_data.MySQLZeroSelection->execute();
-        m_data.typedQuantities.clear();
-    }
+    if (bZero) // the cards read in the same exchange
+        shop::zeroTypedQuantities(m_data, {m_data.dbCartSelection->openingStatement()});
     if (m_data.dbCartSelection->isOpen())
         m_data.dbCartSelection->refresh();
     else
@@ -1006,14 +1004,12 @@ void TfrmShoppingCart::btnQuickListClearClick()
             // Whatever became of the chosen list meanwhile (deleted, renamed to
             // an empty name), the region's cards come back.
             leaveListView();
-            // The typed quantities are zeroed before the cards are read again,
-            // so the cards show them as they are.
+            // The typed quantities are zeroed before the cards are read again
+            // (in the same exchange), so the cards show them as they are.
             lblSelectedQuantity->setText(QStringLiteral("0"));
-            m_data.MySQLZeroSelection->execute();
-            m_data.typedQuantities.clear();
-            if (m_data.dbUserSelection->isOpen())
-                m_data.dbUserSelection->refresh();
-            setCardCondition(*m_data.dbCartSelection, hidesEmptyStock() ? shop::InStockCondition : QString());
+            const QString condition = hidesEmptyStock() ? shop::InStockCondition : QString();
+            shop::zeroTypedQuantities(m_data, {m_data.dbCartSelection->openingStatement(condition)});
+            setCardCondition(*m_data.dbCartSelection, condition);
         },
         [this] { refreshAfterFailure(); });
     SelectionView->setFocus();

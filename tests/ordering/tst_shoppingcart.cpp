@@ -1044,8 +1044,11 @@ private Q_SLOTS:
         QApplication::sendEvent(w, &windowBack);
         QVERIFY(m_questions.isEmpty());
         QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason);
+        const qint64 before = m_data->MyConnection->exchanges();
         QApplication::sendEvent(w, &entered);
         QCOMPARE(m_questions, QStringList{shop::QuantitiesLost});
+        // Yes zeroes the quantities and reads the cards again in one exchange.
+        QCOMPARE(m_data->MyConnection->exchanges() - before, answer ? 1 : 0);
         QCOMPARE(selection(*m_data), answer ? QStringList{} : QStringList{"A-1:2"});
         QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(),
                  answer ? QStringLiteral("0") : QStringLiteral("2"));
@@ -1061,7 +1064,9 @@ private Q_SLOTS:
         QCOMPARE(cardSkus(*m_data), (QStringList{"A-1", "D-4", "E-5"}));
         QCOMPARE(selection(*m_data), (QStringList{"A-1:2", "D-4:1", "E-5:3"}));
         QCOMPARE(testui::child<QLabel>(f, "lblSelectedQuantity")->text(), QStringLiteral("6"));
+        const qint64 before = m_data->MyConnection->exchanges();
         testui::child<kzo::ThemedButton>(f, "btnQuickListClear")->click();
+        QCOMPARE(m_data->MyConnection->exchanges() - before, 1); // zeroed, and the region's cards read
         QCOMPARE(testui::child<QComboBox>(f, "QuickListSelect")->currentIndex(), -1);
         QCOMPARE(selection(*m_data), QStringList{});
         QCOMPARE(cardSkus(*m_data), kAllCards);
