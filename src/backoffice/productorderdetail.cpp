@@ -232,9 +232,8 @@ void TfrmProductOrderDetail::UpdateFilter()
     lblSKU->setText(nameOfSku(sku));
     try {
         dbOrderDetail->setParam(QStringLiteral("sku"), sku);
-        reports::readWith(dbOrderDetail,
-                          reports::orderDetailCondition(
-                              range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
+        dbOrderDetail->readWith(reports::orderDetailCondition(
+            range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }

@@ -422,7 +422,7 @@ void TfrmProducts::Initialize()
         {
             // Read once, also when an earlier tab left its search on the list.
             const QScopedValueRollback quiet(m_quiet, true);
-            reports::readWith(list, listFilter);
+            list->readWith(listFilter);
             list->first();
         }
         UpdateSaldo();

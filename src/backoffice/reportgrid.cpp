@@ -573,17 +573,6 @@ kzo::db::Query *screenQuery(QObject *owner, kzo::db::Connection *conn, const QSt
     return q;
 }
 
-void readWith(kzo::db::Query *query, const QString &condition)
-{
-    if (query->isOpen() && condition.trimmed() == query->filterSQL().trimmed()) {
-        query->refresh();
-        return;
-    }
-    query->setFilterSQL(condition);
-    if (!query->isOpen())
-        query->open();
-}
-
 QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent)
 {
     QLabel *title = kzo::namedLabel(name, text, parent);

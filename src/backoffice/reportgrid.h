@@ -265,9 +265,6 @@ private:
 
 // A read-only query of a screen, with its name and SQL text.
 kzo::db::Query *screenQuery(QObject *owner, kzo::db::Connection *conn, const QString &name, const QStringList &sql);
-// Sets the query's condition and reads its rows once: the run of a changed
-// condition, or a refresh when the condition stayed the same.
-void readWith(kzo::db::Query *query, const QString &condition);
 // The screen's title label.
 QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent);
 // Lays out a screen as the title over the grid, with the `side` column of

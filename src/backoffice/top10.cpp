@@ -124,7 +124,7 @@ void TfrmTop10::applyCondition(const QString &condition)
 {
     try {
         setPeriod();
-        reports::readWith(dbTop10, condition);
+        dbTop10->readWith(condition);
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }

@@ -1,6 +1,5 @@
 #include "backoffice/users.h"
 
-#include "backoffice/reportgrid.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
 #include "platform/choicedelegate.h"
@@ -370,7 +369,7 @@ void TfrmUsers::Initialize()
         const kzo::db::Prefetched held(*m_data.MyConnection,
                                        {ua::regionsStatement(), users.openingStatement(QString())});
         fillRegionLists();
-        reports::readWith(&users, QString());
+        users.readWith(QString());
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }

@@ -67,6 +67,17 @@ void Query::setFilterSQL(const QString &condition)
     }
 }
 
+void Query::readWith(const QString &condition)
+{
+    if (isOpen() && condition.trimmed() == m_filter.trimmed()) {
+        refresh();
+        return;
+    }
+    setFilterSQL(condition);
+    if (!isOpen())
+        open();
+}
+
 void Query::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailFields)
 {
     if (m_master)

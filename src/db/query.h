@@ -47,6 +47,9 @@ public:
     // text changes nothing; on a closed query it is only stored.
     QString filterSQL() const { return m_filter; }
     void setFilterSQL(const QString &condition);
+    // Sets the condition and reads the rows once: a changed condition is
+    // run (the query opened if closed), an unchanged one refreshed.
+    void readWith(const QString &condition);
 
     // Rows read per page; 0 reads all rows at once.
     int fetchRows() const { return m_fetchRows; }
