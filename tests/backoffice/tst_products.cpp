@@ -13,7 +13,6 @@
 #include "db/query.h"
 #include "platform/answers.h"
 #include "platform/pictureview.h"
-#include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"

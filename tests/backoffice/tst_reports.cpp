@@ -19,7 +19,6 @@
 #include "db/clock.h"
 #include "db/query.h"
 #include "platform/answers.h"
-#include "platform/plainmessage.h"
 #include "platform/savefile.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"

@@ -10,7 +10,6 @@
 #include "ordering/addressdialogs.h"
 #include "ordering/addresses.h"
 #include "platform/answers.h"
-#include "platform/plainmessage.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"

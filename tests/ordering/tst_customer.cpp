@@ -10,7 +10,6 @@
 #include "ordering/customer.h"
 #include "ordering/customerdetails.h"
 #include "platform/answers.h"
-#include "platform/plainmessage.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/session.h"

@@ -6,7 +6,6 @@
 #include "db/dataset.h"
 #include "platform/answers.h"
 #include "platform/bitmapbutton.h"
-#include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "settingssandbox.h"
 #include "shell/dialogs.h"

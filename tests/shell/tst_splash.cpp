@@ -3,7 +3,6 @@
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "platform/answers.h"
-#include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "settingssandbox.h"
