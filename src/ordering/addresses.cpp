@@ -336,12 +336,14 @@ void TfrmAddresses::Initialize()
     if (!m_data.dbShipCountry->isOpen())
         reads << m_data.dbShipCountry->openingStatement();
     const kzo::db::Prefetched held(*m_data.MyConnection, reads);
-    if (a.isOpen()) {
-        a.setFilterSQL(QString());
+    // A search left standing is dropped by the condition's change, which
+    // reads the list; otherwise the list is read again as it stands.
+    if (a.isOpen() && a.filterSQL().trimmed().isEmpty()) {
         a.refresh();
     } else {
         a.setFilterSQL(QString());
-        a.open();
+        if (!a.isOpen())
+            a.open();
     }
     if (!m_data.dbShipCountry->isOpen())
         m_data.dbShipCountry->open();

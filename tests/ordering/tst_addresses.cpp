@@ -195,6 +195,14 @@ private Q_SLOTS:
         QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), companies.first());
         QVERIFY(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isVisible()
                 == (s.screen()->size().height() < 720));
+
+        // Opened again after a search: the whole book, read once.
+        search(QStringLiteral("zzz"));
+        QCOMPARE(listed(), QStringList{});
+        const qint64 again = m_data->MyConnection->exchanges();
+        open();
+        QCOMPARE(m_data->MyConnection->exchanges() - again, 1);
+        QCOMPARE(listed(), companies);
     }
 
     void details()
