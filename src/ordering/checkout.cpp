@@ -47,7 +47,7 @@ Result CheckOut(TMainData &data, QWidget *owner, const OrderRequest &request)
             if (q->isOpen())
                 q->refresh();
     };
-    return checkOut(*data.MyConnection, request, ask, corrected);
+    return placeOrderWithCorrections(*data.MyConnection, request, ask, corrected);
 }
 
 } // namespace checkout

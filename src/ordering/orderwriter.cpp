@@ -863,8 +863,8 @@ Result placeOrder(Connection &conn, const OrderRequest &request)
         conn, [&] { return attemptOrder(conn, request); }, MaxAttempts);
 }
 
-Result checkOut(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
-                const std::function<void()> &corrected)
+Result placeOrderWithCorrections(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
+                                 const std::function<void()> &corrected)
 {
     for (;;) {
         Result r = placeOrder(conn, request);

@@ -5,11 +5,11 @@
 // shows the outcome.
 //
 //   checkout::OrderRequest req;           // user, region, address, typed texts
-//   const checkout::Result r = checkout::checkOut(conn, req, askUser);
+//   const checkout::Result r = checkout::placeOrderWithCorrections(conn, req, askUser);
 //   switch (r.outcome) { case checkout::Outcome::Placed: ... r.orderId ... }
 //
 // placeOrder is one attempt on any connection (tests run it from several
-// threads, each with its own); checkOut repeats it after the user corrected
+// threads, each with its own); placeOrderWithCorrections repeats it after the user corrected
 // a short cart.
 //
 // Our rules for an order:
@@ -127,7 +127,7 @@ using ShortageHandler = std::function<int(const QList<stockcheck::Shortage> &sho
 // chooses; 1 and 4 correct the cart (committed on their own, like the
 // cart's own check) and the next attempt checks again; anything else ends
 // with Cancelled; `corrected` runs after each correction. Throws kzo::db::DbError.
-Result checkOut(kzo::db::Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
-                const std::function<void()> &corrected = {});
+Result placeOrderWithCorrections(kzo::db::Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
+                                 const std::function<void()> &corrected = {});
 
 } // namespace checkout

@@ -667,17 +667,33 @@ private Q_SLOTS:
 
     // ---- Columns ----
 
+    // The captions of each report's grid, in order, the widths in pixels of
+    // those that have one (0: the grid's default) and how each footer starts
+    // (empty: no footer).
     void columnsFromOneDescription_data()
     {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("stock list") << "stock list";
-        QTest::newRow("product ranking") << "ranking";
-        QTest::newRow("product-order detail") << "order detail";
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QStringList>("footerStarts");
+        QTest::newRow("stock list") << "stock list" << QStringList{"SKU", "Picture", "Product Name", "Stock", "Value"}
+                                    << QList<int>{194, 44, 407, 0, 96}
+                                    << QStringList{"# of products ", "", "", "", "Total Value "};
+        QTest::newRow("product ranking") << "ranking"
+                                         << QStringList{"SKU", "Product Name", "# of orders", "quantity", "Value"}
+                                         << QList<int>{205, 302, 72, 0, 80} << QStringList(5);
+        QTest::newRow("product-order detail")
+            << "order detail" << QStringList{"QRO Order nr.", "Order date",       "Quantity", "Shopped by",
+                                             "Destination",   "Destination City", "Country"}
+            << QList<int>{87, 0, 77, 202, 253, 156, 65} << QStringList{"", "", "Total Quantity : ", "", "", "", ""};
     }
     void columnsFromOneDescription()
     {
         // Grid, query, print (and PDF) and sheet all show the report's described columns.
         QFETCH(QString, screen);
+        QFETCH(QStringList, captions);
+        QFETCH(QList<int>, widths);
+        QFETCH(QStringList, footerStarts);
         std::unique_ptr<TfrmKZOFrame> frame;
         reports::ReportGrid *grid = nullptr;
         reports::ReportActions *actions = nullptr;
@@ -706,22 +722,25 @@ private Q_SLOTS:
             described = reports::orderDetailColumns();
         }
         QVERIFY(grid->proxy()->rowCount() > 0);
-        QStringList captions, sheetCaptions, footers;
+        QCOMPARE(grid->view()->model()->columnCount(), captions.size());
+        QStringList sheetCaptions, footers;
         for (int c = 0; c < described.size(); ++c) {
             const reports::ReportColumn &d = described[c];
-            captions << d.caption;
             if (!d.isPicture())
-                sheetCaptions << d.caption;
-            QCOMPARE(grid->view()->model()->headerData(c, Qt::Horizontal).toString(), d.caption);
-            QCOMPARE(grid->view()->columnWidth(c), d.gridWidth);
+                sheetCaptions << captions[c];
+            QCOMPARE(grid->view()->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+            if (widths[c])
+                QCOMPARE(grid->view()->columnWidth(c), widths[c]);
             // Read by the query, except pictures, which are read apart.
             QCOMPARE(query->fieldIndex(d.field) >= 0, !d.isPicture());
-            if (d.footer.kind != reports::ReportFooter::None) {
-                QVERIFY(!grid->footer()->text(c).isEmpty());
+            if (footerStarts[c].isEmpty()) {
+                QVERIFY(!grid->footer() || grid->footer()->text(c).isEmpty());
+            } else {
+                QVERIFY(grid->footer());
+                QVERIFY2(grid->footer()->text(c).startsWith(footerStarts[c]), qPrintable(grid->footer()->text(c)));
                 footers << grid->footer()->text(c);
             }
         }
-        QCOMPARE(grid->view()->model()->columnCount(), described.size());
         if (!actions)
             return;
 

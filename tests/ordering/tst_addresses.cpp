@@ -301,7 +301,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("no keeps it") << 0 << false << "" << false;
         QTest::newRow("yes deletes it") << 0 << true << "" << true;
-        QTest::newRow("sender address refused") << 1 << true << addresses::senderAddressNotDeletedText() << false;
+        QTest::newRow("sender address refused")
+            << 1 << true << QStringLiteral("This is the sender address of an account; it cannot be deleted here.")
+            << false;
     }
     void deleteAddress()
     {
@@ -341,7 +343,9 @@ private Q_SLOTS:
         m_answer = true;
         s.cxButton3Click();
         QVERIFY(m_questions.isEmpty());
-        QCOMPARE(m_messages, QStringList{addresses::warehouseAddressNotDeletedText()});
+        QCOMPARE(
+            m_messages,
+            QStringList{QStringLiteral("This is the address of an external warehouse; it cannot be deleted here.")});
         QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = 'wh9'")), 1);
     }
 
@@ -491,7 +495,8 @@ private Q_SLOTS:
         // A warehouse without address: the plain message, and no shipping to it.
         testui::child<QTableView>(dlg, "ExternalView")
             ->setCurrentIndex(testui::child<QTableView>(dlg, "ExternalView")->model()->index(1, 0));
-        QCOMPARE(m_plain, QStringList{addresses::warehouseAddressMissingText()});
+        QCOMPARE(m_plain,
+                 QStringList{QStringLiteral("Address for this external warehouse missing, please ask for Support")});
         QCOMPARE(m_data->dbAddress->recordCount(), 0);
         testui::child<kzo::ThemedButton>(dlg, "btnShip")->click();
         QCOMPARE(dlg->result(), 0);

@@ -564,6 +564,32 @@ private Q_SLOTS:
         QCOMPARE(cart().size(), 2);
     }
 
+    void stockComesFromTheLowestRowOfExactlyTheSku()
+    {
+        // Beside P-1's row 50 (10 in stock): a later row of P-1 and an
+        // earlier row of "p-1", each with plenty. Only row 50 counts: a cart
+        // of 12 is short by its figures, and an order of 3 takes from it alone.
+        m_shop->run(
+            QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, "
+                           "product_publish, product_in_stock, active) VALUES (55, 'P-1', 7, 'Pen again', 'Y', "
+                           "100, 1), (49, 'p-1', 7, 'small pen', 'Y', 100, 1);"
+                           "INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (55, 9), (49, 9)"));
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 12 WHERE sku = 'P-1'"));
+        checkout::Result res = checkout::placeOrder(conn(), request());
+        QCOMPARE(res.outcome, Outcome::Shortages);
+        QCOMPARE(res.shortages,
+                 (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 12, 10, QStringLiteral("Pen (cart)")}}));
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 3 WHERE sku = 'P-1'"));
+        res = checkout::placeOrder(conn(), request());
+        QCOMPARE(res.outcome, Outcome::Placed);
+        QCOMPARE(stock(50), 7);
+        QCOMPARE(stock(55), 100);
+        QCOMPARE(stock(49), 100);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT product_id FROM jos_vm_order_item WHERE order_item_sku = 'P-1'")).toInt(),
+            50);
+    }
+
     void stockDialogEmptiesCart()
     {
         // Every line short and deleted: a message, no order without lines.
@@ -572,7 +598,7 @@ private Q_SLOTS:
         m_stockAnswer = stockcheck::DeleteShort;
         const checkout::Result res = checkout::CheckOut(*m_data, nullptr, request());
         QCOMPARE(res.outcome, Outcome::EmptyCart);
-        QCOMPARE(res.message, checkout::emptyCartText());
+        QCOMPARE(res.message, QStringLiteral("Your shopping cart is empty, so no order has been placed."));
         QCOMPARE(res.orderId, 0);
         QVERIFY(cart().isEmpty());
         checkNothingOrdered();
@@ -585,18 +611,19 @@ private Q_SLOTS:
         logIn();
         m_shop->run(QStringLiteral("UPDATE jos_kzo_shoppingcart SET quantity = 12 WHERE sku = 'P-1'"));
         int asked = 0;
-        const checkout::Result res = checkout::checkOut(conn(), request(), [&](const QList<stockcheck::Shortage> &s) {
-            ++asked;
-            if (asked == 1) {
-                m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 6 WHERE product_id = 50"));
-                return int(stockcheck::LowerToAvailable); // lowers to the 10 it was shown
-            }
-            [&] {
-                QCOMPARE(s,
-                         (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 10, 6, QStringLiteral("Pen (cart)")}}));
-            }();
-            return int(stockcheck::LowerToAvailable);
-        });
+        const checkout::Result res =
+            checkout::placeOrderWithCorrections(conn(), request(), [&](const QList<stockcheck::Shortage> &s) {
+                ++asked;
+                if (asked == 1) {
+                    m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 6 WHERE product_id = 50"));
+                    return int(stockcheck::LowerToAvailable); // lowers to the 10 it was shown
+                }
+                [&] {
+                    QCOMPARE(
+                        s, (QList<stockcheck::Shortage>{{QStringLiteral("P-1"), 10, 6, QStringLiteral("Pen (cart)")}}));
+                }();
+                return int(stockcheck::LowerToAvailable);
+            });
         QCOMPARE(asked, 2);
         QCOMPARE(res.outcome, Outcome::Placed);
         QCOMPARE(stock(50), 0);
@@ -1009,7 +1036,8 @@ private Q_SLOTS:
         TfrmCheckOut *f = openCheckout();
         testui::child<QLineEdit>(f, "RefEdit")->setText(QStringLiteral("R1"));
         testui::child<kzo::ThemedButton>(f, "btnShip")->click();
-        QCOMPARE(m_messages, QStringList{checkout::referenceNotUniqueText()});
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering.")});
         QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isEnabled());
         QCOMPARE(count(QStringLiteral("jos_vm_orders")), 1);
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
@@ -1067,7 +1095,7 @@ private Q_SLOTS:
         logIn();
         TfrmCheckOut *f = openCheckout();
         testui::child<kzo::ThemedButton>(f, "btnShip")->click();
-        QCOMPARE(m_messages, QStringList{checkout::emptyCartText()});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Your shopping cart is empty, so no order has been placed.")});
         checkNothingOrdered();
         QCOMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 4);
     }

@@ -10,6 +10,7 @@
 #include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/maindata.h"
+#include "shell/productrules.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,19 +25,23 @@ using stockcheck::Shortage;
 
 Q_DECLARE_METATYPE(QList<Request>)
 Q_DECLARE_METATYPE(QList<Shortage>)
+Q_DECLARE_METATYPE(QList<productrules::ProductRowFacts>)
 
 namespace {
 
 // Region 1 stock: A-1 5, B-2 3 (in two categories), C-3 0, D-4 -2,
 // E-5 10 (two price rows), F-6 not published, G-7 inactive; region 2: H-8 9.
-// Anna (7) has a cart line of each.
+// Anna (7) has a cart line of each. The stock of a SKU is that of its row
+// with the lowest product_id, letter case counting: A-1's second row (19)
+// and the row of "e-5" (9, lower than E-5's) hold no stock of A-1 or E-5.
 const char *kFixture = R"SQL(
 INSERT INTO jos_users (id, username) VALUES (7, 'Anna');
 INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands'), (2, 'Belgium');
 INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, product_publish, product_in_stock, active)
 VALUES (10, 'A-1', 1, 'Alpha', 'Y', 5, 1), (11, 'B-2', 1, 'Beta', 'Y', 3, 1), (12, 'C-3', 1, 'Gamma', 'Y', 0, 1),
        (13, 'D-4', 1, 'Delta', 'Y', -2, 1), (14, 'E-5', 1, 'Epsilon', 'Y', 10, 1), (15, 'F-6', 1, 'Zeta', 'N', 50, 1),
-       (16, 'G-7', 1, 'Eta', 'Y', 50, 0), (17, 'H-8', 2, 'Theta', 'Y', 9, 1), (18, 'A-1', 2, 'Alpha', 'Y', 99, 1);
+       (16, 'G-7', 1, 'Eta', 'Y', 50, 0), (17, 'H-8', 2, 'Theta', 'Y', 9, 1), (18, 'A-1', 2, 'Alpha', 'Y', 99, 1),
+       (19, 'A-1', 1, 'Alpha again', 'Y', 77, 1), (9, 'e-5', 1, 'small epsilon', 'Y', 1, 1);
 INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (10, 1), (11, 2), (12, 3), (13, 4), (14, 5), (14, 6);
 INSERT INTO jos_vm_category (category_id, category_name, country_id, list_order) VALUES (1, 'Fruit', 1, 1), (2, 'Sale', 1, 2);
 INSERT INTO jos_vm_product_category_xref (category_id, product_id) VALUES (1, 10), (1, 11), (2, 11), (1, 14);
@@ -127,6 +132,41 @@ private Q_SLOTS:
         QCOMPARE(stockcheck::quantityAfterAnswer(s, answer), left);
         // A SKU that was not short keeps its quantity whatever the answer.
         QCOMPARE(stockcheck::quantityAfterAnswer(QStringLiteral("Y"), 3, {s}, answer), qint64(3));
+    }
+
+    // The row that holds a SKU's stock in a region, chosen among rows read whole.
+    void stockRows_data()
+    {
+        using Row = productrules::ProductRowFacts;
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<QStringList>("chosen"); // "sku id", by SKU
+        QTest::newRow("one row") << QList<Row>{{10, "A-1", 1, "Y", true}} << QStringList{"A-1 10"};
+        QTest::newRow("lowest id of two, in any order")
+            << QList<Row>{{19, "A-1", 1, "Y", true}, {10, "A-1", 1, "Y", true}, {12, "A-1", 1, "Y", true}}
+            << QStringList{"A-1 10"};
+        QTest::newRow("letter case counts")
+            << QList<Row>{{14, "E-5", 1, "Y", true}, {9, "e-5", 1, "Y", true}} << QStringList{"E-5 14", "e-5 9"};
+        QTest::newRow("a trailing blank is another SKU")
+            << QList<Row>{{14, "E-5", 1, "Y", true}, {8, "E-5 ", 1, "Y", true}} << QStringList{"E-5  8", "E-5 14"};
+        QTest::newRow("other region, unpublished and inactive rows hold none") << QList<Row>{{5, "A-1", 2, "Y", true},
+                                                                                             {6, "A-1", 1, "N", true},
+                                                                                             {7, "A-1", 1, "Y", false},
+                                                                                             {11, "A-1", 1, "Y", true}}
+                                                                               << QStringList{"A-1 11"};
+        QTest::newRow("none") << QList<Row>{{5, "A-1", 2, "Y", true}} << QStringList{};
+    }
+    void stockRows()
+    {
+        QFETCH(QList<productrules::ProductRowFacts>, rows);
+        QFETCH(QStringList, chosen);
+        QStringList got;
+        const auto rowsOf = productrules::stockRows(rows, 1);
+        for (auto it = rowsOf.begin(); it != rowsOf.end(); ++it) {
+            QCOMPARE(it.key(), it->sku);
+            got << QStringLiteral("%1 %2").arg(it->sku).arg(it->id);
+        }
+        got.sort();
+        QCOMPARE(got, chosen);
     }
 
     // The live stock of each cart line in region 1.
