@@ -9,8 +9,8 @@
 //   switch (r.outcome) { case checkout::Outcome::Placed: ... r.orderId ... }
 //
 // placeOrder is one attempt on any connection (tests run it from several
-// threads, each with its own); placeOrderWithCorrections repeats it after the user corrected
-// a short cart.
+// threads, each with its own); placeOrderWithCorrections repeats it after
+// the user corrected a short cart.
 //
 // Our rules for an order:
 // - All or nothing: the stock, the order row with its total, the lines, the
