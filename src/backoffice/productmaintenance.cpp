@@ -6,13 +6,13 @@
 #include "db/command.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/productrules.h"
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
 #include "shell/maindata.h"
-#include "shell/productrules.h"
 #include "shell/session.h"
 
 #include <QBuffer>

@@ -3,10 +3,10 @@
 #include "backoffice/reportcolumns.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/productrules.h"
 #include "db/statements.h"
 #include "db/typedtext.h"
 #include "platform/report.h"
-#include "shell/productrules.h"
 #include "shell/session.h"
 
 #include <QSet>

@@ -1,10 +1,10 @@
 #include "ordering/cart.h"
 
 #include "db/connection.h"
+#include "db/productrules.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
-#include "shell/productrules.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

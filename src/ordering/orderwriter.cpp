@@ -2,13 +2,13 @@
 
 #include "db/clock.h"
 #include "db/connection.h"
+#include "db/productrules.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
 #include "ordering/cart.h"
 #include "ordering/money.h"
-#include "shell/productrules.h"
 
 #include <QHash>
 #include <QMap>

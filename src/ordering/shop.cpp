@@ -2,15 +2,15 @@
 
 #include "db/command.h"
 #include "db/connection.h"
+#include "db/productrules.h"
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
 #include "ordering/cart.h"
-#include "ordering/quicklists.h"
+#include "ordering/quicklistrules.h"
 #include "shell/maindata.h"
-#include "shell/productrules.h"
 
 #include <QSet>
 #include <QSqlQuery>

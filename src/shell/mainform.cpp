@@ -2,7 +2,6 @@
 
 #include "db/batch.h"
 #include "db/sqltext.h"
-#include "db/transaction.h"
 #include "platform/bitmapbutton.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
@@ -17,6 +16,7 @@
 #include "shell/editions.h"
 #include "shell/kzoframe.h"
 #include "shell/login.h"
+#include "shell/maintenance.h"
 #include "shell/options.h"
 #include "shell/reconnect.h"
 #include "shell/regiondialog.h"
@@ -36,7 +36,6 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -1043,10 +1042,7 @@ int TMainForm::cartLinesOfUser()
     if (cart.isOpen())
         return cart.recordCount();
     try {
-        QSqlQuery q =
-            data().MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM jos_kzo_shoppingcart WHERE user_id = ")
-                                      + QString::number(m_session->userId()));
-        return q.next() ? q.value(0).toInt() : 0;
+        return maintenance::storedCartLines(*data().MyConnection, m_session->userId());
     } catch (const DbError &) {
         return 0; // the exit goes on: an unreadable cart does not keep the program open
     }
@@ -1108,53 +1104,12 @@ void TMainForm::Options1Click()
 
 void TMainForm::RepopulateContacts1Click()
 {
-    kzo::db::Connection &conn = *data().MyConnection;
-    // The repair stands or falls as a whole: in one transaction, and where
-    // the tables keep what a failure left, the price rows added are deleted
-    // again by their ids. The prices come first: the contacts are rebuilt
-    // from the names, so rebuilding them again is harmless.
-    QStringList added; // product_price_id of each price row written
-    kzo::db::Compensation undo;
-    undo.tables = {QStringLiteral("jos_vm_product_price"), QStringLiteral("jos_vm_user_info")};
-    undo.undo = [&] {
-        if (!added.isEmpty())
-            conn.execute(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_price_id IN (%1)")
-                             .arg(added.join(QStringLiteral(", "))));
-        added.clear();
-    };
-    undo.whatIsLeft = [&] {
-        return added.isEmpty() ? QStringLiteral("Some contacts may have been rebuilt already.")
-                               : QStringLiteral("Price rows of 0 were added and are left: ")
-                + added.join(QStringLiteral(", ")) + QStringLiteral(" (product_price_id).");
-    };
     try {
-        const QString count = kzo::db::writeAllOrNothing(conn, undo, [&] {
-            kzo::db::Query &priceless = *data().qryPriceless;
-            priceless.isOpen() ? priceless.refresh() : priceless.open();
-            priceless.fetchAll();
-            kzo::db::Query &prices = *data().dbProductPrice;
-            if (!prices.isOpen())
-                prices.open();
-            for (int i = 0; i < priceless.recordCount(); ++i) {
-                prices.append();
-                prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
-                prices.setValue(QStringLiteral("product_price"), 0);
-                prices.post();
-                added.append(prices.lastInsertId().toString());
-            }
-            data().RepopulateContactScript1->execute();
-            data().RepopulateContactScript2->execute();
-            return QString::number(priceless.recordCount()).trimmed();
-        });
-        if (count != QLatin1String("0"))
-            kzo::plainMessage(this, count + QStringLiteral(" prijzen toegevoegd...."));
+        const int added = maintenance::repopulateContacts(data());
+        if (added != 0)
+            kzo::plainMessage(this, QString::number(added) + QStringLiteral(" prijzen toegevoegd...."));
         kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));
     } catch (const DbError &e) {
-        // Rows appended to the price list before the failure are gone again.
-        try {
-            if (data().dbProductPrice->isOpen())
-                data().dbProductPrice->refresh();
-        } catch (const DbError &) { }
         ShowDbError(this, e);
     }
 }

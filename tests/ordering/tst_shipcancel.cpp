@@ -7,7 +7,7 @@
 #include "common/widgetlookup.h"
 #include "db/clock.h"
 #include "db/transaction.h"
-#include "ordering/orderactions.h"
+#include "ordering/orderrules.h"
 #include "ordering/orders.h"
 
 #include <QPlainTextEdit>

@@ -5,12 +5,12 @@
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
+#include "db/productrules.h"
 #include "ordering/cart.h"
 #include "ordering/insufficientstock.h"
 #include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/maindata.h"
-#include "shell/productrules.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/productrules.h"
+#include "db/productrules.h"
 
 namespace productrules {
 
