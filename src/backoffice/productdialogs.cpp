@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/typedtext.h"
 #include "platform/answers.h"
+#include "platform/savefile.h"
 #include "platform/gridstyles.h"
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
@@ -15,7 +16,6 @@
 #include "shell/session.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -31,14 +31,11 @@ namespace {
 
 QString chooseFile(QWidget *owner)
 {
-    if (const std::optional<QVariant> answer = kzo::answers::ask({kzo::answers::OpenFile}))
-        return answer->toString();
     QStringList patterns;
     for (const QByteArray &f : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-    return QFileDialog::getOpenFileName(
-        owner, QStringLiteral("Load picture"), QString(),
-        QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
+    return kzo::askOpenFile(owner, QStringLiteral("Load picture"),
+                            QStringLiteral("All graphics (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
 kzo::GridField::Kind kindOf(products::FieldKind kind)

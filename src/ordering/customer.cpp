@@ -6,6 +6,7 @@
 #include "platform/gridstyles.h"
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
+#include "platform/savefile.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -231,8 +231,8 @@ void TfrmCustomer::CustomerDetailsExit()
 
 void TfrmCustomer::loadPicture(const QString &line)
 {
-    const QString path = QFileDialog::getOpenFileName(this, CustomerDetails->caption(line), QString(),
-                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
+    const QString path = kzo::askOpenFile(this, CustomerDetails->caption(line),
+                                          QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
     if (!path.isEmpty())
         loadPictureFile(line, path);
 }

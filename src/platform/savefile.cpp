@@ -24,4 +24,11 @@ QString askSaveFile(QWidget *owner, const QString &proposedName, const QStringLi
     return dlg.selectedFiles().constFirst();
 }
 
+QString askOpenFile(QWidget *owner, const QString &caption, const QString &nameFilter)
+{
+    if (const std::optional<QVariant> answer = answers::ask({answers::OpenFile, caption}))
+        return answer->toString();
+    return QFileDialog::getOpenFileName(owner, caption, QString(), nameFilter);
+}
+
 } // namespace kzo

@@ -15,4 +15,9 @@ namespace kzo {
 QString askSaveFile(QWidget *owner, const QString &proposedName, const QStringList &nameFilters,
                     const QString &defaultSuffix = {});
 
+// The one open dialog of the program, for a file the user picks to load:
+// `caption` is its title, `nameFilter` its file-type entries (";;" between
+// them). Returns the chosen path, or an empty text when the user cancelled.
+QString askOpenFile(QWidget *owner, const QString &caption, const QString &nameFilter);
+
 } // namespace kzo

@@ -1,6 +1,7 @@
 #include "shell/options.h"
 
 #include "db/dberror.h"
+#include "platform/answers.h"
 #include "platform/plainmessage.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
@@ -170,5 +171,5 @@ void ShowOptions(QWidget *owner, kzo::Session &session, const std::function<void
     if (watch)
         watch(dialog);
     dialog.Prepare();
-    dialog.exec();
+    kzo::answers::runDialog(&dialog);
 }

@@ -2,6 +2,7 @@
 
 #include "db/dberror.h"
 #include "db/query.h"
+#include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -179,7 +180,7 @@ void ShowChangePassword(QWidget *owner, TMainData &data)
 {
     auto dlg = createPasswordDialog(owner, data);
     QPointer<TdlgPassword> alive(dlg.get());
-    dlg->exec();
+    kzo::answers::runDialog(dlg.get());
     if (!alive)
         (void)dlg.release();
 }
