@@ -1,6 +1,5 @@
 #pragma once
 
-
 // Quick lists: named copies of a user's shopping cart (SKU, description and,
 // optionally, quantity per line), kept in jos_kzo_quicklists and
 // jos_kzo_quicklists_items. A list is permanent ('Y') or one-time ('N'); a

@@ -54,8 +54,7 @@ int repopulateContacts(TMainData &data)
         try {
             if (data.dbProductPrice->isOpen())
                 data.dbProductPrice->refresh();
-        } catch (const kzo::db::DbError &) {
-        }
+        } catch (const kzo::db::DbError &) { }
         throw;
     }
 }
