@@ -231,8 +231,8 @@ void TfrmCustomer::CustomerDetailsExit()
 
 void TfrmCustomer::loadPicture(const QString &line)
 {
-    const QString path = kzo::askOpenFile(this, CustomerDetails->caption(line),
-                                          QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
+    const QString path =
+        kzo::askOpenFile(this, CustomerDetails->caption(line), QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
     if (!path.isEmpty())
         loadPictureFile(line, path);
 }
