@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -78,8 +79,10 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     SKUEdit->setModel(new QStandardItemModel(0, 2, SKUEdit));
     SKUEdit->setView(skuView);
     // The box itself takes the focus (its line edit only hears of it from
-    // the box), so entering it is seen here.
+    // the box), so entering it is seen here; Tab and Escape in its open
+    // list too.
     SKUEdit->installEventFilter(this);
+    skuView->installEventFilter(this);
     auto *lblSkuCaption = kzo::namedLabel(QStringLiteral("cxLabel2"), QStringLiteral("SKU"), Panel, SKUEdit);
     lblSKU = kzo::namedLabel(QStringLiteral("lblSKU"), QString(), Panel);
 
@@ -234,6 +237,7 @@ void TfrmProductOrderDetail::UpdateFilter()
         dbOrderDetail->setParam(QStringLiteral("sku"), sku);
         dbOrderDetail->readWith(reports::orderDetailCondition(
             range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
+        m_shownSku = sku;
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -249,6 +253,9 @@ void TfrmProductOrderDetail::RegionBoxChange()
 
 bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == SKUEdit || watched == SKUEdit->view()) && event->type() == QEvent::KeyPress
+        && skuBoxKey(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == SKUEdit && event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
@@ -272,6 +279,35 @@ void TfrmProductOrderDetail::SKUEditEnter()
 {
     SKUEdit->lineEdit()->clear();
     SKUEdit->showPopup();
+}
+
+bool TfrmProductOrderDetail::skuBoxKey(const QKeyEvent *key)
+{
+    const bool listOpen = SKUEdit->view()->isVisible();
+    if (key->key() == Qt::Key_Escape && (listOpen || SKUEdit->currentText() != m_shownSku)) {
+        // Back to the SKU whose lines are shown.
+        SKUEdit->hidePopup();
+        SKUEdit->setEditText(m_shownSku);
+        return true;
+    }
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || !listOpen || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    // Tab closes the list and goes on to the next control, choosing the
+    // row the user moved to in the list; without one the box shows the SKU
+    // of the lines again.
+    const QModelIndex at = SKUEdit->view()->currentIndex();
+    const QString moved = at.isValid() ? SKUEdit->itemText(at.row()) : QString();
+    SKUEdit->hidePopup();
+    if (!moved.isEmpty() && moved != m_shownSku) {
+        SKUEdit->setCurrentIndex(at.row());
+        SKUEditPropertiesCloseUp();
+    } else {
+        SKUEdit->setEditText(m_shownSku);
+    }
+    QKeyEvent onward(QEvent::KeyPress, key->key(), key->modifiers());
+    QCoreApplication::sendEvent(SKUEdit, &onward);
+    return true;
 }
 
 void TfrmProductOrderDetail::SKUEditPropertiesCloseUp()

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QTimer;
 class TMainData;
@@ -83,6 +84,8 @@ private:
 
     // The SKU box: the active SKUs, the first one chosen.
     void fillSkuList();
+    // Tab and Escape in the SKU box; true when the key was taken.
+    bool skuBoxKey(const QKeyEvent *key);
     // The name the SKU list gives a SKU; empty when it lists no such SKU.
     QString nameOfSku(const QString &sku) const;
     void mailReport(reports::ReportFile kind, kzo::ThemedButton *button);
@@ -94,4 +97,5 @@ private:
     QTimer *m_dateTimer;
     reports::ReportRegions m_regions;
     reports::RegionItem m_region{reports::RegionItem::All, QString(), 0};
+    QString m_shownSku; // the SKU of the lines shown
 };

@@ -14,9 +14,10 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QMenu>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -82,7 +83,9 @@ bool ValueFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &righ
 
 FilterHeader::FilterHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
+    // The moves of a mouse without a button pressed reach the sections.
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setSectionsClickable(true);
     setSortIndicatorShown(true);
     setHighlightSections(false);
@@ -96,7 +99,10 @@ QRect FilterHeader::funnelRect(const QRect &section)
 
 void FilterHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    // The style leaves the painter clipped to nothing after a section.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     const bool filtered = isFiltered && isFiltered(logicalIndex);
     if (logicalIndex != m_hover && !filtered)
         return;
@@ -140,11 +146,13 @@ void FilterHeader::mouseMoveEvent(QMouseEvent *event)
     QHeaderView::mouseMoveEvent(event);
 }
 
-void FilterHeader::leaveEvent(QEvent *event)
+bool FilterHeader::viewportEvent(QEvent *event)
 {
-    m_hover = -1;
-    viewport()->update();
-    QHeaderView::leaveEvent(event);
+    if (event->type() == QEvent::Leave && m_hover >= 0) {
+        m_hover = -1;
+        viewport()->update();
+    }
+    return QHeaderView::viewportEvent(event);
 }
 
 // ---- Pictures ----------------------------------------------------------------
@@ -541,26 +549,50 @@ void ReportGrid::showFilterMenu(int column, const QPoint &globalPos)
         }
     }
     values.sort(Qt::CaseInsensitive);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("FilterMenu"));
-    QAction *all = menu.addAction(tr("(All)"));
-    all->setCheckable(true);
-    all->setChecked(!m_proxy->hasColumnFilter(column));
-    connect(all, &QAction::triggered, this, [this, column] {
-        m_proxy->clearColumnFilter(column);
-        m_header->viewport()->update();
-    });
-    menu.addSeparator();
-    for (const QString &v : values) {
-        QAction *a = menu.addAction(v.isEmpty() ? tr("(Blanks)") : v);
-        a->setCheckable(true);
-        a->setChecked(m_proxy->hasColumnFilter(column) && m_proxy->columnFilter(column) == v);
-        connect(a, &QAction::triggered, this, [this, column, v] {
-            m_proxy->setColumnFilter(column, v);
-            m_header->viewport()->update();
-        });
+
+    // The list drops from where it was asked for and stays inside the window.
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("FilterMenu"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::Box);
+    auto *list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("FilterValues"));
+    list->setFrameShape(QFrame::NoFrame);
+    auto *lay = new QVBoxLayout(popup);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->addWidget(list);
+    list->addItem(tr("(All)"));
+    for (const QString &v : std::as_const(values)) {
+        auto *item = new QListWidgetItem(v.isEmpty() ? tr("(Blanks)") : v, list);
+        item->setData(Qt::UserRole, v);
+        if (m_proxy->hasColumnFilter(column) && m_proxy->columnFilter(column) == v)
+            list->setCurrentItem(item);
     }
-    menu.exec(globalPos);
+    if (!list->currentItem())
+        list->setCurrentRow(0);
+    const auto choose = [this, popup, column](QListWidgetItem *item) {
+        if (!popup->isVisible())
+            return;
+        if (item->listWidget()->row(item) == 0)
+            m_proxy->clearColumnFilter(column);
+        else
+            m_proxy->setColumnFilter(column, item->data(Qt::UserRole).toString());
+        m_header->viewport()->update();
+        popup->close();
+    };
+    connect(list, &QListWidget::itemClicked, popup, choose);
+    connect(list, &QListWidget::itemActivated, popup, choose);
+
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const int width = qMin(area.width(), qMax(160, list->sizeHintForColumn(0) + 2 * list->frameWidth() + 24));
+    const int wanted = list->sizeHintForRow(0) * list->count() + 6;
+    const int height = qMin(wanted, qMax(area.bottom() - globalPos.y(), area.height() / 2));
+    const int x = qBound(area.left(), globalPos.x(), area.right() + 1 - width);
+    const int y = qBound(area.top(), globalPos.y(), area.bottom() + 1 - height);
+    popup->setGeometry(x, y, width, height);
+    popup->show();
+    list->setFocus(Qt::PopupFocusReason);
+    list->scrollToItem(list->currentItem());
 }
 
 // ---- Pieces the report screens share -------------------------------------------

@@ -81,7 +81,7 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 public:
     // Sections with an active filter draw their funnel dark.
@@ -209,7 +209,8 @@ public:
     // Query::readTogether) and focuses the row that has the focused row's
     // values in `keyFields`, else the first row.
     void readAgain(const QList<kzo::db::Query *> &queries, const QStringList &keyFields);
-    // The value-filter menu of a column (also what the funnel opens).
+    // The value list of a column, what its funnel opens: dropped at
+    // `globalPos` within the window; a click on a value filters by it.
     void showFilterMenu(int column, const QPoint &globalPos);
 
     // The picture column's pictures are read apart from the rows (by the

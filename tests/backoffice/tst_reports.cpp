@@ -20,6 +20,7 @@
 #include "db/query.h"
 #include "platform/answers.h"
 #include "platform/savefile.h"
+#include "platform/taborder.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 #include "shell/productdetail.h"
@@ -163,6 +164,8 @@ private Q_SLOTS:
             "PATH",
             (m_dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
         qputenv("KZO_XDG_RECORD", m_dir.filePath(QStringLiteral("xdg-email.args")).toLocal8Bit());
+        // Tab as the main window sets it up.
+        kzo::installReadingOrderTabs();
     }
 
     void init()
@@ -321,6 +324,60 @@ private Q_SLOTS:
         QCOMPARE(
             testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->verticalHeader()->defaultSectionSize(),
             60);
+    }
+
+    // The funnel of a column header: grey on the header under the mouse,
+    // dark on a filtered column wherever the mouse is; a click on it opens
+    // the column's values inside the window, and a click on a value filters.
+    void stockList_funnel()
+    {
+        TfrmStockList frame(data(), *m_session);
+        frame.resize(1200, 700);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.Initialize();
+        auto *grid = testui::child<reports::ReportGrid>(frame, "ReportGrid");
+        QHeaderView *header = grid->view()->horizontalHeader();
+        const auto sectionRect = [header](int section) {
+            return QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+        };
+        // The darkest grey inside a section's funnel, against the header's own.
+        const auto ink = [&](int section) {
+            const QImage image = header->grab().toImage();
+            const QRect f = reports::FilterHeader::funnelRect(sectionRect(section));
+            int darkest = 255;
+            for (int y = f.top(); y <= f.bottom(); ++y)
+                for (int x = f.left(); x <= f.right(); ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            return darkest;
+        };
+        const int plain = ink(2);
+        QVERIFY(plain > 200);
+
+        QTest::mouseMove(header->viewport(), sectionRect(2).center());
+        const int hovered = ink(2);
+        QVERIFY2(hovered < plain - 40, qPrintable(QStringLiteral("%1 against %2").arg(hovered).arg(plain)));
+        QCOMPARE(ink(0), plain);
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          reports::FilterHeader::funnelRect(sectionRect(2)).center());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY2(frame.geometry().contains(popup->geometry()), "the value list leaves the window");
+        auto *values = popup->findChild<QAbstractItemView *>();
+        QVERIFY(values);
+        const QModelIndexList beta = values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, "Beta");
+        QCOMPARE(beta.size(), 1);
+        QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(beta.first()).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(gridColumn(grid, 0), QStringList({"SKU-B"}));
+        QCOMPARE(grid->footer()->text(0), QStringLiteral("# of products 1"));
+
+        // Filtered: dark, also with the mouse on another column.
+        QTest::mouseMove(header->viewport(), sectionRect(0).center());
+        QVERIFY2(ink(2) < hovered - 40, qPrintable(QStringLiteral("%1 against %2").arg(ink(2)).arg(hovered)));
+        QVERIFY(ink(0) < plain - 40);
+        QCOMPARE(ink(3), plain);
     }
 
     void stockList_picturesOfRowsOnScreen()
@@ -873,6 +930,64 @@ private Q_SLOTS:
         QTRY_VERIFY(!testui::child<QComboBox>(frame, "SKUEdit")->view()->isVisible());
         QCOMPARE(testui::child<QComboBox>(frame, "SKUEdit")->currentText(), QStringLiteral("SKU-A"));
         QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), QStringLiteral("Alpha"));
+    }
+
+    // Tab from "Back (F5)" enters the SKU box and opens its list; Tab then
+    // leaves the box with the list closed, and Escape puts back the SKU
+    // whose lines are shown. The row a typed SKU moves to in the open list
+    // is chosen by Tab and dropped by Escape.
+    void productOrderDetail_tabAndEscapeLeaveTheSkuList_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("quantities");
+        QTest::newRow("Tab") << "" << int(Qt::Key_Tab) << "StartDate"
+                             << "ABC-9"
+                             << "Gadget ab" << QStringList{"3"};
+        QTest::newRow("Escape") << "" << int(Qt::Key_Escape) << "SKUEdit"
+                                << "ABC-9"
+                                << "Gadget ab" << QStringList{"3"};
+        QTest::newRow("typed, Tab") << "SKU-B" << int(Qt::Key_Tab) << "StartDate"
+                                    << "SKU-B"
+                                    << "Beta" << QStringList{};
+        QTest::newRow("typed, Escape") << "SKU-B" << int(Qt::Key_Escape) << "SKUEdit"
+                                       << "ABC-9"
+                                       << "Gadget ab" << QStringList{"3"};
+    }
+    void productOrderDetail_tabAndEscapeLeaveTheSkuList()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, focused);
+        QFETCH(QString, sku);
+        QFETCH(QString, name);
+        QFETCH(QStringList, quantities);
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.resize(1200, 700);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.Initialize();
+        auto *box = testui::child<QComboBox>(frame, "SKUEdit");
+        auto *grid = testui::child<reports::ReportGrid>(frame, "ReportGrid");
+        QCOMPARE(gridColumn(grid, 2), QStringList{"3"});
+
+        testui::child<kzo::ThemedButton>(frame, "btnSluiten")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTRY_VERIFY(box->view()->isVisible());
+        QTest::keyClicks(box->view(), typed);
+        QTest::keyClick(box->view(), Qt::Key(key));
+
+        QTRY_VERIFY(!box->view()->isVisible());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        QCOMPARE(box->currentText(), sku);
+        QCOMPARE(testui::child<QLabel>(frame, "lblSKU")->text(), name);
+        QCOMPARE(gridColumn(grid, 2), quantities);
+        QVERIFY(m_messages.isEmpty());
     }
 
     void productOrderDetail_emptiedDatesOpenAtToday()
