@@ -17,6 +17,7 @@
 
 #include "backoffice/categories.h"
 #include "backoffice/productmaintenance.h"
+#include "backoffice/products.h"
 #include "backoffice/renamesku.h"
 #include "backoffice/reservations.h"
 #include "backoffice/screens.h"
@@ -30,6 +31,7 @@
 #include "ordering/screens.h"
 #include "ordering/shoppingcart.h"
 #include "platform/bitmapbutton.h"
+#include "platform/propertygrid.h"
 #include "platform/usersettings.h"
 #include "shell/kzoframe.h"
 #include "shell/maindata.h"
@@ -37,9 +39,12 @@
 #include "shell/splash.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
@@ -70,6 +75,7 @@ struct Measured
     qint64 statements = 0;
     qint64 exchanges = 0;
     qint64 turns = 0; // as the relay counted them
+    qint64 down = 0;  // bytes from the server, as the relay counted them
     double ms = 0;
     QStringList sent;
 };
@@ -99,6 +105,7 @@ const QList<Screen> &screens()
         {QStringLiteral("ProductOrderDetail"), QStringLiteral("the product order detail")},
         {QStringLiteral("SKUConversion"), QStringLiteral("the SKU conversion table")},
         {QStringLiteral("ProductRequests"), QStringLiteral("the product requests")},
+        {QStringLiteral("Customer"), QStringLiteral("the customer details")},
     };
     return list;
 }
@@ -136,6 +143,7 @@ const QList<Action> &actions()
         {QStringLiteral("create a new product, 2 regions"), 2, false},
         {QStringLiteral("rename a SKU in every region"), 2, false},
         {QStringLiteral("save a reservation"), 2, false},
+        {QStringLiteral("add a category"), 2, false},
         {QStringLiteral("assign categories to a product"), 2, false},
         {QStringLiteral("delete a category"), 2, false},
         {QStringLiteral("save a user (its log-in name)"), 2, false},
@@ -196,8 +204,13 @@ public:
     }
     int port() const { return m_port; }
     // The turns of the conversation the relay has passed on so far, over
-    // all its connections: each one a round trip some client waited for.
-    qint64 turns()
+    // all its connections (each one a round trip some client waited for),
+    // and the bytes it passed from the server.
+    struct Counts
+    {
+        qint64 turns = 0, down = 0;
+    };
+    Counts counts()
     {
         m_process.write("count\n");
         while (!m_process.canReadLine())
@@ -206,7 +219,9 @@ public:
         const QString answer = QString::fromLatin1(m_process.readLine()).trimmed();
         if (!answer.startsWith(QLatin1String("turns ")))
             throw DbError(QStringLiteral("The latency relay said: %1").arg(answer));
-        return answer.section(QLatin1Char(' '), 1, 1).toLongLong();
+        // "turns T connections C up U down D"
+        return {answer.section(QLatin1Char(' '), 1, 1).toLongLong(),
+                answer.section(QLatin1Char(' '), 7, 7).toLongLong()};
     }
 
 private:
@@ -235,7 +250,8 @@ class Road
 public:
     Road(Connection &admin, Relay &relay, Run &run) : m_admin(admin), m_relay(relay), m_run(run) { }
 
-    void drive()
+    // The whole road, or (logInOnly) the start and the log-in alone.
+    void drive(bool logInOnly = false)
     {
         TMainData data;
         m_data = &data;
@@ -251,6 +267,10 @@ public:
         if (form.windowTitle() == QLatin1String("exit") || !data.MyConnection->isOpen())
             throw DbError(
                 QStringLiteral("The log-in did not reach the main window: %1").arg(m_messages.join(QLatin1Char('|'))));
+        if (logInOnly) {
+            data.MyConnection->close();
+            return;
+        }
         // The keep-alive statement every 30 s would land in some action.
         form.findChild<QTimer *>(QStringLiteral("TimerKeepAlive"))->stop();
         form.show();
@@ -289,28 +309,17 @@ public:
         shop->btnSwitchOutOfStockViewClick();
         closeTab();
 
-        // Ship and cancel, as the orders screen does them (the state read
-        // first, then the action), on orders the order processor has taken over.
+        // Ship and cancel through the orders screen, on orders the order
+        // processor has taken over: from the click to the list read again.
         m_admin.execute(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 0 WHERE order_id IN (%1, %2, %3)")
                             .arg(tenLines)
                             .arg(oneLine)
                             .arg(thirtyLines));
-        Connection &c = *data.MyConnection;
-        measure(QStringLiteral("ship an order (10 lines)"), [&] {
-            orderactions::readOrderState(c, tenLines);
-            if (orderactions::shipOrder(c, tenLines, orderactions::shippingComment(QStringLiteral("bench"), {}))
-                != orderactions::Outcome::Done)
-                throw DbError(QStringLiteral("The bench order %1 was not shipped").arg(tenLines));
-        });
-        const auto cancel = [&](const QString &action, int order) {
-            measure(action, [&] {
-                if (orderactions::cancelOrder(c, order) != orderactions::Outcome::Done)
-                    throw DbError(QStringLiteral("The bench order %1 was not cancelled").arg(order));
-            });
-        };
-        cancel(QStringLiteral("cancel an order, 1 line"), oneLine);
-        cancel(QStringLiteral("cancel an order, 30 lines"), thirtyLines);
-        backOfficeWrites(c);
+        form.setRegion(HomeRegion);
+        orderAction(QStringLiteral("ship an order (10 lines)"), tenLines, QStringLiteral("btnShip"), 'S');
+        orderAction(QStringLiteral("cancel an order, 1 line"), oneLine, QStringLiteral("btnCancel"), 'X');
+        orderAction(QStringLiteral("cancel an order, 30 lines"), thirtyLines, QStringLiteral("btnCancel"), 'X');
+        backOfficeWrites(*data.MyConnection);
 
         // The other screens, in the home region, each opened and painted.
         form.setRegion(HomeRegion);
@@ -332,49 +341,199 @@ public:
         m_data = nullptr;
     }
 
-    // The back office's writes, each as its screen sends it; what the
-    // screen read before (the card, the sheet, a category of the bench's
-    // own to delete) is not counted. The names are new on each run.
+    // The back office's writes, each through its screen and dialog as the
+    // user gives them: from the click that writes to the last answer of
+    // what the screen reads again. What the screen read before (the card,
+    // the sheet) is not counted. The names are new on each run.
     void backOfficeWrites(Connection &c)
     {
         static int runs = 0;
         const QString n = QString::number(++runs);
         const QString sku = QStringLiteral("BRO-BR-001");
-        const products::CardRows card = products::readCard(c, sku);
-        measure(QStringLiteral("save a product card"), [&] {
-            products::saveCard(
-                c, card, {{QStringLiteral("product_name"), QStringLiteral("Brochure (bench %1)").arg(n)}}, QVariant());
+        auto *products = qobject_cast<TfrmProducts *>(openFrame(QStringLiteral("Products")));
+        focusProduct(*products, sku);
+        measureSpan(QStringLiteral("save a product card"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                auto *grid = child<kzo::PropertyGrid>(d, "Grid");
+                grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Brochure (bench %1)").arg(n));
+                span.start();
+                child<QAbstractButton>(d, "btnSave")->click();
+                return d->result();
+            });
+            products->btnEditClick();
         });
+        expect(QStringLiteral("SELECT 1 FROM jos_vm_product WHERE product_sku = '%1' AND product_name = 'Brochure "
+                              "(bench %2)'")
+                   .arg(sku, n),
+               QStringLiteral("The product card was not saved"));
+
+        // A new product in the two shop regions, from its
+        // "Create" to the product card shown; its card saved unmeasured.
         const QString newSku = QStringLiteral("BENCH-NEW-") + n;
-        measure(QStringLiteral("create a new product, 2 regions"), [&] {
-            const products::Creation made = products::createProduct(
-                c, newSku, {{HomeRegion, QStringLiteral("home")}, {SecondRegion, QStringLiteral("second")}}, false);
-            if (!made.refusal.isEmpty())
-                throw DbError(made.refusal);
+        measureSpan(QStringLiteral("create a new product, 2 regions"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                if (d->objectName() == QLatin1String("dlgNewProduct")) {
+                    child<QLineEdit>(d, "SKUEdit")->setText(newSku);
+                    auto *regions = child<QListWidget>(d, "Regions");
+                    for (int i = 0; i < regions->count(); ++i) {
+                        const QString name = regions->item(i)->text();
+                        const bool home = name == QLatin1String("Netherlands") || name == QLatin1String("Belgium");
+                        regions->item(i)->setCheckState(home ? Qt::Checked : Qt::Unchecked);
+                    }
+                    child<QCheckBox>(d, "cxCheckBox1")->setChecked(true); // published: the list shows it
+                    span.start();
+                    child<QAbstractButton>(d, "cxButton1")->click();
+                    return d->result();
+                }
+                span.stop();
+                auto *grid = child<kzo::PropertyGrid>(d, "Grid");
+                grid->setValue(QStringLiteral("GridProductName"), QStringLiteral("Bench product %1").arg(n));
+                grid->setValue(QStringLiteral("GridPrice"), QStringLiteral("1.5"));
+                child<QAbstractButton>(d, "btnSave")->click();
+                return d->result();
+            });
+            products->btnNewClick();
         });
-        measure(QStringLiteral("rename a SKU in every region"), [&] {
-            const renamesku::Result r = renamesku::rename(c, {newSku, newSku + QStringLiteral("-R"), true, 0});
-            if (r.outcome != renamesku::Outcome::Renamed)
-                throw DbError(QStringLiteral("The bench SKU was not renamed: %1").arg(r.message));
+        expect(QStringLiteral("SELECT 1 FROM jos_vm_product WHERE product_sku = '%1' HAVING COUNT(*) = 2").arg(newSku),
+               QStringLiteral("The new product was not made in two regions"));
+
+        focusProduct(*products, newSku);
+        measureSpan(QStringLiteral("rename a SKU in every region"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                child<QLineEdit>(d, "SKUEdit")->setText(newSku + QStringLiteral("-R"));
+                child<QCheckBox>(d, "AllRegions")->setChecked(true);
+                span.start();
+                child<QAbstractButton>(d, "btnRename")->click();
+                return d->result();
+            });
+            products->btnChangeSKUClick();
         });
-        reservations::Sheet sheet = reservations::load(c, sku);
-        if (sheet.internal.isEmpty())
-            throw DbError(QStringLiteral("The bench SKU %1 has no region").arg(sku));
-        reservations::typeDifference(sheet.internal.first(), 1);
-        measure(QStringLiteral("save a reservation"), [&] {
-            const reservations::SaveResult r = reservations::save(c, sheet, 1, true);
-            if (r.outcome != reservations::SaveOutcome::Saved)
-                throw DbError(QStringLiteral("The bench reservation was not saved: %1").arg(r.message));
+        expect(
+            QStringLiteral("SELECT 1 FROM jos_vm_product WHERE product_sku = '%1-R' HAVING COUNT(*) = 2").arg(newSku),
+            QStringLiteral("The SKU was not renamed"));
+
+        // One more in the first region's stock, the total allowed to change.
+        focusProduct(*products, sku);
+        const qint64 stockBefore = scalar(QStringLiteral("SELECT SUM(product_in_stock) FROM jos_vm_product WHERE "
+                                                         "product_sku = '%1'")
+                                              .arg(sku));
+        measureSpan(QStringLiteral("save a reservation"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                child<QAbstractButton>(d, "btnStockEdit")->click();
+                child<QAbstractButton>(d, "DifferencePlus0")->click();
+                span.start();
+                child<QAbstractButton>(d, "cxButton1")->click();
+                return d->result();
+            });
+            products->btnReservationsClick();
         });
+        if (scalar(QStringLiteral("SELECT SUM(product_in_stock) FROM jos_vm_product WHERE product_sku = '%1'").arg(sku))
+            != stockBefore + 1)
+            throw DbError(QStringLiteral("The reservation was not saved"));
+        closeTab();
+
         measure(QStringLiteral("assign categories to a product"), [&] {
-            categories::assignCategories(c, {card.products.first().value(QStringLiteral("product_id")).toInt()},
+            categories::assignCategories(c,
+                                         {int(scalar(QStringLiteral("SELECT MIN(product_id) FROM jos_vm_product "
+                                                                    "WHERE product_sku = '%1'")
+                                                         .arg(sku)))},
                                          {1, 2 + runs % 2});
         });
-        int doomed = 0;
-        if (categories::addCategory(c, QStringLiteral("Bench category ") + n, HomeRegion, &doomed)
-            != categories::AddOutcome::Added)
-            throw DbError(QStringLiteral("The bench category was not added"));
+
+        // A category added through the categories screen's dialog, from its
+        // "Add" to the screen's category list read again.
+        const QString category = QStringLiteral("Bench category ") + n;
+        auto *frame = openFrame(QStringLiteral("Categories"));
+        measureSpan(QStringLiteral("add a category"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                child<QLineEdit>(d, "CategoryEdit")->setText(category);
+                span.start();
+                child<QAbstractButton>(d, "btnAdd")->click();
+                return d->result();
+            });
+            child<QAbstractButton>(frame, "btnAddRemove")->click();
+        });
+        const int doomed = int(scalar(QStringLiteral("SELECT MAX(category_id) FROM jos_vm_category WHERE "
+                                                     "category_name = '%1'")
+                                          .arg(category)));
+        if (doomed <= 0)
+            throw DbError(QStringLiteral("The category was not added"));
+        closeTab();
         measure(QStringLiteral("delete a category"), [&] { categories::deleteCategory(c, doomed, 1); });
+    }
+
+    // A whole number the administrator's connection reads.
+    qint64 scalar(const QString &sql)
+    {
+        QSqlQuery q = m_admin.exec(sql);
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
+    void expect(const QString &sql, const QString &failure)
+    {
+        if (!m_admin.exec(sql).next())
+            throw DbError(failure + QStringLiteral(": ") + m_messages.join(QLatin1Char('|')));
+    }
+
+    template <typename W> static W *child(QObject *parent, const char *name)
+    {
+        auto *w = parent ? parent->findChild<W *>(QLatin1String(name)) : nullptr;
+        if (!w)
+            throw DbError(QStringLiteral("No %1 where the bench looked for it").arg(QLatin1String(name)));
+        return w;
+    }
+
+    // Answers every dialog while it lives, as the user would.
+    class Answering
+    {
+    public:
+        explicit Answering(std::function<int(QDialog *)> answer)
+        {
+            kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog(std::move(answer)));
+        }
+        ~Answering() { kzo::answers::set(kzo::answers::AnyDialog, {}); }
+        Answering(const Answering &) = delete;
+        Answering &operator=(const Answering &) = delete;
+    };
+
+    TfrmKZOFrame *openFrame(const QString &tab)
+    {
+        TfrmKZOFrame *frame = m_form->OpenScreen(tab, tab);
+        if (!frame)
+            throw DbError(QStringLiteral("The screen %1 did not open").arg(tab));
+        settle();
+        return frame;
+    }
+
+    // The products screen's list searched for the SKU, its card shown.
+    void focusProduct(TfrmProducts &screen, const QString &sku)
+    {
+        child<QLineEdit>(&screen, "SearchEdit")->setText(sku);
+        screen.Timer1Timer();
+        settle();
+        if (screen.focusedSku() != sku)
+            throw DbError(QStringLiteral("The products screen does not show %1").arg(sku));
+    }
+
+    // The orders screen on `order`, its button clicked and what it asks
+    // answered: from the click to the last answer of the list read again.
+    void orderAction(const QString &action, int order, const QString &button, char status)
+    {
+        TfrmKZOFrame *frame = openFrame(QStringLiteral("Orders"));
+        if (!m_data->qryOrders->locate(QStringLiteral("order_id"), order))
+            throw DbError(QStringLiteral("The orders screen does not list the order %1").arg(order));
+        settle();
+        measure(action, [&] {
+            const Answering answer([&](QDialog *d) {
+                child<QAbstractButton>(d, "btnConfirm")->click();
+                return d->result();
+            });
+            child<QAbstractButton>(frame, qPrintable(button))->click();
+        });
+        expect(QStringLiteral("SELECT 1 FROM jos_vm_orders WHERE order_id = %1 AND order_status = '%2'")
+                   .arg(order)
+                   .arg(QLatin1Char(status)),
+               QStringLiteral("The order %1 did not become %2").arg(order).arg(QLatin1Char(status)));
+        closeTab();
     }
 
     // The users screen's save: a new log-in name typed into an account's
@@ -435,14 +594,15 @@ private:
     // started, and its clock.
     struct Mark
     {
-        qint64 statements = 0, exchanges = 0, turns = 0;
+        qint64 statements = 0, exchanges = 0, turns = 0, down = 0;
         QElapsedTimer clock;
     };
 
     Mark mark()
     {
         const Connection &c = *m_data->MyConnection;
-        Mark m{c.statementsSent(), c.exchanges(), m_relay.turns(), {}};
+        const Relay::Counts relay = m_relay.counts();
+        Mark m{c.statementsSent(), c.exchanges(), relay.turns, relay.down, {}};
         m.clock.start();
         return m;
     }
@@ -456,7 +616,9 @@ private:
         m.ms += ms;
         m.statements += c.statementsSent() - from.statements;
         m.exchanges += c.exchanges() - from.exchanges;
-        m.turns += m_relay.turns() - from.turns;
+        const Relay::Counts relay = m_relay.counts();
+        m.turns += relay.turns - from.turns;
+        m.down += relay.down - from.down;
         m.sent << sent;
         sent.clear();
     }
@@ -512,6 +674,33 @@ private:
         what();
         if (!action.isEmpty())
             record(action, from, sent);
+        c.setStatementObserver({});
+    }
+
+    // A measurement whose start (and end) the action chooses: from
+    // span.start() (else the call) to span.stop() (else the return).
+    struct Span
+    {
+        std::function<void()> start, stop;
+    };
+    void measureSpan(const QString &action, const std::function<void(Span &)> &what)
+    {
+        Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        Mark from = mark();
+        bool stopped = false;
+        Span span{[&] {
+                      sent.clear();
+                      from = mark();
+                  },
+                  [&] {
+                      if (!stopped)
+                          record(action, from, sent);
+                      stopped = true;
+                  }};
+        what(span);
+        span.stop();
         c.setStatementObserver({});
     }
 
@@ -604,6 +793,7 @@ struct Summary
     qint64 statements = 0; // the most
     qint64 exchanges[2] = {0, 0};
     qint64 turns[2] = {0, 0};
+    qint64 down = 0;  // bytes from the server in the fastest run
     QStringList sent; // of the fastest run
 };
 
@@ -618,6 +808,7 @@ QMap<QString, Summary> summarize(const QList<Run> &runs)
             if (first || m.ms < s.ms) {
                 s.ms = m.ms;
                 s.sent = m.sent;
+                s.down = m.down;
             }
             s.statements = std::max(s.statements, m.statements);
             s.exchanges[0] = first ? m.exchanges : std::min(s.exchanges[0], m.exchanges);
@@ -728,6 +919,39 @@ bool benchRoundTrips(const RoundTripSetup &setup)
             current = nullptr;
         }
     }
+    // The log-in on shops of 500 and of 20,000 published SKUs (the demo
+    // shop's and more of a region of the bench's own), without delay: what
+    // it costs must not grow with the shop.
+    const qint64 demoSkus = [&] {
+        QSqlQuery q = admin.exec(QStringLiteral("SELECT COUNT(DISTINCT product_sku) FROM jos_vm_product WHERE "
+                                                "product_publish = 'Y' AND active = 1"));
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }();
+    struct LogIn
+    {
+        qint64 skus = 0;
+        Summary cost;
+    };
+    QList<LogIn> logIns;
+    for (const qint64 skus : {qint64(500), qint64(20000)}) {
+        admin.execute(QStringLiteral("DELETE FROM jos_vm_product WHERE country_id = 999"));
+        admin.execute(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, product_name, "
+                                     "product_publish, active, product_in_stock) SELECT CONCAT('BENCH-SKU-', seq), "
+                                     "999, 'Bench', 'Y', 1, 1 FROM seq_1_to_%1")
+                          .arg(std::max<qint64>(skus - demoSkus, 1)));
+        QList<Run> alone;
+        for (int n = 0; n < setup.runs; ++n) {
+            Relay relay(setup.relay, setup.serverPort, 0);
+            writeInstallation(ini, relay.port(), setup.password);
+            alone.append(Run());
+            Road road(admin, relay, alone.last());
+            current = &road;
+            road.drive(true);
+            current = nullptr;
+        }
+        logIns.append({skus, summarize(alone).value(QStringLiteral("log-in to the main window"))});
+    }
+    admin.execute(QStringLiteral("DELETE FROM jos_vm_product WHERE country_id = 999"));
     qInstallMessageHandler(previousHandler);
     kzo::answers::set(kzo::answers::Message, {});
     kzo::answers::set(kzo::answers::YesNo, {});
@@ -737,8 +961,8 @@ bool benchRoundTrips(const RoundTripSetup &setup)
          "each; round trips = (best wait at %d ms - best wait at 0) / %d ms; turns: the exchanges the relay saw "
          "(a-b where the runs at 40 ms differed)",
          DelayedRoundTripMs, setup.runs, DelayedRoundTripMs, DelayedRoundTripMs);
-    line("   %-46s %10s %9s %6s %11s %9s %10s  %s", "action", "statements", "exchanges", "turns", "round trips",
-         "wait 0", "wait 40", "target");
+    line("   %-46s %10s %9s %6s %11s %9s %10s %9s  %s", "action", "statements", "exchanges", "turns", "round trips",
+         "wait 0", "wait 40", "bytes in", "target");
     bool met = true;
     for (const Action &a : actions()) {
         const Summary m0 = fast.value(a.name), m40 = slow.value(a.name);
@@ -749,8 +973,9 @@ bool benchRoundTrips(const RoundTripSetup &setup)
             met = met && ok;
             target = QStringLiteral("<= %1 %2").arg(a.target).arg(ok ? QStringLiteral("ok") : QStringLiteral("MISSED"));
         }
-        line("   %-46s %10lld %9s %6s %11.1f %6.0f ms %7.0f ms  %s", qPrintable(a.name), m40.statements,
-             range(m40.exchanges).constData(), range(m40.turns).constData(), trips, m0.ms, m40.ms, qPrintable(target));
+        line("   %-46s %10lld %9s %6s %11.1f %6.0f ms %7.0f ms %9lld  %s", qPrintable(a.name), m40.statements,
+             range(m40.exchanges).constData(), range(m40.turns).constData(), trips, m0.ms, m40.ms, m40.down,
+             qPrintable(target));
     }
     // The road as one user drives it: the best run's whole road.
     const Measured road0 = bestRoad(runs[0]), road40 = bestRoad(runs[1]);
@@ -758,6 +983,12 @@ bool benchRoundTrips(const RoundTripSetup &setup)
     const bool roadOk = roadTrips <= 22.5;
     line("   %-46s %10lld %9lld %6lld %11.1f %6.0f ms %7.0f ms  <= 22 %s", "the road: start to a placed 10-line order",
          road40.statements, road40.exchanges, road40.turns, roadTrips, road0.ms, road40.ms, roadOk ? "ok" : "MISSED");
+    for (const LogIn &l : logIns)
+        line("   %-46s %10lld %9s %6s %11s %6.0f ms %10s %9lld",
+             qPrintable(QStringLiteral("log-in, %1 published SKUs").arg(l.skus)), l.cost.statements,
+             range(l.cost.exchanges).constData(), range(l.cost.turns).constData(), "", l.cost.ms, "", l.cost.down);
+    const bool logInFlat = logIns.size() == 2 && logIns.first().cost.down == logIns.last().cost.down;
+    line("   the log-in's bytes on 500 and on 20,000 SKUs: %s", logInFlat ? "equal, ok" : "differ, MISSED");
     if (qEnvironmentVariableIsSet("KZO_BENCH_STATEMENTS")) {
         for (const Action &a : actions()) {
             line("   -- %s", qPrintable(a.name));
@@ -768,5 +999,5 @@ bool benchRoundTrips(const RoundTripSetup &setup)
     if (!messages.isEmpty())
         line("   messages outside the road: %s", qPrintable(messages.join(QStringLiteral(" / "))));
     admin.close();
-    return met && roadOk;
+    return met && roadOk && logInFlat;
 }
