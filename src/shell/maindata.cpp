@@ -83,6 +83,10 @@ void TMainData::makeSelectionAndCart()
     MySQLZeroSelection =
         command(QStringLiteral("MySQLZeroSelection"), {QStringLiteral("UPDATE userselection SET Quantity = 0")});
     dbUserSelection = query(QStringLiteral("dbUserSelection"), {QStringLiteral("SELECT * FROM userselection")});
+    // The table holds every published SKU of the shop, at 0 until typed:
+    // only the typed rows are read back, so that the log-in costs the same
+    // on a shop of any size (the cards read their quantities by the join).
+    dbUserSelection->setFilterSQL(QStringLiteral("quantity <> 0"));
     qryTotalQuantityUSerSelection = query(QStringLiteral("qryTotalQuantityUSerSelection"),
                                           {QStringLiteral("SELECT SUM(Quantity) as Total from userselection")});
     dbCartSelection =

@@ -49,7 +49,9 @@ private Q_SLOTS:
                 QFAIL(qPrintable(q->objectName() + QStringLiteral(": ") + e.message()));
             }
         }
-        QCOMPARE(d.dbUserSelection->recordCount(), 2); // A-1, B-2: published and active
+        // A-1, B-2 (published and active) in the table; none typed, none read back.
+        QCOMPARE(d.dbUserSelection->recordCount(), 0);
+        QCOMPARE(d.qryTotalQuantityUSerSelection->asInt(QStringLiteral("Total")), qint64(0));
         QCOMPARE(d.dbCartSelection->recordCount(), 2);
         QCOMPARE(d.qryOrders->asInt(QStringLiteral("order_id")), qint64(101)); // newest first
         for (Command *c : {d.MYSQLKeepAlive, d.DeActivateProduct}) {

@@ -354,10 +354,7 @@ private Q_SLOTS:
     void loadingAList()
     {
         // A quantity typed earlier for another SKU stays.
-        QVERIFY(m_data->dbUserSelection->locate(QStringLiteral("sku"), QStringLiteral("B-2")));
-        m_data->dbUserSelection->edit();
-        m_data->dbUserSelection->setValue(QStringLiteral("quantity"), 7);
-        m_data->dbUserSelection->post();
+        m_data->MyConnection->execute(QStringLiteral("UPDATE userselection SET quantity = 7 WHERE sku = 'B-2'"));
 
         QCOMPARE(loadQuickList(*m_data, 7, 1, 1), QuickListChoice::Loaded);
         QCOMPARE(m_data->dbQuickLists->asString(QStringLiteral("description")), QStringLiteral("Weekly"));

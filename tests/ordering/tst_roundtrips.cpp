@@ -130,7 +130,8 @@ class TestRoundTrips : public QObject
 
     SettingsSandbox m_settings;
     QStringList m_messages;
-    Sent m_addToCart; // what the first row of addToCart sent
+    Sent m_addToCart;         // what the first row of addToCart sent
+    qint64 m_logInBytes = -1; // what the server sent for the first row of logInCostDoesNotGrowWithTheShop
 
 private Q_SLOTS:
     void initTestCase()
@@ -167,10 +168,14 @@ private Q_SLOTS:
         kzo::db::Connection &c = *d.MyConnection;
         testdb::connect(c, shop.name());
 
-        // The selection table: made, filled and read in one exchange, every quantity 0.
+        // The selection table: made, filled and read in one exchange, every
+        // quantity 0; its rows stay on the server.
         Sent sent = counted(c, [&] { openUserSelection(d); });
         QCOMPARE(sent.exchanges, qint64(1));
-        QCOMPARE(d.dbUserSelection->recordCount(), products);
+        QCOMPARE(d.dbUserSelection->recordCount(), 0);
+        QSqlQuery rows = c.exec(QStringLiteral("SELECT COUNT(*) FROM userselection WHERE quantity = 0"));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), products);
         QCOMPARE(shop::selectionTotal(d), qint64(0));
 
         // The log-in: one exchange, the password digest computed here, the
@@ -230,6 +235,44 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("P-001:2,P-002:2,P-003:2"));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         setMainForm(nullptr);
+    }
+
+    // The start's selection table and the log-in on a shop and on one of
+    // three times its SKUs: the server sends the same bytes for both, the
+    // table's rows staying on the server. (The sizes have as many digits:
+    // the server's answer to the fill counts the rows it made.)
+    void logInCostDoesNotGrowWithTheShop_data()
+    {
+        QTest::addColumn<int>("products");
+        QTest::newRow("300 SKUs") << 300;
+        QTest::newRow("900 SKUs") << 900;
+    }
+    void logInCostDoesNotGrowWithTheShop()
+    {
+        QFETCH(int, products);
+        testdb::Shop shop(QStringLiteral("rt"));
+        shop.run(fixture(2, products, 0));
+        TMainData d;
+        kzo::db::Connection &c = *d.MyConnection;
+        testdb::connect(c, shop.name());
+        const auto bytesSent = [&c] {
+            QSqlQuery q = c.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Bytes_sent'"));
+            return q.next() ? q.value(1).toLongLong() : -1;
+        };
+        const qint64 before = bytesSent();
+        const Sent sent = counted(c, [&] {
+            openUserSelection(d);
+            QCOMPARE(checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")), LoginResult::Accepted);
+        });
+        const qint64 bytes = bytesSent() - before;
+        QCOMPARE(sent.exchanges, qint64(2));
+        QSqlQuery rows = c.exec(QStringLiteral("SELECT COUNT(*), SUM(quantity) FROM userselection"));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), products);
+        QCOMPARE(rows.value(1).toInt(), 0);
+        if (m_logInBytes > 0) // the smaller shop ran first
+            QCOMPARE(bytes, m_logInBytes);
+        m_logInBytes = bytes;
     }
 
     // The typed quantities' writes go first in the next exchange, whatever

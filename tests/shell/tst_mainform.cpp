@@ -738,7 +738,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), 2);
         QCOMPARE(q.value(1).toInt(), 3);
         QCOMPARE(q.value(2).toString(), QStringLiteral("P-2"));
-        QCOMPARE(m_data->dbUserSelection->recordCount(), 2);
+        QCOMPARE(m_data->dbUserSelection->recordCount(), 1); // the typed row
         m_data->dbCountry->refresh();
     }
 

@@ -231,7 +231,7 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QCOMPARE(q.value(0).toString(), QStringLiteral("A-1,B-2"));
         QCOMPARE(q.value(1).toInt(), 0);
         QVERIFY(data.dbUserSelection->isOpen());
-        QCOMPARE(data.dbUserSelection->recordCount(), 2);
+        QCOMPARE(data.dbUserSelection->recordCount(), 0); // only typed rows are read back
         QVERIFY(data.qryTotalQuantityUSerSelection->isOpen());
         // No picture is read for no SKU (the product dialogs read theirs).
         QVERIFY(!data.dbPictures->isOpen());

@@ -987,8 +987,16 @@ bool benchRoundTrips(const RoundTripSetup &setup)
         line("   %-46s %10lld %9s %6s %11s %6.0f ms %10s %9lld",
              qPrintable(QStringLiteral("log-in, %1 published SKUs").arg(l.skus)), l.cost.statements,
              range(l.cost.exchanges).constData(), range(l.cost.turns).constData(), "", l.cost.ms, "", l.cost.down);
-    const bool logInFlat = logIns.size() == 2 && logIns.first().cost.down == logIns.last().cost.down;
-    line("   the log-in's bytes on 500 and on 20,000 SKUs: %s", logInFlat ? "equal, ok" : "differ, MISSED");
+    // Equal but for the server's answer to the fill, which counts the rows
+    // it made ("Records: 20000"): as many more bytes as the count has digits.
+    const qint64 countDigits = logIns.size() == 2
+        ? QByteArray::number(logIns.last().skus).size() - QByteArray::number(logIns.first().skus).size()
+        : 0;
+    const bool logInFlat = logIns.size() == 2 && logIns.last().cost.down - logIns.first().cost.down <= countDigits;
+    line("   the log-in's bytes on %lld and on %lld SKUs: %s (%lld more bytes; the fill's row count has %lld more "
+         "digits)",
+         logIns.value(0).skus, logIns.value(1).skus, logInFlat ? "the same, ok" : "grow, MISSED",
+         logIns.value(1).cost.down - logIns.value(0).cost.down, countDigits);
     if (qEnvironmentVariableIsSet("KZO_BENCH_STATEMENTS")) {
         for (const Action &a : actions()) {
             line("   -- %s", qPrintable(a.name));
