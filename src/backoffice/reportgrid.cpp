@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using kzo::db::Dataset;
 
 namespace reports {
@@ -278,6 +281,16 @@ QStringList RowPictures::read(const QList<int> &sourceRows)
     const QHash<QString, QByteArray> found = m_reader(keys);
     for (const QString &key : keys)
         m_held.insert(key, found.value(key));
+    // The picture cells of the rows read paint again (only the picture's
+    // role: the rows' order and filter stay).
+    QList<int> pictureColumns;
+    for (int col = 0; col < m_source->columns().size(); ++col)
+        if (m_source->columns().at(col).kind == kzo::db::Column::Picture)
+            pictureColumns << col;
+    for (int row : sourceRows)
+        for (int col : std::as_const(pictureColumns))
+            if (seen.contains(keyOf(row)))
+                Q_EMIT dataChanged(index(row, col), index(row, col), {Qt::EditRole});
     return keys;
 }
 
@@ -400,6 +413,15 @@ void ReportGrid::updateFooters()
     if (!m_footer)
         return;
     const Dataset *ds = m_model->dataset();
+    // The shown rows' dataset rows, found once for every column's sum.
+    QList<int> rows;
+    for (int c = 0; c < m_columns.size() && rows.isEmpty(); ++c) {
+        if (m_columns[c].footer.kind != ReportFooter::Sum)
+            continue;
+        rows.reserve(m_proxy->rowCount());
+        for (int r = 0; r < m_proxy->rowCount(); ++r)
+            rows << datasetRow(r);
+    }
     for (int c = 0; c < m_columns.size(); ++c) {
         const ReportFooter &footer = m_columns[c].footer;
         if (footer.kind == ReportFooter::None)
@@ -408,8 +430,8 @@ void ReportGrid::updateFooters()
         if (footer.kind == ReportFooter::Sum) {
             value = 0;
             const int field = ds ? ds->fieldIndex(m_columns[c].field) : -1;
-            for (int r = 0; field >= 0 && r < m_proxy->rowCount(); ++r)
-                value += Dataset::toFloat(ds->valueAt(datasetRow(r), field));
+            for (int r = 0; field >= 0 && r < rows.size(); ++r)
+                value += Dataset::toFloat(ds->valueAt(rows.at(r), field));
         }
         m_footer->setText(c, footerText(footer, value));
     }
@@ -462,9 +484,17 @@ void ReportGrid::readPicturesApart(RowPictures::Reader reader)
         if (c.isPicture())
             keyField = c.pictureOf;
     m_pictures = new RowPictures(m_model, keyField, std::move(reader), this);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_picturesFailed = false; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_picturesFailed = false;
+        m_picturesAskedFor.clear();
+    });
     m_proxy->setSourceModel(m_pictures);
-    // The pictures of the rows about to be painted are read before the paint.
+    // The rows are painted first; the pictures they lack are read once the
+    // paint is over, and painted as they come.
+    m_pictureRead = new QTimer(this);
+    m_pictureRead->setSingleShot(true);
+    m_pictureRead->setInterval(0);
+    connect(m_pictureRead, &QTimer::timeout, this, &ReportGrid::readPicturesOnScreen);
     m_view->viewport()->installEventFilter(this);
 }
 
@@ -494,16 +524,25 @@ void ReportGrid::readPicturesOnScreen()
     if (!m_pictures || m_picturesFailed)
         return;
     const auto [first, last] = rowsOnScreen();
+    const QList<int> asked = std::exchange(m_picturesAskedFor, {});
     try {
-        m_pictures->read(datasetRows(*this, first, last));
+        if (!m_pictures->read(datasetRows(*this, first, last) + asked).isEmpty())
+            Q_EMIT picturesRead();
     } catch (const kzo::db::DbError &e) {
-        // Shown once the paint is over; tried again when the rows are read again.
+        // Tried again when the rows are read again.
         m_picturesFailed = true;
-        QTimer::singleShot(0, this, [this, message = e.message()] {
-            if (Dataset *ds = m_model->dataset())
-                ds->reportError(message);
-        });
+        if (Dataset *ds = m_model->dataset())
+            ds->reportError(e.message());
     }
+}
+
+bool ReportGrid::picturesMissing() const
+{
+    if (!m_pictures || m_picturesFailed)
+        return false;
+    const auto [first, last] = rowsOnScreen();
+    const QList<int> rows = datasetRows(*this, first, last) + m_picturesAskedFor;
+    return std::any_of(rows.cbegin(), rows.cend(), [this](int row) { return row >= 0 && !m_pictures->holds(row); });
 }
 
 QByteArray ReportGrid::pictureOfRow(int datasetRow)
@@ -511,16 +550,17 @@ QByteArray ReportGrid::pictureOfRow(int datasetRow)
     if (!m_pictures || datasetRow < 0)
         return QByteArray();
     if (!m_pictures->holds(datasetRow)) {
-        const auto [first, last] = rowsOnScreen();
-        m_pictures->read(datasetRows(*this, first, last) << datasetRow);
+        m_picturesAskedFor << datasetRow;
+        m_pictureRead->start();
     }
     return m_pictures->picture(datasetRow);
 }
 
 bool ReportGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && watched == m_view->viewport())
-        readPicturesOnScreen();
+    if (event->type() == QEvent::Paint && m_pictureRead && watched == m_view->viewport() && !m_pictureRead->isActive()
+        && picturesMissing())
+        m_pictureRead->start();
     return QWidget::eventFilter(watched, event);
 }
 

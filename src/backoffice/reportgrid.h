@@ -122,7 +122,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Reads the pictures of the source rows that are not held yet, in one
-    // statement (none when all are held); returns the keys read.
+    // statement (none when all are held); returns the keys read. The
+    // picture cells of the rows read tell the views that they changed.
     QStringList read(const QList<int> &sourceRows);
     bool holds(int sourceRow) const { return m_held.contains(keyOf(sourceRow)); }
     QByteArray picture(int sourceRow) const { return m_held.value(keyOf(sourceRow)); }
@@ -214,14 +215,15 @@ public:
     void showFilterMenu(int column, const QPoint &globalPos);
 
     // The picture column's pictures are read apart from the rows (by the
-    // field the column names): those of the rows on screen when they are
-    // painted, each time in one statement for the rows not held yet.
+    // field the column names): those of the rows on screen once they are
+    // painted without them, each time in one statement for the rows not
+    // held yet; the rows show them as they come (picturesRead).
     void readPicturesApart(RowPictures::Reader reader);
     RowPictures *pictures() const { return m_pictures; }
     // The grid rows on screen (first and last, -1 when none).
     QPair<int, int> rowsOnScreen() const;
-    // The picture of a dataset row, read with those of the rows on screen
-    // when not held yet. Throws kzo::db::DbError.
+    // The picture of a dataset row when held; otherwise empty, and asked
+    // for with the next read of the pictures on screen (picturesRead).
     QByteArray pictureOfRow(int datasetRow);
 
     // For the time of a print or an export: the pictures of every shown
@@ -247,15 +249,22 @@ Q_SIGNALS:
     void rowsChanged();
     // The focused row moved (dataset row, -1 when none).
     void focusedRowChanged(int datasetRow);
+    // Pictures asked for have been read (pictureOfRow has them now).
+    void picturesRead();
 
 private:
-    // Reads the pictures of the rows on screen that are not held yet.
+    // Reads the pictures of the rows on screen, and of those asked for,
+    // that are not held yet.
     void readPicturesOnScreen();
+    // Whether a row on screen, or one asked for, has no picture held yet.
+    bool picturesMissing() const;
 
     ReportColumns m_columns;
     kzo::db::DatasetModel *m_model;
     RowPictures *m_pictures = nullptr;
-    bool m_picturesFailed = false; // not read again until the rows are
+    QTimer *m_pictureRead = nullptr; // the pictures read after the paint that lacked them
+    QList<int> m_picturesAskedFor;   // dataset rows whose pictures are read with the next read
+    bool m_picturesFailed = false;   // not read again until the rows are
     ValueFilterProxy *m_proxy;
     QTableView *m_view;
     FilterHeader *m_header;

@@ -49,6 +49,8 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     // The list comes without pictures: those of the rows shown or printed are read apart.
     grid->readPicturesApart(
         [conn = data.MyConnection](const QStringList &skus) { return reports::picturesOfSkus(*conn, skus); });
+    // The focused row's picture shows once it has come.
+    connect(grid, &reports::ReportGrid::picturesRead, this, &TfrmStockList::StockViewFocusedRecordChanged);
     grid->setStyles(kzo::StyleRows);
     grid->view()->verticalHeader()->setDefaultSectionSize(32);
 
@@ -155,7 +157,7 @@ void TfrmStockList::Initialize()
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
-    grid->updateFooters();
+    // The footers follow the rows read (the grid's own reset).
     grid->focusFirstRow();
 }
 
@@ -183,7 +185,6 @@ void TfrmStockList::applyCondition(const QString &condition)
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
-    grid->updateFooters();
     grid->focusFirstRow();
     StockViewFocusedRecordChanged();
 }
@@ -233,12 +234,8 @@ void TfrmStockList::Timer1Timer()
 
 void TfrmStockList::StockViewFocusedRecordChanged()
 {
-    try {
-        cxDBImage1->setPictureData(grid->pictureOfRow(grid->focusedDatasetRow()));
-    } catch (const DbError &e) {
-        cxDBImage1->setPictureData({});
-        ShowDbError(this, e);
-    }
+    // Empty until the row's picture has come (picturesRead shows it then).
+    cxDBImage1->setPictureData(grid->pictureOfRow(grid->focusedDatasetRow()));
 }
 
 void TfrmStockList::cxDBImage1Click()

@@ -317,7 +317,7 @@ private Q_SLOTS:
         testui::child<reports::ReportGrid>(frame, "ReportGrid")
             ->view()
             ->setCurrentIndex(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->index(0, 0));
-        QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
+        QTRY_VERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
         frame.cxDBImage1Click();
         QCOMPARE(m_details, QStringList({"1"})); // SKU-A's row in its lowest region
         testui::child<QSpinBox>(frame, "RowHeightEdit")->setValue(60);
@@ -434,10 +434,15 @@ private Q_SLOTS:
         QTest::keyClicks(testui::child<QLineEdit>(frame, "SearchEdit"), QStringLiteral("PIC-"));
         sent.clear();
         frame.Timer1Timer();
-        frame.grab();
+        const QImage painted = frame.grab().toImage();
         QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 60);
-        // The list without pictures, then one statement for the rows on screen only.
+        // The rows are painted before any picture is read; the list came
+        // without pictures, then one statement reads the rows on screen only.
         QVERIFY(!sent.first().contains(QLatin1String("picture")));
+        QCOMPARE(pictureReads().size(), 0);
+        QVERIFY(!testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
+        QTRY_COMPARE(pictureReads().size(), 1);
+        QVERIFY(frame.grab().toImage() != painted); // the pictures painted as they came
         QList<QStringList> reads = pictureReads();
         QCOMPARE(reads.size(), 1);
         QStringList shown = skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid"));
@@ -446,10 +451,13 @@ private Q_SLOTS:
         QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
         // Painting again reads nothing; a scroll reads the rows that came into view, once.
         frame.grab();
+        QCoreApplication::processEvents();
         QCOMPARE(pictureReads().size(), 1);
         testui::child<reports::ReportGrid>(frame, "ReportGrid")->view()->scrollToBottom();
         frame.grab();
+        QTRY_COMPARE(pictureReads().size(), 2);
         frame.grab();
+        QCoreApplication::processEvents();
         reads = pictureReads();
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads.last(), skusOnScreen(testui::child<reports::ReportGrid>(frame, "ReportGrid")));
@@ -840,7 +848,7 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
                  QStringList({"SKU-A", "ABC-9"}));
         QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->focusedDatasetRow() >= 0, true);
-        QVERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
+        QTRY_VERIFY(testui::child<reports::PictureBox>(frame, "cxDBImage1")->hasPicture());
         testui::child<QComboBox>(frame, "PeriodEdit")->setCurrentIndex(2);
         frame.PeriodEditChange();
         QCOMPARE(testui::child<reports::ReportGrid>(frame, "ReportGrid")->proxy()->rowCount(), 3);

@@ -1,6 +1,6 @@
 // The stock list over the whole bench shop (every SKU summed over its
-// regions): time to the first painted rows (the list, and the pictures of
-// the rows on screen) against the bare list statement that returns the same
+// regions): time to the first painted rows (the list; the pictures of the
+// rows on screen come after) against the bare list statement that returns the same
 // rows, in the same run; the bytes each sends; and the peak memory while
 // the list is written to xlsx and to PDF with its pictures.
 
@@ -137,7 +137,8 @@ qint64 bytesSent(Connection &conn)
 
 struct ScreenOpen
 {
-    double ms = 0;
+    double ms = 0;         // to the first painted rows
+    double picturesMs = 0; // to the pictures of the rows on screen painted
     qint64 heldRows = 0;
     int rowsOnScreen = 0;
     int pictureStatements = 0;
@@ -165,6 +166,10 @@ ScreenOpen openScreen(TMainData &data, kzo::Session &session)
         frame.Initialize();
         frame.grab();
         o.ms = msOf(t);
+        // The pictures come after the rows' paint.
+        QCoreApplication::processEvents();
+        frame.grab();
+        o.picturesMs = msOf(t);
         conn.setStatementObserver({});
         o.heldRows = frame.dbStockList->recordCount();
         const auto [first, last] = frame.findChild<reports::ReportGrid *>(QStringLiteral("ReportGrid"))->rowsOnScreen();
@@ -181,7 +186,7 @@ ScreenOpen openScreen(TMainData &data, kzo::Session &session)
 
 bool benchStockList(TMainData &data, int runs)
 {
-    constexpr double Target = 1.30;
+    constexpr double Target = 1.10;
     Connection &conn = *data.MyConnection;
     say("7. stock list: all SKUs of every region (home region 0), first painted rows, exports");
     conn.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
@@ -198,7 +203,7 @@ bool benchStockList(TMainData &data, int runs)
                                                 "jos_kzo_pictures.sku = list.product_sku limit 1) as picture FROM (")
         + listSql + QStringLiteral(") as list");
 
-    std::vector<double> bare, screen, ratio, pictured;
+    std::vector<double> bare, screen, ratio, pictured, withTheirPictures;
     qint64 rows = 0, picturedRows = 0;
     ScreenOpen last;
     for (int run = 0; run < runs; ++run) {
@@ -206,6 +211,7 @@ bool benchStockList(TMainData &data, int runs)
         last = openScreen(data, session);
         bare.push_back(b);
         screen.push_back(last.ms);
+        withTheirPictures.push_back(last.picturesMs);
         ratio.push_back(last.ms / b);
         pictured.push_back(bareMs(conn, withPictures, &picturedRows));
     }
@@ -221,8 +227,9 @@ bool benchStockList(TMainData &data, int runs)
         last.rowsOnScreen, last.picturesRead, last.pictureStatements);
     say("   bare list statement (the same %lld rows): %.1f ms, %lld KiB sent by the server", rows, medianOf(bare),
         bareBytes / 1024);
-    say("   screen to first painted rows: %.1f ms, %lld KiB sent (list, pictures on screen, statuses)",
-        medianOf(screen), last.bytes / 1024);
+    say("   screen to first painted rows: %.1f ms; with the pictures on screen painted: %.1f ms; %lld KiB sent "
+        "(list, pictures on screen, statuses)",
+        medianOf(screen), medianOf(withTheirPictures), last.bytes / 1024);
     say("   ratio of medians %.2f, median of the runs' ratios %.2f (target <= %.2f): %s", r, medianOf(ratio), Target,
         r <= Target ? "met" : "MISSED");
     say("   for comparison, the same rows with every row's picture: %.1f ms, %lld KiB sent", medianOf(pictured),
