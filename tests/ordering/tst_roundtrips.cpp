@@ -130,8 +130,7 @@ class TestRoundTrips : public QObject
 
     SettingsSandbox m_settings;
     QStringList m_messages;
-    Sent m_addToCart;         // what the first row of addToCart sent
-    qint64 m_logInBytes = -1; // what the server sent for the first row of logInCostDoesNotGrowWithTheShop
+    Sent m_addToCart; // what the first row of addToCart sent
 
 private Q_SLOTS:
     void initTestCase()
@@ -237,42 +236,43 @@ private Q_SLOTS:
         setMainForm(nullptr);
     }
 
-    // The start's selection table and the log-in on a shop and on one of
-    // three times its SKUs: the server sends the same bytes for both, the
-    // table's rows staying on the server. (The sizes have as many digits:
-    // the server's answer to the fill counts the rows it made.)
-    void logInCostDoesNotGrowWithTheShop_data()
-    {
-        QTest::addColumn<int>("products");
-        QTest::newRow("300 SKUs") << 300;
-        QTest::newRow("900 SKUs") << 900;
-    }
+    // The start's selection table and the log-in on a shop, and again after
+    // the shop grew to three times its SKUs: the server sends the same bytes
+    // for both, the table's rows staying on the server. (As many digits in
+    // both sizes: the server's answer to the fill counts the rows it made.)
     void logInCostDoesNotGrowWithTheShop()
     {
-        QFETCH(int, products);
         testdb::Shop shop(QStringLiteral("rt"));
-        shop.run(fixture(2, products, 0));
-        TMainData d;
-        kzo::db::Connection &c = *d.MyConnection;
-        testdb::connect(c, shop.name());
-        const auto bytesSent = [&c] {
-            QSqlQuery q = c.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Bytes_sent'"));
-            return q.next() ? q.value(1).toLongLong() : -1;
+        shop.run(fixture(2, 300, 0));
+        const auto logIn = [&](int products) {
+            TMainData d;
+            kzo::db::Connection &c = *d.MyConnection;
+            testdb::connect(c, shop.name());
+            const auto bytesSent = [&c] {
+                QSqlQuery q = c.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Bytes_sent'"));
+                return q.next() ? q.value(1).toLongLong() : -1;
+            };
+            const qint64 before = bytesSent();
+            const Sent sent = counted(c, [&] {
+                openUserSelection(d);
+                if (checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")) != LoginResult::Accepted)
+                    throw kzo::db::DbError(QStringLiteral("Anna cannot log in"));
+            });
+            const qint64 bytes = bytesSent() - before;
+            [&] {
+                QCOMPARE(sent.exchanges, qint64(2));
+                QSqlQuery rows = c.exec(QStringLiteral("SELECT COUNT(*), SUM(quantity) FROM userselection"));
+                QVERIFY(rows.next());
+                QCOMPARE(rows.value(0).toInt(), products);
+                QCOMPARE(rows.value(1).toInt(), 0);
+            }();
+            return bytes;
         };
-        const qint64 before = bytesSent();
-        const Sent sent = counted(c, [&] {
-            openUserSelection(d);
-            QCOMPARE(checkLogin(d, QStringLiteral("anna"), QStringLiteral("pw")), LoginResult::Accepted);
-        });
-        const qint64 bytes = bytesSent() - before;
-        QCOMPARE(sent.exchanges, qint64(2));
-        QSqlQuery rows = c.exec(QStringLiteral("SELECT COUNT(*), SUM(quantity) FROM userselection"));
-        QVERIFY(rows.next());
-        QCOMPARE(rows.value(0).toInt(), products);
-        QCOMPARE(rows.value(1).toInt(), 0);
-        if (m_logInBytes > 0) // the smaller shop ran first
-            QCOMPARE(bytes, m_logInBytes);
-        m_logInBytes = bytes;
+        const qint64 small = logIn(300);
+        shop.run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name, "
+                                "product_publish, product_in_stock, active) SELECT seq, CONCAT('P-', seq), 1, "
+                                "CONCAT('Product ', seq), 'Y', 10, 1 FROM seq_301_to_900"));
+        QCOMPARE(logIn(900), small);
     }
 
     // The typed quantities' writes go first in the next exchange, whatever
