@@ -176,7 +176,10 @@ void TfrmReservationEdit::buildWidgets()
 
     connect(btnStockEdit, &QPushButton::clicked, this, &TfrmReservationEdit::btnStockEditClick);
     connect(cxButton1, &QPushButton::clicked, this, &TfrmReservationEdit::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(2); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] {
+        if (settledBeforeClosing())
+            done(2);
+    });
 }
 
 QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
@@ -364,7 +367,14 @@ void TfrmReservationEdit::cxButton1Click()
         ShowMessageDialog(this, reservations::Text::TotalFixed);
         return;
     }
+    if (m_cut) {
+        // What the save that was cut short left is told first, once
+        // connected again; saving again comes after.
+        tellWhatIsLeft();
+        return;
+    }
     reservations::Attempt attempt;
+    attempt.sku = m_sheet.sku;
     try {
         const reservations::SaveResult r =
             reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed, &attempt);
@@ -373,7 +383,7 @@ void TfrmReservationEdit::cxButton1Click()
         else
             ShowMessageDialog(this, r.message);
     } catch (const DbError &e) {
-        if (!m_data.MyConnection->causedByLoss(e) || !attempt.sent) {
+        if (!m_data.MyConnection->causedByLoss(e)) {
             ShowDbError(this, e);
             return;
         }
@@ -391,15 +401,47 @@ void TfrmReservationEdit::tellWhatIsLeft()
         return;
     m_cutCheck->stop();
     const reservations::Attempt cut = *m_cut;
-    m_cut.reset();
+    reservations::CutResult left;
     try {
-        ShowMessageDialog(this, reservations::whatIsLeft(c, cut));
+        left = reservations::settleCut(c, cut);
     } catch (const DbError &e) {
+        if (c.causedByLoss(e)) {
+            m_cutCheck->start(); // lost again: told once connected again
+            return;
+        }
+        m_cut.reset();
         ShowDbError(this, e.withAddition(reservations::Text::partlySaved(cut.sku)));
+        done(2);
+        return;
     }
-    // The figures shown are those before the cut: the editor closes on them
-    // rather than save them again.
-    done(2);
+    m_cut.reset();
+    ShowMessageDialog(this, left.message);
+    // Not saved: the changes stay on screen to be saved again. Otherwise the
+    // figures shown are those before the save, and the editor closes on them.
+    if (left.outcome == reservations::CutOutcome::Saved)
+        done(1);
+    else if (left.outcome == reservations::CutOutcome::Partly)
+        done(2);
+}
+
+bool TfrmReservationEdit::settledBeforeClosing()
+{
+    // A save cut short is settled before the editor goes; while the
+    // connection is still away the editor stays (it holds what to take back).
+    if (!m_cut)
+        return true;
+    tellWhatIsLeft();
+    if (m_cut) {
+        ShowMessageDialog(this, reservations::Text::cutPending(m_sheet.sku));
+        return false;
+    }
+    return isVisible(); // told, and closed already where the save was written
+}
+
+void TfrmReservationEdit::reject()
+{
+    if (settledBeforeClosing())
+        QDialog::reject();
 }
 
 bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)

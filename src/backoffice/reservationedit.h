@@ -44,6 +44,8 @@ public Q_SLOTS:
     void btnStockEditClick();
     void cxButton1Click();
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -65,8 +67,12 @@ private:
     kzo::ThemedButton *cxButton2; // "Cancel"
 
     // After a save that a lost connection cut short: once connected again,
-    // what it left is read back and told, and the editor closes.
+    // what it left is taken back where it was not written whole, read back
+    // and told; the editor stays open with the changes when nothing of it
+    // is left.
     void tellWhatIsLeft();
+    // False while such a save waits for the connection: the editor stays.
+    bool settledBeforeClosing();
     // Applies the text typed into a cell editor, if any was typed.
     void commitCell(QLineEdit *edit);
     void buildWidgets();

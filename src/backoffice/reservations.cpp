@@ -22,6 +22,13 @@ QString Text::partlySaved(const QString &sku)
         .arg(sku);
 }
 
+QString Text::cutPending(const QString &sku)
+{
+    return QStringLiteral("The last save of the stock of %1 was cut short by the lost connection. The editor stays "
+                          "open until the connection is back, to find out and tell what that save left.")
+        .arg(sku);
+}
+
 QString Text::wouldBeNegative(const QString &region, int stock, int change)
 {
     return QStringLiteral("The stock of %1 is now %2; a change of %3 would make it negative. Nothing was saved.")
@@ -166,41 +173,150 @@ QString caption(const Attempt::Region &r, bool stock)
 
 } // namespace
 
-QString whatIsLeft(Connection &c, const Attempt &a)
+namespace {
+
+// The stock update of a save ("+") or its take-back ("-").
+QString stockUpdate(Connection &c, const Attempt &a, const QString &sign)
 {
-    const QList<kzo::db::StatementResult> now = c.batches().exec(
-        {QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
-         QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)});
+    return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign + QLatin1Char(' ')
+        + perRegion(a, [](const Attempt::Region &r) { return kzo::db::fmtInt(r.change, 7); }) + regionCondition(c, a);
+}
+
+// What takes back a save that was not written whole: with its log rows
+// written the stock may have moved, and goes back where it still holds what
+// the save made of it; then the log rows of every region whose stock is as
+// before the save (and the total row) are deleted. Rows of a region whose
+// stock stays moved are kept: the order processor is to hear of the move.
+QStringList takeBack(Connection &c, const Attempt &a, bool stockMayHaveMoved)
+{
+    QStringList undo;
+    if (stockMayHaveMoved)
+        undo << stockUpdate(c, a, QStringLiteral("-")) + QStringLiteral(" AND product_in_stock = ")
+                + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before + r.change); });
+    undo << QStringLiteral("DELETE ") + ownLogRows(c, a)
+            + QStringLiteral(" AND (country_id = 0 OR country_id IN (SELECT country_id FROM jos_vm_product")
+            + regionCondition(c, a) + QStringLiteral(" AND product_in_stock = ")
+            + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before); }) + QStringLiteral("))");
+    return undo;
+}
+
+// What the shop database holds of a save: the stock of its regions and how
+// many of its log rows.
+struct Held
+{
     QHash<int, qint64> stock;
-    for (const QVariantList &row : now.at(0).rows)
-        stock.insert(row.at(0).toInt(), row.at(1).toLongLong());
+    qint64 logRows = 0;
+
+    bool whole(const Attempt &a) const
+    {
+        for (const Attempt::Region &r : a.regions)
+            if (!stock.contains(r.countryId) || stock.value(r.countryId) != r.before + r.change)
+                return false;
+        return logRows == a.logRows;
+    }
+    bool untouched(const Attempt &a) const
+    {
+        for (const Attempt::Region &r : a.regions)
+            if (stock.contains(r.countryId) && stock.value(r.countryId) != r.before)
+                return false;
+        return logRows == 0;
+    }
+};
+
+QStringList readHeld(Connection &c, const Attempt &a)
+{
+    return {QStringLiteral("SELECT country_id, product_in_stock FROM jos_vm_product") + regionCondition(c, a),
+            QStringLiteral("SELECT COUNT(*) ") + ownLogRows(c, a)};
+}
+
+Held held(const QList<kzo::db::StatementResult> &results)
+{
+    Held h;
+    const qsizetype at = results.size() - 2;
+    for (const QVariantList &row : results.at(at).rows)
+        h.stock.insert(row.at(0).toInt(), row.at(1).toLongLong());
+    const auto &count = results.at(at + 1).rows;
+    h.logRows = count.isEmpty() ? 0 : count.first().first().toLongLong();
+    return h;
+}
+
+// "Austria 10, Belgium 4", each with how it stands to the save when `how`.
+QString stockOf(const Attempt &a, const Held &h, bool how)
+{
     QStringList regions;
     for (const Attempt::Region &r : a.regions) {
-        if (!stock.contains(r.countryId)) {
+        if (!h.stock.contains(r.countryId)) {
             regions << QStringLiteral("%1 no longer there").arg(r.name);
             continue;
         }
-        const qint64 n = stock.value(r.countryId);
-        QString how;
-        if (n == r.before)
-            how = QStringLiteral("not changed");
-        else if (n == r.before + r.change)
-            how = QStringLiteral("changed by %1").arg(r.change);
-        else
-            how = QStringLiteral("was %1 at the save").arg(r.before);
-        regions << QStringLiteral("%1 %2 (%3)").arg(r.name, QString::number(n), how);
+        const qint64 n = h.stock.value(r.countryId);
+        QString text = QStringLiteral("%1 %2").arg(r.name, QString::number(n));
+        if (how) {
+            if (n == r.before)
+                text += QStringLiteral(" (as before the save)");
+            else if (n == r.before + r.change)
+                text += QStringLiteral(" (changed by this save by %1)").arg(r.change);
+            else
+                text += QStringLiteral(" (was %1 at the save)").arg(r.before);
+        }
+        regions << text;
     }
-    const qint64 written = now.at(1).rows.isEmpty() ? 0 : now.at(1).rows.first().first().toLongLong();
-    QString rows;
-    if (written == 0)
-        rows = QStringLiteral("none of its %1 reservation rows is written").arg(a.logRows);
-    else if (written == a.logRows)
-        rows = QStringLiteral("all of its %1 reservation rows are written").arg(a.logRows);
-    else
-        rows = QStringLiteral("%1 of its %2 reservation rows are written").arg(written).arg(a.logRows);
-    return QStringLiteral("The save of the stock of %1 was cut short. The shop database now holds: stock %2; %3. "
-                          "Check the stock and the reservations of %1 before saving again.")
-        .arg(a.sku, regions.join(QStringLiteral(", ")), rows);
+    return regions.join(QStringLiteral(", "));
+}
+
+QString rowsText(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 reservation row") : QStringLiteral("%1 reservation rows").arg(n);
+}
+
+} // namespace
+
+CutResult settleCut(Connection &c, const Attempt &a)
+{
+    const QString again = QStringLiteral(" Your changes are still in the editor: press Save to save them again.");
+    if (!a.sent)
+        return {CutOutcome::NotSaved,
+                QStringLiteral("The reservation of %1 was not saved: the connection to the database server was lost "
+                               "before anything was written.")
+                        .arg(a.sku)
+                    + again};
+    const Held before = held(c.batches().exec(readHeld(c, a)));
+    if (before.whole(a))
+        return {CutOutcome::Saved,
+                QStringLiteral("The reservation of %1 was saved before the connection was lost: the stock is now %2, "
+                               "and its %3 for the order processor are written.")
+                    .arg(a.sku, stockOf(a, before, false), rowsText(a.logRows))};
+    Held now = before;
+    QStringList takenBack;
+    if (!before.untouched(a)) {
+        const QStringList undo = takeBack(c, a, before.logRows > 0);
+        now = held(c.batches().exec(undo + readHeld(c, a)));
+        if (before.logRows > now.logRows)
+            takenBack << QStringLiteral("its ") + rowsText(before.logRows - now.logRows);
+        QStringList moved;
+        for (const Attempt::Region &r : a.regions)
+            if (before.stock.value(r.countryId, r.before) != r.before
+                && now.stock.value(r.countryId, r.before) == r.before)
+                moved << r.name;
+        if (!moved.isEmpty())
+            takenBack << QStringLiteral("the stock change of ") + moved.join(QStringLiteral(", "));
+    }
+    if (now.untouched(a)) {
+        const QString what = takenBack.isEmpty()
+            ? QStringLiteral("before anything was written")
+            : QStringLiteral("while it was being written, and what it had written (%1) has been taken back")
+                  .arg(takenBack.join(QStringLiteral(" and ")));
+        return {CutOutcome::NotSaved,
+                QStringLiteral("The reservation of %1 was not saved: the connection to the database server was lost "
+                               "%2. The stock is as before: %3.")
+                        .arg(a.sku, what, stockOf(a, now, false))
+                    + again};
+    }
+    return {CutOutcome::Partly,
+            QStringLiteral("The reservation of %1 was written in part, and not all of it could be taken back. The "
+                           "shop database now holds: stock %2; %3 of its %4 for the order processor. Please check "
+                           "the stock and the reservations of %1 before saving again.")
+                .arg(a.sku, stockOf(a, now, true), QString::number(now.logRows), rowsText(a.logRows))};
 }
 
 SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed, Attempt *attempt)
@@ -228,63 +344,77 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
     kzo::db::checkNumber(c, log, QStringLiteral("quantity"), totalChange, QStringLiteral("Difference"));
 
     const QString where = regionCondition(c, a);
-    const auto stockUpdate = [&](const QString &sign) {
-        return QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock ") + sign
-            + QLatin1Char(' ') + perRegion(a, [](const Attempt::Region &r) { return kzo::db::fmtInt(r.change, 7); })
-            + where;
-    };
+    // A log that rolls back beside stock that does not: the log rows are
+    // committed first, the stock moved after them.
+    const bool logCommittedFirst = c.schema().transactional({QStringLiteral("jos_kzo_reservations")})
+        && !c.schema().transactional({QStringLiteral("jos_vm_product")});
     QList<kzo::db::StatementResult> written;
-    // Tables without transactions keep what a failure left: this save's log
-    // rows are deleted, and the stock of a region that holds what this save
-    // made of it is moved back, in one exchange.
-    const kzo::db::Compensation takeBack{
-        {QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_reservations")},
-        [&] {
-            QStringList undo{QStringLiteral("DELETE ") + ownLogRows(c, a)};
-            if (!written.isEmpty()) // the log rows went in: the stock update ran, perhaps in part
-                undo << stockUpdate(QStringLiteral("-")) + QStringLiteral(" AND product_in_stock = ")
-                        + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before + r.change); });
-            c.batches().exec(undo);
-        },
-        [&] { return Text::partlySaved(sheet.sku); }};
-    return kzo::db::writeAllOrNothing(c, takeBack, [&](kzo::db::Transaction &t) -> SaveResult {
-        // The stock as stored now, held until the end: orders may have
-        // taken some, and the log rows record it. With it the last log
-        // row so far, to find this save's rows again.
-        const QList<kzo::db::StatementResult> read =
-            c.batches().exec({QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
-                                             "jos_kzo_reservations) FROM jos_vm_product")
-                              + where + QStringLiteral(" FOR UPDATE")});
-        QHash<int, qint64> stored;
-        for (const QVariantList &row : read.first().rows) {
-            stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
-            a.lastLogRow = row.at(2).toLongLong();
-        }
-        for (Attempt::Region &r : a.regions) {
-            const qint64 stock = stored.value(r.countryId, 0);
-            if (stock + r.change < 0)
-                return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
-            const QString why =
-                kzo::db::numberRefusal(c, QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
-                                       stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
-            if (!why.isEmpty())
-                return {SaveOutcome::Refused, why};
-            r.before = int(stock);
-        }
-        if (stored.size() != a.regions.size())
-            throw DbError(
-                QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.").arg(sheet.sku));
+    bool stockFailedAfterLog = false;
+    // Tables without transactions keep what a failure left: it is taken
+    // back in one exchange.
+    const kzo::db::Compensation undo{{QStringLiteral("jos_vm_product"), QStringLiteral("jos_kzo_reservations")},
+                                     [&] { c.batches().exec(takeBack(c, a, !written.isEmpty())); },
+                                     [&] { return Text::partlySaved(sheet.sku); }};
+    try {
+        return kzo::db::writeAllOrNothing(c, undo, [&](kzo::db::Transaction &t) -> SaveResult {
+            // The stock as stored now, held until the end: orders may have
+            // taken some, and the log rows record it. With it the last log
+            // row so far, to find this save's rows again.
+            const QList<kzo::db::StatementResult> read = c.batches().exec(
+                {QStringLiteral("SELECT country_id, product_in_stock, (SELECT COALESCE(MAX(id), 0) FROM "
+                                "jos_kzo_reservations) FROM jos_vm_product")
+                 + where + QStringLiteral(" FOR UPDATE")});
+            QHash<int, qint64> stored;
+            for (const QVariantList &row : read.first().rows) {
+                stored.insert(row.at(0).toInt(), row.at(1).toLongLong());
+                a.lastLogRow = row.at(2).toLongLong();
+            }
+            for (Attempt::Region &r : a.regions) {
+                const qint64 stock = stored.value(r.countryId, 0);
+                if (stock + r.change < 0)
+                    return {SaveOutcome::Refused, Text::wouldBeNegative(r.name, int(stock), r.change)};
+                const QString why =
+                    kzo::db::numberRefusal(c, QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"),
+                                           stock + r.change, caption(r, true), kzo::db::Sign::NotNegative);
+                if (!why.isEmpty())
+                    return {SaveOutcome::Refused, why};
+                r.before = int(stock);
+            }
+            if (stored.size() != a.regions.size())
+                throw DbError(QStringLiteral("The product %1 is no longer in every region shown. Nothing was saved.")
+                                  .arg(sheet.sku));
 
-        // The log rows first, which the order processor passes on, then
-        // the stock, and the commit, in one exchange: a write cut short
-        // leaves no stock moved without its rows.
-        if (attempt) {
-            *attempt = a;
-            attempt->sent = true;
+            // The log rows first, which the order processor passes on, then
+            // the stock, and the commit, in one exchange.
+            if (attempt) {
+                *attempt = a;
+                attempt->sent = true;
+            }
+            const QString log = logInsert(c, a, totalChange);
+            const QString stock = stockUpdate(c, a, QStringLiteral("+"));
+            try {
+                if (logCommittedFirst)
+                    t.commit({log}, {stock}, written);
+                else
+                    t.commit({log, stock}, {}, written);
+            } catch (const DbError &) {
+                stockFailedAfterLog = t.committed();
+                throw;
+            }
+            return {SaveOutcome::Saved, {}};
+        });
+    } catch (const DbError &e) {
+        // The log rows stand without the stock move: taken back now, or by
+        // the caller once connected again when the connection went.
+        if (!stockFailedAfterLog || c.causedByLoss(e))
+            throw;
+        try {
+            c.batches().exec(takeBack(c, a, true));
+        } catch (const DbError &) {
+            throw e.withAddition(Text::partlySaved(sheet.sku));
         }
-        t.commit({logInsert(c, a, totalChange), stockUpdate(QStringLiteral("+"))}, {}, written);
-        return {SaveOutcome::Saved, {}};
-    });
+        throw;
+    }
 }
 
 } // namespace reservations

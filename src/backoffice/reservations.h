@@ -23,6 +23,8 @@ inline const QString TotalFixed = QStringLiteral("Amount of total stock can not 
 QString wouldBeNegative(const QString &region, int stock, int change);
 // What may be left when a failed save could not be taken back.
 QString partlySaved(const QString &sku);
+// Closing the editor while a save cut short waits for the connection.
+QString cutPending(const QString &sku);
 } // namespace Text
 
 // One internal region of the SKU. Invariant after every edit:
@@ -116,15 +118,32 @@ struct Attempt
 // rows (a row per changed internal region, one total row when the internal
 // total changed, a row per changed external region, each with the stock as
 // read under the lock and the stock it becomes), one relative stock update
-// for all changed regions, and the commit. The log rows go first: where the
-// tables keep what a cut-short write did, no stock is moved without them.
-// `attempt` gets what the writes were, once they are sent.
+// for all changed regions, and the commit. The log rows go first: no stock
+// moves without them. Where the log table has transactions and the stock
+// table has none, the log rows are committed before the stock is moved (a
+// rollback would take back the rows and leave the stock moved); a failed
+// stock update then takes them back. `attempt` gets what the writes are,
+// from the moment they may be sent.
 SaveResult save(kzo::db::Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed,
                 Attempt *attempt = nullptr);
 
-// After a save that a lost connection cut short, connected again: what the
-// shop database holds of it (the stock per changed region, how many of its
-// log rows), in words.
-QString whatIsLeft(kzo::db::Connection &c, const Attempt &attempt);
+enum class CutOutcome {
+    Saved,    // the save was written whole before the connection was lost
+    NotSaved, // nothing of it is left: the stock and the log are as before
+    Partly,   // some of it is left and could not be taken back
+};
+
+struct CutResult
+{
+    CutOutcome outcome = CutOutcome::NotSaved;
+    QString message;
+};
+
+// After a save that a lost connection cut short, connected again: reads
+// back what the shop database holds of it; a save not written whole is
+// taken back (its log rows, and the stock it moved where the stock still
+// holds what it made of it) and read back again. The message says what is
+// left, in the user's words.
+CutResult settleCut(kzo::db::Connection &c, const Attempt &attempt);
 
 } // namespace reservations

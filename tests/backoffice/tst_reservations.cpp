@@ -290,10 +290,10 @@ private Q_SLOTS:
                               "A-1 3 2 6 8 1 1 7"}));
     }
 
-    // The server gone while the stock is being written, on tables that keep
-    // each statement: the log rows went first, so no stock moved without
-    // them; once connected again the rows are read back and named.
-    void cutShortLeavesTheLogRowsAndSaysSo()
+    // What a save cut short left, read once connected again: written whole
+    // it is told as saved; written in part it is taken back where the stock
+    // still holds what the save made of it, and what stays is named.
+    void cutShortIsReadBackAndTakenBack()
     {
         m_shop->run(QStringLiteral(
             "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
@@ -314,23 +314,32 @@ private Q_SLOTS:
         QVERIFY(threads.join().isEmpty());
         QVERIFY(attempt.sent);
         testcut::releaseStatements(*m_shop);
-        QCOMPARE(stock(), initialStock);
+        conn().open(); // as the main window does at the next action
+
+        // The stock as if the update had run whole: the save stands.
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - 5 WHERE "
+                                   "product_id = 101; UPDATE jos_vm_product SET product_in_stock = product_in_stock "
+                                   "+ 5 WHERE product_id = 102"));
+        reservations::CutResult r = reservations::settleCut(conn(), attempt);
+        QCOMPARE(r.outcome, reservations::CutOutcome::Saved);
+        QCOMPARE(r.message,
+                 QStringLiteral("The reservation of A-1 was saved before the connection was lost: the "
+                                "stock is now Austria 5, Belgium 9, and its 2 reservation rows for the "
+                                "order processor are written."));
         QCOMPARE(logRows(), (QStringList{"A-1 1 -5 10 5 1 0 7", "A-1 2 5 4 9 1 0 7"}));
 
-        conn().open(); // as the main window does at the next action
-        const QString left = reservations::whatIsLeft(conn(), attempt);
-        QVERIFY2(left.contains(QStringLiteral("stock Austria 10 (not changed), Belgium 4 (not changed)")),
-                 qPrintable(left));
-        QVERIFY2(left.contains(QStringLiteral("all of its 2 reservation rows are written")), qPrintable(left));
-
-        // Had the stock moved as well, the same read says so.
-        m_shop->run(
-            QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 5 WHERE product_id = 102; "
-                           "DELETE FROM jos_kzo_reservations WHERE country_id = 2"));
-        const QString partly = reservations::whatIsLeft(conn(), attempt);
-        QVERIFY2(partly.contains(QStringLiteral("Austria 10 (not changed), Belgium 9 (changed by 5)")),
-                 qPrintable(partly));
-        QVERIFY2(partly.contains(QStringLiteral("1 of its 2 reservation rows are written")), qPrintable(partly));
+        // Austria moved by the save and Belgium changed by an order since:
+        // Austria goes back with its row gone, Belgium's stays told.
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 3 WHERE product_id = 102"));
+        r = reservations::settleCut(conn(), attempt);
+        QCOMPARE(r.outcome, reservations::CutOutcome::Partly);
+        QCOMPARE(r.message,
+                 QStringLiteral("The reservation of A-1 was written in part, and not all of it could be taken back. "
+                                "The shop database now holds: stock Austria 10 (as before the save), Belgium 3 (was 4 "
+                                "at the save); 1 of its 2 reservation rows for the order processor. Please check the "
+                                "stock and the reservations of A-1 before saving again."));
+        QCOMPARE(stock(), (QStringList{"101:10", "102:3", "103:7", "109:1", "201:5"}));
+        QCOMPARE(logRows(), QStringList{"A-1 2 5 4 9 1 0 7"});
     }
 
     // A figure its column cannot hold is refused by the editor's caption
@@ -373,14 +382,56 @@ private Q_SLOTS:
         QCOMPARE(logRows(), QStringList{});
     }
 
-    // The same cut in the editor: nothing is said at once (the main window
-    // tells of the loss); once connected again the editor names what the
-    // save left and closes rather than save its old figures again.
-    void editorTellsWhatACutLeft()
+    // A save cut by the lost connection in the editor, wherever it was cut
+    // and whichever tables roll back: nothing is said at once (the main
+    // window tells of the loss); once connected again what was written is
+    // taken back, the user is told once that the reservation was not saved,
+    // and the editor keeps the typed moves, which a second Save writes.
+    void editorSettlesACut_data()
     {
-        m_shop->run(QStringLiteral(
-            "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
-        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
+        QTest::addColumn<QString>("stockEngine");
+        QTest::addColumn<QString>("logEngine");
+        QTest::addColumn<QString>("heldTable");
+        QTest::addColumn<QString>("held");  // the trigger's timing
+        QTest::addColumn<QString>("taken"); // what the message says was taken back, empty for nothing written
+        const QString stock = QStringLiteral("jos_vm_product");
+        const QString log = QStringLiteral("jos_kzo_reservations");
+        const QString logRows = QStringLiteral("its 2 reservation rows");
+        const QString both = QStringLiteral("its 2 reservation rows and the stock change of Austria");
+        QTest::newRow("stock without transactions, log with them: cut in the log insert")
+            << "MyISAM"
+            << "InnoDB" << log << "BEFORE INSERT"
+            << "";
+        QTest::newRow("stock without transactions, log with them: cut before the stock moved")
+            << "MyISAM"
+            << "InnoDB" << stock << "BEFORE UPDATE" << logRows;
+        QTest::newRow("stock without transactions, log with them: cut after the first region moved")
+            << "MyISAM"
+            << "InnoDB" << stock << "AFTER UPDATE" << both;
+        QTest::newRow("no transactions: cut after the first log row") << "MyISAM"
+                                                                      << "MyISAM" << log << "AFTER INSERT"
+                                                                      << "its 1 reservation row";
+        QTest::newRow("no transactions: cut after the first region moved")
+            << "MyISAM"
+            << "MyISAM" << stock << "AFTER UPDATE" << both;
+        QTest::newRow("transactions: cut in the log insert") << "InnoDB"
+                                                             << "InnoDB" << log << "BEFORE INSERT"
+                                                             << "";
+        QTest::newRow("transactions: cut after the first region moved") << "InnoDB"
+                                                                        << "InnoDB" << stock << "AFTER UPDATE"
+                                                                        << "";
+    }
+    void editorSettlesACut()
+    {
+        QFETCH(QString, stockEngine);
+        QFETCH(QString, logEngine);
+        QFETCH(QString, heldTable);
+        QFETCH(QString, held);
+        QFETCH(QString, taken);
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
+                        .arg(stockEngine, logEngine));
+        const QStringList timing = held.split(QLatin1Char(' '));
+        testcut::holdStatements(*m_shop, heldTable, timing.at(1), timing.at(0));
         conn().schema().forget();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
@@ -389,9 +440,10 @@ private Q_SLOTS:
             typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
             QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
         }
+        auto *save = testui::child<kzo::ThemedButton>(dlg, "cxButton1");
         testrace::Threads threads;
         testcut::cutWhenHeld(threads, conn(), m_shop->name());
-        testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
+        QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(threads.join().isEmpty());
         QVERIFY(conn().isLost());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
@@ -399,34 +451,87 @@ private Q_SLOTS:
         testcut::releaseStatements(*m_shop);
 
         conn().open(); // as the main window does at the next action
-        QTRY_VERIFY(!dlg.isVisible());
-        QCOMPARE(dlg.result(), 2);
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(QStringLiteral("Austria 10 (not changed), Belgium 4 (not changed)")),
-                 qPrintable(m_messages.first()));
-        QVERIFY2(m_messages.first().contains(QStringLiteral("all of its 2 reservation rows are written")),
-                 qPrintable(m_messages.first()));
+        QTRY_COMPARE(m_messages.size(), 1);
+        const QString was = taken.isEmpty()
+            ? QStringLiteral("before anything was written")
+            : QStringLiteral("while it was being written, and what it had written (%1) has been taken back").arg(taken);
+        QCOMPARE(m_messages.first(),
+                 QStringLiteral("The reservation of A-1 was not saved: the connection to the database server was lost "
+                                "%1. The stock is as before: Austria 10, Belgium 4. Your changes are still in the "
+                                "editor: press Save to save them again.")
+                     .arg(was));
         QCOMPARE(stock(), initialStock);
+        QCOMPARE(logRows(), QStringList{});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.differenceEdit(0)->text(), QStringLiteral("-3"));
+        QCOMPARE(dlg.differenceEdit(1)->text(), QStringLiteral("3"));
+
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), 1);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(stock(), (QStringList{"101:7", "102:7", "103:7", "109:1", "201:5"}));
+        QCOMPARE(logRows(), (QStringList{"A-1 1 -3 10 7 1 0 7", "A-1 2 3 4 7 1 0 7"}));
+    }
+
+    // Closing the editor while such a save waits for the connection: it
+    // stays open, as it holds what to take back.
+    void editorStaysWhileACutWaits()
+    {
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM"));
+        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
+        conn().schema().forget();
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferencePlus0")), Qt::LeftButton);
+        QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferenceMinus1")), Qt::LeftButton);
+        testrace::Threads threads;
+        testcut::cutWhenHeld(threads, conn(), m_shop->name());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
+        QVERIFY(threads.join().isEmpty());
+        testcut::releaseStatements(*m_shop);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton2"), Qt::LeftButton);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_messages, QStringList{reservations::Text::cutPending(QStringLiteral("A-1"))});
+        QCOMPARE(logRows().size(), 2); // committed ahead of the stock
+
+        conn().open();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages.last().startsWith(QStringLiteral("The reservation of A-1 was not saved")),
+                 qPrintable(m_messages.last()));
+        QCOMPARE(stock(), initialStock);
+        QCOMPARE(logRows(), QStringList{});
     }
 
     void failureMovesNothing_data()
     {
-        QTest::addColumn<bool>("myisam");
+        QTest::addColumn<QString>("stockEngine");
+        QTest::addColumn<QString>("logEngine");
         QTest::addColumn<bool>("atStock"); // the stock update fails (Belgium), else the log insert
-        QTest::newRow("transactional tables, log row") << false << false;
-        QTest::newRow("transactional tables, stock") << false << true;
-        QTest::newRow("tables that keep writes through a rollback, log row") << true << false;
-        QTest::newRow("tables that keep writes through a rollback, stock") << true << true;
+        QTest::newRow("transactional tables, log row") << "InnoDB"
+                                                       << "InnoDB" << false;
+        QTest::newRow("transactional tables, stock") << "InnoDB"
+                                                     << "InnoDB" << true;
+        QTest::newRow("tables that keep writes through a rollback, log row") << "MyISAM"
+                                                                             << "MyISAM" << false;
+        QTest::newRow("tables that keep writes through a rollback, stock") << "MyISAM"
+                                                                           << "MyISAM" << true;
+        QTest::newRow("stock without transactions, log with them, log row") << "MyISAM"
+                                                                            << "InnoDB" << false;
+        QTest::newRow("stock without transactions, log with them, stock") << "MyISAM"
+                                                                          << "InnoDB" << true;
     }
     void failureMovesNothing()
     {
-        QFETCH(bool, myisam);
+        QFETCH(QString, stockEngine);
+        QFETCH(QString, logEngine);
         QFETCH(bool, atStock);
-        if (myisam) {
-            m_shop->run(QStringLiteral(
-                "ALTER TABLE jos_vm_product ENGINE=MyISAM; ALTER TABLE jos_kzo_reservations ENGINE=MyISAM;"));
-            conn().schema().forget();
-        }
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
+                        .arg(stockEngine, logEngine));
+        conn().schema().forget();
         if (atStock)
             m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"),
                                       QStringLiteral("NEW.country_id = 2"));

@@ -15,12 +15,14 @@
 namespace testcut {
 
 // A trigger "held" that keeps each `timing` (INSERT, UPDATE or DELETE) on
-// `table` waiting for five seconds, so the statement can be cut in the middle.
-inline void holdStatements(testdb::Shop &shop, const QString &table, const QString &timing)
+// `table` waiting for five seconds, so the statement can be cut in the middle:
+// BEFORE the row is written, or AFTER it (the row written, the statement not
+// done).
+inline void holdStatements(testdb::Shop &shop, const QString &table, const QString &timing,
+                           const QString &when = QStringLiteral("BEFORE"))
 {
-    shop.run(
-        QStringLiteral("DELIMITER //\nCREATE TRIGGER held BEFORE %1 ON %2 FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n")
-            .arg(timing, table));
+    shop.run(QStringLiteral("DELIMITER //\nCREATE TRIGGER held %3 %1 ON %2 FOR EACH ROW DO SLEEP(5)//\nDELIMITER ;\n")
+                 .arg(timing, table, when));
 }
 
 inline void releaseStatements(testdb::Shop &shop)
