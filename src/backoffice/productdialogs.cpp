@@ -1,5 +1,6 @@
 #include "backoffice/productdialogs.h"
 
+#include "backoffice/afterloss.h"
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -82,7 +83,7 @@ void captionFreeFields(const TMainData &data, PropertyGrid *grid, const QString 
 
 TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::NewProduct *created, QWidget *owner)
     : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data), m_sku(sku),
-      m_created(created)
+      m_created(created), m_afterLoss(new backoffice::AfterLoss(*data.MyConnection, this))
 {
     setObjectName(QStringLiteral("dlgProductEdit"));
     resize(909, 690);
@@ -242,12 +243,19 @@ QString TdlgProductEdit::refusal() const
 
 void TdlgProductEdit::btnSaveClick()
 {
+    if (m_afterLoss->waiting()) {
+        // What the save that was cut short left is told first, once
+        // connected again; saving again comes after.
+        m_afterLoss->settle();
+        return;
+    }
     if (const QString why = refusal(); !why.isEmpty()) {
         ShowMessageDialog(this, why);
         return;
     }
+    const QVariantHash changed = changes();
     try {
-        products::saveCard(*m_data.MyConnection, m_read, changes(), price(), captions());
+        products::saveCard(*m_data.MyConnection, m_read, changed, price(), captions());
     } catch (const products::ChangedMeanwhile &e) {
         ShowDbError(this, e);
         // What the rows hold now is what a next save compares with; the typing stays.
@@ -258,10 +266,39 @@ void TdlgProductEdit::btnSaveClick()
         }
         return;
     } catch (const DbError &e) {
-        ShowDbError(this, e);
+        if (!m_data.MyConnection->causedByLoss(e)) {
+            ShowDbError(this, e);
+            return;
+        }
+        // Cut short: the main window tells of the loss; once connected
+        // again, what the rows hold is read back and told.
+        m_afterLoss->wait([this, read = m_read, changed, price = price(), captions = captions()] {
+            tellWhatIsLeft(read, changed, price, captions);
+        });
         return;
     }
     done(1);
+}
+
+void TdlgProductEdit::tellWhatIsLeft(const products::CardRows &read, const QVariantHash &changed, const QString &price,
+                                     const QHash<QString, QString> &captions)
+{
+    kzo::db::Connection &c = *m_data.MyConnection;
+    products::CardAfterLoss left;
+    try {
+        left = products::cardAfterLoss(c, read, changed, price, captions);
+        if (!left.whole)
+            m_read = products::readCard(c, m_sku); // a next save writes the rest
+    } catch (const DbError &e) {
+        if (c.causedByLoss(e))
+            m_afterLoss->wait([=, this] { tellWhatIsLeft(read, changed, price, captions); }); // lost again
+        else
+            ShowDbError(this, e.withAddition(products::Text::cardLeft(m_sku)));
+        return;
+    }
+    ShowMessageDialog(this, left.message);
+    if (left.whole)
+        done(1);
 }
 
 void TdlgProductEdit::cxButton2Click()

@@ -22,6 +22,9 @@ class QListWidget;
 class QPlainTextEdit;
 class TMainData;
 class TPictureView;
+namespace backoffice {
+class AfterLoss;
+}
 namespace kzo {
 class GradientPanel;
 class PropertyGrid;
@@ -82,11 +85,17 @@ private:
 
     // Why the typed values cannot be stored as they stand, or an empty text.
     QString refusal() const;
+    // After a save that a lost connection cut short, connected again: what
+    // the rows hold of the typed fields is read back and told; the dialog
+    // stays with the typing unless all of it was saved.
+    void tellWhatIsLeft(const products::CardRows &read, const QVariantHash &changed, const QString &price,
+                        const QHash<QString, QString> &captions);
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;
     products::CardRows m_read; // the SKU's rows as read: what a save compares with
     QVariantHash m_shown;      // the values as the dialog was filled
+    backoffice::AfterLoss *m_afterLoss;
 };
 
 // The card comes from a row of the SKU that is active (or, with

@@ -776,6 +776,35 @@ public:
         }
     }
 
+    // The captions of the changed fields that the rows hold as typed
+    // (`saved`) and of those they do not, everywhere (`notSaved`), from the
+    // results of checks().
+    void held(const kzo::db::StatementResult &products, const kzo::db::StatementResult &prices, QStringList &saved,
+              QStringList &notSaved) const
+    {
+        for (int i = 0; i < m_columns.size(); ++i) {
+            bool all = !products.rows.isEmpty();
+            for (const QVariantList &row : products.rows)
+                all = all && Dataset::toInt(row.at(2 + 2 * i)) == 1;
+            (all ? saved : notSaved) << caption(m_columns.at(i));
+        }
+        if (!m_priceChanged)
+            return;
+        QSet<qint64> readPriceRows;
+        for (const QVariantHash &p : m_read.prices)
+            readPriceRows.insert(Dataset::toInt(p.value(QStringLiteral("product_price_id"))));
+        bool all = true;
+        QSet<qint64> pricedNow;
+        for (const QVariantList &row : prices.rows) {
+            pricedNow.insert(Dataset::toInt(row.at(0)));
+            if (readPriceRows.contains(Dataset::toInt(row.at(1))))
+                all = all && Dataset::toInt(row.at(3)) == 1;
+        }
+        for (const QVariantHash &p : m_unpriced)
+            all = all && pricedNow.contains(Dataset::toInt(p.value(QStringLiteral("product_id"))));
+        (all ? saved : notSaved) << caption(PriceColumn);
+    }
+
     // Puts back what was read, where a row holds what this save wrote.
     QStringList undo() const
     {
@@ -913,6 +942,47 @@ void saveCard(Connection &conn, const CardRows &read, const QVariantHash &change
         const QList<kzo::db::StatementResult> r = conn.batches().exec(writes + save.checks());
         save.verify(r.at(r.size() - 2), r.last());
     });
+}
+
+namespace {
+
+// "A", "A" and "B", "A", "B" and "C": the captions as the user sees them.
+QString captionList(const QStringList &captions)
+{
+    QStringList quoted;
+    for (const QString &c : captions)
+        quoted << QLatin1Char('"') + c + QLatin1Char('"');
+    const QString last = quoted.takeLast();
+    return quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+CardAfterLoss cardAfterLoss(Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
+                            const QHash<QString, QString> &captions)
+{
+    CardSave save(conn, read, changed, price, captions);
+    const QList<kzo::db::StatementResult> r = conn.batches().exec(save.checks());
+    QStringList saved, notSaved;
+    save.held(r.at(0), r.at(1), saved, notSaved);
+    CardAfterLoss left;
+    left.whole = notSaved.isEmpty();
+    left.nothing = saved.isEmpty();
+    const QString lost = QStringLiteral("The connection to the database server was lost while the product %1 was "
+                                        "being saved. ")
+                             .arg(read.sku);
+    const QString again = QStringLiteral(" Your typing is still in the dialog: press Save to save it again.");
+    if (left.whole)
+        left.message = lost + QStringLiteral("All of it was saved: %1.").arg(captionList(saved));
+    else if (left.nothing)
+        left.message = lost + QStringLiteral("Nothing was saved.") + again;
+    else
+        left.message = lost
+            + QStringLiteral("%1 %2 saved; %3 %4 not.")
+                  .arg(captionList(saved), saved.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                       captionList(notSaved), notSaved.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+            + again;
+    return left;
 }
 
 // ---- Pictures

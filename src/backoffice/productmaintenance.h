@@ -227,6 +227,17 @@ public:
 void saveCard(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
               const QHash<QString, QString> &captions = {});
 
+// After a card save that a lost connection cut short, connected again: the
+// rows read back, and which of the changed fields they hold as typed.
+struct CardAfterLoss
+{
+    bool whole = false;   // every changed field was saved
+    bool nothing = false; // none was
+    QString message;
+};
+CardAfterLoss cardAfterLoss(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed,
+                            const QVariant &price, const QHash<QString, QString> &captions = {});
+
 // ---- Pictures
 
 // A picture as stored: scaled down to fit 200 x 200 (proportions kept), JPEG of quality 80.

@@ -1,5 +1,6 @@
 #include "backoffice/reservationedit.h"
 
+#include "backoffice/afterloss.h"
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
 #include "platform/answers.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,10 +81,7 @@ TfrmReservationEdit::TfrmReservationEdit(TMainData &data, kzo::Session &session,
     btnStockEdit->setVisible(role == QLatin1String("Shop Administrator") || role == QLatin1String("QOR Management")
                              || role == QLatin1String("QOR Employee"));
     UpdateTotals();
-    m_cutCheck = new QTimer(this);
-    m_cutCheck->setObjectName(QStringLiteral("cutCheck"));
-    m_cutCheck->setInterval(500);
-    connect(m_cutCheck, &QTimer::timeout, this, &TfrmReservationEdit::tellWhatIsLeft);
+    m_afterLoss = new backoffice::AfterLoss(*data.MyConnection, this);
 }
 
 void TfrmReservationEdit::buildWidgets()
@@ -370,7 +367,7 @@ void TfrmReservationEdit::cxButton1Click()
     if (m_cut) {
         // What the save that was cut short left is told first, once
         // connected again; saving again comes after.
-        tellWhatIsLeft();
+        m_afterLoss->settle();
         return;
     }
     reservations::Attempt attempt;
@@ -390,23 +387,20 @@ void TfrmReservationEdit::cxButton1Click()
         // Cut short: the main window tells of the loss; once connected
         // again, what the save left is read back and told.
         m_cut = attempt;
-        m_cutCheck->start();
+        m_afterLoss->wait([this] { tellWhatIsLeft(); });
     }
 }
 
 void TfrmReservationEdit::tellWhatIsLeft()
 {
     kzo::db::Connection &c = *m_data.MyConnection;
-    if (!m_cut || c.isLost() || !c.isOpen())
-        return;
-    m_cutCheck->stop();
     const reservations::Attempt cut = *m_cut;
     reservations::CutResult left;
     try {
         left = reservations::settleCut(c, cut);
     } catch (const DbError &e) {
         if (c.causedByLoss(e)) {
-            m_cutCheck->start(); // lost again: told once connected again
+            m_afterLoss->wait([this] { tellWhatIsLeft(); }); // lost again
             return;
         }
         m_cut.reset();
@@ -428,10 +422,9 @@ bool TfrmReservationEdit::settledBeforeClosing()
 {
     // A save cut short is settled before the editor goes; while the
     // connection is still away the editor stays (it holds what to take back).
-    if (!m_cut)
+    if (!m_afterLoss->waiting())
         return true;
-    tellWhatIsLeft();
-    if (m_cut) {
+    if (!m_afterLoss->settle()) {
         ShowMessageDialog(this, reservations::Text::cutPending(m_sheet.sku));
         return false;
     }

@@ -15,8 +15,10 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
-class QTimer;
 class TMainData;
+namespace backoffice {
+class AfterLoss;
+}
 namespace kzo {
 class GradientPanel;
 class Session;
@@ -85,7 +87,7 @@ private:
     kzo::Session &m_session;
     reservations::Sheet m_sheet;
     std::optional<reservations::Attempt> m_cut; // a save cut short, not yet told
-    QTimer *m_cutCheck = nullptr;
+    backoffice::AfterLoss *m_afterLoss = nullptr;
 };
 
 // Opens the editor for `sku` over `owner`, modally; true when changes were saved.

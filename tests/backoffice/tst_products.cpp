@@ -6,6 +6,8 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
+#include "common/cutshort.h"
+#include "common/racethreads.h"
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
@@ -744,6 +746,83 @@ private Q_SLOTS:
                                        "jos_vm_product WHERE product_id IN (100, 101)"))
                      .toString(),
                  QStringLiteral("A-1:Alpha shirt"));
+    }
+
+    // A save cut by the lost connection after the product rows and before
+    // the price: nothing is said at once (the main window tells of the
+    // loss); once connected again the rows are read back and the user is
+    // told once which fields were saved. The dialog keeps the typing, and a
+    // second Save writes the rest.
+    void editCutShortSaysWhatWasSaved_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("told"); // after the first sentence
+        QTest::addColumn<QString>("rowsLeft");
+        QTest::newRow("tables that keep each statement")
+            << "MyISAM"
+            << "\"Product Name\" and \"HS Code\" were saved; \"Price\" was not."
+            << "Cut name:8471:1234.50000,Cut name:8471:1234.50000";
+        QTest::newRow("transactional tables") << "InnoDB"
+                                              << "Nothing was saved."
+                                              << "Alpha shirt::1234.50000,Alpha shirt::1234.50000";
+    }
+    void editCutShortSaysWhatWasSaved()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, told);
+        QFETCH(QString, rowsLeft);
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_vm_product_price ENGINE=%1")
+                        .arg(engine));
+        m_data->MyConnection->schema().forget();
+        open(QStringLiteral("admin"));
+        const auto rows = [this] {
+            return scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', product_name, hs_code, "
+                                         "CAST(product_price AS DECIMAL(15, 5))) ORDER BY product_id) FROM "
+                                         "jos_vm_product JOIN jos_vm_product_price USING (product_id) WHERE "
+                                         "product_sku = 'A-1'"))
+                .toString();
+        };
+        QString afterCut;
+        QList<int> results;
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                auto *edit = qobject_cast<TdlgProductEdit *>(d);
+                edit->show();
+                auto *grid = testui::child<kzo::PropertyGrid>(edit, "Grid");
+                for (const auto &[line, typed] : {std::pair{"GridProductName", "Cut name"},
+                                                  std::pair{"GridHSCode", "8471"}, std::pair{"GridPrice", "99"}}) {
+                    auto *field = qobject_cast<QLineEdit *>(grid->editor(QString::fromLatin1(line)));
+                    field->setFocus();
+                    field->selectAll();
+                    QTest::keyClicks(field, QString::fromLatin1(typed));
+                }
+                auto *save = testui::child<kzo::ThemedButton>(edit, "btnSave");
+                testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"));
+                testrace::Threads threads;
+                testcut::cutWhenHeld(threads, *m_data->MyConnection, m_shop->name());
+                QTest::mouseClick(save, Qt::LeftButton);
+                [&] { QVERIFY(threads.join().isEmpty()); }();
+                testcut::releaseStatements(*m_shop);
+                results << edit->result();
+                afterCut = m_messages.join(QLatin1Char('|'));
+                m_data->MyConnection->open(); // as the main window does at the next action
+                [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                results << edit->result();
+                afterCut +=
+                    QLatin1Char('#') + rows() + QLatin1Char('#') + grid->value(QStringLiteral("GridPrice")).toString();
+                QTest::mouseClick(save, Qt::LeftButton);
+                results << edit->result();
+                return edit->result();
+            }));
+        m_screen->btnEditClick();
+        QCOMPARE(results, (QList<int>{0, 0, 1}));
+        QCOMPARE(afterCut, QStringLiteral("#") + rowsLeft + QStringLiteral("#99"));
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The connection to the database server was lost while the product A-1 was "
+                                            "being saved. ")
+                             + told
+                             + QStringLiteral(" Your typing is still in the dialog: press Save to save it again.")});
+        QCOMPARE(rows(), QStringLiteral("Cut name:8471:99.00000,Cut name:8471:99.00000"));
     }
 
     void editRefusesTextTheColumnCannotHold_data()
