@@ -1,5 +1,6 @@
 #include "backoffice/changeskudialog.h"
 
+#include "backoffice/afterloss.h"
 #include "backoffice/dialogrun.h"
 #include "backoffice/renamesku.h"
 #include "db/connection.h"
@@ -25,7 +26,8 @@ using kzo::namedLabel;
 using kzo::db::DbError;
 
 TdlgChangeSKU::TdlgChangeSKU(TMainData &data, const QString &sku, bool qorshop, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_data(data),
+      m_afterLoss(new backoffice::AfterLoss(*data.MyConnection, this))
 {
     setObjectName(QStringLiteral("dlgChangeSKU"));
     resize(689, 321);
@@ -117,6 +119,11 @@ void TdlgChangeSKU::RegionEditPropertiesEditValueChanged()
 
 void TdlgChangeSKU::btnRenameClick()
 {
+    if (m_afterLoss->waiting()) {
+        // What the rename that was cut short left is told first.
+        m_afterLoss->settle();
+        return;
+    }
     SKUEdit->setText(SKUEdit->text().trimmed());
     renamesku::Request request;
     request.oldSku = OldSKUEdit->text();
@@ -136,13 +143,48 @@ void TdlgChangeSKU::btnRenameClick()
         m_newSku = r.newSku;
         done(1);
     } catch (const DbError &e) {
-        ShowDbError(this, e);
+        if (!m_data.MyConnection->causedByLoss(e)) {
+            ShowDbError(this, e);
+            return;
+        }
+        // Cut short: the main window tells of the loss; once connected
+        // again, which tables carry which SKU is read back and told.
+        m_afterLoss->wait([this, request] { tellWhatIsLeft(request); });
     }
+}
+
+void TdlgChangeSKU::tellWhatIsLeft(const renamesku::Request &request)
+{
+    kzo::db::Connection &c = *m_data.MyConnection;
+    renamesku::AfterLoss left;
+    try {
+        left = renamesku::afterLoss(c, request);
+    } catch (const DbError &e) {
+        if (c.causedByLoss(e))
+            m_afterLoss->wait([this, request] { tellWhatIsLeft(request); }); // lost again
+        else
+            ShowDbError(this, e.withAddition(renamesku::Text::partlyRenamed(request.oldSku, request.typed.trimmed())));
+        return;
+    }
+    ShowMessageDialog(this, left.message);
+    if (left.productSku != request.oldSku)
+        m_newSku = left.productSku; // the product screen goes to the SKU its rows carry
+    if (left.whole) {
+        done(1);
+        return;
+    }
+    // The dialog shows the SKU as the product rows now carry it.
+    OldSKUEdit->setText(left.productSku);
+    RegionEdit->clear();
+    cxDBLabel1->clear();
+    readRegions();
 }
 
 QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
 {
     TdlgChangeSKU dlg(data, sku, session.edition() == QLatin1String("qorshop"), owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnRename, dlg.btnCancel}, false);
-    return kzo::answers::runDialog(&dlg) == 1 ? dlg.newSku() : QString();
+    // A rename cut short may have renamed the product rows all the same.
+    kzo::answers::runDialog(&dlg);
+    return dlg.newSku();
 }

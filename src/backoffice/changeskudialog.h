@@ -3,6 +3,8 @@
 // The SKU rename dialog: gives an SKU a new text in every region or in one
 // chosen region (customer).
 
+#include "backoffice/renamesku.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -11,6 +13,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class TMainData;
+namespace backoffice {
+class AfterLoss;
+}
 namespace kzo {
 class GradientPanel;
 class Session;
@@ -43,9 +48,14 @@ private:
     kzo::ThemedButton *btnCancel;
 
     void readRegions();
+    // After a rename that a lost connection cut short, connected again:
+    // which tables carry which SKU is read back and told, and the dialog
+    // shows the SKU its product rows now carry.
+    void tellWhatIsLeft(const renamesku::Request &request);
 
     TMainData &m_data;
     QString m_newSku;
+    backoffice::AfterLoss *m_afterLoss;
 };
 
 // Shows the dialog for `sku`; the new SKU when it was renamed, else empty.

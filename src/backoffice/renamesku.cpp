@@ -218,6 +218,91 @@ QList<Step> renameSteps(const Plan &p, const Facts &f)
 
 } // namespace
 
+namespace {
+
+// "a", "a and b", "a, b and c"
+QString listed(const QStringList &items)
+{
+    QStringList all = items;
+    const QString last = all.takeLast();
+    return all.isEmpty() ? last : all.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+AfterLoss afterLoss(Connection &c, const Request &request)
+{
+    const QString &old = request.oldSku;
+    const QString sku = request.typed.trimmed();
+    const QString inRegion =
+        request.allRegions ? QString() : QStringLiteral(" AND country_id = ") + QString::number(request.region);
+    struct Place
+    {
+        QString what;
+        QString from;
+        QString column;
+        QString scope;
+    };
+    QList<Place> places{{QStringLiteral("the product rows"), kProducts, QStringLiteral("product_sku"), inRegion}};
+    if (request.allRegions)
+        places.append({QStringLiteral("the order lines"), kLines, QStringLiteral("order_item_sku"), {}});
+    else
+        places.append({QStringLiteral("the order lines of the region"),
+                       QStringLiteral("jos_vm_order_item i JOIN jos_vm_orders o ON o.order_id = i.order_id"),
+                       QStringLiteral("i.order_item_sku"),
+                       QStringLiteral(" AND o.country_id = ") + QString::number(request.region)});
+    places.append({QStringLiteral("the picture"), kPictures, QStringLiteral("sku"), {}});
+    if (request.allRegions) {
+        places.append({QStringLiteral("the cart lines"), kCart, QStringLiteral("sku"), {}});
+        places.append({QStringLiteral("the quick-list lines"), kListItems, QStringLiteral("sku"), {}});
+        if (c.schema().hasTable(kConversions))
+            places.append({QStringLiteral("the SKU conversion rows"), kConversions, QStringLiteral("product_sku"), {}});
+    }
+    QStringList counts;
+    for (const Place &p : places)
+        for (const QString &text : {old, sku})
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE ").arg(p.from) + exactly(c, p.column, text)
+                    + p.scope + QLatin1Char(')');
+    QSqlQuery q = c.exec(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+    q.next();
+    QStringList carryOld, carryNew, carryBoth;
+    for (int i = 0; i < places.size(); ++i) {
+        // In one region the picture is copied: the other regions keep the old one.
+        const bool copied = !request.allRegions && places.at(i).from == kPictures;
+        const bool hasOld = q.value(2 * i).toLongLong() > 0 && !(copied && q.value(2 * i + 1).toLongLong() > 0);
+        const bool hasNew = q.value(2 * i + 1).toLongLong() > 0;
+        if (hasOld || hasNew)
+            (hasOld && hasNew ? carryBoth : hasNew ? carryNew : carryOld) << places.at(i).what;
+    }
+    AfterLoss left;
+    const bool productsOld = q.value(0).toLongLong() > 0;
+    left.productSku = productsOld ? old : sku;
+    left.whole = carryOld.isEmpty() && carryBoth.isEmpty();
+    left.nothing = carryNew.isEmpty() && carryBoth.isEmpty();
+    const QString cut = QStringLiteral("The connection to the database server was lost while %1 was being renamed "
+                                       "to %2. ")
+                            .arg(old, sku);
+    if (left.whole) {
+        left.message =
+            cut + QStringLiteral("The rename was written whole: %1 now carry %2.").arg(listed(carryNew), sku);
+        return left;
+    }
+    if (left.nothing) {
+        left.message = cut + QStringLiteral("Nothing was renamed: %1 still carry %2.").arg(listed(carryOld), old);
+        return left;
+    }
+    QStringList now;
+    if (!carryNew.isEmpty())
+        now << QStringLiteral("%1 carry %2").arg(listed(carryNew), sku);
+    if (!carryOld.isEmpty())
+        now << QStringLiteral("%1 still carry %2").arg(listed(carryOld), old);
+    if (!carryBoth.isEmpty())
+        now << QStringLiteral("%1 carry both").arg(listed(carryBoth));
+    left.message = cut + QStringLiteral("It was written in part: ") + now.join(QStringLiteral("; "))
+        + QStringLiteral(". Please tell the shop administrator.");
+    return left;
+}
+
 Result rename(Connection &c, const Request &request)
 {
     const QString sku = request.typed.trimmed();

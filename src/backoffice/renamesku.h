@@ -61,4 +61,15 @@ struct Result
 // only in letter case is allowed.
 Result rename(kzo::db::Connection &c, const Request &request);
 
+// After a rename that a lost connection cut short, connected again: which
+// tables carry which SKU, read back.
+struct AfterLoss
+{
+    bool whole = false;   // everything carries the new SKU
+    bool nothing = false; // nothing carries it
+    QString productSku;   // the SKU the product rows in reach now carry (the old one while any does)
+    QString message;
+};
+AfterLoss afterLoss(kzo::db::Connection &c, const Request &request);
+
 } // namespace renamesku

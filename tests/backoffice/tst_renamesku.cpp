@@ -5,6 +5,8 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/renamesku.h"
 #include "backofficefixture.h"
+#include "common/cutshort.h"
+#include "common/racethreads.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "platform/answers.h"
@@ -288,6 +290,72 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{renamesku::Text::ExistsSomewhere});
         QCOMPARE(m_plain, QStringList{renamesku::Text::PictureKept});
         QCOMPARE(state().first(), QStringLiteral("11:A-1 12:A-1 13:Z-9 22:Z-9"));
+    }
+
+    // A rename cut by the lost connection after the product rows: nothing is
+    // said at once (the main window tells of the loss); once connected again
+    // the user is told once which tables carry which SKU, as read back, and
+    // the dialog shows the SKU the product rows now carry.
+    void dialogTellsWhatACutLeft_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("told");  // after the first sentence
+        QTest::addColumn<QString>("shown"); // the old SKU and the regions the dialog shows then
+        QTest::addColumn<QString>("returned");
+        QTest::newRow("tables that keep each statement")
+            << "MyISAM"
+            << "It was written in part: the product rows carry N-1; the order lines, the picture, the cart lines, the "
+               "quick-list lines and the SKU conversion rows still carry A-1. Please tell the shop administrator."
+            << "N-1|Austria|Belgium|Chile"
+            << "N-1";
+        QTest::newRow("transactional tables")
+            << "InnoDB"
+            << "Nothing was renamed: the product rows, the order lines, the picture, the cart lines, the quick-list "
+               "lines and the SKU conversion rows still carry A-1."
+            << "A-1|Austria|Belgium|Chile"
+            << "";
+    }
+    void dialogTellsWhatACutLeft()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, told);
+        QFETCH(QString, shown);
+        QFETCH(QString, returned);
+        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
+                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
+            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
+        conn().schema().forget();
+        QString afterCut;
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgChangeSKU *>(d);
+                              dlg->show();
+                              auto *edit = testui::child<QLineEdit>(dlg, "SKUEdit");
+                              edit->setFocus();
+                              QTest::keyClicks(edit, QStringLiteral("N-1"));
+                              testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_order_item"),
+                                                      QStringLiteral("UPDATE"));
+                              testrace::Threads threads;
+                              testcut::cutWhenHeld(threads, conn(), m_shop->name());
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnRename"), Qt::LeftButton);
+                              [&] { QVERIFY(threads.join().isEmpty()); }();
+                              testcut::releaseStatements(*m_shop);
+                              afterCut = m_messages.join(QLatin1Char('|'));
+                              conn().open(); // as the main window does at the next action
+                              [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                              afterCut += testui::child<QLineEdit>(dlg, "OldSKUEdit")->text();
+                              auto *regions = testui::child<QComboBox>(dlg, "RegionEdit");
+                              for (int i = 0; i < regions->count(); ++i)
+                                  afterCut += regions->itemText(i) + QLatin1Char('|');
+                              afterCut.chop(1);
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
+                              return dlg->result();
+                          }));
+        QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), returned);
+        QCOMPARE(afterCut, shown);
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The connection to the database server was lost while A-1 was "
+                                            "being renamed to N-1. ")
+                             + told});
     }
 
     void qorshopNamesOneCustomer()
