@@ -210,8 +210,7 @@ QList<Step> renameSteps(const Plan &p, const Facts &f)
                           f.listsFree ? renaming(c, table, QStringLiteral("sku"), p.sku, old, {}) : QString()});
     if (p.convert && !f.conversionOfItsOwn)
         steps.append(
-            {QStringLiteral("UPDATE jos_kzo_ewsnavitrans SET product_sku = %1 WHERE product_sku = %2")
-                 .arg(c.quote(p.sku), c.quote(old)),
+            {renaming(c, kConversions, QStringLiteral("product_sku"), old, p.sku, {}),
              f.conversionsFree ? renaming(c, kConversions, QStringLiteral("product_sku"), p.sku, old, {}) : QString()});
     return steps;
 }

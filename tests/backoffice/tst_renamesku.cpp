@@ -358,6 +358,35 @@ private Q_SLOTS:
                              + told});
     }
 
+    // The conversion rows go with the SKU they hold exactly: rows of the
+    // same SKU in other letter case or with a trailing blank keep theirs.
+    void conversionRowsOfOtherSpellingsStay()
+    {
+        if (scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                                  "AND TABLE_NAME = 'jos_kzo_ewsnavitrans' AND INDEX_NAME = 'PRIMARY'"))
+                .toInt()
+            > 0)
+            m_shop->run(QStringLiteral("ALTER TABLE jos_kzo_ewsnavitrans DROP PRIMARY KEY"));
+        m_shop->run(QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('a-1', "
+                                   "'NA-lower'), ('A-1 ', 'NA-blank')"));
+        conn().schema().forget();
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([](QDialog *d) {
+                              d->show();
+                              if (!QTest::qWaitForWindowExposed(d))
+                                  return 0;
+                              auto *edit = testui::child<QLineEdit>(d, "SKUEdit");
+                              QTest::mouseClick(edit, Qt::LeftButton);
+                              QTest::keyClicks(edit, QStringLiteral("N-1"));
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
+                              return d->result();
+                          }));
+        QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QStringLiteral("N-1"));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT('[', product_sku, ']', navitrans_sku) FROM jos_kzo_ewsnavitrans "
+                                       "ORDER BY navitrans_sku")),
+                 (QStringList{"[N-1]NA-1", "[A-1 ]NA-blank", "[a-1]NA-lower", "[Z-9]NZ-9"}));
+    }
+
     void qorshopNamesOneCustomer()
     {
         m_session->setEdition(QStringLiteral("qorshop"));
