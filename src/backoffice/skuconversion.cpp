@@ -29,12 +29,15 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
         {QStringLiteral("product_sku"), QStringLiteral("product_sku"), 419, true},
         {QStringLiteral("navitrans_sku"), QStringLiteral("navitrans_sku"), 500, true},
     };
-    m_model = new DatasetModel(data.dbNaviTransSKU, columns, this);
+    // Rows are written only where they still hold what the grid read.
+    data.dbNaviTransSKU->setTypedEdits({});
+    m_model = new RetypingModel(data.dbNaviTransSKU, columns, this);
     m_model->setObjectName(QStringLiteral("GridView"));
     m_model->setRowCheck(&conversions::rowProblem);
     connect(m_model, &DatasetModel::writeFailed, this, &TfrmSKUConversion::showError);
     Grid = datasetGrid(QStringLiteral("Grid"), m_model, Panel, TypingEditTriggers | QAbstractItemView::SelectedClicked);
     Grid->setAccessibleName(QStringLiteral("SKU Conversion Table"));
+    m_model->setView(Grid);
     editInGrid(Grid, m_model);
 
     btnToevoegen = kzo::namedButton(QStringLiteral("btnToevoegen"), QStringLiteral("Toevoegen"), Panel);

@@ -7,10 +7,8 @@
 
 class QLabel;
 class QTableView;
+class RetypingModel;
 class TMainData;
-namespace kzo::db {
-class DatasetModel;
-}
 
 class TfrmSKUConversion : public TfrmKZOFrame
 {
@@ -39,5 +37,5 @@ private:
     void showError(const QString &message);
 
     TMainData &m_data;
-    kzo::db::DatasetModel *m_model;
+    RetypingModel *m_model;
 };

@@ -522,21 +522,25 @@ QString Query::keyCondition(const Row &row, const QString &qualifier) const
     return parts.join(QStringLiteral(" AND "));
 }
 
+QList<int> Query::tableColumns(const TableInfo &t, const QList<bool> &chosen) const
+{
+    const QString alias = firstFromTable(sqlText(), m_conn->backslashIn(sqlText())).alias;
+    QList<int> out;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        const Field &f = m_fields.at(c);
+        if (!chosen.value(c) || !t.hasColumn(f.name))
+            continue;
+        if (f.table.isEmpty() || f.table.compare(t.name, Qt::CaseInsensitive) == 0
+            || f.table.compare(alias, Qt::CaseInsensitive) == 0)
+            out.append(c);
+    }
+    return out;
+}
+
 void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bool> &modified)
 {
     const TableInfo &t = writeTable();
-    const QString alias = firstFromTable(sqlText(), m_conn->backslashIn(sqlText())).alias;
-    auto writable = [&](int c) {
-        const Field &f = m_fields.at(c);
-        if (!f.table.isEmpty() && f.table.compare(t.name, Qt::CaseInsensitive) != 0
-            && f.table.compare(alias, Qt::CaseInsensitive) != 0)
-            return false;
-        return t.hasColumn(f.name);
-    };
-    QList<int> written;
-    for (int c = 0; c < m_fields.size(); ++c)
-        if (modified.value(c) && writable(c))
-            written.append(c);
+    const QList<int> written = tableColumns(t, modified);
     if (m_typedEdits)
         checkTypedValues(t, row, written);
     QStringList cols;
@@ -580,9 +584,15 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
 void Query::removeRow(const Row &row)
 {
     const TableInfo &t = writeTable();
-    const QString sql = QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row));
+    QString sql = QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row));
+    // Rows typed into are deleted only as they were read.
+    const QList<int> read = m_typedEdits ? tableColumns(t, QList<bool>(m_fields.size(), true)) : QList<int>();
+    if (m_typedEdits)
+        sql += QStringLiteral(" AND ") + unchangedCondition(t, row, read);
     checkOneRowMatches(row);
-    m_conn->exec(sql);
+    QSqlQuery q = m_conn->exec(sql);
+    if (m_typedEdits && q.numRowsAffected() == 0)
+        settleUnchangedDelete(t, row, read);
     // The row was among those read: later pages start one row earlier.
     if (m_fetched > 0)
         --m_fetched;

@@ -79,6 +79,7 @@ public:
     // another program changed one meanwhile, nothing is written and
     // WriteConflict names it with what it holds now; the row then holds the
     // server's value for it and the edit stays, so saving again stores it.
+    // A delete, likewise, deletes the row only while it holds what was read.
     // `captions`: the caption the user knows a field by (others go by name).
     void setTypedEdits(const QHash<QString, QString> &captions);
     bool typedEdits() const { return m_typedEdits; }
@@ -147,6 +148,15 @@ private:
     void checkTypedValues(const TableInfo &t, Row &row, const QList<int> &columns) const;
     QString unchangedCondition(const TableInfo &t, const Row &oldRow, const QList<int> &columns) const;
     void settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns);
+    void settleUnchangedDelete(const TableInfo &t, const Row &row, const QList<int> &columns);
+    // The columns as the row of `keyRow`'s key holds them now; false when it is gone.
+    bool readNow(const TableInfo &t, const Row &keyRow, const QList<int> &columns, QList<QVariant> &now);
+    // Takes the values now into the current row and throws WriteConflict
+    // naming column `changed` and what it holds; `outcome` says what was not done.
+    [[noreturn]] void throwChanged(const QList<int> &columns, const QList<QVariant> &now, int changed,
+                                   const QString &outcome);
+    // The fields of `chosen` that are columns of the table written.
+    QList<int> tableColumns(const TableInfo &t, const QList<bool> &chosen) const;
 
     Connection *m_conn;
     QHash<QString, QVariant> m_params; // lower-case name -> value

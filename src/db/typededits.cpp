@@ -143,22 +143,43 @@ QString Query::unchangedCondition(const TableInfo &t, const Row &oldRow, const Q
                            : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
-void Query::settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns)
+bool Query::readNow(const TableInfo &t, const Row &keyRow, const QList<int> &columns, QList<QVariant> &now)
 {
-    // The update matched no row, or the row already held the new values:
-    // the row as it is now tells which.
     QStringList names;
     for (int c : columns)
         names.append(QLatin1Char('`') + m_fields.at(c).name + QLatin1Char('`'));
     const QString sql = QStringLiteral("SELECT %1 FROM `%2` WHERE %3")
-                            .arg(names.join(QStringLiteral(", ")), t.name, keyCondition(oldRow));
+                            .arg(names.join(QStringLiteral(", ")), t.name, keyCondition(keyRow));
     QSqlQuery q = m_conn->exec(sql);
     if (!q.next())
-        throw WriteConflict(QStringLiteral("This row was deleted by someone else meanwhile; nothing has been saved."),
-                            QString(), QVariant());
-    QList<QVariant> now;
+        return false;
+    now.clear();
     for (int i = 0; i < columns.size(); ++i)
         now.append(q.value(i));
+    return true;
+}
+
+void Query::throwChanged(const QList<int> &columns, const QList<QVariant> &now, int changed, const QString &outcome)
+{
+    // What the others wrote is what this row holds from now on; the edit
+    // stays, to be saved over it once the user has seen it.
+    if (recNo() >= 0 && recNo() < m_rows.size())
+        for (int i = 0; i < columns.size(); ++i)
+            m_rows[recNo()][columns.at(i)] = now.at(i);
+    const QString field = m_fields.at(columns.at(changed)).name;
+    throw WriteConflict(QStringLiteral("Someone else changed \"%1\" meanwhile: it now holds %2. %3")
+                            .arg(captionOf(field), shownValue(now.at(changed)), outcome),
+                        field, now.at(changed));
+}
+
+void Query::settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const Row &row, const QList<int> &columns)
+{
+    // The update matched no row, or the row already held the new values:
+    // the row as it is now tells which.
+    QList<QVariant> now;
+    if (!readNow(t, oldRow, columns, now))
+        throw WriteConflict(QStringLiteral("This row was deleted by someone else meanwhile; nothing has been saved."),
+                            QString(), QVariant());
     int changed = -1;
     for (int i = 0; i < columns.size() && changed < 0; ++i)
         if (!sameValue(now.at(i), oldRow.at(columns.at(i))))
@@ -170,17 +191,30 @@ void Query::settleUnchangedUpdate(const TableInfo &t, const Row &oldRow, const R
         if (changed < 0)
             return; // it held the new values already
     }
-    // What the others wrote is what this row holds from now on; the edit
-    // stays, to be saved over it once the user has seen it.
-    const int c = columns.at(changed);
-    if (recNo() >= 0 && recNo() < m_rows.size())
-        for (int i = 0; i < columns.size(); ++i)
-            m_rows[recNo()][columns.at(i)] = now.at(i);
-    const QString field = m_fields.at(c).name;
-    throw WriteConflict(QStringLiteral("Someone else changed \"%1\" meanwhile: it now holds %2. Nothing has been "
-                                       "saved; save again to store your input over it.")
-                            .arg(captionOf(field), shownValue(now.at(changed))),
-                        field, now.at(changed));
+    throwChanged(columns, now, changed,
+                 QStringLiteral("Nothing has been saved; save again to store your input over it."));
+}
+
+void Query::settleUnchangedDelete(const TableInfo &t, const Row &row, const QList<int> &columns)
+{
+    // Gone already, as wanted; or changed since it was read, and kept.
+    QList<QVariant> now;
+    if (!readNow(t, row, columns, now))
+        return;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (sameValue(now.at(i), row.at(columns.at(i))))
+            continue;
+        if (recNo() >= 0 && recNo() < m_rows.size()) { // shown at once: the row is not being edited
+            Row held = m_rows.at(recNo());
+            for (int j = 0; j < columns.size(); ++j)
+                held[columns.at(j)] = now.at(j);
+            setRowValues(recNo(), held);
+        }
+        throwChanged(columns, now, i,
+                     QStringLiteral("Nothing has been deleted; the row shows what is stored now, delete it again "
+                                    "to delete it anyway."));
+    }
+    throw DbError(QStringLiteral("The row could not be found as it was read; nothing has been deleted."));
 }
 
 } // namespace kzo::db

@@ -92,6 +92,15 @@ void reopenWithTyped(QAbstractItemView *view, const QModelIndex &index, const QS
     });
 }
 
+bool RetypingModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (DatasetModel::setData(index, value, role))
+        return true;
+    if (role == Qt::EditRole && m_view)
+        reopenWithTyped(m_view, index, value.toString());
+    return false;
+}
+
 QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidget *parent,
                         QAbstractItemView::EditTriggers triggers)
 {

@@ -28,6 +28,19 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model);
 // the cell opens again with what was typed, to be put right or dropped (Escape).
 void reopenWithTyped(QAbstractItemView *view, const QModelIndex &index, const QString &typed);
 
+// A grid's model whose cell edits that were refused or not written come back
+// in their cell (reopenWithTyped), once the view is set.
+class RetypingModel : public kzo::db::DatasetModel
+{
+public:
+    using DatasetModel::DatasetModel;
+    void setView(QAbstractItemView *view) { m_view = view; }
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+private:
+    QPointer<QAbstractItemView> m_view;
+};
+
 // Sets each column of the grid to its design width.
 void setColumnWidths(QTableView *view, const QList<kzo::db::Column> &columns);
 

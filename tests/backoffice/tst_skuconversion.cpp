@@ -59,9 +59,41 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
             editor->insert(text); // as pasted: the test library types ASCII only
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the delegate commits after the key
+        // A refused edit comes back in its cell: Escape drops it.
+        if (QLineEdit *again = openEditor())
+            QTest::keyClick(again, Qt::Key_Escape);
     }
     // The user clicks another row of the grid.
     void leaveTo(int row) { testui::child<QTableView>(m_screen, "Grid")->setCurrentIndex(model()->index(row, 0)); }
+
+    QTableView *grid() { return testui::child<QTableView>(m_screen, "Grid"); }
+    // The editor open in the grid, if any.
+    QLineEdit *openEditor()
+    {
+        QCoreApplication::processEvents(); // a refused edit comes back in its cell after the message
+        for (QLineEdit *e : grid()->findChildren<QLineEdit *>())
+            if (e->isVisibleTo(grid()))
+                return e;
+        return nullptr;
+    }
+    // A click on a cell, F2, Ctrl+A, the keys and Enter, as the user edits a cell.
+    void typeOverCell(int row, int column, const QString &text)
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(model()->index(row, column)).center());
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QLineEdit *editor = openEditor();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QStringList storedRows()
+    {
+        return column(QStringLiteral("SELECT CONCAT(product_sku, '=', navitrans_sku) FROM jos_kzo_ewsnavitrans "
+                                     "ORDER BY product_sku"));
+    }
 
 private Q_SLOTS:
     void init()
@@ -315,6 +347,81 @@ private Q_SLOTS:
         QCOMPARE(column(QStringLiteral("SELECT CONCAT(product_sku, '=', navitrans_sku) FROM jos_kzo_ewsnavitrans "
                                        "ORDER BY product_sku")),
                  (QStringList{"A-1=N-1", "B-2=N-2"}));
+    }
+
+    // Two people: an edit or a delete writes only where the row still holds
+    // what the grid read. Otherwise nothing is written, the message names
+    // the field and what it holds now, the grid shows that, and the typing
+    // comes back in its cell; a second Enter or delete then goes through.
+    void staleRowsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("other"); // what another program does to B-2 meanwhile
+        QTest::addColumn<int>("column");    // the cell typed over, or -1: "Verwijder"
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("stored");      // after this screen's first try
+        QTest::addColumn<QStringList>("storedAgain"); // after its second
+
+        const QString changed = QStringLiteral("UPDATE jos_kzo_ewsnavitrans SET navitrans_sku = '%1' WHERE "
+                                               "product_sku = 'B-2'");
+        const QString saveAgain = QStringLiteral("Someone else changed \"navitrans_sku\" meanwhile: it now holds "
+                                                 "\"%1\". Nothing has been saved; save again to store your input "
+                                                 "over it.");
+        QTest::newRow("edit over an edit")
+            << changed.arg(QStringLiteral("N-2-by-A")) << 1 << saveAgain.arg(QStringLiteral("N-2-by-A"))
+            << QStringList{"A-1=N-1", "B-2=N-2-by-A"} << QStringList{"A-1=N-1", "B-2=N-2-by-B"};
+        QTest::newRow("letter case counts")
+            << changed.arg(QStringLiteral("n-2")) << 1 << saveAgain.arg(QStringLiteral("n-2"))
+            << QStringList{"A-1=N-1", "B-2=n-2"} << QStringList{"A-1=N-1", "B-2=N-2-by-B"};
+        QTest::newRow("edit beside an edit of the other column")
+            << changed.arg(QStringLiteral("N-2-by-A")) << 0 << "" << QStringList{"A-1=N-1", "N-2-by-B=N-2-by-A"}
+            << QStringList{};
+        QTest::newRow("edit of a row deleted")
+            << "DELETE FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'" << 1
+            << "This row was deleted by someone else meanwhile; nothing has been saved." << QStringList{"A-1=N-1"}
+            << QStringList{};
+        QTest::newRow("delete over an edit")
+            << changed.arg(QStringLiteral("N-2-by-A")) << -1
+            << "Someone else changed \"navitrans_sku\" meanwhile: it now holds \"N-2-by-A\". Nothing has been "
+               "deleted; the row shows what is stored now, delete it again to delete it anyway."
+            << QStringList{"A-1=N-1", "B-2=N-2-by-A"} << QStringList{"A-1=N-1"};
+        QTest::newRow("delete of a row deleted") << "DELETE FROM jos_kzo_ewsnavitrans WHERE product_sku = 'B-2'" << -1
+                                                 << "" << QStringList{"A-1=N-1"} << QStringList{};
+    }
+    void staleRowsNeverOverwritten()
+    {
+        QFETCH(QString, other);
+        QFETCH(int, column);
+        QFETCH(QString, refusal);
+        m_screen->resize(1100, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(m_screen.get()));
+        m_shop->conn().execute(other); // after the grid read the rows
+        const QString typed = QStringLiteral("N-2-by-B");
+        if (column < 0) {
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                              grid()->visualRect(model()->index(1, 0)).center());
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen"), Qt::LeftButton);
+        } else {
+            typeOverCell(1, column, typed);
+        }
+        QCOMPARE(m_messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QTEST(storedRows(), "stored");
+        if (refusal.isEmpty() || other.startsWith(QLatin1String("DELETE")))
+            return;
+        m_messages.clear();
+        // The grid shows what is stored now; the typing is back in its cell.
+        QCOMPARE(model()->index(1, 1).data().toString(), storedRows().at(1).section(QLatin1Char('='), 1));
+        if (column < 0) {
+            QVERIFY(!openEditor());
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen"), Qt::LeftButton);
+        } else {
+            QLineEdit *editor = openEditor();
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QTEST(storedRows(), "storedAgain");
     }
 
     void deleteAsksFirst()
