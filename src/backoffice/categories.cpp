@@ -25,6 +25,13 @@ QString Text::confirmDelete(const QString &name)
     return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
 }
 
+QString Text::renamedMeanwhile(const QString &nameNow)
+{
+    return QStringLiteral("Someone else renamed this category meanwhile: it is now called \"%1\". Nothing has been "
+                          "saved; save again to store your name over it.")
+        .arg(nameNow);
+}
+
 namespace {
 
 QList<int> distinct(const QList<int> &ids)
@@ -43,6 +50,14 @@ qint64 count(Connection &c, const QString &sql)
 }
 
 const QString kLinks = QStringLiteral("jos_vm_product_category_xref");
+const QString kCategories = QStringLiteral("jos_vm_category");
+
+// A category of the name `name` as a look-up by name finds it: letter case
+// does not count, whatever the column's collation.
+QString sameNameAs(const Connection &c, const QString &name)
+{
+    return QStringLiteral("LOWER(category_name) = LOWER(") + c.quote(name) + QLatin1Char(')');
+}
 
 // How to put back the links that `where` (on the links as x) chooses, as
 // they are now. Tables without transactions keep what a failed write did:
@@ -194,31 +209,50 @@ void setListOrder(Connection &c, int categoryId, int listOrder)
                   .arg(categoryId));
 }
 
-RenameOutcome renameCategory(Connection &c, const QString &oldName, const QString &typed, bool allRegions, int region)
+RenameOutcome renameCategory(Connection &c, int categoryId, const QString &oldName, const QString &typed,
+                             bool allRegions, QString *nameNow)
 {
     const QString name = typed.trimmed();
     if (name == oldName)
         return RenameOutcome::Unchanged;
     if (name.isEmpty())
         return RenameOutcome::Empty;
-    kzo::db::checkText(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name,
-                       Text::NewNameCaption);
-    // The categories of exactly the old name (letter case counts) are this
-    // category in its regions: they do not stand in the way of its new name,
-    // so a change of letter case only is allowed.
-    const QString same = QStringLiteral("BINARY category_name = BINARY ")
-        + kzo::db::quoteFor(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), oldName);
+    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::NewNameCaption);
+    // Exactly the old name (letter case counts), of the categories as `alias`.
+    const QString oldLiteral = kzo::db::quoteFor(c, kCategories, QStringLiteral("category_name"), oldName);
+    const auto holdsOldName = [&oldLiteral](const QString &alias) {
+        return QStringLiteral("BINARY ") + alias + QStringLiteral("category_name = BINARY ") + oldLiteral;
+    };
+    // The categories of exactly the old name are this category in its
+    // regions: they do not stand in the way of its new name, so a change of
+    // letter case only is allowed.
     if (count(c,
-              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_name = %1 AND NOT (%2)")
-                  .arg(c.quote(name), same))
+              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE ") + sameNameAs(c, name)
+                  + QStringLiteral(" AND NOT (") + holdsOldName(QString()) + QLatin1Char(')'))
         > 0)
         return RenameOutcome::NotUnique;
-    QString renamed = same;
-    if (!allRegions)
-        renamed += QStringLiteral(" and country_id=") + fmtInt(region, 3);
-    c.execute(QStringLiteral("UPDATE jos_vm_category set category_name = ") + c.quote(name) + QStringLiteral(" where ")
-              + renamed);
-    return RenameOutcome::Renamed;
+    // The category opened, by its id, only while it still holds the name
+    // read; with all regions, in the same statement, the categories of
+    // exactly that name in the other regions, joined to the opened one so
+    // that none is renamed once it was renamed meanwhile. One statement:
+    // nothing is left half done where the table has no transactions.
+    const QString id = QString::number(categoryId);
+    QString sql;
+    if (allRegions)
+        sql = QStringLiteral("UPDATE jos_vm_category c JOIN jos_vm_category o ON o.category_id = ") + id
+            + QStringLiteral(" AND ") + holdsOldName(QStringLiteral("o.")) + QStringLiteral(" SET c.category_name = ")
+            + c.quote(name) + QStringLiteral(" WHERE ") + holdsOldName(QStringLiteral("c."));
+    else
+        sql = QStringLiteral("UPDATE jos_vm_category SET category_name = ") + c.quote(name)
+            + QStringLiteral(" WHERE category_id = ") + id + QStringLiteral(" AND ") + holdsOldName(QString());
+    if (c.execute(sql) > 0)
+        return RenameOutcome::Renamed;
+    QSqlQuery q = c.exec(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = ") + id);
+    if (!q.next())
+        return RenameOutcome::Gone;
+    if (nameNow)
+        *nameNow = q.value(0).toString();
+    return RenameOutcome::RenamedMeanwhile;
 }
 
 AddOutcome addCategory(Connection &c, const QString &typed, int region, int *newId)
@@ -226,15 +260,14 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     const QString name = typed.trimmed();
     if (name.isEmpty())
         return AddOutcome::Empty;
-    kzo::db::checkText(c, QStringLiteral("jos_vm_category"), QStringLiteral("category_name"), name,
-                       Text::AddNameCaption);
-    // The region's own list, compared exactly (letter case counts).
+    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::AddNameCaption);
+    // The region's own list; a name that differs only in letter case is the
+    // same name to every look-up by name.
     const QString literal = c.quote(name);
     const QString inRegion = QString::number(region);
     if (count(c,
-              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1 AND BINARY category_name = "
-                             "BINARY %2")
-                  .arg(inRegion, literal))
+              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = ") + inRegion
+                  + QStringLiteral(" AND ") + sameNameAs(c, name))
         > 0)
         return AddOutcome::Exists;
     // One statement: the count it numbers from is the one it inserts after.

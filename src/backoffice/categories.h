@@ -30,6 +30,10 @@ inline const QString ChooseReplacement =
     QStringLiteral("Please select a new category for the products with the deleted category");
 inline const QString SameReplacement = QStringLiteral("Delete and replace with the same category is not possible...");
 QString confirmDelete(const QString &name);
+// A rename that found the category changed or gone meanwhile.
+QString renamedMeanwhile(const QString &nameNow);
+inline const QString DeletedMeanwhile =
+    QStringLiteral("This category was deleted by someone else meanwhile; nothing has been saved.");
 // The captions refusals of a typed name go by.
 inline const QString NewNameCaption = QStringLiteral("New Name");
 inline const QString AddNameCaption = QStringLiteral("New category name");
@@ -73,24 +77,28 @@ void setListOrder(kzo::db::Connection &c, int categoryId, int listOrder);
 
 enum class RenameOutcome {
     Renamed,
-    Unchanged, // the trimmed name equals the old one: nothing written
-    Empty,     // nothing but blanks
-    NotUnique, // some region already has a category of that name
+    Unchanged,        // the trimmed name equals the old one: nothing written
+    Empty,            // nothing but blanks
+    NotUnique,        // some region already has a category of that name (letter case aside)
+    RenamedMeanwhile, // the category no longer holds the old name: nothing written
+    Gone,             // the category was deleted meanwhile: nothing written
 };
 
-// Renames the categories named exactly `oldName` (in `region` only, or with
-// `allRegions` in every region) to the trimmed `typed` name. A name the
-// column cannot hold throws DbError with a refusal naming "New Name",
-// before anything is written.
-RenameOutcome renameCategory(kzo::db::Connection &c, const QString &oldName, const QString &typed, bool allRegions,
-                             int region);
+// Renames the category `categoryId` to the trimmed `typed` name, only while
+// it still holds exactly `oldName`, the name read; with `allRegions` also the
+// categories of exactly that name in the other regions, in the same
+// statement. Where the category holds another name now, nothing is written
+// and `nameNow` gets that name. A name the column cannot hold throws DbError
+// with a refusal naming "New Name", before anything is written.
+RenameOutcome renameCategory(kzo::db::Connection &c, int categoryId, const QString &oldName, const QString &typed,
+                             bool allRegions, QString *nameNow = nullptr);
 
 // ---- Add/delete dialog
 
 enum class AddOutcome {
     Added,
     Empty,
-    Exists
+    Exists // the region has a category of that name, letter case aside
 };
 
 // Adds a category at the end of the region's list (list_order = the number of

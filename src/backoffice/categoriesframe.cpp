@@ -506,10 +506,13 @@ void TfrmCategories::cxButton1Click()
         ShowMessageDialog(this, categories::Text::OneAtATime);
         return;
     }
-    const QString name = Dataset::toText(
-        m_categories->valueAt(rows.first().row(), m_categories->fieldIndex(QStringLiteral("category_name"))));
+    const int row = rows.first().row();
+    const QString name =
+        Dataset::toText(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_name"))));
+    const int id =
+        int(Dataset::toInt(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_id")))));
     const QList<int> marked = selectedCategoryIds();
-    EditCategory(this, *m_data.MyConnection, m_session, m_region, name);
+    EditCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
     try {
         m_categories->refresh();
     } catch (const DbError &e) {

@@ -52,8 +52,9 @@ void layOutDialog(QWidget *panel, const QString &heading, QGridLayout *grid, std
 // ---------------------------------------------------------------------------
 // Rename
 
-TdlgEditCategory::TdlgEditCategory(Connection &c, int region, const QString &name, bool qorshop, QWidget *owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_c(c), m_region(region)
+TdlgEditCategory::TdlgEditCategory(Connection &c, int region, int categoryId, const QString &name, bool qorshop,
+                                   QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_c(c), m_categoryId(categoryId)
 {
     setObjectName(QStringLiteral("dlgEditCategory"));
     resize(547, 269);
@@ -97,9 +98,10 @@ void TdlgEditCategory::btnSaveClick()
     CategoryEdit->setText(CategoryEdit->text().trimmed());
     lblUnique->hide();
     lblEmpty->hide();
+    QString nameNow;
     try {
-        switch (categories::renameCategory(m_c, oldname->text(), CategoryEdit->text(), chkAllRegions->isChecked(),
-                                           m_region)) {
+        switch (categories::renameCategory(m_c, m_categoryId, oldname->text(), CategoryEdit->text(),
+                                           chkAllRegions->isChecked(), &nameNow)) {
         case categories::RenameOutcome::Unchanged: done(2); return;
         case categories::RenameOutcome::Empty:
             lblEmpty->show();
@@ -109,6 +111,13 @@ void TdlgEditCategory::btnSaveClick()
             lblUnique->show();
             CategoryEdit->setFocus();
             return;
+        case categories::RenameOutcome::RenamedMeanwhile:
+            // The dialog now stands on the name stored; the typing stays.
+            oldname->setText(nameNow);
+            ShowMessageDialog(this, categories::Text::renamedMeanwhile(nameNow));
+            CategoryEdit->setFocus();
+            return;
+        case categories::RenameOutcome::Gone: ShowMessageDialog(this, categories::Text::DeletedMeanwhile); return;
         case categories::RenameOutcome::Renamed: done(1); return;
         }
     } catch (const DbError &e) {
@@ -116,9 +125,9 @@ void TdlgEditCategory::btnSaveClick()
     }
 }
 
-void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, const QString &name)
+void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, int categoryId, const QString &name)
 {
-    TdlgEditCategory dlg(c, region, name, session.edition() == QLatin1String("qorshop"), owner);
+    TdlgEditCategory dlg(c, region, categoryId, name, session.edition() == QLatin1String("qorshop"), owner);
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnSave, dlg.btnCancel}, true);
     kzo::answers::runDialog(&dlg);
 }

@@ -25,14 +25,15 @@ class TdlgEditCategory : public QDialog
 {
     Q_OBJECT
 public:
-    TdlgEditCategory(kzo::db::Connection &c, int region, const QString &name, bool qorshop, QWidget *owner);
+    TdlgEditCategory(kzo::db::Connection &c, int region, int categoryId, const QString &name, bool qorshop,
+                     QWidget *owner);
 
 public Q_SLOTS:
     void btnSaveClick();
 
 private:
     // The show routine beside the class themes the widgets.
-    friend void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region,
+    friend void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
                              const QString &name);
 
     kzo::GradientPanel *Panel;
@@ -46,7 +47,7 @@ private:
     kzo::ThemedButton *btnCancel;
 
     kzo::db::Connection &m_c;
-    int m_region;
+    int m_categoryId;
 };
 
 class TdlgAddRemoveCategory : public QDialog
@@ -85,8 +86,9 @@ private:
     kzo::db::Query *m_list;
 };
 
-// Shows the rename dialog for the category `name` of `region`.
-void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, const QString &name);
+// Shows the rename dialog for the category `categoryId` of `region`, read as `name`.
+void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
+                  const QString &name);
 // Shows the add/delete dialog; `categoryId` / `name` are the current category (0 / empty: none).
 void AddRemoveCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
                        const QString &name);

@@ -22,9 +22,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using kzo::db::Connection;
 
@@ -76,6 +80,46 @@ class TestCategories : public QObject, BackofficeFixture
         for (int r : rows)
             view->selectionModel()->select(view->model()->index(r, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // The screen on its window, its lists read and the focused product's
+    // categories marked, as the user finds it.
+    std::unique_ptr<TfrmCategories> showScreen()
+    {
+        auto f = openScreen();
+        f->resize(1100, 700);
+        f->show();
+        const bool ready = QTest::qWaitForWindowExposed(f.get())
+            && QTest::qWaitFor([&f] { return !testui::child<QTimer>(f, "Timer1")->isActive(); });
+        return ready ? std::move(f) : nullptr;
+    }
+    // A click on a row of a grid.
+    static void clickRow(QTableView *view, int row)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
+    }
+    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
+    // A field typed over: clicked, its text selected with Ctrl+A, the keys.
+    static void typeOver(QLineEdit *edit, const QString &text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+    // Answers the next dialog with `act` on the dialog as shown.
+    void onDialog(std::function<void(QDialog *)> act)
+    {
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([act](QDialog *d) {
+                              d->show();
+                              if (QTest::qWaitForWindowExposed(d))
+                                  act(d);
+                              return d->result();
+                          }));
+    }
+    QStringList names()
+    {
+        return column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id"));
     }
 
 private Q_SLOTS:
@@ -342,7 +386,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, allRegions);
         QFETCH(int, outcome);
-        QCOMPARE(int(categories::renameCategory(conn(), QStringLiteral("Shoes"), typed, allRegions, 1)), outcome);
+        QCOMPARE(int(categories::renameCategory(conn(), 11, QStringLiteral("Shoes"), typed, allRegions)), outcome);
         QTEST(column(QStringLiteral("SELECT category_name FROM jos_vm_category ORDER BY category_id")), "names");
     }
 
@@ -371,7 +415,7 @@ private Q_SLOTS:
         QString renameRefusal;
         QString addRefusal;
         try {
-            categories::renameCategory(conn(), QStringLiteral("Bags"), typed, true, 1);
+            categories::renameCategory(conn(), 12, QStringLiteral("Bags"), typed, true);
         } catch (const kzo::db::DbError &e) {
             renameRefusal = e.message();
         }
@@ -487,6 +531,155 @@ private Q_SLOTS:
         QVERIFY(testui::child<QComboBox>(f, "CategoryFilter")->findText(QStringLiteral("Sneakers")) > 0);
     }
 
+    // Two people: the rename writes the category opened only while it holds
+    // the name read, and its namesakes only with it; otherwise nothing is
+    // written, the message names the name now, and the dialog stands on it
+    // with the typing kept, so that a second Save renames it.
+    void renameWhileAnotherChangesIt_data()
+    {
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<QString>("other"); // what another program does meanwhile
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("after");      // all categories by id after the first Save
+        QTest::addColumn<QStringList>("afterAgain"); // and after a second Save
+
+        const QString renamed = QStringLiteral("Someone else renamed this category meanwhile: it is now called "
+                                               "\"%1\". Nothing has been saved; save again to store your name over "
+                                               "it.");
+        const QString byA = QStringLiteral("UPDATE jos_vm_category SET category_name = 'Shoes-by-A' WHERE "
+                                           "category_id = 11");
+        QTest::newRow("renamed, all regions") << true << byA << renamed.arg(QStringLiteral("Shoes-by-A"))
+                                              << QStringList{"Shoes-by-A", "Bags", "Hats", "Shoes", "Coats"}
+                                              << QStringList{"Shoes-by-B", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("renamed, own region") << false << byA << renamed.arg(QStringLiteral("Shoes-by-A"))
+                                             << QStringList{"Shoes-by-A", "Bags", "Hats", "Shoes", "Coats"}
+                                             << QStringList{"Shoes-by-B", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("letter case changed, all regions")
+            << true << "UPDATE jos_vm_category SET category_name = 'shoes' WHERE category_id = 11"
+            << renamed.arg(QStringLiteral("shoes")) << QStringList{"shoes", "Bags", "Hats", "Shoes", "Coats"}
+            << QStringList{"Shoes-by-B", "Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("deleted") << true << "DELETE FROM jos_vm_category WHERE category_id = 11"
+                                 << "This category was deleted by someone else meanwhile; nothing has been saved."
+                                 << QStringList{"Bags", "Hats", "Shoes", "Coats"}
+                                 << QStringList{"Bags", "Hats", "Shoes", "Coats"};
+        QTest::newRow("a namesake renamed, all regions")
+            << true << "UPDATE jos_vm_category SET category_name = 'Shoes-by-A' WHERE category_id = 21"
+            << "" << QStringList{"Shoes-by-B", "Bags", "Hats", "Shoes-by-A", "Coats"}
+            << QStringList{"Shoes-by-B", "Bags", "Hats", "Shoes-by-A", "Coats"};
+    }
+    void renameWhileAnotherChangesIt()
+    {
+        QFETCH(bool, allRegions);
+        QFETCH(QString, other);
+        QFETCH(QString, refusal);
+        auto f = showScreen();
+        QVERIFY(f);
+        clickRow(testui::child<QTableView>(f, "CategoryView"), 0); // Shoes (11)
+        QStringList after;
+        QString oldShown;
+        QString typedShown;
+        int resultFirst = -1;
+        onDialog([&](QDialog *d) {
+            if (testui::child<QCheckBox>(d, "chkAllRegions")->isChecked() != allRegions)
+                click(testui::child<QCheckBox>(d, "chkAllRegions"));
+            typeOver(testui::child<QLineEdit>(d, "CategoryEdit"), QStringLiteral("Shoes-by-B"));
+            m_shop->conn().execute(other); // between the read and the save
+            click(testui::child<kzo::ThemedButton>(d, "btnSave"));
+            resultFirst = d->result();
+            after = names();
+            oldShown = testui::child<QLabel>(d, "oldname")->text();
+            typedShown = testui::child<QLineEdit>(d, "CategoryEdit")->text();
+            if (d->result() == 0)
+                click(testui::child<kzo::ThemedButton>(d, "btnSave"));
+            if (d->result() == 0)
+                click(testui::child<kzo::ThemedButton>(d, "btnCancel"));
+        });
+        click(testui::child<kzo::ThemedButton>(f, "cxButton1"));
+        QTEST(after, "after");
+        if (refusal.isEmpty()) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QCOMPARE(resultFirst, 1);
+            return;
+        }
+        QCOMPARE(m_messages.value(0), refusal);
+        QCOMPARE(resultFirst, 0);
+        QCOMPARE(typedShown, QStringLiteral("Shoes-by-B"));
+        const bool gone = other.startsWith(QLatin1String("DELETE"));
+        QCOMPARE(oldShown, gone ? QStringLiteral("Shoes") : after.first());
+        QCOMPARE(m_messages.size(), gone ? 2 : 1); // deleted: the second Save says so again
+        QTEST(names(), "afterAgain");
+    }
+
+    // A name that differs from one the list has only in letter case is that
+    // name: adding it is refused as the exact name is, and so is renaming
+    // another category to it, whatever the column's collation.
+    void caseOnlyDuplicatesRefused_data()
+    {
+        QTest::addColumn<bool>("binaryColumn"); // the column compares letter case
+        QTest::addColumn<bool>("add");          // the add dialog, else the rename dialog on Shoes
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        for (bool binary : {false, true}) {
+            const QByteArray collation = binary ? " (column compares letter case)" : "";
+            QTest::newRow("add, other letter case" + collation) << binary << true << "bags" << true;
+            QTest::newRow("add, upper case with blanks" + collation) << binary << true << " BAGS " << true;
+            QTest::newRow("add, another region's name" + collation) << binary << true << "coats" << false;
+            QTest::newRow("rename, other letter case" + collation) << binary << false << "hats" << true;
+            QTest::newRow("rename, another region's name" + collation) << binary << false << "COATS" << true;
+            QTest::newRow("rename, own letter case" + collation) << binary << false << "SHOES" << false;
+        }
+    }
+    void caseOnlyDuplicatesRefused()
+    {
+        QFETCH(bool, binaryColumn);
+        QFETCH(bool, add);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        if (binaryColumn) {
+            const QString charset =
+                m_shop
+                    ->scalar(QStringLiteral("SELECT CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE "
+                                            "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'jos_vm_category' AND "
+                                            "COLUMN_NAME = 'category_name'"))
+                    .toString();
+            m_shop->run(QStringLiteral("ALTER TABLE jos_vm_category MODIFY category_name VARCHAR(128) CHARACTER SET "
+                                       "%1 COLLATE %1_bin NOT NULL DEFAULT ''")
+                            .arg(charset));
+            conn().schema().forget();
+        }
+        const QStringList before = names();
+        auto f = showScreen();
+        QVERIFY(f);
+        clickRow(testui::child<QTableView>(f, "CategoryView"), 0); // Shoes (11)
+        bool uniqueShown = false;
+        int result = -1;
+        onDialog([&](QDialog *d) {
+            typeOver(testui::child<QLineEdit>(d, "CategoryEdit"), typed);
+            click(testui::child<kzo::ThemedButton>(d, add ? "btnAdd" : "btnSave"));
+            result = d->result();
+            if (!add)
+                uniqueShown = testui::child<QLabel>(d, "lblUnique")->isVisible();
+            if (d->result() == 0)
+                click(testui::child<kzo::ThemedButton>(d, "btnCancel"));
+        });
+        click(testui::child<kzo::ThemedButton>(f, add ? "btnAddRemove" : "cxButton1"));
+        if (refused) {
+            QCOMPARE(result, 0);
+            QCOMPARE(m_messages, add ? QStringList{"That category already exists"} : QStringList{});
+            QVERIFY(add || uniqueShown);
+            QCOMPARE(names(), before);
+            return;
+        }
+        QCOMPARE(result, 1);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QStringList expected = before;
+        if (add)
+            expected << typed.trimmed();
+        else
+            expected.replaceInStrings(QRegularExpression(QStringLiteral("^Shoes$")), typed); // in all regions
+        QCOMPARE(names(), expected);
+    }
+
     // ---- Add and delete
 
     void addAtTheEnd()
@@ -506,11 +699,11 @@ private Q_SLOTS:
         QCOMPARE(q.value(3).toString(), QStringLiteral("Y"));
         QCOMPARE(q.value(4).toInt(), 1);
 
-        // Refused only by the region's own list, letter case counting.
+        // Refused only by the region's own list, letter case aside.
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("Bags"), 1), categories::AddOutcome::Exists);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral(" "), 1), categories::AddOutcome::Empty);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("Coats"), 1), categories::AddOutcome::Added);
-        QCOMPARE(categories::addCategory(conn(), QStringLiteral("bags"), 1), categories::AddOutcome::Added);
+        QCOMPARE(categories::addCategory(conn(), QStringLiteral("bags"), 1), categories::AddOutcome::Exists);
         QCOMPARE(categories::addCategory(conn(), QStringLiteral("50%1 %2 'off'"), 2, &id),
                  categories::AddOutcome::Added);
         QCOMPARE(m_shop

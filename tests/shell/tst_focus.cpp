@@ -370,7 +370,7 @@ class TestFocus : public QObject, public testshell::ShopFixture
              {QStringLiteral("Categories"),
               [=] {
                   hooked([&] {
-                      EditCategory(form(), *data().MyConnection, form()->session(), 7, QStringLiteral("Fruit"));
+                      EditCategory(form(), *data().MyConnection, form()->session(), 7, 1, QStringLiteral("Fruit"));
                   });
               }}},
             {QStringLiteral("add or delete category"),
