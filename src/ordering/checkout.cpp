@@ -409,14 +409,14 @@ checkout::OrderRequest TfrmCheckOut::request() const
 
 void TfrmCheckOut::refreshAfterOrder()
 {
-    // The cart, the cards, the cart's total and the addresses as the order
-    // left them, read in one exchange. Where the shop shows the cart, its
+    // The cart, the cards, the cart's total, the addresses and an open
+    // order list as the order left them, read in one exchange. Where the shop shows the cart, its
     // total follows the cart's own refresh; it is read here only while that
     // has not taken it.
     TMainData &d = m_data;
     QList<kzo::db::Query *> open;
     QStringList reads;
-    for (kzo::db::Query *q : {d.dbShoppingCart, d.dbCartSelection, d.qryCartValue, d.dbAddress})
+    for (kzo::db::Query *q : {d.dbShoppingCart, d.dbCartSelection, d.qryCartValue, d.dbAddress, d.qryOrders})
         if (q->isOpen()) {
             open << q;
             reads << q->openingStatement();
@@ -471,10 +471,12 @@ void TfrmCheckOut::btnShipClick()
         if (r.externalWarehouse)
             ShowMessageDialog(this, checkout::warehouseChangedText(r.addressCompany));
         ShowMessageDialog(this, checkout::processedText(r.orderId));
-        // The checkout, address and shop tabs close.
+        // The checkout, address and shop tabs close, and an open order list,
+        // read again above, comes to the front with the new order.
         if (QWidget *host = parentWidget()) {
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::postEvent(host->window(), new kzo::CloseTabEvent);
+            for (const char *tab : {"Overview", "Addresses", "ShoppingCart"})
+                QCoreApplication::postEvent(host->window(), new kzo::CloseTabEvent(QString::fromLatin1(tab)));
+            QCoreApplication::postEvent(host->window(), new kzo::ShowTabEvent(QStringLiteral("Orders")));
         }
         break;
     }

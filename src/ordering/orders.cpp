@@ -760,13 +760,16 @@ void TfrmOrders::syncViewToDataset()
 
 // ---- Filters
 
-void TfrmOrders::applyCondition(const QString &condition)
+void TfrmOrders::applyCondition(const QString &condition, bool readAgain)
 {
     try {
         kzo::db::Query &q = *m_data.qryOrders;
+        const bool same = q.isOpen() && condition.trimmed() == q.filterSQL().trimmed();
         q.setFilterSQL(condition);
         if (!q.isOpen()) // also after a failed run, so the next condition is tried
             q.open();
+        else if (same && readAgain)
+            q.refresh();
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }
@@ -848,7 +851,9 @@ void TfrmOrders::btnClearFiltersClick()
     AddressFilter->clear();
     OrderDetailFilter->clear();
     PendingFilter->clear();
-    applyCondition(orderfilters::pendingCondition(viewer(), false));
+    // Asked for by the user, so the list is read again even when the
+    // condition stays the same.
+    applyCondition(orderfilters::pendingCondition(viewer(), false), true);
     OrderDetailFilter->setFocus();
 }
 

@@ -208,7 +208,7 @@ private:
     QString edition() const;
     int focusedOrderId() const;
     // Sets the list's condition; database errors are shown, not thrown.
-    void applyCondition(const QString &condition);
+    void applyCondition(const QString &condition, bool readAgain = false);
     void setRange(const orderfilters::Range &r);
     void setXmlColumnsShown(bool shown);
     void setRefColumnShown(bool shown);

@@ -14,11 +14,29 @@ namespace kzo {
 
 // The request to close the active tab ("window message 8000"). It is posted,
 // never sent, so the tab closes only after the handler that asked returned.
+// With a tab name it closes that tab, when it is open, instead.
 class CloseTabEvent : public QEvent
 {
 public:
     static constexpr QEvent::Type EventType = QEvent::Type(QEvent::User + 8000);
-    CloseTabEvent() : QEvent(EventType) { }
+    explicit CloseTabEvent(const QString &tabName = QString()) : QEvent(EventType), m_tabName(tabName) { }
+    QString tabName() const { return m_tabName; }
+
+private:
+    QString m_tabName;
+};
+
+// The request to bring a screen's tab to the front when it is open, posted
+// after the close requests it is to follow.
+class ShowTabEvent : public QEvent
+{
+public:
+    static constexpr QEvent::Type EventType = QEvent::Type(QEvent::User + 8001);
+    explicit ShowTabEvent(const QString &tabName) : QEvent(EventType), m_tabName(tabName) { }
+    QString tabName() const { return m_tabName; }
+
+private:
+    QString m_tabName;
 };
 
 } // namespace kzo

@@ -1004,7 +1004,13 @@ void TMainForm::functionKey(int n)
 bool TMainForm::event(QEvent *event)
 {
     if (event->type() == kzo::CloseTabEvent::EventType) {
-        Fk5Execute();
+        const QString name = static_cast<kzo::CloseTabEvent *>(event)->tabName();
+        if (name.isEmpty() || ExistTab(name))
+            Fk5Execute();
+        return true;
+    }
+    if (event->type() == kzo::ShowTabEvent::EventType) {
+        ExistTab(static_cast<kzo::ShowTabEvent *>(event)->tabName());
         return true;
     }
     return QMainWindow::event(event);

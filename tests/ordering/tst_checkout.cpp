@@ -14,6 +14,7 @@
 #include "db/transaction.h"
 #include "ordering/checkout.h"
 #include "ordering/insufficientstock.h"
+#include "ordering/orders.h"
 #include "platform/answers.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -971,6 +972,34 @@ private Q_SLOTS:
         // Three tabs close: the checkout, the addresses and the shop.
         QTRY_COMPARE(testui::child<QTabWidget>(m_form, "PageControl")->count(), 1);
         QCOMPARE(m_form->tabTitle(0), QStringLiteral("Orders"));
+    }
+
+    // With the order list open before the shop, a placed order closes the
+    // checkout, address and shop tabs, and the user lands on the order list,
+    // which shows the new order.
+    void screenLandsOnTheOrderList()
+    {
+        logIn();
+        TMainForm::registerScreen(QStringLiteral("Orders"),
+                                  [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
+                                      return new TfrmOrders(*m_data, session, parent);
+                                  });
+        QVERIFY(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders")));
+        const int before = m_data->qryOrders->recordCount();
+        TfrmCheckOut *f = testcheckout::openCheckout(
+            *m_form, *m_data,
+            {QStringLiteral("QuickLists"), QStringLiteral("ShoppingCart"), QStringLiteral("Addresses")});
+        QVERIFY(f);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnShip"), Qt::LeftButton);
+        const int id = f->lastResult().orderId;
+        QVERIFY(id > 0);
+        auto *tabs = testui::child<QTabWidget>(m_form, "PageControl");
+        QTRY_COMPARE(tabs->count(), 2);
+        QCOMPARE(m_form->tabTitle(tabs->currentIndex()), QStringLiteral("Orders"));
+        QCOMPARE(m_form->tabTitle(1), QStringLiteral("QuickLists"));
+        QCOMPARE(m_data->qryOrders->recordCount(), before + 1);
+        auto *grid = testui::child<QTableView>(tabs->currentWidget(), "Orderview");
+        QCOMPARE(grid->model()->index(0, 0).data().toInt(), id);
     }
 
     void screenWarehouseMessage()

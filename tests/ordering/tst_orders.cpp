@@ -525,6 +525,29 @@ private Q_SLOTS:
         QCOMPARE(ids(), (Ids{106, 102, 101}));
     }
 
+    // "Clear Filters" reads the list again even when its condition stays
+    // the same: what another program changed since shows, and the status
+    // buttons follow it.
+    void clearFiltersReadsAgain()
+    {
+        TfrmOrders &f = open(7, 1);
+        f.show();
+        auto *clear = testui::child<kzo::ThemedButton>(f, "btnClearFilters");
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(ids(), (Ids{106, 102, 101}));
+        m_shop->run(QStringLiteral("UPDATE jos_vm_orders SET order_status = 'C' WHERE order_id = 106; "
+                                   "INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, cdate) "
+                                   "VALUES (108, 7, 1, 'P', 1796000000);"));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(ids(), (Ids{108, 106, 102, 101}));
+        auto *grid = testui::child<QTableView>(f, "Orderview");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(f.ordersModel()->index(1, 0)).center());
+        QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), 106);
+        QCOMPARE(shown(QStringLiteral("Status")), QStringLiteral("Confirmed"));
+        QVERIFY(testui::child<kzo::ThemedButton>(f, "btnShip")->isHidden());
+    }
+
     void aLimitedShopperSeesOnlyOwnOrders_data()
     {
         QTest::addColumn<QString>("action");
