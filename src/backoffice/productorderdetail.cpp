@@ -46,6 +46,7 @@ QDateEdit *dateEdit(const QString &name, QWidget *parent)
     e->setMinimumDate(kNoDate);
     e->setSpecialValueText(QStringLiteral(" "));
     e->setDisplayFormat(kzo::db::dateFormat());
+    kzo::setPopupEdge(e->calendarWidget());
     e->setMinimumWidth(120);
     return e;
 }
@@ -63,7 +64,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
 
     grid = new reports::ReportGrid(dbOrderDetail, reports::orderDetailColumns(), true, Panel);
     grid->view()->setObjectName(QStringLiteral("ProductView"));
-    grid->setStyles(kzo::StyleEven | kzo::StyleOdd | kzo::StyleHeader);
+    grid->setStyles(kzo::StyleRows);
 
     // SKU box: the SKU list with descriptions in its drop-down.
     SKUEdit = new QComboBox(Panel);

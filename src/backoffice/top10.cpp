@@ -31,7 +31,7 @@ TfrmTop10::TfrmTop10(TMainData &data, kzo::Session &session, QWidget *parent)
 
     grid = new reports::ReportGrid(dbTop10, reports::top10Columns(), false, Panel);
     grid->view()->setObjectName(QStringLiteral("Top10View"));
-    grid->setStyles(kzo::StyleBackGround | kzo::StyleEven | kzo::StyleOdd | kzo::StyleHeader);
+    grid->setStyles(kzo::StyleBackGround | kzo::StyleRows);
 
     auto *form = new QGridLayout;
     auto addRow = [this, form](int row, const QString &labelName, const QString &caption, QComboBox *&box,

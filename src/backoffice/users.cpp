@@ -288,6 +288,7 @@ void TfrmUsers::buildSideGrids()
     AddressGrid->setAccessibleName(QStringLiteral("Shipped from information"));
     AddressGrid->setHeaderWidth(120);
     AddressGrid->setFixedWidth(360);
+    kzo::applyGridStyles(AddressGrid, kzo::StyleOdd | kzo::StyleSelectie | kzo::StyleHeader);
     for (const auto &[caption, field] : ua::senderAddressRows())
         AddressGrid->addRow({.name = QStringLiteral("Address_") + field, .caption = caption, .field = field});
     auto *address = new kzo::RecordBinding(AddressGrid, m_data.dbAddressFrom, true);

@@ -130,6 +130,8 @@ std::unique_ptr<TdlgInsufficientStock> createInsufficientStockDialog(QWidget *ow
     const kzo::TTheme &t = kzo::theme();
     auto dlg = std::make_unique<TdlgInsufficientStock>(data, owner);
     dlg->Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
+    for (QLabel *l : {dlg->cxLabel1, dlg->cxLabel2})
+        kzo::setReadableText(l, t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     for (kzo::ThemedButton *b : {dlg->btnDelete, dlg->btnAmmend, dlg->cxButton3})
         kzo::themeButton(b, t);
     kzo::themeFonts(dlg.get(), t);

@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 #include "platform/answers.h"
+#include "platform/gridstyles.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -209,6 +210,7 @@ std::unique_ptr<TdlgProductDetail> createProductDetail(QWidget *owner, TMainData
     kzo::themeButton(dlg->btnOK, t);
     dlg->Panel->setGradient(t.ColorGradientStart, t.ColorGradientStop);
     kzo::themeFonts(dlg.get(), t);
+    kzo::applyGridStyles(dlg->cxDBVerticalGrid1, kzo::StyleRows, t);
 
     // Captions of the free fields: the region's (or customer's) parameter row.
     const kzo::db::Query *params = data.dbParameters;

@@ -133,9 +133,12 @@ void styleTable(QAbstractItemView *view, int parts, const TTheme &t)
         previous->deleteLater();
 
     if (parts & StyleHeader) {
-        if (auto *table = qobject_cast<QTableView *>(view))
+        if (auto *table = qobject_cast<QTableView *>(view)) {
             applyHeaderStyle(table->horizontalHeader(), t);
-        else if (auto *tree = qobject_cast<QTreeView *>(view))
+            // Row captions, where a grid shows them, are headers too.
+            if (!table->verticalHeader()->isHidden())
+                applyHeaderStyle(table->verticalHeader(), t);
+        } else if (auto *tree = qobject_cast<QTreeView *>(view))
             applyHeaderStyle(tree->header(), t);
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/theme.h"
 
+#include "platform/themedwidgets.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -32,6 +34,28 @@ TTheme &current()
     return t;
 }
 
+// The selection of every list, pop-up list and calendar that is no themed
+// grid of its own takes the style Selectie, with text that reads on it.
+void applySelectionColours(const TTheme &t)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    static const QPalette system = QGuiApplication::palette();
+    QPalette pal = QGuiApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        QColor back = system.color(group, QPalette::Highlight);
+        QColor text = system.color(group, QPalette::HighlightedText);
+        if (t.Selectie.hasColor) {
+            back = toQColor(t.Selectie.color, back);
+            if (t.Selectie.hasTextColor)
+                text = toQColor(t.Selectie.textColor, text);
+        }
+        pal.setColor(group, QPalette::Highlight, back);
+        pal.setColor(group, QPalette::HighlightedText, readableOn(text, back));
+    }
+    QGuiApplication::setPalette(pal);
+}
+
 } // namespace
 
 QColor toQColor(ColorValue value, const QColor &fallback)
@@ -51,6 +75,7 @@ const TTheme &theme()
 void setTheme(const TTheme &t)
 {
     current() = t;
+    applySelectionColours(t);
 }
 
 } // namespace kzo

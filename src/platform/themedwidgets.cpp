@@ -183,4 +183,38 @@ QColor readableTextColor(const QColor &text, const QColor &backStart, const QCol
     return worst(black) >= worst(white) ? black : white;
 }
 
+QColor readableShade(const QColor &text, const QColor &backStart, const QColor &backStop)
+{
+    constexpr qreal enough = 4.5;
+    const auto worst = [&](const QColor &c) {
+        return std::min(contrastRatio(c, backStart), contrastRatio(c, backStop));
+    };
+    if (worst(text) >= enough)
+        return text;
+    // Towards black and towards white in small steps; the first shade that
+    // reads on both ends, the darker one when both do at the same step.
+    for (int step = 1; step <= 20; ++step) {
+        const qreal keep = 1.0 - step / 20.0;
+        const QColor darker = QColor::fromRgbF(text.redF() * keep, text.greenF() * keep, text.blueF() * keep);
+        if (worst(darker) >= enough)
+            return darker;
+        const auto lift = [&](qreal v) { return v + (1.0 - v) * (1.0 - keep); };
+        const QColor lighter = QColor::fromRgbF(lift(text.redF()), lift(text.greenF()), lift(text.blueF()));
+        if (worst(lighter) >= enough)
+            return lighter;
+    }
+    return readableTextColor(text, backStart, backStop);
+}
+
+void setReadableText(QWidget *label, ColorValue start, ColorValue stop)
+{
+    QPalette pal = label->palette();
+    const QColor window = pal.color(QPalette::Window);
+    const QColor text =
+        readableTextColor(pal.color(QPalette::WindowText), toQColor(start, window), toQColor(stop, window));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group, QPalette::WindowText, text);
+    label->setPalette(pal);
+}
+
 } // namespace kzo

@@ -76,6 +76,12 @@ QColor readableOn(const QColor &text, const QColor &back);
 QColor readableTextColor(const QColor &text, const QColor &backStart, const QColor &backStop);
 // The contrast ratio of two colours (1 to 21), from their relative luminance.
 qreal contrastRatio(const QColor &a, const QColor &b);
+// A signal colour (a warning's red) that keeps its hue: `text` where it reads
+// on both ends of the background, otherwise the nearest darker or lighter
+// shade of it that does.
+QColor readableShade(const QColor &text, const QColor &backStart, const QColor &backStop);
+// A label's text colour made readable on the gradient `start` to `stop`.
+void setReadableText(QWidget *label, ColorValue start, ColorValue stop);
 
 // Applies the theme's button values to a themed button (`parts` picks which).
 void themeButton(ThemedButton *button, const TTheme &t = theme(), int parts = ButtonAll);

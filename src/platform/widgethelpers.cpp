@@ -5,9 +5,11 @@
 #include <QToolTip>
 
 #include "platform/themedwidgets.h"
+#include "platform/windowrules.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -123,6 +125,23 @@ void centreOver(QWidget *w, QWidget *over, bool orScreen)
     else
         return;
     w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void setPopupEdge(QWidget *content)
+{
+    QWidget *popup = content ? content->parentWidget() : nullptr;
+    if (!popup || !popup->isWindow() || !popup->layout())
+        return;
+    // Only the window colour is set on each, so both keep following the
+    // application's palette otherwise.
+    QPalette own = content->palette();
+    own.setColor(QPalette::Window, own.color(QPalette::Window));
+    QPalette edge = popup->palette();
+    edge.setColor(QPalette::Window, windowEdgeColor());
+    popup->setPalette(edge);
+    popup->setAutoFillBackground(true);
+    popup->layout()->setContentsMargins(WindowEdgeWidth, WindowEdgeWidth, WindowEdgeWidth, WindowEdgeWidth);
+    content->setPalette(own);
 }
 
 namespace {

@@ -53,6 +53,10 @@ template <typename Owner, typename Slot> QTimer *namedSingleShot(Owner *owner, c
 // screen.
 void centreOver(QWidget *w, QWidget *over, bool orScreen = false);
 
+// A pop-up (a date picker's calendar) gets the windows' edge, so it stands
+// out over a white screen; `content` is the widget the pop-up shows.
+void setPopupEdge(QWidget *content);
+
 // Refuses a typed or pasted text longer than `maxLength` characters instead
 // of cutting it: the editor keeps the text it had and a tool tip says why.
 void limitLength(QLineEdit *editor, int maxLength);

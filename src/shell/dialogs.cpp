@@ -203,6 +203,7 @@ void TdlgMessage::present(const QString &text, const kzo::TTheme &t)
 {
     kzo::themeButton(RzButton1, t);
     Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
+    kzo::setReadableText(lblDisplay, t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     setFontFamily(lblDisplay, t.ShopFont);
     lblDisplay->setText(text);
     // Beside the label: the margins (24 + 16), the button (27) and a gap.
@@ -223,6 +224,7 @@ void TdlgYesNo::present(const QString &text, bool focusNo, const kzo::TTheme &t)
     kzo::themeButton(cxButton2, t);
     setFontFamily(lblDisplay, t.ShopFont);
     Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
+    kzo::setReadableText(lblDisplay, t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     if (focusNo) {
         QWidget::setTabOrder(cxButton2, cxButton1);
         cxButton2->setFocus();

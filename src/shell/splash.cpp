@@ -183,7 +183,7 @@ void TSplashForm::buildLoginFields()
     lblLoginStatus =
         namedLabel(QStringLiteral("lblLoginStatus"), QStringLiteral("Username or password incorrect ...."), m_fields);
     lblLoginStatus->setFont(pixelFont(19));
-    lblLoginStatus->setStyleSheet(QStringLiteral("color: red"));
+
     lblLoginStatus->setAlignment(Qt::AlignCenter);
     QSizePolicy keepPlace = lblLoginStatus->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true); // the fields do not jump when it appears
@@ -253,6 +253,12 @@ void TSplashForm::FormCreate()
     }
 
     Panel->setGradient(t.ColorSplash, t.ColorSplash);
+    // The failure text in red, in the shade of red that reads on the splash.
+    const QColor splash = kzo::toQColor(t.ColorSplash, palette().color(QPalette::Window));
+    QPalette failure = lblLoginStatus->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        failure.setColor(group, QPalette::WindowText, kzo::readableShade(QColor(Qt::red), splash, splash));
+    lblLoginStatus->setPalette(failure);
 
     const bool brolto = m_edition == QLatin1String("broltoshop") || m_edition == QLatin1String("broltoshopdemo");
     cxImage1->setVisible(brolto);

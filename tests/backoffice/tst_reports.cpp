@@ -11,6 +11,7 @@
 #include "backoffice/reportlogic.h"
 #include "backoffice/stocklist.h"
 #include "backoffice/top10.h"
+#include "common/contrast.h"
 #include "common/filecheck.h"
 #include "common/shopfixture.h"
 #include "common/smtpreceiver.h"
@@ -22,6 +23,7 @@
 #include "platform/savefile.h"
 #include "platform/taborder.h"
 #include "shell/dialogs.h"
+#include "shell/editions.h"
 #include "shell/maindata.h"
 #include "shell/productdetail.h"
 #include "shell/session.h"
@@ -862,6 +864,74 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0),
                  QStringList({"ABC-9", "SKU-A", "SKU-B"}));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // A clicked row of the ranking and of the product-order detail, and the
+    // SKU box's drop-down list, in the theme's Selectie colour with text that
+    // reads on it, whatever the theme.
+    void selectionTakesTheTheme_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("edition");
+        for (const char *report : {"top 10", "product order detail"})
+            for (const char *edition : {"broltoshop", "parvelshop", "solverashop"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(report, edition)))
+                    << QString::fromLatin1(report) << QString::fromLatin1(edition);
+    }
+    void selectionTakesTheTheme()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, edition);
+        const kzo::TTheme saved = kzo::theme();
+        const auto restore = qScopeGuard([&] { kzo::setTheme(saved); });
+        kzo::setTheme(editions::buildTheme(edition));
+        // Selectie of the theme sets: green by default, silver, red.
+        const QColor selectie = edition == QLatin1String("parvelshop") ? QColor(0xC0, 0xC0, 0xC0)
+            : edition == QLatin1String("solverashop")                  ? QColor(0xFF, 0x00, 0x00)
+                                                                       : QColor(0xA3, 0xC6, 0x46);
+        const auto frame = reportFrame(report);
+        frame->resize(1200, 700);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame->Initialize();
+        QTableView *view = testui::child<reports::ReportGrid>(frame.get(), "ReportGrid")->view();
+        QVERIFY(view->model()->rowCount() > 0);
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        const QImage image = view->viewport()->grab().toImage();
+        const auto isSelectie = [&](const QColor &c) { return testui::shadeOf(c, selectie); };
+        const QColor painted = image.pixelColor(cell.left() + 1, cell.center().y());
+        QVERIFY2(isSelectie(painted), qPrintable(painted.name()));
+        const QColor text = view->palette().color(QPalette::HighlightedText);
+        QVERIFY2(testui::contrast(text, painted) >= 4.5,
+                 qPrintable(text.name() + QStringLiteral(" on ") + painted.name()));
+
+        if (auto *sku = frame->findChild<QComboBox *>(QStringLiteral("SKUEdit"))) {
+            sku->showPopup();
+            QTRY_VERIFY(sku->view()->isVisible());
+            const QPalette list = sku->view()->palette();
+            QCOMPARE(list.color(QPalette::Highlight).name(), selectie.name());
+            QVERIFY(testui::contrast(list.color(QPalette::HighlightedText), selectie) >= 4.5);
+            sku->hidePopup();
+        }
+        // The date pickers: the month header in Selectie, the calendar with
+        // an edge that stands out on white.
+        for (QDateEdit *edit : frame->findChildren<QDateEdit *>()) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+            QCalendarWidget *calendar = edit->calendarWidget();
+            QTRY_VERIFY(calendar->isVisible());
+            QWidget *popup = calendar->window();
+            const QImage shot = popup->grab().toImage();
+            QVERIFY2(testui::contrast(shot.pixelColor(0, shot.height() / 2), Qt::white) >= 3.0,
+                     qPrintable(shot.pixelColor(0, shot.height() / 2).name()));
+            auto *header = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+            QVERIFY(header);
+            const QColor month = shot.pixelColor(header->mapTo(popup, QPoint(2, 2)));
+            QVERIFY2(isSelectie(month), qPrintable(month.name()));
+            QVERIFY(testui::contrast(header->palette().color(QPalette::HighlightedText), month) >= 4.5);
+            QTest::keyClick(calendar, Qt::Key_Escape);
+            QTRY_VERIFY(!calendar->isVisible());
+        }
     }
 
     void top10_periodEndsAtEachChange_data()

@@ -6,11 +6,13 @@
 #include "backoffice/screens.h"
 #include "backoffice/useraccounts.h"
 #include "backoffice/users.h"
+#include "common/contrast.h"
 #include "common/gridtyping.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "shell/dialogs.h"
+#include "shell/editions.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
 #include "shell/passworddialog.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +143,28 @@ private Q_SLOTS:
         const QStringList shown = m_messages;
         tearDownShop();
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+
+    // The sender address grid in the theme's grid styles: captions in
+    // Header, the values on Odd, the selection in Selectie, each readable.
+    void senderGridTakesTheTheme()
+    {
+        const kzo::TTheme saved = kzo::theme();
+        const auto restore = qScopeGuard([&] { kzo::setTheme(saved); });
+        kzo::setTheme(editions::buildTheme(QStringLiteral("tupashop")));
+        openScreen(QStringLiteral("anna"));
+        QVERIFY(focusUser(QStringLiteral("anna")));
+        kzo::PropertyGrid *grid = addressGrid();
+        const QColor header(0x00, 0x42, 0x37), odd(0xFF, 0xD5, 0xD5), selectie(0xFF, 0x00, 0x00);
+        QCOMPARE(grid->item(0, 0)->background().color().name(), header.name());
+        QVERIFY(testui::contrast(grid->item(0, 0)->foreground().color(), header) >= 4.5);
+        QWidget *editor = grid->editor(QStringLiteral("Address_company"));
+        QVERIFY(editor);
+        const QPalette p = editor->palette();
+        QCOMPARE(p.color(QPalette::Base).name(), odd.name());
+        QVERIFY(testui::contrast(p.color(QPalette::Text), odd) >= 4.5);
+        QCOMPARE(p.color(QPalette::Highlight).name(), selectie.name());
+        QVERIFY(testui::contrast(p.color(QPalette::HighlightedText), selectie) >= 4.5);
     }
 
     void roleSetsUserType_data()

@@ -1,12 +1,14 @@
 // The product detail, large picture and product-option dialogs against a
 // small shop: what the detail shows for a product, the picture in both
 // dialogs, and the option dialog's answers as the Products button uses them.
+#include "common/contrast.h"
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "ordering/productdialogs.h"
 #include "ordering/screens.h"
 #include "platform/answers.h"
 #include "shell/dialogs.h"
+#include "shell/editions.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 #include "shell/productdetail.h"
@@ -17,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -191,6 +194,43 @@ private Q_SLOTS:
         QTEST(rows, "rows");
         QCOMPARE(grid->verticalHeader()->width(), 191);
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    // The captions of the detail rows are headers in the theme's Header
+    // style, the values on Odd and Even, the text readable on each.
+    void detailRowsTakeTheTheme()
+    {
+        const kzo::TTheme saved = kzo::theme();
+        const auto restore = qScopeGuard([&] { kzo::setTheme(saved); });
+        kzo::setTheme(editions::buildTheme(QStringLiteral("tupashop")));
+        selectRegion(1);
+        auto dlg = createProductDetail(nullptr, *m_data, *m_session, QStringLiteral("10"));
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QTableWidget *grid = testui::child<QTableWidget>(dlg, "cxDBVerticalGrid1");
+        const QImage headers = grid->verticalHeader()->grab().toImage();
+        const QColor header(0x00, 0x42, 0x37);
+        int firstShown = 0;
+        while (grid->isRowHidden(firstShown))
+            ++firstShown;
+        // Beside the caption's text, clear of the section's lines.
+        const int middle = grid->rowViewportPosition(firstShown) + grid->rowHeight(firstShown) / 2;
+        const QColor painted = headers.pixelColor(headers.width() - 8, middle);
+        QVERIFY2(testui::shadeOf(painted, header), qPrintable(painted.name()));
+        QVERIFY(testui::contrast(grid->verticalHeader()->palette().color(QPalette::ButtonText), painted) >= 4.5);
+        const QImage rows = grid->viewport()->grab().toImage();
+        // Odd and Even of the theme set: rose and light grey.
+        const QStringList styles{QStringLiteral("#f4f4f4"), QStringLiteral("#ffd5d5")};
+        int shown = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (grid->isRowHidden(r))
+                continue;
+            ++shown;
+            const QColor back = rows.pixelColor(grid->viewport()->width() - 3, grid->rowViewportPosition(r) + 2);
+            QVERIFY2(styles.contains(back.name()), qPrintable(back.name()));
+            QVERIFY(testui::contrast(grid->palette().color(QPalette::Text), back) >= 4.5);
+        }
+        QCOMPARE(shown, 2);
     }
 
     void detailTakesTheIdAsAValueOnly()

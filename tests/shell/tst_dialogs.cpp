@@ -1,9 +1,11 @@
+#include "common/contrast.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/transaction.h"
 #include "platform/answers.h"
 #include "platform/themedwidgets.h"
 #include "shell/dialogs.h"
+#include "shell/editions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void widths();
     void dialogsTakeTheWidthOfTheirText();
     void themed();
+    void textReadsOnTheWarningColours_data();
+    void textReadsOnTheWarningColours();
     void questionFocus_data();
     void questionFocus();
     void buttonsAnswer_data();
@@ -140,6 +144,35 @@ void TestDialogs::themed()
     checkButton(testui::child<kzo::ThemedButton>(question, "cxButton2"));
     QCOMPARE(testui::child<kzo::ThemedButton>(question, "cxButton1")->text(), QStringLiteral("&Yes"));
     QCOMPARE(testui::child<kzo::ThemedButton>(question, "cxButton2")->text(), QStringLiteral("&No"));
+}
+
+void TestDialogs::textReadsOnTheWarningColours_data()
+{
+    QTest::addColumn<QString>("edition");
+    // Red, the window colour, orange, blue-orange and black to red.
+    for (const char *e : {"broltoshop", "kantrushop", "umboshop", "solverashop", "nosuchshop"})
+        QTest::newRow(e) << QString::fromLatin1(e);
+}
+
+// The message and the question on the warning gradient of each theme: the
+// text reads at both ends of it.
+void TestDialogs::textReadsOnTheWarningColours()
+{
+    QFETCH(QString, edition);
+    kzo::setTheme(editions::buildTheme(edition));
+    auto message = createMessageDialog(nullptr, QStringLiteral("Saved"));
+    auto question = createYesNoDialog(nullptr, QStringLiteral("Sure ?"), true);
+    for (QDialog *dialog : {static_cast<QDialog *>(message.get()), static_cast<QDialog *>(question.get())}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *label = testui::child<QLabel>(dialog, "lblDisplay");
+        const QImage image = dialog->grab().toImage();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        for (const QColor &back :
+             {image.pixelColor(image.width() / 2, 1), image.pixelColor(image.width() / 2, image.height() - 2)})
+            QVERIFY2(testui::contrast(text, back) >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2").arg(text.name(), back.name())));
+    }
 }
 
 void TestDialogs::questionFocus_data()

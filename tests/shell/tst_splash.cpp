@@ -1,11 +1,13 @@
 // The log-in window driven as a user would: heights, pictures, filling from
 // the remembered log-in, logging in, Exit, and a database error.
+#include "common/contrast.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "platform/answers.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "settingssandbox.h"
+#include "shell/editions.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
 #include "shell/splash.h"
@@ -295,6 +297,33 @@ private Q_SLOTS:
         splash.btnLoginClick();
         QVERIFY(!testui::child<QLabel>(splash, "lblLoginStatus")->isVisible());
         QCOMPARE(splash.continueSignal(), QStringLiteral("Check"));
+    }
+
+    // The failure text stays red, in a shade that reads on the log-in
+    // window's colour of each theme (green, white, the window colour, black).
+    void failureTextReads_data()
+    {
+        QTest::addColumn<QString>("edition");
+        for (const char *e : {"broltoshopdemo", "kantrushop", "umboshop", "nosuchshop"})
+            QTest::newRow(e) << QString::fromLatin1(e);
+    }
+    void failureTextReads()
+    {
+        QFETCH(QString, edition);
+        kzo::setTheme(editions::buildTheme(edition));
+        LoginShop db;
+        TSplashForm splash(kEdition, db.data, {kEdition});
+        QVERIFY(openFull(splash));
+        QTest::keyClicks(testui::child<QLineEdit>(splash, "UserNameEdit"), QStringLiteral("Anna"));
+        QTest::keyClicks(testui::child<QLineEdit>(splash, "PasswordEdit"), QStringLiteral("wrong"));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::LeftButton);
+        auto *status = testui::child<QLabel>(splash, "lblLoginStatus");
+        QVERIFY(status->isVisible());
+        const QColor text = status->palette().color(QPalette::WindowText);
+        const QColor back = testui::paintedUnder(status);
+        QVERIFY2(testui::contrast(text, back) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2").arg(text.name(), back.name())));
+        QVERIFY2(text.red() > 2 * std::max(text.green(), text.blue()), qPrintable(text.name()));
     }
 
     void keyboardLogin()
