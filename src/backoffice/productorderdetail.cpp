@@ -104,7 +104,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     auto *lblRegion = kzo::namedLabel(QStringLiteral("lblRegion"), QStringLiteral("Region"), Panel, RegionBox);
 
     auto *top = new QGridLayout;
-    top->setContentsMargins(8, 4, 8, 4);
+    top->setContentsMargins(0, 4, 0, 4);
     top->addWidget(lblSkuCaption, 0, 0);
     top->addWidget(SKUEdit, 0, 1);
     // The product's name on a line of its own: a long one runs under the
@@ -122,6 +122,7 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     top->addWidget(RegionBox, 0, 6);
     top->setColumnStretch(7, 1);
 
+    contentLayout()->setContentsMargins(8, 8, 8, 4);
     contentLayout()->addWidget(title);
     contentLayout()->addLayout(top);
     contentLayout()->addWidget(grid, 1);

@@ -359,6 +359,7 @@ void TfrmProducts::arrange()
     auto *top = new QHBoxLayout;
     top->addLayout(listColumn, 2);
     top->addLayout(right, 3);
+    contentLayout()->setContentsMargins(8, 8, 8, 4);
     contentLayout()->addLayout(top, 1);
 
     int at = 0;

@@ -655,6 +655,7 @@ QLabel *titleLabel(const QString &name, const QString &text, QWidget *parent)
 void layOutGridWithSide(QVBoxLayout *content, QLabel *title, ReportGrid *grid, QVBoxLayout *side)
 {
     side->addStretch(1);
+    content->setContentsMargins(8, 8, 0, 4); // the side column keeps its own right margin
     auto *body = new QHBoxLayout;
     body->addWidget(grid, 1);
     body->addLayout(side);

@@ -78,8 +78,11 @@ TfrmStockList::TfrmStockList(TMainData &data, kzo::Session &session, QWidget *pa
     for (int i = 0; i < help.size(); ++i)
         side->addWidget(kzo::namedLabel(QStringLiteral("cxLabel%1").arg(i + 2), help[i], Panel));
     cxDBImage1 = reports::productPictureBox(180, Panel);
+    // On a low window the picture gives way, never the fields below it.
+    cxDBImage1->setMinimumHeight(60);
+    cxDBImage1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     side->addSpacing(8);
-    side->addWidget(cxDBImage1, 0, Qt::AlignHCenter);
+    side->addWidget(cxDBImage1, 1, Qt::AlignHCenter);
     auto *form = new QGridLayout;
     RowHeightEdit = new QSpinBox(Panel);
     RowHeightEdit->setObjectName(QStringLiteral("RowHeightEdit"));

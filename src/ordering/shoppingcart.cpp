@@ -783,7 +783,7 @@ void TfrmShoppingCart::btnClearCartClick()
             m_data.MySQLCMD->addSQL(cart::emptyCartStatement(userId()));
             m_data.MySQLCMD->execute();
             m_data.dbShoppingCart->refresh();
-            lblTotal->setText(QStringLiteral("Total Value"));
+            lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(0));
         },
         [this] { refreshAfterFailure(); });
 }
@@ -809,7 +809,7 @@ void TfrmShoppingCart::showCartValue()
     if (!value.isEmpty() && !value.isNull(QStringLiteral("Totaal")))
         lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(value.value(QStringLiteral("Totaal"))));
     else
-        lblTotal->setText(QStringLiteral("Total Value")); // the cart is empty
+        lblTotal->setText(QStringLiteral("Total value : ") + cards::moneyText(0)); // the cart is empty
 }
 
 // ---- Add to cart and "Next"

@@ -23,10 +23,12 @@ bool isAppWindow(const QWidget *w)
     return type == Qt::Window || type == Qt::Dialog;
 }
 
-// The frameless window keeps its contents one edge inside its border.
+// A frameless window, and a dialog (which a bare X server shows without a
+// frame), keeps its contents one edge inside its border.
 void addEdge(QWidget *w)
 {
-    if (w->property(kEdged).toBool() || !(w->windowFlags() & Qt::FramelessWindowHint))
+    const bool framed = !(w->windowFlags() & Qt::FramelessWindowHint) && w->windowType() != Qt::Dialog;
+    if (w->property(kEdged).toBool() || framed)
         return;
     w->setProperty(kEdged, true);
     const QMargins m = w->contentsMargins();

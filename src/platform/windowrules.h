@@ -21,7 +21,7 @@ constexpr int WindowEdgeWidth = 1;
 
 // Applies the window rules to every top-level window and dialog of the
 // program from now on: each is fitted to its screen when it is shown and
-// whenever it grows, and each frameless one gets a visible edge.
+// whenever it grows, and each frameless one and each dialog gets a visible edge.
 void installWindowRules();
 
 } // namespace kzo

@@ -42,7 +42,7 @@ TfrmKZOFrame::TfrmKZOFrame(QWidget *parent) : QWidget(parent)
     connect(btnSluiten, &QPushButton::clicked, this, &TfrmKZOFrame::btnSluitenClick);
 
     m_bottom = new QHBoxLayout;
-    m_bottom->setContentsMargins(0, 0, 0, 0);
+    m_bottom->setContentsMargins(8, 0, 8, 8); // clear of the window's edge and the status bar
     m_bottom->setSpacing(6);
     m_bottom->addStretch(1);
     m_bottom->addWidget(btnSluiten);

@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
@@ -480,6 +481,9 @@ void TMainForm::applyEdition(const QSize &screenSize)
     QFont font = this->font();
     font.setFamily(t.ShopFont);
     setFont(font);
+    // The menus open as windows of their own: they take the font the menu bar has.
+    for (QMenu *menu : MainMenu->findChildren<QMenu *>())
+        menu->setFont(MainMenu->font());
     QFont lf = lblProgram->font();
     lf.setFamily(t.ShopFont);
     lblProgram->setFont(lf);

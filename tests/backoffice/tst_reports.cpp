@@ -833,6 +833,43 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // The stock list's side column on a low and a high screen: the picture
+    // covers neither the row height nor the search field, and nothing runs
+    // off the screen. 560 is what a 634 pixel main window leaves a tab.
+    void stockListSideFits_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("1366x768") << 560;
+        QTest::newRow("1600x1000") << 800;
+    }
+    void stockListSideFits()
+    {
+        QFETCH(int, height);
+        // On its tab the screen cannot grow beyond what the window leaves it.
+        QWidget tab;
+        tab.setFixedSize(1300, height);
+        TfrmStockList frame(data(), *m_session, &tab);
+        frame.setGeometry(0, 0, 1300, height);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        frame.Initialize();
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.height(), height);
+        const auto place = [&](const char *name) {
+            QWidget *w = testui::child<QWidget>(frame, name);
+            return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size());
+        };
+        const QRect picture = place("cxDBImage1");
+        for (const char *below : {"cxLabel13", "RowHeightEdit", "cxLabel12", "SearchEdit"}) {
+            QVERIFY2(!picture.intersects(place(below)), below);
+            QVERIFY2(frame.rect().contains(place(below)), below);
+        }
+        QVERIFY(!picture.intersects(place("cxLabel10")));
+        QVERIFY(picture.height() >= 60);
+        if (height >= 800)
+            QCOMPARE(picture.height(), 180);
+    }
+
     // ---- Ranking ----
 
     void top10()

@@ -32,7 +32,8 @@ inline double contrast(const QColor &a, const QColor &b)
 // and selections a little from top to bottom).
 inline bool shadeOf(const QColor &painted, const QColor &colour, int tolerance = 24)
 {
-    return std::abs(painted.red() - colour.red()) <= tolerance && std::abs(painted.green() - colour.green()) <= tolerance
+    return std::abs(painted.red() - colour.red()) <= tolerance
+        && std::abs(painted.green() - colour.green()) <= tolerance
         && std::abs(painted.blue() - colour.blue()) <= tolerance;
 }
 

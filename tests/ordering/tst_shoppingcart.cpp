@@ -795,7 +795,7 @@ private Q_SLOTS:
         m_answer = true;
         testui::child<kzo::ThemedButton>(f, "btnDeleteItem")->click();
         QCOMPARE(cart(), QStringList{});
-        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total Value"));
+        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total value : \u20AC0.00"));
     }
 
     // The row the user works on is the cart's current row, shown selected,
@@ -891,7 +891,7 @@ private Q_SLOTS:
         testui::child<kzo::ThemedButton>(f, "btnClearCart")->click();
         QCOMPARE(m_questions.last(), QStringLiteral("Are you sure you want to empty your shopping cart ?"));
         QCOMPARE(cart(), QStringList{});
-        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total Value"));
+        QCOMPARE(testui::child<QLabel>(f, "lblTotal")->text(), QStringLiteral("Total value : \u20AC0.00"));
         QCOMPARE(m_data->dbShoppingCart->recordCount(), 0);
     }
 

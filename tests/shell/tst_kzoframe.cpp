@@ -130,7 +130,8 @@ void TestKZOFrame::backButtonStaysAtTheBottomRight()
         const QRect button(testui::child<kzo::ThemedButton>(frame, "btnSluiten")->mapTo(frame.get(), QPoint(0, 0)),
                            testui::child<kzo::ThemedButton>(frame, "btnSluiten")->size());
         QCOMPARE(button.size(), QSize(75, 25));
-        QCOMPARE(button.bottomRight(), frame->rect().bottomRight());
+        // At the bottom right, clear of the window's edge and the status bar below.
+        QCOMPARE(button.bottomRight(), frame->rect().bottomRight() - QPoint(8, 8));
         if (withContent) {
             const QTextEdit *editor = static_cast<ScreenFrame *>(frame.get())->editor;
             QVERIFY(editor->geometry().bottom() < button.top());

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -180,6 +182,24 @@ private Q_SLOTS:
             QCOMPARE(testui::child<QLabel>(form, "RegionLabel")->x(), labelLeft);
             QCOMPARE(testui::child<kzo::ThemedButton>(form, "btnExitExtra")->x(), 865);
         }
+    }
+
+    // The menus that open from the menu bar read in the bar's own font.
+    void menusTakeTheMenuBarsFont()
+    {
+        DroppingListener main("127.0.0.1");
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), main.port(), main.port());
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("kantrushop"), QStringLiteral("NOUPDATE")});
+        form.FormCreate();
+        auto *bar = form.findChild<QMenuBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->font().family(), QStringLiteral("Arial"));
+        const QList<QMenu *> menus = bar->findChildren<QMenu *>();
+        QVERIFY(menus.size() >= 4);
+        for (QMenu *menu : menus)
+            QVERIFY2(menu->font() == bar->font(),
+                     qPrintable(menu->title() + QStringLiteral(": ") + menu->font().toString()));
     }
 
     void missingInstallationValueIsNamed()

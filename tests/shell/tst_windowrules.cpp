@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -17,7 +18,9 @@ private slots:
     void fitInto();
     void shownWindowsFitTheirScreen();
     void windowThatGrowsStaysOnScreen();
-    void framelessDialogShowsItsEdge();
+    void dialogShowsItsEdge_data();
+    void dialogShowsItsEdge();
+    void fileDialogShowsItsEdge();
 };
 
 void TestWindowRules::initTestCase()
@@ -86,9 +89,19 @@ void TestWindowRules::windowThatGrowsStaysOnScreen()
                  qPrintable(QStringLiteral("%1 %2").arg(window.y()).arg(window.height())));
 }
 
-void TestWindowRules::framelessDialogShowsItsEdge()
+void TestWindowRules::dialogShowsItsEdge_data()
 {
-    QDialog dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    QTest::addColumn<bool>("frameless");
+    QTest::newRow("frameless") << true;
+    // A window manager may draw no frame (a bare X server), so a framed
+    // dialog gets the edge too.
+    QTest::newRow("framed") << false;
+}
+
+void TestWindowRules::dialogShowsItsEdge()
+{
+    QFETCH(bool, frameless);
+    QDialog dialog(nullptr, frameless ? Qt::Dialog | Qt::FramelessWindowHint : Qt::Dialog);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QWidget(&dialog); // a white panel from edge to edge
@@ -106,6 +119,21 @@ void TestWindowRules::framelessDialogShowsItsEdge()
     for (const QPoint &at : {QPoint(0, 0), QPoint(100, 0), QPoint(0, 60), QPoint(199, 60), QPoint(100, 119)})
         QVERIFY2(image.pixelColor(at) == edge, qPrintable(image.pixelColor(at).name()));
     QCOMPARE(image.pixelColor(100, 60), QColor(Qt::white));
+}
+
+// A save dialog of the platform's own (as the exports open) over a white
+// window: its edge shows.
+void TestWindowRules::fileDialogShowsItsEdge()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.resize(500, 350);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage image = dialog.grab().toImage();
+    for (const QPoint &at : {QPoint(0, 175), QPoint(250, 0), QPoint(499, 175), QPoint(250, 349)})
+        QVERIFY2(image.pixelColor(at) == kzo::windowEdgeColor(), qPrintable(image.pixelColor(at).name()));
 }
 
 QTEST_MAIN(TestWindowRules)
