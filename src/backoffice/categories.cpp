@@ -298,4 +298,44 @@ void deleteCategory(Connection &c, int categoryId, int replacementId)
     kzo::db::writeAllOrNothing(c, writes, linksAsTheyAre(c, both, Text::linksLeft()), {}, results);
 }
 
+QString deletionAfterLoss(Connection &c, int categoryId, const QString &name, int replacementId,
+                          const QString &replacementName)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
+                                        "%1), (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
+                                        "%2), (SELECT COUNT(*) FROM jos_vm_category WHERE category_id = %1)")
+                             .arg(categoryId)
+                             .arg(replacementId));
+    q.next();
+    const qint64 left = q.value(0).toLongLong();
+    const qint64 moved = q.value(1).toLongLong();
+    const bool there = q.value(2).toLongLong() > 0;
+    const auto products = [](qint64 n) {
+        return n == 1 ? QStringLiteral("1 product") : QStringLiteral("%1 products").arg(n);
+    };
+    const QString y = QLatin1Char('"') + name + QLatin1Char('"');
+    const QString x = QLatin1Char('"') + replacementName + QLatin1Char('"');
+    const QString cut =
+        QStringLiteral("The connection to the database server was lost while the category %1 was being deleted. ")
+            .arg(y);
+    if (!there && left == 0)
+        return cut
+            + QStringLiteral("The deletion was written whole: %1 is gone and %2 now has %3.")
+                  .arg(y, x, products(moved));
+    if (!there)
+        return cut
+            + QStringLiteral("%1 is gone, but %2 still point to it; %3 has %4. Please tell the shop "
+                             "administrator.")
+                  .arg(y, products(left), x, products(moved));
+    if (left == 0)
+        return cut
+            + QStringLiteral("All its products are linked to %1 now (%2); the category %3 itself is still "
+                             "there, empty. Delete it again to remove it.")
+                  .arg(x, products(moved), y);
+    return cut
+        + QStringLiteral("The category %1 is still there with %2 linked to it; %3 has %4. Delete it again to "
+                         "move the rest and remove it.")
+              .arg(y, products(left), x, products(moved));
+}
+
 } // namespace categories

@@ -1,5 +1,6 @@
 #include "backoffice/categorydialogs.h"
 
+#include "backoffice/afterloss.h"
 #include "backoffice/categories.h"
 #include "backoffice/dialogrun.h"
 #include "db/query.h"
@@ -138,7 +139,7 @@ void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int regi
 TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int categoryId, const QString &name,
                                              bool qorshop, QWidget *owner)
     : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), Region(region),
-      Category_ID(categoryId), m_c(c)
+      Category_ID(categoryId), m_c(c), m_afterLoss(new backoffice::AfterLoss(c, this))
 {
     setObjectName(QStringLiteral("dlgAddRemoveCategory"));
     resize(651, 284);
@@ -220,6 +221,11 @@ void TdlgAddRemoveCategory::btnAddClick()
 
 void TdlgAddRemoveCategory::btnDeleteClick()
 {
+    if (m_afterLoss->waiting()) {
+        // What the deletion that was cut short left is told first.
+        m_afterLoss->settle();
+        return;
+    }
     const QVariant replacement = NewCategory->currentData();
     if (!replacement.isValid()) {
         ShowMessageDialog(this, categories::Text::ChooseReplacement);
@@ -236,7 +242,32 @@ void TdlgAddRemoveCategory::btnDeleteClick()
         m_list->refresh();
         fillReplacements();
     } catch (const DbError &e) {
-        ShowDbError(this, e);
+        if (!m_c.causedByLoss(e)) {
+            ShowDbError(this, e);
+            return;
+        }
+        // Cut short: the main window tells of the loss; once connected
+        // again, what the two categories hold is read back and told.
+        const int id = Category_ID;
+        const QString name = lblCurrent->text();
+        const int replacementId = replacement.toInt();
+        const QString replacementName = NewCategory->currentText();
+        m_afterLoss->wait([=, this] { tellWhatIsLeft(id, name, replacementId, replacementName); });
+    }
+}
+
+void TdlgAddRemoveCategory::tellWhatIsLeft(int id, const QString &name, int replacementId,
+                                           const QString &replacementName)
+{
+    try {
+        ShowMessageDialog(this, categories::deletionAfterLoss(m_c, id, name, replacementId, replacementName));
+        m_list->refresh();
+        fillReplacements();
+    } catch (const DbError &e) {
+        if (m_c.causedByLoss(e))
+            m_afterLoss->wait([=, this] { tellWhatIsLeft(id, name, replacementId, replacementName); }); // lost again
+        else
+            ShowDbError(this, e);
     }
 }
 

@@ -11,6 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+namespace backoffice {
+class AfterLoss;
+}
 namespace kzo {
 class GradientPanel;
 class Session;
@@ -81,9 +84,14 @@ private:
     kzo::ThemedButton *btnCancel;
 
     void fillReplacements();
+    // After a deletion that a lost connection cut short, connected again:
+    // what the two categories hold is read back and told, and the lists
+    // read again.
+    void tellWhatIsLeft(int id, const QString &name, int replacementId, const QString &replacementName);
 
     kzo::db::Connection &m_c;
     kzo::db::Query *m_list;
+    backoffice::AfterLoss *m_afterLoss;
 };
 
 // Shows the rename dialog for the category `categoryId` of `region`, read as `name`.

@@ -185,8 +185,9 @@ QString stockUpdate(Connection &c, const Attempt &a, const QString &sign)
 // What takes back a save that was not written whole: with its log rows
 // written the stock may have moved, and goes back where it still holds what
 // the save made of it; then the log rows of every region whose stock is as
-// before the save (and the total row) are deleted. Rows of a region whose
-// stock stays moved are kept: the order processor is to hear of the move.
+// before the save (and the total row) are deleted, while the order processor
+// has not passed them on. Rows of a region whose stock stays moved are kept:
+// the order processor is to hear of the move.
 QStringList takeBack(Connection &c, const Attempt &a, bool stockMayHaveMoved)
 {
     QStringList undo;
@@ -194,7 +195,8 @@ QStringList takeBack(Connection &c, const Attempt &a, bool stockMayHaveMoved)
         undo << stockUpdate(c, a, QStringLiteral("-")) + QStringLiteral(" AND product_in_stock = ")
                 + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before + r.change); });
     undo << QStringLiteral("DELETE ") + ownLogRows(c, a)
-            + QStringLiteral(" AND (country_id = 0 OR country_id IN (SELECT country_id FROM jos_vm_product")
+            + QStringLiteral(
+                " AND xml_versturen = 1 AND (country_id = 0 OR country_id IN (SELECT country_id FROM jos_vm_product")
             + regionCondition(c, a) + QStringLiteral(" AND product_in_stock = ")
             + perRegion(a, [](const Attempt::Region &r) { return QString::number(r.before); }) + QStringLiteral("))");
     return undo;

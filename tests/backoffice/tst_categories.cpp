@@ -739,6 +739,77 @@ private Q_SLOTS:
                  1);
     }
 
+    // A deletion cut by the lost connection before the category row went:
+    // nothing is said at once (the main window tells of the loss); once
+    // connected again the user is told once where the links are and whether
+    // the category is still there, as read back.
+    void deleteCutShortSaysWhatIsLeft_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("told"); // after the first sentence
+        QTest::addColumn<QString>("shoesAndHats");
+        QTest::newRow("tables that keep each statement")
+            << "MyISAM"
+            << "All its products are linked to \"Hats\" now (2 products); the category \"Shoes\" itself is still "
+               "there, empty. Delete it again to remove it."
+            << "0 2 1";
+        QTest::newRow("transactional tables")
+            << "InnoDB"
+            << "The category \"Shoes\" is still there with 1 product linked to it; \"Hats\" has 1 product. Delete it "
+               "again to move the rest and remove it."
+            << "1 1 1";
+    }
+    void deleteCutShortSaysWhatIsLeft()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, told);
+        QFETCH(QString, shoesAndHats);
+        m_shop->run(
+            QStringLiteral("ALTER TABLE jos_vm_category ENGINE=%1; ALTER TABLE jos_vm_product_category_xref ENGINE=%1")
+                .arg(engine));
+        conn().schema().forget();
+        auto f = openScreen();
+        f->resize(1200, 700);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto *view = testui::child<QTableView>(f, "CategoryView");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 0)).center()); // Shoes
+        QString afterCut;
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                              dlg->show();
+                              auto *replacement = testui::child<QComboBox>(dlg, "NewCategory");
+                              replacement->setFocus();
+                              QTest::keyClicks(replacement, QStringLiteral("Hats"));
+                              testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_category"),
+                                                      QStringLiteral("DELETE"));
+                              testrace::Threads threads;
+                              testcut::cutWhenHeld(threads, conn(), m_shop->name());
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnDelete"), Qt::LeftButton);
+                              [&] { QVERIFY(threads.join().isEmpty()); }();
+                              testcut::releaseStatements(*m_shop);
+                              afterCut = m_messages.join(QLatin1Char('|'));
+                              conn().open(); // as the main window does at the next action
+                              [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                              afterCut += QString::number(dlg->result());
+                              return 2;
+                          }));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnAddRemove"), Qt::LeftButton);
+        QCOMPARE(afterCut, QStringLiteral("0")); // nothing said before, still open after
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The connection to the database server was lost while the "
+                                            "category \"Shoes\" was being deleted. ")
+                             + told});
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral(
+                         "SELECT CONCAT_WS(' ', (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
+                         "11), (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = 13), (SELECT "
+                         "COUNT(*) FROM jos_vm_category WHERE category_id = 11))"))
+                     .toString(),
+                 shoesAndHats);
+    }
+
     void addRemoveDialog()
     {
         auto f = openScreen();

@@ -340,6 +340,16 @@ private Q_SLOTS:
                                 "stock and the reservations of A-1 before saving again."));
         QCOMPARE(stock(), (QStringList{"101:10", "102:3", "103:7", "109:1", "201:5"}));
         QCOMPARE(logRows(), QStringList{"A-1 2 5 4 9 1 0 7"});
+
+        // A row the order processor has passed on meanwhile stays, and is told.
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 4 WHERE product_id = 102; UPDATE "
+                                   "jos_kzo_reservations SET xml_versturen = 0"));
+        r = reservations::settleCut(conn(), attempt);
+        QCOMPARE(r.outcome, reservations::CutOutcome::Partly);
+        QVERIFY2(r.message.contains(QStringLiteral("stock Austria 10 (as before the save), Belgium 4 (as before the "
+                                                   "save); 1 of its 2 reservation rows for the order processor")),
+                 qPrintable(r.message));
+        QCOMPARE(logRows(), QStringList{"A-1 2 5 4 9 0 0 7"});
     }
 
     // A figure its column cannot hold is refused by the editor's caption
