@@ -776,25 +776,23 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(0, 0)).center()); // Shoes
         QString afterCut;
-        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
-                              auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-                              dlg->show();
-                              auto *replacement = testui::child<QComboBox>(dlg, "NewCategory");
-                              replacement->setFocus();
-                              QTest::keyClicks(replacement, QStringLiteral("Hats"));
-                              testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_category"),
-                                                      QStringLiteral("DELETE"));
-                              testrace::Threads threads;
-                              testcut::cutWhenHeld(threads, conn(), m_shop->name());
-                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnDelete"), Qt::LeftButton);
-                              [&] { QVERIFY(threads.join().isEmpty()); }();
-                              testcut::releaseStatements(*m_shop);
-                              afterCut = m_messages.join(QLatin1Char('|'));
-                              conn().open(); // as the main window does at the next action
-                              [&] { QTRY_COMPARE(m_messages.size(), 1); }();
-                              afterCut += QString::number(dlg->result());
-                              return 2;
-                          }));
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                dlg->show();
+                auto *replacement = testui::child<QComboBox>(dlg, "NewCategory");
+                replacement->setFocus();
+                QTest::keyClicks(replacement, QStringLiteral("Hats"));
+                [&] {
+                    QVERIFY(testcut::clickCutShort(*m_shop, conn(), testui::child<kzo::ThemedButton>(dlg, "btnDelete"),
+                                                   QStringLiteral("jos_vm_category"), QStringLiteral("DELETE")));
+                }();
+                afterCut = m_messages.join(QLatin1Char('|'));
+                conn().open(); // as the main window does at the next action
+                [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                afterCut += QString::number(dlg->result());
+                return 2;
+            }));
         QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnAddRemove"), Qt::LeftButton);
         QCOMPARE(afterCut, QStringLiteral("0")); // nothing said before, still open after
         QCOMPARE(m_messages,

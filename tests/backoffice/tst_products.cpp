@@ -797,12 +797,10 @@ private Q_SLOTS:
                     QTest::keyClicks(field, QString::fromLatin1(typed));
                 }
                 auto *save = testui::child<kzo::ThemedButton>(edit, "btnSave");
-                testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE"));
-                testrace::Threads threads;
-                testcut::cutWhenHeld(threads, *m_data->MyConnection, m_shop->name());
-                QTest::mouseClick(save, Qt::LeftButton);
-                [&] { QVERIFY(threads.join().isEmpty()); }();
-                testcut::releaseStatements(*m_shop);
+                [&] {
+                    QVERIFY(testcut::clickCutShort(*m_shop, *m_data->MyConnection, save,
+                                                   QStringLiteral("jos_vm_product_price"), QStringLiteral("UPDATE")));
+                }();
                 results << edit->result();
                 afterCut = m_messages.join(QLatin1Char('|'));
                 m_data->MyConnection->open(); // as the main window does at the next action

@@ -326,30 +326,28 @@ private Q_SLOTS:
             m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
         conn().schema().forget();
         QString afterCut;
-        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
-                              auto *dlg = static_cast<TdlgChangeSKU *>(d);
-                              dlg->show();
-                              auto *edit = testui::child<QLineEdit>(dlg, "SKUEdit");
-                              edit->setFocus();
-                              QTest::keyClicks(edit, QStringLiteral("N-1"));
-                              testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_order_item"),
-                                                      QStringLiteral("UPDATE"));
-                              testrace::Threads threads;
-                              testcut::cutWhenHeld(threads, conn(), m_shop->name());
-                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnRename"), Qt::LeftButton);
-                              [&] { QVERIFY(threads.join().isEmpty()); }();
-                              testcut::releaseStatements(*m_shop);
-                              afterCut = m_messages.join(QLatin1Char('|'));
-                              conn().open(); // as the main window does at the next action
-                              [&] { QTRY_COMPARE(m_messages.size(), 1); }();
-                              afterCut += testui::child<QLineEdit>(dlg, "OldSKUEdit")->text();
-                              auto *regions = testui::child<QComboBox>(dlg, "RegionEdit");
-                              for (int i = 0; i < regions->count(); ++i)
-                                  afterCut += regions->itemText(i) + QLatin1Char('|');
-                              afterCut.chop(1);
-                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
-                              return dlg->result();
-                          }));
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                auto *dlg = static_cast<TdlgChangeSKU *>(d);
+                dlg->show();
+                auto *edit = testui::child<QLineEdit>(dlg, "SKUEdit");
+                edit->setFocus();
+                QTest::keyClicks(edit, QStringLiteral("N-1"));
+                [&] {
+                    QVERIFY(testcut::clickCutShort(*m_shop, conn(), testui::child<kzo::ThemedButton>(dlg, "btnRename"),
+                                                   QStringLiteral("jos_vm_order_item"), QStringLiteral("UPDATE")));
+                }();
+                afterCut = m_messages.join(QLatin1Char('|'));
+                conn().open(); // as the main window does at the next action
+                [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                afterCut += testui::child<QLineEdit>(dlg, "OldSKUEdit")->text();
+                auto *regions = testui::child<QComboBox>(dlg, "RegionEdit");
+                for (int i = 0; i < regions->count(); ++i)
+                    afterCut += regions->itemText(i) + QLatin1Char('|');
+                afterCut.chop(1);
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnCancel"), Qt::LeftButton);
+                return dlg->result();
+            }));
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), returned);
         QCOMPARE(afterCut, shown);
         QCOMPARE(m_messages,

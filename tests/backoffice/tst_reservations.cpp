@@ -440,8 +440,6 @@ private Q_SLOTS:
         QFETCH(QString, taken);
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
                         .arg(stockEngine, logEngine));
-        const QStringList timing = held.split(QLatin1Char(' '));
-        testcut::holdStatements(*m_shop, heldTable, timing.at(1), timing.at(0));
         conn().schema().forget();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
@@ -451,14 +449,11 @@ private Q_SLOTS:
             QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
         }
         auto *save = testui::child<kzo::ThemedButton>(dlg, "cxButton1");
-        testrace::Threads threads;
-        testcut::cutWhenHeld(threads, conn(), m_shop->name());
-        QTest::mouseClick(save, Qt::LeftButton);
-        QVERIFY(threads.join().isEmpty());
+        const QStringList timing = held.split(QLatin1Char(' '));
+        QVERIFY(testcut::clickCutShort(*m_shop, conn(), save, heldTable, timing.at(1), timing.at(0)));
         QVERIFY(conn().isLost());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QVERIFY(dlg.isVisible());
-        testcut::releaseStatements(*m_shop);
 
         conn().open(); // as the main window does at the next action
         QTRY_COMPARE(m_messages.size(), 1);
@@ -489,18 +484,14 @@ private Q_SLOTS:
     void editorStaysWhileACutWaits()
     {
         m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=MyISAM"));
-        testcut::holdStatements(*m_shop, QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"));
         conn().schema().forget();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferencePlus0")), Qt::LeftButton);
         QTest::mouseClick(dlg.findChild<QToolButton *>(QStringLiteral("DifferenceMinus1")), Qt::LeftButton);
-        testrace::Threads threads;
-        testcut::cutWhenHeld(threads, conn(), m_shop->name());
-        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
-        QVERIFY(threads.join().isEmpty());
-        testcut::releaseStatements(*m_shop);
+        QVERIFY(testcut::clickCutShort(*m_shop, conn(), testui::child<kzo::ThemedButton>(dlg, "cxButton1"),
+                                       QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE")));
         QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton2"), Qt::LeftButton);
         QVERIFY(dlg.isVisible());
         QCOMPARE(m_messages, QStringList{reservations::Text::cutPending(QStringLiteral("A-1"))});

@@ -8,6 +8,8 @@
 #include "common/testdb.h"
 
 #include <QSqlQuery>
+#include <QTest>
+#include <QWidget>
 
 #include <chrono>
 #include <thread>
@@ -50,6 +52,21 @@ inline void cutWhenHeld(testrace::Threads &threads, kzo::db::Connection &program
         }
         killer.execute(QStringLiteral("KILL ") + session);
     });
+}
+
+// Clicks `button` as the user does while each `timing` statement on `table`
+// is held (`when` the row is written: BEFORE or AFTER), and ends the
+// program's session there. True when the cut went as planned.
+inline bool clickCutShort(testdb::Shop &shop, kzo::db::Connection &program, QWidget *button, const QString &table,
+                          const QString &timing, const QString &when = QStringLiteral("BEFORE"))
+{
+    holdStatements(shop, table, timing, when);
+    testrace::Threads threads;
+    cutWhenHeld(threads, program, shop.name());
+    QTest::mouseClick(button, Qt::LeftButton);
+    const bool cut = threads.join().isEmpty();
+    releaseStatements(shop);
+    return cut;
 }
 
 } // namespace testcut
