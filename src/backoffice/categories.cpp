@@ -261,20 +261,18 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     if (name.isEmpty())
         return AddOutcome::Empty;
     kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::AddNameCaption);
-    // The region's own list; a name that differs only in letter case is the
-    // same name to every look-up by name.
+    // One statement: the count it numbers from is the one it inserts after,
+    // and nothing is inserted where the region's own list has the name (a
+    // name that differs only in letter case is the same name to every
+    // look-up by name).
     const QString literal = c.quote(name);
     const QString inRegion = QString::number(region);
-    if (count(c,
-              QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = ") + inRegion
-                  + QStringLiteral(" AND ") + sameNameAs(c, name))
-        > 0)
-        return AddOutcome::Exists;
-    // One statement: the count it numbers from is the one it inserts after.
     QSqlQuery q = c.exec(QStringLiteral("INSERT INTO jos_vm_category (category_name, list_order, country_id, "
                                         "category_publish, vendor_id) SELECT %1, COUNT(*) + 1, %2, 'Y', 1 FROM "
-                                        "jos_vm_category WHERE country_id = %2")
-                             .arg(literal, inRegion));
+                                        "jos_vm_category WHERE country_id = %2 HAVING COALESCE(SUM(%3), 0) = 0")
+                             .arg(literal, inRegion, sameNameAs(c, name)));
+    if (q.numRowsAffected() < 1)
+        return AddOutcome::Exists;
     if (newId)
         *newId = q.lastInsertId().toInt();
     return AddOutcome::Added;

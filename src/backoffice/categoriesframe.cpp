@@ -533,8 +533,7 @@ void TfrmCategories::btnAddRemoveClick()
     }
     AddRemoveCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
     try {
-        m_categories->refresh();
-        applyProductQuery(); // a deleted category may have been the filter
+        readLists(); // a deleted category may have been the filter
     } catch (const DbError &e) {
         ShowDbError(this, e);
     }

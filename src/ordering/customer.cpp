@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -160,14 +161,20 @@ void TfrmCustomer::Initialize()
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     btnAddCustomer->setEnabled(qorshop);
     try {
-        cd::openRegions(*Regions, *m_data.dbCountry);
-        // The selected region's row, or the row the shared parameters stand on.
+        // The selected region's row, or the row the shared parameters stand
+        // on, read with the region list.
         int region = m_session.region();
         const Query &shared = *m_data.dbParameters;
         if (region <= 0 && shared.isOpen() && shared.recNo() >= 0)
             region = int(shared.asInt(QStringLiteral("ID")));
-        if (region > 0)
-            Regions->locate(QStringLiteral("country_id"), region);
+        const QString row = region > 0 ? cd::regionRowStatement(*Parameters, region) : QString();
+        {
+            // No row is shown for the list's first region on the way.
+            const QScopedValueRollback opening(m_returning, true);
+            cd::openRegions(*Regions, *m_data.dbCountry, row.isEmpty() ? QStringList{} : QStringList{row});
+            if (region > 0)
+                Regions->locate(QStringLiteral("country_id"), region);
+        }
         cxGrid1DBTableView1FocusedRecordChanged();
     } catch (const DbError &e) {
         ShowDbError(this, e);

@@ -122,21 +122,41 @@ const QList<kzo::GridField> &parameterRows()
     return rows;
 }
 
-void openRegions(Query &regions, const Query &shared)
+void openRegions(Query &regions, const Query &shared, const QStringList &withIt)
 {
     regions.setSQL(QStringLiteral("SELECT country_id, country_name, country_nummer, country_email, navitrans_region, "
                                   "external_stock FROM jos_country ORDER BY navitrans_region DESC"));
     regions.close();
     regions.setFilterSQL(shared.filterSQL());
+    kzo::db::Connection &c = *regions.connection();
+    c.batches().prefetch(QStringList{regions.openingStatement()} + withIt);
     regions.open();
+}
+
+namespace {
+
+// The parameter row's query set up for the region, nothing read.
+void aimAtRegion(Query &parameters, int region)
+{
+    parameters.setSQL(QStringLiteral("SELECT * FROM jos_kzo_parameters WHERE ID = :id"));
+    // No region, no row: the grid stays empty instead of showing another region's.
+    parameters.setParam(QStringLiteral("id"), region > 0 ? QVariant(region) : QVariant());
+}
+
+} // namespace
+
+QString regionRowStatement(Query &parameters, int region)
+{
+    if (parameters.isEditing())
+        return QString();
+    aimAtRegion(parameters, region);
+    return parameters.openingStatement();
 }
 
 void showRegion(TMainData &data, Query &parameters, int region)
 {
     save(data, parameters);
-    parameters.setSQL(QStringLiteral("SELECT * FROM jos_kzo_parameters WHERE ID = :id"));
-    // No region, no row: the grid stays empty instead of showing another region's.
-    parameters.setParam(QStringLiteral("id"), region > 0 ? QVariant(region) : QVariant());
+    aimAtRegion(parameters, region);
     parameters.isOpen() ? parameters.refresh() : parameters.open();
 }
 

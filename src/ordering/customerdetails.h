@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "platform/gridfield.h"
 
@@ -30,8 +31,13 @@ inline const QString CustomerAdded = QStringLiteral("Nieuwe Klant is aangemaakt"
 inline const QString PictureUnreadable = QStringLiteral("The file could not be read as a picture.");
 
 // The region list of the screen: the regions the main window's region list
-// holds (its condition copied), by navitrans_region descending.
-void openRegions(kzo::db::Query &regions, const kzo::db::Query &shared);
+// holds (its condition copied), by navitrans_region descending; `withIt`
+// (reads the screen makes next) is read in the same exchange and held.
+void openRegions(kzo::db::Query &regions, const kzo::db::Query &shared, const QStringList &withIt = {});
+
+// The statement showRegion reads for the region (`parameters` set up for
+// it, nothing read); empty while the row is being edited.
+QString regionRowStatement(kzo::db::Query &parameters, int region);
 
 // Reads `parameters` ("SELECT * FROM jos_kzo_parameters WHERE ID = :id")
 // for the region; a pending edit is saved first. Without a region (id 0 or

@@ -120,7 +120,7 @@ QStringList backToPending(const QString &id, const QString &status)
 
 } // namespace
 
-Outcome shipOrder(Connection &c, int orderId, const QString &comments)
+Outcome shipOrder(Connection &c, int orderId, const QString &comments, const QStringList &thenRead)
 {
     const QString id = fmtInt(orderId, 6);
     enum {
@@ -153,7 +153,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
          historyInsertIfClaimed(c, orderId, QStringLiteral("S"), comments),
          // Why a claim changed no row.
          QStringLiteral("SELECT order_status, emailversturen FROM jos_vm_orders WHERE order_id = ") + id},
-        undo, {}, ran);
+        undo, thenRead, ran);
     if (claimTook(ran))
         return Outcome::Done;
     const kzo::db::StatementResult &state = ran.at(State);
@@ -163,7 +163,7 @@ Outcome shipOrder(Connection &c, int orderId, const QString &comments)
     return Outcome::NotPending;
 }
 
-Outcome cancelOrder(Connection &c, int orderId)
+Outcome cancelOrder(Connection &c, int orderId, const QStringList &thenRead)
 {
     const QString id = fmtInt(orderId, 6);
     enum {
@@ -246,7 +246,7 @@ Outcome cancelOrder(Connection &c, int orderId)
     // written) and it is run again.
     return kzo::db::runRetryingOnLockConflict(c, [&] {
         stockTakenBack = false;
-        kzo::db::writeAllOrNothing(c, statements, undo, {}, ran);
+        kzo::db::writeAllOrNothing(c, statements, undo, thenRead, ran);
         return claimTook(ran) ? Outcome::Done : Outcome::NotPending;
     });
 }

@@ -56,7 +56,9 @@ OrderState readOrderState(kzo::db::Connection &c, int orderId);
 // and handed over), and the lines and the history row are written only when
 // that claim changed the row, all in one transaction. So an order is
 // shipped once, never after the processor or another user changed it.
-Outcome shipOrder(kzo::db::Connection &c, int orderId, const QString &comments);
+// `thenRead` (what the screen reads again afterwards) goes with the commit,
+// in the same exchange; its results are held for the datasets' reads.
+Outcome shipOrder(kzo::db::Connection &c, int orderId, const QString &comments, const QStringList &thenRead = {});
 
 // Cancels a pending order: the quantities of its lines (read afresh) go
 // back to the product rows they name, the order and its lines read 'X', one
@@ -65,8 +67,9 @@ Outcome shipOrder(kzo::db::Connection &c, int orderId, const QString &comments);
 // Our rule: claimed with a conditional update and done in one transaction,
 // so the stock of an order comes back once (two users, a retry, or the
 // processor changing the order meanwhile) and a cancel that fails halfway
-// leaves neither stock returned nor the order changed.
-Outcome cancelOrder(kzo::db::Connection &c, int orderId);
+// leaves neither stock returned nor the order changed. `thenRead` as for
+// shipOrder.
+Outcome cancelOrder(kzo::db::Connection &c, int orderId, const QStringList &thenRead = {});
 
 // Asks the order processor to send the order again (xmlverstuurd = 0).
 void resendOrder(kzo::db::Connection &c, int orderId);

@@ -895,6 +895,15 @@ void TfrmOrders::OrderviewFocusedRecordChanged()
     }
 }
 
+QStringList TfrmOrders::reloadReads() const
+{
+    QStringList reads{m_data.qryOrders->openingStatement()};
+    for (const kzo::db::Query *q : {m_data.QryOrderLines, m_data.dbOrderStatus})
+        if (q->isOpen())
+            reads << q->openingStatement();
+    return reads;
+}
+
 void TfrmOrders::reloadOrder(int orderId)
 {
     kzo::db::Query &q = *m_data.qryOrders;
@@ -945,7 +954,8 @@ void TfrmOrders::btnShipClick()
         std::optional<orderactions::Outcome> shipped;
         const ShippingConfirmation answer = AskShippingConfirmation(this, [&](const ShippingConfirmation &a) {
             orderactions::checkShippingTexts(c, a.shippingText, a.comment);
-            shipped = orderactions::shipOrder(c, id, orderactions::shippingComment(a.shippingText, a.comment));
+            shipped =
+                orderactions::shipOrder(c, id, orderactions::shippingComment(a.shippingText, a.comment), reloadReads());
         });
         if (!answer.confirmed || !shipped)
             return;
@@ -970,7 +980,7 @@ void TfrmOrders::btnCancelClick()
                   false))
         return;
     try {
-        if (orderactions::cancelOrder(*m_data.MyConnection, id) == orderactions::Outcome::NotPending)
+        if (orderactions::cancelOrder(*m_data.MyConnection, id, reloadReads()) == orderactions::Outcome::NotPending)
             ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending));
         reloadOrder(id);
     } catch (const DbError &e) {

@@ -215,6 +215,9 @@ private:
     void rebuildColumns();
     // Re-reads the list and its details after an action, staying on the order.
     void reloadOrder(int orderId);
+    // What reloadOrder reads when the order stays where it is: sent with
+    // the action's last exchange, so that the re-read costs none of its own.
+    QStringList reloadReads() const;
     void syncViewToDataset();
     // Widens the text columns to what the rows in view hold.
     void fitTextColumns();

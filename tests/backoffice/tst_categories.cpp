@@ -835,13 +835,17 @@ private Q_SLOTS:
         QCOMPARE(links(101), (QStringList{"12", "13", "22"}));
         QCOMPARE(f->categoryList()->recordCount(), 2);
 
+        qint64 added = 0;
         kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
                               auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
                               testui::child<QLineEdit>(dlg, "CategoryEdit")->setText(QStringLiteral("Scarves"));
+                              added = conn().exchanges();
                               testui::child<kzo::ThemedButton>(dlg, "btnAdd")->click();
                               return dlg->result();
                           }));
         testui::child<kzo::ThemedButton>(f, "btnAddRemove")->click();
+        // The add, then the screen's lists read again together.
+        QCOMPARE(conn().exchanges() - added, qint64(2));
         QCOMPARE(f->categoryList()->recordCount(), 3);
         QCOMPARE(
             m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_name = 'Scarves'"))

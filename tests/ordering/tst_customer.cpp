@@ -81,7 +81,17 @@ private Q_SLOTS:
 
     void regionsAndTheSelectedRegionsRow()
     {
+        // The region list and the selected region's row, and no other
+        // region's row, in one exchange.
+        QStringList sent;
+        m_data->MyConnection->setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const qint64 before = m_data->MyConnection->exchanges();
         openScreen(QStringLiteral("broltoshop"), 2);
+        m_data->MyConnection->setStatementObserver({});
+        QVERIFY2(m_data->MyConnection->exchanges() - before == 2, // dbParameters (the test's), the screen
+                 qPrintable(sent.join(QLatin1Char('\n'))));
+        QCOMPARE(sent.filter(QStringLiteral("FROM jos_kzo_parameters WHERE ID")),
+                 QStringList{QStringLiteral("SELECT * FROM jos_kzo_parameters WHERE ID = 2")});
         QAbstractItemModel *regions = testui::child<QTableView>(m_screen, "cxGrid1")->model();
         QStringList names;
         for (int r = 0; r < regions->rowCount(); ++r)

@@ -384,6 +384,53 @@ private Q_SLOTS:
 
     // ---- What they cost
 
+    // Through the orders screen, from the click to the list and the order's
+    // lines read again: ship in two exchanges (the state read first, then
+    // the write with the commit and the reads), cancel in one; the list
+    // shows the new status.
+    void throughTheScreen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<qint64>("exchanges");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("ship") << "btnShip" << qint64(2) << "S";
+        QTest::newRow("cancel") << "btnCancel" << qint64(1) << "X";
+    }
+    void throughTheScreen()
+    {
+        QFETCH(QString, button);
+        QFETCH(qint64, exchanges);
+        QFETCH(QString, status);
+        const auto c = [this]() -> Connection & { return *m_data->MyConnection; };
+        TMainForm &form = openMainForm(QStringLiteral("broltoshop"), 0);
+        m_data->qryUsers->setSQL(QStringLiteral("SELECT * FROM jos_users WHERE id = 7"));
+        m_data->qryUsers->open();
+        m_data->dbParameters->open();
+        TfrmOrders screen(*m_data, form.session());
+        screen.resize(1200, 700);
+        screen.show();
+        screen.Initialize();
+        QVERIFY(m_data->qryOrders->locate(QStringLiteral("order_id"), kThirtyLines));
+        QCoreApplication::processEvents();
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnConfirm"), Qt::LeftButton);
+                              return d->result();
+                          }));
+        recordQuestions();
+        QStringList sent;
+        c().setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const qint64 before = c().exchanges();
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(screen, qPrintable(button)), Qt::LeftButton);
+        const qint64 took = c().exchanges() - before;
+        c().setStatementObserver({});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QVERIFY2(took == exchanges, qPrintable(sent.join(QLatin1Char('\n'))));
+        QCOMPARE(orders().at(1), orderRow(kThirtyLines, status.at(0)));
+        QCOMPARE(m_data->qryOrders->asInt(QStringLiteral("order_id")), qint64(kThirtyLines));
+        QCOMPARE(m_data->qryOrders->asString(QStringLiteral("order_status")), status);
+        QCOMPARE(m_data->QryOrderLines->recordCount(), kProducts);
+    }
+
     void costDoesNotGrowWithTheLines_data()
     {
         QTest::addColumn<QString>("action");
