@@ -428,9 +428,19 @@ QLabel *TdlgOrderDetail::buildHistory()
 
 TdlgOrderDetail::~TdlgOrderDetail() = default;
 
+void TdlgOrderDetail::reject()
+{
+    done(QDialog::Accepted);
+}
+
 void TdlgOrderDetail::done(int result)
 {
-    // OK stores changed delivery instructions; Escape (or closing the window) drops them.
+    // A comment typed and not added is not dropped unasked.
+    if (m_staff && !cxMemo1->toPlainText().trimmed().isEmpty()
+        && !AskYesNo(this, QStringLiteral("The new status comment has not been added. Close without adding it ?"),
+                     true))
+        return;
+    // OK stores changed delivery instructions.
     if (result == QDialog::Accepted && m_deliveryEditable && memDeliveryInstr->toPlainText() != m_deliveryShown) {
         try {
             if (orderactions::storeDeliveryInstructions(*m_data.MyConnection, m_orderId,

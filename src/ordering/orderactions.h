@@ -133,6 +133,10 @@ public Q_SLOTS:
     void btnCommentClick();
     void URLLabelClick();
 
+    // "OK / Close" is both the default and the cancel button: Escape (or
+    // closing the window) closes as it does, storing what it stores.
+    void reject() override;
+
 protected:
     void done(int result) override;
 

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -169,14 +168,10 @@ TdlgYesNo::TdlgYesNo(QWidget *owner) : QDialog(owner ? owner->window() : nullptr
     resize(495, 172);
 }
 
-void TdlgYesNo::keyPressEvent(QKeyEvent *event)
+void TdlgYesNo::reject()
 {
-    // No cancel button: Escape leaves the question open.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Escape (or closing the window) answers "&No", whichever button has the focus.
+    done(2);
 }
 
 // ---- Routines

@@ -36,8 +36,8 @@ private:
     kzo::ThemedButton *RzButton1;
 };
 
-// The shared yes/no question. Neither button is the default or the cancel
-// button: Escape does nothing. Its result is 1 for "&Yes", 2 for "&No".
+// The shared yes/no question. Neither button is the default: Enter presses
+// the focused one. Escape answers "&No". Its result is 1 for "&Yes", 2 for "&No".
 class TdlgYesNo : public QDialog
 {
     Q_OBJECT
@@ -45,9 +45,7 @@ public:
     explicit TdlgYesNo(QWidget *owner = nullptr);
     // Themes the box and asks `text`, the focus on "No" or on "Yes".
     void present(const QString &text, bool focusNo, const kzo::TTheme &theme);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
 
 private:
     kzo::GradientPanel *Panel;

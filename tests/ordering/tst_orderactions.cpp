@@ -12,6 +12,7 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -630,6 +631,67 @@ private Q_SLOTS:
         QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = 0")), 0);
     }
 
+    // "OK / Close" is the dialog's one button, default and cancel button at
+    // once: Escape closes as it does and stores the delivery instructions
+    // typed; a status comment typed and not added is dropped only when the
+    // user says so.
+    void escapeClosesAsOKDoes_data()
+    {
+        QTest::addColumn<QString>("delivery");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<bool>("dropComment"); // the answer to the question
+        QTest::newRow("delivery instructions typed") << QStringLiteral("back door") << QString() << false;
+        QTest::newRow("comment typed, kept") << QString() << QStringLiteral("call first") << false;
+        QTest::newRow("comment typed, dropped") << QString() << QStringLiteral("call first") << true;
+        QTest::newRow("both typed, comment kept") << QStringLiteral("back door") << QStringLiteral("call") << false;
+    }
+    void escapeClosesAsOKDoes()
+    {
+        QFETCH(QString, delivery);
+        QFETCH(QString, comment);
+        QFETCH(bool, dropComment);
+        QStringList questions;
+        kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([&](const QString &text, bool focusNo) {
+                              questions << text + (focusNo ? QStringLiteral(" [No]") : QStringLiteral(" [Yes]"));
+                              return dropComment;
+                          }));
+        auto data = dataFor(501, 7);
+        const qint64 history = num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history"));
+        auto dlg = orderDetails(*data);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        auto typeInto = [&](const char *memo, const QString &typed) {
+            auto *edit = testui::child<QPlainTextEdit>(dlg, memo);
+            QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+            QTest::keyClicks(edit, typed);
+        };
+        if (!delivery.isEmpty())
+            typeInto("memDeliveryInstr", delivery);
+        if (!comment.isEmpty())
+            typeInto("cxMemo1", comment);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+        const bool kept = !comment.isEmpty() && !dropComment;
+        QCOMPARE(questions,
+                 comment.isEmpty() ? QStringList{}
+                                   : QStringList{QStringLiteral("The new status comment has not been "
+                                                                "added. Close without adding it ? [No]")});
+        QCOMPARE(dlg->isVisible(), kept);
+        QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history")), history);
+        if (kept) {
+            // The text stays for "Add comment"; nothing is stored yet.
+            QCOMPARE(testui::child<QPlainTextEdit>(dlg, "cxMemo1")->toPlainText(), comment);
+            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")), QString());
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnComment"), Qt::LeftButton);
+            QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history")), history + 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!dlg->isVisible());
+        }
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(dlg->orderChanged(), !delivery.isEmpty());
+        QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")), delivery);
+    }
+
     void deliveryInstructionsEditableWhilePendingAndNotSent_data()
     {
         QTest::addColumn<int>("order");
@@ -653,16 +715,6 @@ private Q_SLOTS:
 
     void staffEditsOfTheDeliveryInstructionsAreStored()
     {
-        {
-            // Escape drops the change.
-            auto data = dataFor(501, 7);
-            auto dlg = orderDetails(*data);
-            testui::child<QPlainTextEdit>(dlg, "memDeliveryInstr")->setPlainText(QStringLiteral("not this"));
-            QTest::keyClick(dlg.get(), Qt::Key_Escape);
-            QCOMPARE(dlg->result(), int(QDialog::Rejected));
-            QVERIFY(!dlg->orderChanged());
-            QCOMPARE(text(QStringLiteral("SELECT deliveryinstr FROM jos_vm_orders WHERE order_id = 501")), QString());
-        }
         {
             // OK stores it.
             auto data = dataFor(501, 7);

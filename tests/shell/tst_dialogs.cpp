@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 class TestDialogs : public QObject
 {
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void buttonsAnswer_data();
     void buttonsAnswer();
     void escapeClosesTheMessageButNotTheQuestion();
+    void escapeAnswersNo_data();
+    void escapeAnswersNo();
     void hooksAnswerWithoutAWindow();
     void waitNotices();
     void longTextsWrapWithinTheScreen_data();
@@ -226,17 +229,44 @@ void TestDialogs::escapeClosesTheMessageButNotTheQuestion()
     QTest::keyClick(message.get(), Qt::Key_Escape);
     QVERIFY(!message->isVisible());
 
+    // Enter answers with the focused button ("&No" here).
     auto question = createYesNoDialog(nullptr, QStringLiteral("Delete this line ?"), true);
     question->show();
     QVERIFY(QTest::qWaitForWindowActive(question.get()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QVERIFY(question->isVisible());
-    QCOMPARE(question->result(), 0);
-
-    // Enter answers with the focused button ("&No" here).
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!question->isVisible());
     QCOMPARE(question->result(), 2);
+}
+
+void TestDialogs::escapeAnswersNo_data()
+{
+    QTest::addColumn<bool>("focusNo");
+    QTest::addColumn<QString>("tabs"); // Tab presses before Escape
+    QTest::newRow("focus on Yes") << false << QString();
+    QTest::newRow("focus on No") << true << QString();
+    QTest::newRow("focus moved from No to Yes") << true << QStringLiteral("tab");
+}
+
+void TestDialogs::escapeAnswersNo()
+{
+    QFETCH(bool, focusNo);
+    QFETCH(QString, tabs);
+    // The question as the program asks it, answered by a key press on the
+    // window that has the focus.
+    QStringList focused;
+    QTimer::singleShot(0, [&] {
+        QWidget *question = QApplication::activeModalWidget();
+        QVERIFY(question);
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        if (!tabs.isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QCOMPARE(AskYesNo(nullptr, QStringLiteral("Are you sure you want to empty your shopping cart ?"), focusNo), false);
+    QCOMPARE(focused,
+             QStringList{focusNo == tabs.isEmpty() ? QStringLiteral("cxButton2") : QStringLiteral("cxButton1")});
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestDialogs::hooksAnswerWithoutAWindow()
