@@ -8,6 +8,7 @@
 #include "platform/widgethelpers.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using kzo::centreOver;
 using kzo::GradientPanel;
@@ -31,6 +33,7 @@ bool g_lossTold = false; // a message has told the watched connection's current 
 
 const char *kConnectionLost =
     "The connection to the database server was lost.\rThe program connects again at your next action.";
+const char *kConnectionBack = "The connection to the database server is back.";
 
 QFont namedFont(const QString &family, int pixels)
 {
@@ -251,11 +254,52 @@ QString connectionLostText()
 
 namespace {
 
-void showMessage(QWidget *owner, const QString &text)
+// The one message box on screen and the texts it shows, oldest first. A
+// message that comes while it shows is added to it instead of opening a box
+// over it; the connection's state (lost, back) replaces the state it showed.
+struct ShownBox
 {
+    QPointer<TdlgMessage> box;
+    QStringList texts;
+    qsizetype state = -1; // the index of the connection's state among the texts
+};
+ShownBox g_shown;
+
+// Shows the news in the box on screen and waits, as for a box of its own,
+// until the user closes it.
+void addToShownBox(const QString &text, bool connectionState)
+{
+    ShownBox &shown = g_shown;
+    if (connectionState && shown.state >= 0) {
+        shown.texts[shown.state] = text;
+    } else if (!shown.texts.contains(text)) {
+        shown.texts << text;
+        if (connectionState)
+            shown.state = shown.texts.size() - 1;
+    }
+    QPointer<TdlgMessage> box = shown.box;
+    box->present(shown.texts.join(QStringLiteral("\r\r")), kzo::theme());
+    centreOver(box, box->parentWidget(), true);
+    box->raise();
+    box->activateWindow();
+    QEventLoop wait;
+    QObject::connect(box, &QDialog::finished, &wait, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+void showMessage(QWidget *owner, const QString &text, bool connectionState = false)
+{
+    if (g_shown.box && g_shown.box->isVisible()) {
+        addToShownBox(text, connectionState);
+        return;
+    }
     if (kzo::answers::ask({kzo::answers::Message, text}))
         return;
-    runAndFree(createMessageDialog(owner, text));
+    auto dlg = createMessageDialog(owner, text);
+    const ShownBox before = std::exchange(g_shown, ShownBox{dlg.get(), {text}, connectionState ? 0 : -1});
+    runAndFree(std::move(dlg));
+    g_shown = before;
 }
 
 // A failure that the lost connection caused (see Connection::causedByLoss);
@@ -308,7 +352,20 @@ void ShowConnectionLost(QWidget *owner)
     if (g_lossTold)
         return;
     g_lossTold = true;
-    showMessage(owner, connectionLostText());
+    showMessage(owner, connectionLostText(), true);
+}
+
+void ConnectionLossHandled()
+{
+    g_lossTold = true;
+}
+
+void ShowConnectionBack(QWidget *owner, const QString &failure)
+{
+    QString text = QString::fromLatin1(kConnectionBack);
+    if (!failure.isEmpty())
+        text += QLatin1Char('\r') + failure;
+    showMessage(owner, text, true);
 }
 
 bool guardDb(QWidget *owner, const std::function<void()> &action, const std::function<void()> &afterFailure)

@@ -55,8 +55,10 @@ private:
 };
 
 // Shows `text` in a themed, modal message box over the owner's window,
-// wrapped to fit the screen it opens on. A text that only repeats the
-// failure a lost connection caused is not shown (see ShowDbError).
+// wrapped to fit the screen it opens on; returns when the user closed it.
+// One box at a time: while a box shows, a new text is added to it (below
+// what it shows) instead of opening a box over it. A text that only repeats
+// the failure a lost connection caused is not shown (see ShowDbError).
 void ShowMessageDialog(QWidget *owner, const QString &text);
 // The connection whose loss the messages tell once (the data module's; null
 // for none).
@@ -69,6 +71,12 @@ void watchConnectionForMessages(kzo::db::Connection *connection);
 void ShowDbError(QWidget *owner, const kzo::db::DbError &error, const QList<QPair<QString, QString>> &captions = {});
 // Tells the loss of the watched connection, unless a message has told it already.
 void ShowConnectionLost(QWidget *owner);
+// Tells that the connection is back (with what could not be restored, if
+// anything). A box that shows the loss shows this instead.
+void ShowConnectionBack(QWidget *owner, const QString &failure = {});
+// The watched connection's current loss needs no message of its own: the
+// action that met it has connected again and gone on, or told it in its own words.
+void ConnectionLossHandled();
 // The words for a lost connection.
 QString connectionLostText();
 // The catch-show-refresh shape: runs `action`; a database error is shown

@@ -90,6 +90,16 @@ void requireSchema(kzo::db::Connection &c)
         throw kzo::InstallationError(schemacheck::missingText(missing));
 }
 
+// A shop database the server does not have, or does not open to this
+// program's account, is told in the user's words, with the server's own text
+// as a detail; the program cannot work without it.
+void requireDatabase(const kzo::db::Connection &c, const kzo::db::DbError &error)
+{
+    const QString text = databaseRefusedText(c.databaseName(), c.host(), c.userName(), error);
+    if (!text.isEmpty())
+        throw kzo::InstallationError(text);
+}
+
 LoginResult passwordResult(kzo::db::Query &users, const QString &userName, const QString &password)
 {
     if (!users.locate(QStringLiteral("username"), userName))
@@ -103,6 +113,27 @@ LoginResult passwordResult(kzo::db::Query &users, const QString &userName, const
 }
 
 } // namespace
+
+QString databaseRefusedText(const QString &database, const QString &host, const QString &account,
+                            const kzo::db::DbError &error)
+{
+    QString what;
+    switch (error.nativeCode()) {
+    case 1049: // unknown database
+        what = QStringLiteral("The shop database \"%1\" does not exist on the database server %2.").arg(database, host);
+        break;
+    case 1044: // no rights on the database
+    case 1142: // no rights on a table
+    case 1143: // no rights on a column
+        what = QStringLiteral("The shop database \"%1\" on the database server %2 is not open to this program's "
+                              "account \"%3\".")
+                   .arg(database, host, account);
+        break;
+    default: return {};
+    }
+    return what + QStringLiteral("\rPlease ask your IT department for help.\r\rThe server's words: ") + error.failure()
+        + QStringLiteral("\r\rApplication closing.");
+}
 
 QStringList accountStatements(TMainData &data)
 {
@@ -148,7 +179,8 @@ LoginResult checkLogin(TMainData &data, const QString &userName, const QString &
     users.setParam(QStringLiteral("username"), userName);
     try {
         readAccountAhead(data, userName);
-    } catch (const kzo::db::DbError &) {
+    } catch (const kzo::db::DbError &e) {
+        requireDatabase(*data.MyConnection, e);
         requireSchema(*data.MyConnection);
         throw;
     }

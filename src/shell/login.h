@@ -5,6 +5,9 @@
 #include <optional>
 
 class TMainData;
+namespace kzo::db {
+class DbError;
+}
 namespace kzo {
 class UserSettings;
 }
@@ -32,9 +35,16 @@ enum class LoginResult {
 // the logged-in user from then on. The account set-up's reads go in the same
 // exchange, written for the account the name names (TMainData::accountReadsAhead).
 // Throws kzo::db::DbError on a database error, and kzo::InstallationError
-// when the shop database lacks tables or columns the program uses (the
-// log-in's exchange is the one that reads them).
+// when the shop database is missing, not open to the program's account, or
+// lacks tables or columns the program uses (the log-in's exchange is the one
+// that chooses the database and reads its tables).
 LoginResult checkLogin(TMainData &data, const QString &userName, const QString &password);
+
+// The words for a log-in whose shop database the server refused: missing
+// (unknown database) or not open to the program's account (no rights on it or
+// its tables), with the server's text as a detail; empty for any other failure.
+QString databaseRefusedText(const QString &database, const QString &host, const QString &account,
+                            const kzo::db::DbError &error);
 
 // What the account set-up reads for the logged-in user (qryUsers' row), in
 // one exchange: the parameters, the region list (whole, and narrowed to the

@@ -35,10 +35,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using kzo::db::DbError;
 
@@ -59,9 +62,14 @@ const char *kConnectionFailed =
 
 const char *kTitleProperty = "kzoTabTitle";
 
-const char *kConnectionBack = "The connection to the database server is back.";
 const char *kNoConnection = "No connection to the database server";
 constexpr int kReconnectPauseMs = 5000;
+
+// The program's message boxes: a key press or click there answers a message, it is no action.
+bool isMessageBox(const QWidget *window)
+{
+    return qobject_cast<const TdlgMessage *>(window) || qobject_cast<const QMessageBox *>(window);
+}
 constexpr int kReconnectTimeoutSeconds = 10;
 
 // A default picture per main button, drawn in code; the parameter table may replace it.
@@ -392,6 +400,7 @@ void TMainForm::InitializeApplication()
 
     // The log-in window, at its short height while connecting.
     auto *splash = new TSplashForm(edition(), data(), m_args, this);
+    m_logInWindow = splash;
     splash->show();
     QCoreApplication::processEvents();
 
@@ -1127,15 +1136,18 @@ void TMainForm::RepopulateContacts1Click()
 void TMainForm::TimerKeepAliveTimer()
 {
     if (data().MyConnection->isLost()) {
-        Reconnect();
+        if (!m_logInWindow)
+            Reconnect();
         return;
     }
     try {
         data().MYSQLKeepAlive->execute();
         m_keepAliveReported = false;
     } catch (const DbError &e) {
-        if (data().MyConnection->causedByLoss(e))
+        if (data().MyConnection->causedByLoss(e)) {
+            m_lossByKeepAlive = true;
             return; // told by ConnectionLost
+        }
         // Reported once, not a new box every 30 seconds.
         if (!m_keepAliveReported) {
             m_keepAliveReported = true;
@@ -1149,10 +1161,17 @@ void TMainForm::TimerKeepAliveTimer()
 
 void TMainForm::ConnectionLost()
 {
-    // Told even when a click has connected again since: the action that
-    // noticed the loss did not happen.
+    const bool byKeepAlive = std::exchange(m_lossByKeepAlive, false);
     if (data().MyConnection->isLost())
         StatusField->setText(QString::fromLatin1(kNoConnection));
+    if (byKeepAlive && m_lossToldWhileIdle) {
+        m_quietLoss = true;
+        return;
+    }
+    // Told even when a click has connected again since: the action that
+    // noticed the loss did not happen.
+    m_quietLoss = false;
+    m_lossToldWhileIdle = true;
     ShowConnectionLost(this);
 }
 
@@ -1201,11 +1220,11 @@ void TMainForm::RestoreSession()
         }
     }
     StatusField->clear();
-    QString text = QString::fromLatin1(kConnectionBack);
-    if (!failures.isEmpty())
-        text += QLatin1Char('\r') + failures.first();
+    if (std::exchange(m_quietLoss, false) && failures.isEmpty())
+        return;
+    const QString failure = failures.value(0);
     // Told after the click or key press that reconnected has done its work.
-    QTimer::singleShot(0, this, [this, text] { ShowMessageDialog(this, text); });
+    QTimer::singleShot(0, this, [this, failure] { ShowConnectionBack(this, failure); });
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -1230,9 +1249,18 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         [[fallthrough]];
     }
     case QEvent::MouseButtonPress:
-        // The user's next action after a loss tries the connection first.
-        if (watched->isWidgetType() && data().MyConnection->isLost())
-            Reconnect(true);
+        // The user's next action after a loss tries the connection first;
+        // closing a message is no action.
+        if (watched->isWidgetType() && !isMessageBox(static_cast<QWidget *>(watched)->window())) {
+            m_lossToldWhileIdle = false;
+            if (!m_logInWindow && data().MyConnection->isLost() && !Reconnect(true)
+                && std::exchange(m_quietLoss, false))
+                // A loss not told while the user was idle is told to the action that meets it.
+                QTimer::singleShot(0, this, [this] {
+                    m_lossToldWhileIdle = true;
+                    ShowConnectionLost(this);
+                });
+        }
         break;
     default: break;
     }

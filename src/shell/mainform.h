@@ -213,8 +213,16 @@ private:
     kzo::Session *m_session;
     int m_exitCode = -1;
     bool m_keepAliveReported = false;
-    int m_protocolPort = 3306; // 3306 or 443 as the edition table says; the real port may differ
-    int m_regionIndex = 0;     // the selector's last applied entry
+    // While the log-in window is up, a lost connection is its Login's to open
+    // again (with the selection table the log-in makes).
+    QPointer<QWidget> m_logInWindow;
+    // While the user does nothing, one loss is told: the keep-alive's later
+    // ones (a server that comes and goes) wait for the user's next action.
+    bool m_lossToldWhileIdle = false; // a loss told, and no key press or click since
+    bool m_lossByKeepAlive = false;   // the loss being told was met by the keep-alive
+    bool m_quietLoss = false;         // a loss not told: its return is not told either
+    int m_protocolPort = 3306;        // 3306 or 443 as the edition table says; the real port may differ
+    int m_regionIndex = 0;            // the selector's last applied entry
     bool m_narrowScreen = false;
     int m_regionLabelShift = 0;
     bool m_capsLock = false;

@@ -7,8 +7,10 @@
 #include "platform/themedwidgets.h"
 #include "platform/usersettings.h"
 #include "platform/widgethelpers.h"
+#include "shell/dialogs.h"
 #include "shell/editions.h"
 #include "shell/login.h"
+#include "shell/maindata.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +23,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kzo::namedLabel;
 
@@ -345,9 +349,25 @@ void TSplashForm::btnLoginClick()
 void TSplashForm::loginClicked()
 {
     try {
-        btnLoginClick();
+        try {
+            btnLoginClick();
+        } catch (const kzo::db::DbError &e) {
+            // The server went away since this window opened (a restart, say):
+            // the log-in connects again and goes on, or asks once for another try.
+            if (!m_data.MyConnection->causedByLoss(e) || !reconnectForLogin())
+                throw;
+            ConnectionLossHandled();
+            btnLoginClick();
+        }
     } catch (const kzo::db::DbError &e) {
-        kzo::plainMessage(this, e.message());
+        if (m_data.MyConnection->causedByLoss(e)) {
+            ConnectionLossHandled();
+            ShowMessageDialog(this,
+                              QStringLiteral("The connection to the database server was lost.\r"
+                                             "Please press Login again."));
+        } else {
+            kzo::plainMessage(this, e.message());
+        }
     } catch (const kzo::InstallationError &e) {
         // A shop the program cannot work with: told, and the start ends.
         kzo::plainMessage(this, e.message());
@@ -355,6 +375,23 @@ void TSplashForm::loginClicked()
     } catch (const std::exception &e) {
         kzo::plainMessage(this, QString::fromUtf8(e.what()));
     }
+}
+
+bool TSplashForm::reconnectForLogin()
+{
+    kzo::db::Connection &conn = *m_data.MyConnection;
+    const int timeout = conn.connectTimeout();
+    conn.setConnectTimeout(std::min(timeout, 10));
+    bool open = true;
+    try {
+        // The same first reads as the start-up's connection: the log-in's
+        // exchange makes the selection table.
+        conn.open(userSelectionStatements(m_data));
+    } catch (const kzo::db::DbError &) {
+        open = false;
+    }
+    conn.setConnectTimeout(timeout);
+    return open;
 }
 
 void TSplashForm::cxButton1Click()

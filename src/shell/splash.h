@@ -85,6 +85,9 @@ private:
     QGridLayout *buildHeader();
     void buildLoginFields();
     void loginClicked();
+    // Opens the connection again after the server went away; false when it
+    // cannot be opened.
+    bool reconnectForLogin();
 
     QString m_edition;
     TMainData &m_data;

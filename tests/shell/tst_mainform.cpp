@@ -15,26 +15,38 @@
 #include "shell/regiondialog.h"
 #include "shell/regions.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 class Screen : public TfrmKZOFrame
 {
 public:
-    explicit Screen(QWidget *parent) : TfrmKZOFrame(parent)
+    explicit Screen(TMainData &data, QWidget *parent) : TfrmKZOFrame(parent)
     {
         // Like the shop's card view, so the main window can find it.
         auto *cards = new QListView(Panel);
         cards->setObjectName(QStringLiteral("SelectionView"));
         contentLayout()->addWidget(cards);
+        // An action that reads, as a screen's button does.
+        auto *read = new QPushButton(QStringLiteral("Read"), Panel);
+        read->setObjectName(QStringLiteral("btnRead"));
+        contentLayout()->addWidget(read);
+        QObject::connect(read, &QPushButton::clicked, this, [this, &data] {
+            guardDb(this, [&data] { data.dbCountry->isOpen() ? data.dbCountry->refresh() : data.dbCountry->open(); });
+        });
     }
     void Initialize() override { ++initialized; }
     void ConnectionRestored() override { ++restored; }
@@ -96,13 +108,52 @@ class TestMainForm : public QObject, public testshell::ShopFixture
     // Kills the main connection on the server, as a server restart would.
     void killMainConnection() { testshell::killSession(*m_data->MyConnection, m_shop->conn()); }
 
+    // The themed message boxes on screen.
+    static QList<QDialog *> shownBoxes()
+    {
+        QList<QDialog *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("dlgMessage") && w->isVisible())
+                boxes << static_cast<QDialog *>(w);
+        return boxes;
+    }
+
+    // The user before the real message boxes: every few milliseconds, notes
+    // how many boxes show at once and each text they come to show, and hands
+    // the text of the box on top to `answer`, which closes the boxes (with a
+    // click on "OK") by returning true.
+    struct BoxWatch
+    {
+        QTimer timer;
+        int most = 0;
+        QStringList seen;
+
+        explicit BoxWatch(std::function<bool(const QString &text)> answer)
+        {
+            timer.setInterval(2);
+            QObject::connect(&timer, &QTimer::timeout, [this, answer = std::move(answer)] {
+                const QList<QDialog *> boxes = shownBoxes();
+                most = std::max(most, int(boxes.size()));
+                if (boxes.isEmpty())
+                    return;
+                const QString text = testui::child<QLabel>(boxes.last(), "lblDisplay")->text();
+                if (seen.isEmpty() || seen.last() != text)
+                    seen << text;
+                if (answer(text))
+                    for (QDialog *box : boxes)
+                        QTest::mouseClick(testui::child<kzo::ThemedButton>(box, "RzButton1"), Qt::LeftButton);
+            });
+            timer.start();
+        }
+    };
+
 private Q_SLOTS:
     void initTestCase()
     {
         for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
                                 "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
             TMainForm::registerScreen(QString::fromLatin1(tab),
-                                      [](TMainData &, kzo::Session &, QWidget *p) { return new Screen(p); });
+                                      [](TMainData &d, kzo::Session &, QWidget *p) { return new Screen(d, p); });
     }
     void init()
     {
@@ -753,6 +804,88 @@ private Q_SLOTS:
         QVERIFY(!m_data->MyConnection->isLost());
         m_data->MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM userselection"));
         QTRY_COMPARE(m_messages.size(), 2); // lost, back
+    }
+
+    // Left alone with the server away and then back: one box says the
+    // connection was lost, the keep-alive's failed attempts add none, and
+    // the same box says that it is back.
+    void lostAndBackShareOneBox()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        testshell::createUserSelection(*m_data);
+        QVERIFY(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders")));
+        kzo::answers::set(kzo::answers::Message, {}); // the real boxes
+        const int port = m_data->MyConnection->port();
+        int lostTicks = 0;
+        BoxWatch user([&](const QString &text) {
+            if (text == testshell::kConnectionLostText && ++lostTicks == 30)
+                m_data->MyConnection->setPort(port); // the server is back
+            return text == testshell::kConnectionBackText;
+        });
+        killMainConnection();
+        m_data->MyConnection->setPort(1); // the server stays away for now
+        auto *keepAlive = testui::child<QTimer>(m_form, "TimerKeepAlive");
+        keepAlive->setInterval(5);
+        keepAlive->start();
+        QTRY_VERIFY(user.seen.size() >= 2 && shownBoxes().isEmpty());
+        QTest::qWait(50);
+        keepAlive->stop();
+        QVERIFY(!m_data->MyConnection->isLost());
+        QCOMPARE(user.most, 1);
+        QCOMPARE(user.seen, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
+    }
+
+    // The server restarted, then one action: it fails and says the
+    // connection was lost; "OK" on that box is no action and does not
+    // connect again; the next click does, and the back box comes alone.
+    void okOnTheLostBoxIsNoAction()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        testshell::createUserSelection(*m_data);
+        m_data->dbCountry->setFilterSQL(QString());
+        m_data->dbCountry->isOpen() ? m_data->dbCountry->refresh() : m_data->dbCountry->open();
+        QWidget *screen = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+        QVERIFY(screen);
+        kzo::answers::set(kzo::answers::Message, {}); // the real boxes
+        BoxWatch user([](const QString &) { return true; });
+        killMainConnection();
+        QTest::mouseClick(testui::child<QPushButton>(screen, "btnRead"), Qt::LeftButton);
+        QTRY_VERIFY(!user.seen.isEmpty() && shownBoxes().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(user.seen, QStringList{testshell::kConnectionLostText});
+        QVERIFY(m_data->MyConnection->isLost());
+
+        QTest::mouseClick(testui::child<QPushButton>(screen, "btnRead"), Qt::LeftButton);
+        QVERIFY(!m_data->MyConnection->isLost());
+        QTRY_VERIFY(user.seen.size() >= 2 && shownBoxes().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(user.most, 1);
+        QCOMPARE(user.seen, (QStringList{testshell::kConnectionLostText, testshell::kConnectionBackText}));
+    }
+
+    // While the user does nothing, the keep-alive tells one loss and its
+    // return; a server that goes and comes again meanwhile is not told
+    // again. After the user's next click a new loss is told again.
+    void whileIdleOneLossIsTold()
+    {
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shopper"), 7, QStringLiteral("0"));
+        testshell::createUserSelection(*m_data);
+        QSignalSpy losses(m_data->MyConnection, &kzo::db::Connection::connectionLost);
+        auto *keepAlive = testui::child<QTimer>(m_form, "TimerKeepAlive");
+        keepAlive->setInterval(5);
+        keepAlive->start();
+        const QStringList lostAndBack{testshell::kConnectionLostText, testshell::kConnectionBackText};
+        m_messages.clear();
+        for (int loss = 1; loss <= 3; ++loss) {
+            if (loss == 3)
+                QTest::mouseClick(testui::child<kzo::GradientPanel>(m_form, "Panel"), Qt::LeftButton);
+            killMainConnection();
+            QTRY_COMPARE(losses.size(), loss);
+            QTRY_VERIFY(!m_data->MyConnection->isLost());
+            QTest::qWait(30);
+            QCOMPARE(m_messages, loss < 3 ? lostAndBack : lostAndBack + lostAndBack);
+        }
+        keepAlive->stop();
     }
 };
 

@@ -4,9 +4,11 @@
 #include "common/widgetlookup.h"
 #include "platform/answers.h"
 #include "settingssandbox.h"
+#include "shell/login.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -88,6 +91,8 @@ class TestStartup : public QObject
     SettingsSandbox m_sandbox;
     QTemporaryDir m_dir;
     QStringList m_messages;
+    QStringList m_themed; // the themed message boxes
+    kzo::UserSettings m_settings{QStringLiteral("tupashop")};
 
     void writeIni(const QString &main, const QString &port443Host, int port3306, int port443,
                   const QString &password = QStringLiteral("secret"))
@@ -104,6 +109,52 @@ class TestStartup : public QObject
                     .arg(password)
                     .toUtf8());
         qputenv("KZO_INI", path.toLocal8Bit());
+    }
+
+    // Starts the program without a remembered log-in and, once the log-in
+    // window shows its fields, hands it to `atLogIn` (inside the start-up's
+    // wait). A start-up still waiting 30 s later is ended through Exit, so the
+    // test fails rather than hangs. Returns when the start-up has returned.
+    void startAndLogIn(TMainForm &form, const std::function<void(TSplashForm *)> &atLogIn)
+    {
+        forgetCredentials(m_settings);
+        TSplashForm *seen = nullptr;
+        QTimer poll;
+        poll.setInterval(50);
+        QElapsedTimer waited;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            TSplashForm *splash = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *s = qobject_cast<TSplashForm *>(w))
+                    splash = s;
+            if (!splash || !testui::child<QLineEdit>(splash, "UserNameEdit")->isVisible())
+                return;
+            if (seen) {
+                if (waited.elapsed() > 30000) {
+                    poll.stop();
+                    splash->cxButton1Click();
+                }
+                return;
+            }
+            seen = splash;
+            waited.start();
+            atLogIn(splash);
+        });
+        poll.start();
+        form.FormCreate();
+        poll.stop();
+        QVERIFY2(seen, "the log-in window was never shown");
+    }
+
+    // Types the user name and password and clicks Login.
+    static void typeAndLogIn(TSplashForm *splash, const QString &user, const QString &password)
+    {
+        for (const char *field : {"UserNameEdit", "PasswordEdit"}) {
+            auto *edit = testui::child<QLineEdit>(splash, field);
+            edit->clear();
+            QTest::keyClicks(edit, field == QByteArray("UserNameEdit") ? user : password);
+        }
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::LeftButton);
     }
 
     // The tupashop edition connects to qorlog_tupa as qortupa: the tests own that database.
@@ -124,7 +175,13 @@ private Q_SLOTS:
         kzo::answers::set(kzo::answers::PlainMessage,
                           kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
     }
-    void init() { m_messages.clear(); }
+    void init()
+    {
+        m_messages.clear();
+        m_themed.clear();
+        kzo::answers::set(kzo::answers::Message,
+                          kzo::answers::seeing([this](const QString &text) { m_themed << text; }));
+    }
 
     void fallbackIsOneAttempt_data()
     {
@@ -364,6 +421,106 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QCOMPARE(data.MyConnection->exchanges(), 0);                   // the window waited with nothing sent
         data.MyConnection->close();
         testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
+    }
+
+    // The server restarted while the log-in window waited: Login connects
+    // again and logs in without a word; with the server still away it says
+    // once to press Login again, and the next Login goes through.
+    void aLogInAfterTheServerWentAway_data()
+    {
+        QTest::addColumn<bool>("serverAway");
+        QTest::newRow("server back at once") << false;
+        QTest::newRow("server still away at the first Login") << true;
+    }
+    void aLogInAfterTheServerWentAway()
+    {
+        QFETCH(bool, serverAway);
+        makeTupaShop();
+        testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
+INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
+VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
+INSERT INTO jos_kzo_parameters (ID) VALUES (1);
+INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_publish, active) VALUES ('A-1', 1, 'A', 'Y', 1);
+)SQL"));
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
+        QStringList afterFirstLogin;
+        startAndLogIn(form, [&](TSplashForm *splash) {
+            // As a server restart does: the window's session ends.
+            testdb::run({}, QStringLiteral("KILL CONNECTION USER 'qortupa'"));
+            QTest::qWait(50);
+            const int port = data.MyConnection->port();
+            if (serverAway)
+                data.MyConnection->setPort(1);
+            typeAndLogIn(splash, QStringLiteral("anna"), QStringLiteral("pw1234"));
+            QCoreApplication::processEvents();
+            afterFirstLogin = m_themed + m_messages;
+            if (serverAway) {
+                QCOMPARE(splash->continueSignal(), QString());
+                data.MyConnection->setPort(port);
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(splash, "btnLogin"), Qt::LeftButton);
+            }
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(afterFirstLogin,
+                 serverAway ? QStringList{QStringLiteral("The connection to the database server was lost.\r"
+                                                         "Please press Login again.")}
+                            : QStringList{});
+        QCOMPARE(m_themed + m_messages, afterFirstLogin);
+        QVERIFY2(form.windowTitle().startsWith(QLatin1String("Tupashop 1.49.0 User  : Anna Tester")),
+                 qPrintable(form.windowTitle()));
+        // The new session has its selection table.
+        QSqlQuery q = data.MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM userselection"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        data.MyConnection->close();
+        testdb::run({}, QStringLiteral("DROP DATABASE qorlog_tupa"));
+    }
+
+    // A shop database the server lacks, or does not open to the program's
+    // account, is told at Login in the user's words, with the server's text
+    // as a detail, and the program ends.
+    void aDatabaseMissingOrClosedIsToldInPlainWords_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("missing") << QStringLiteral("DROP DATABASE qorlog_tupa")
+                                 << QStringLiteral("The shop database \"qorlog_tupa\" does not exist on the "
+                                                   "database server 127.0.0.1.")
+                                 << QStringLiteral("Unknown database 'qorlog_tupa'");
+        QTest::newRow("not open to the account")
+            << QStringLiteral("REVOKE ALL ON qorlog_tupa.* FROM 'qortupa'@'127.0.0.1'")
+            << QStringLiteral("The shop database \"qorlog_tupa\" on the database server 127.0.0.1 is not open to "
+                              "this program's account \"qortupa\".")
+            << QStringLiteral("Access denied for user 'qortupa'@'127.0.0.1' to database 'qorlog_tupa'");
+    }
+    void aDatabaseMissingOrClosedIsToldInPlainWords()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, told);
+        QFETCH(QString, server);
+        makeTupaShop();
+        testdb::run({}, sql);
+        writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
+        TMainData data;
+        TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
+        startAndLogIn(
+            form, [&](TSplashForm *splash) { typeAndLogIn(splash, QStringLiteral("anna"), QStringLiteral("pw1234")); });
+        QCOMPARE(m_themed, QStringList{});
+        QCOMPARE(m_messages.size(), 1);
+        const QStringList lines = m_messages.first().split(QLatin1Char('\r'));
+        QCOMPARE(lines.value(0), told);
+        QCOMPARE(lines.value(1), QStringLiteral("Please ask your IT department for help."));
+        QVERIFY2(lines.contains(QStringLiteral("The server's words: ") + server), qPrintable(m_messages.first()));
+        QCOMPARE(lines.last(), QStringLiteral("Application closing."));
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        data.MyConnection->close();
+        testdb::run({},
+                    QStringLiteral("GRANT ALL ON qorlog_tupa.* TO 'qortupa'@'127.0.0.1'; "
+                                   "DROP DATABASE IF EXISTS qorlog_tupa"));
     }
 };
 
