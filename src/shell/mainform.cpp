@@ -64,13 +64,13 @@ const char *kTitleProperty = "kzoTabTitle";
 
 const char *kNoConnection = "No connection to the database server";
 constexpr int kReconnectPauseMs = 5000;
+constexpr int kReconnectTimeoutSeconds = 10;
 
 // The program's message boxes: a key press or click there answers a message, it is no action.
 bool isMessageBox(const QWidget *window)
 {
     return qobject_cast<const TdlgMessage *>(window) || qobject_cast<const QMessageBox *>(window);
 }
-constexpr int kReconnectTimeoutSeconds = 10;
 
 // A default picture per main button, drawn in code; the parameter table may replace it.
 QPixmap defaultPicture(const QString &caption, int size, bool hot)

@@ -82,6 +82,14 @@ const QString kConnectionMessage = QStringLiteral(
     "access, outside access to port 3306 is probably closed.\rPlease ask your IT department for help.\r\r"
     "Application closing.");
 
+// The account "anna" (password "pw1234") of region 1, Netherlands, with its parameter row.
+const char *kAnna = R"SQL(
+INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
+VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
+INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
+INSERT INTO jos_kzo_parameters (ID) VALUES (1);
+)SQL";
+
 } // namespace
 
 class TestStartup : public QObject
@@ -273,11 +281,7 @@ private Q_SLOTS:
     void autoLoginFillsTheSelection()
     {
         makeTupaShop();
-        testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
-INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
-VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
-INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
-INSERT INTO jos_kzo_parameters (ID) VALUES (1);
+        testdb::run(QStringLiteral("qorlog_tupa"), QString::fromLatin1(kAnna) + QStringLiteral(R"SQL(
 INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_stock, product_publish, active) VALUES
  ('A-1', 1, 'A', 5, 'Y', 1), ('A-1', 2, 'A', 8, 'Y', 1), ('B-2', 1, 'B', 3, 'Y', 1),
  ('C-3', 1, 'C', 9, 'N', 1), ('D-4', 1, 'D', 9, 'Y', 0);
@@ -436,13 +440,10 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
     {
         QFETCH(bool, serverAway);
         makeTupaShop();
-        testdb::run(QStringLiteral("qorlog_tupa"), QStringLiteral(R"SQL(
-INSERT INTO jos_users (id, username, name, password, block, `function`, opties, country_id, more_country, view_country)
-VALUES (7, 'anna', 'Anna Tester', CONCAT(MD5('pw1234abcd'), ':abcd'), '0', 'Shopper', '0100000000', 1, '0', '0');
-INSERT INTO jos_country (country_id, country_name) VALUES (1, 'Netherlands');
-INSERT INTO jos_kzo_parameters (ID) VALUES (1);
-INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_publish, active) VALUES ('A-1', 1, 'A', 'Y', 1);
-)SQL"));
+        testdb::run(QStringLiteral("qorlog_tupa"),
+                    QString::fromLatin1(kAnna)
+                        + QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, product_name, "
+                                         "product_publish, active) VALUES ('A-1', 1, 'A', 'Y', 1);"));
         writeIni(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), testdb::port(), testdb::port());
         TMainData data;
         TMainForm form(&data, {QStringLiteral("tupashop"), QStringLiteral("NOUPDATE")});
