@@ -451,6 +451,9 @@ void TMainForm::InitializeApplication()
     if (windowTitle() == QLatin1String("exit"))
         return;
 
+    // A Login that connected again after a loss has left nothing lost to show.
+    if (!data().MyConnection->isLost())
+        StatusField->clear();
     try {
         // The selection table of this connection, made in the log-in's exchange.
         openUserSelection(data());

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -472,6 +473,8 @@ INSERT INTO jos_vm_product (product_sku, country_id, product_name, product_in_st
         QCOMPARE(m_themed + m_messages, afterFirstLogin);
         QVERIFY2(form.windowTitle().startsWith(QLatin1String("Tupashop 1.49.0 User  : Anna Tester")),
                  qPrintable(form.windowTitle()));
+        // Connected: the status bar says nothing of a lost connection.
+        QCOMPARE(testui::child<QLabel>(form, "StatusField")->text(), QString());
         // The new session has its selection table.
         QSqlQuery q = data.MyConnection->exec(QStringLiteral("SELECT COUNT(*) FROM userselection"));
         QVERIFY(q.next());
