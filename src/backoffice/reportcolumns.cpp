@@ -63,7 +63,7 @@ QList<kzo::XlsxColumn> sheetColumns(const ReportColumns &columns)
 {
     QList<kzo::XlsxColumn> sheet;
     for (int i : sheetColumnNumbers(columns))
-        sheet.append({columns[i].caption, sheetKindOf(columns[i])});
+        sheet.append(sheetColumn(columns[i].caption, sheetKindOf(columns[i])));
     return sheet;
 }
 

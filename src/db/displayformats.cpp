@@ -30,12 +30,17 @@ QString dateText(const QDate &date)
 
 QString dateTimeText(const QDateTime &dateTime)
 {
-    return dateTime.isValid() ? QLocale().toString(dateTime, QLocale::ShortFormat) : QString();
+    return dateTime.isValid() ? QLocale().toString(dateTime, dateTimeFormat()) : QString();
 }
 
 QString dateFormat()
 {
     return QLocale().dateFormat(QLocale::ShortFormat);
+}
+
+QString dateTimeFormat()
+{
+    return QLocale().dateTimeFormat(QLocale::ShortFormat);
 }
 
 } // namespace kzo::db

@@ -25,7 +25,9 @@ QString wholeNumberText(qint64 value);
 QString dateText(const QDate &date);
 // A date and time: the short date and the user's short time; empty when invalid.
 QString dateTimeText(const QDateTime &dateTime);
-// The pattern of dateText, for date editors.
+// The pattern of dateText, for date editors and spreadsheet cells.
 QString dateFormat();
+// The pattern of dateTimeText.
+QString dateTimeFormat();
 
 } // namespace kzo::db

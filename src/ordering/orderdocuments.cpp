@@ -539,11 +539,11 @@ void ExportOrders(QWidget *owner, TMainData &data, QTableView *grid)
             const int c = header ? header->logicalIndex(visual) : visual;
             if (c < 0 || grid->isColumnHidden(c))
                 continue;
-            kzo::XlsxColumn col;
-            col.title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            col.kind = kzo::XlsxKind::Auto;
-            if (table && model == source && c < table->columns().size())
-                col.kind = xlsxKindOf(table->columns().at(c).kind);
+            const kzo::XlsxKind kind = table && model == source && c < table->columns().size()
+                ? xlsxKindOf(table->columns().at(c).kind)
+                : kzo::XlsxKind::Auto;
+            const kzo::XlsxColumn col =
+                sheetColumn(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), kind);
             cols.append(c);
             columns.append(col);
             kinds.append(col.kind);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <clocale>
 #include <string>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace kzo {
@@ -97,6 +98,67 @@ void check(lxw_error err, const QString &what)
 
 } // namespace
 
+QString spreadsheetDateFormat(const QString &pattern)
+{
+    QString out;
+    bool twelveHours = false;
+    QString literal;
+    const auto flushLiteral = [&] {
+        if (!literal.isEmpty())
+            out += QLatin1Char('"') + literal + QLatin1Char('"');
+        literal.clear();
+    };
+    for (int i = 0; i < pattern.size();) {
+        const QChar ch = pattern.at(i);
+        if (ch == QLatin1Char('\'')) { // quoted text; '' is a quote
+            int end = i + 1;
+            while (end < pattern.size() && pattern.at(end) != QLatin1Char('\''))
+                ++end;
+            literal += end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        int run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run) == ch)
+            ++run;
+        QString token;
+        switch (ch.unicode()) {
+        case 'd': token = QString(std::min(run, 4), QLatin1Char('d')); break;
+        case 'M': token = QString(std::min(run, 4), QLatin1Char('m')); break;
+        case 'y': token = run >= 4 ? QStringLiteral("yyyy") : QStringLiteral("yy"); break;
+        case 'H': token = QString(std::min(run, 2), QLatin1Char('h')); break;
+        case 'h':
+            token = QString(std::min(run, 2), QLatin1Char('h'));
+            twelveHours = true;
+            break;
+        case 'm': token = QString(std::min(run, 2), QLatin1Char('m')); break;
+        case 's': token = QString(std::min(run, 2), QLatin1Char('s')); break;
+        case 'z': token = QStringLiteral(".000"); break;
+        case 'A':
+        case 'a': token = QStringLiteral("AM/PM"); break;
+        case 'P':
+        case 'p':
+        case 't': break; // the rest of "AP", and the time zone: not shown
+        default:
+            if (QStringLiteral(" -/:.,()").contains(ch)) { // separators stand as they are
+                flushLiteral();
+                out += QString(run, ch);
+            } else if (ch != QLatin1Char('"')) {
+                literal += QString(run, ch);
+            }
+            i += run;
+            continue;
+        }
+        flushLiteral();
+        out += token;
+        i += run;
+    }
+    flushLiteral();
+    if (twelveHours && !out.contains(QStringLiteral("AM/PM")))
+        out += QStringLiteral(" AM/PM");
+    return out;
+}
+
 QString withXlsxExtension(const QString &path)
 {
     const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -162,9 +224,10 @@ int writeText(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QString &text, 
     return int(text.size());
 }
 
-// Writes one non-null value as `kind`; the width the cell needs.
+// Writes one non-null value as `kind`; the width the cell needs. A date
+// column's own format, when it has one, is `dateFormat`.
 int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, XlsxKind kind, const Formats &f,
-              const QString &path)
+              lxw_format *dateFormat, const QString &path)
 {
     if (kind == XlsxKind::Auto) {
         kind = kindOf(v);
@@ -196,7 +259,8 @@ int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, Xl
         if (kind == XlsxKind::Date)
             dt.setTime(QTime(0, 0));
         lxw_datetime x = toLxw(dt);
-        check(worksheet_write_datetime(ws, r, c, &x, kind == XlsxKind::Date ? f.date : f.dateTime), path);
+        lxw_format *format = dateFormat ? dateFormat : kind == XlsxKind::Date ? f.date : f.dateTime;
+        check(worksheet_write_datetime(ws, r, c, &x, format), path);
         return kind == XlsxKind::Date ? 10 : 16;
     }
     case XlsxKind::Text:
@@ -259,14 +323,23 @@ void writeXlsx(const QString &path, const QString &sheetName, const QList<XlsxCo
         check(worksheet_write_string(ws, 0, lxw_col_t(c), t.c_str(), formats.bold), path);
         widths[c] = int(columns[c].title.size());
     }
+    std::vector<lxw_format *> dateFormats(std::size_t(ncol), nullptr);
+    for (int c = 0; c < ncol; ++c) {
+        if (columns[c].pattern.isEmpty())
+            continue;
+        dateFormats[std::size_t(c)] = workbook_add_format(wb);
+        format_set_num_format(dateFormats[std::size_t(c)],
+                              spreadsheetDateFormat(columns[c].pattern).toUtf8().constData());
+    }
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantList &row = rows[r];
         for (int c = 0; c < ncol && c < row.size(); ++c) {
             const QVariant &v = row[c];
             if (v.isNull() || !v.isValid())
                 continue;
-            widths[c] =
-                std::max(widths[c], writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), v, columns[c].kind, formats, path));
+            widths[c] = std::max(widths[c],
+                                 writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), v, columns[c].kind, formats,
+                                           dateFormats[std::size_t(c)], path));
         }
     }
     for (int c = 0; c < ncol; ++c) {

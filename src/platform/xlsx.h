@@ -35,7 +35,15 @@ struct XlsxColumn
     QString title;
     XlsxKind kind = XlsxKind::Auto;
     double width = 0; // in characters; 0: from the title and the values
+    // A date or date-time column's display pattern in Qt's form ("d MMM yyyy
+    // HH:mm"), so the sheet shows it as the screens do; empty: the
+    // spreadsheet's own short format.
+    QString pattern = {};
 };
+
+// A Qt date/time pattern ("dd-MM-yyyy HH:mm") as a spreadsheet number format
+// ("dd-mm-yyyy hh:mm"); literal text is quoted.
+QString spreadsheetDateFormat(const QString &pattern);
 
 // A file that cannot be written.
 class XlsxError : public std::runtime_error

@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "db/displayformats.h"
 #include "platform/gridstyles.h"
 #include "platform/propertygrid.h"
 #include "shell/dialogs.h"
@@ -139,6 +140,18 @@ kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind)
     case Column::Text: break;
     }
     return kzo::XlsxKind::Auto;
+}
+
+kzo::XlsxColumn sheetColumn(const QString &title, kzo::XlsxKind kind)
+{
+    kzo::XlsxColumn column;
+    column.title = title;
+    column.kind = kind;
+    if (kind == kzo::XlsxKind::Date)
+        column.pattern = kzo::db::dateFormat();
+    else if (kind == kzo::XlsxKind::DateTime)
+        column.pattern = kzo::db::dateTimeFormat();
+    return column;
 }
 
 namespace kzo {

@@ -57,6 +57,9 @@ constexpr QAbstractItemView::EditTriggers TypingEditTriggers =
 // money and dates as such, check boxes and pictures as text, texts by the
 // value's own type.
 kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind);
+// A spreadsheet column of `kind`: a date or date-time column shows its
+// cells in the program's one date or date-time format.
+kzo::XlsxColumn sheetColumn(const QString &title, kzo::XlsxKind kind);
 
 namespace kzo {
 

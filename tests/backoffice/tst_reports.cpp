@@ -1245,6 +1245,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].toArray()[1].toObject().value("type").toString(), QStringLiteral("datetime"));
         QVERIFY(rows[1].toArray()[1].toObject().value("value").toString().startsWith(QStringLiteral("2026-11-30")));
+        // The date as the grid shows it, in the British short date.
+        QCOMPARE(rows[1].toArray()[1].toObject().value("format").toString(), QStringLiteral("dd/mm/yyyy"));
     }
 };
 

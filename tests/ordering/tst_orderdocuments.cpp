@@ -655,6 +655,8 @@ private Q_SLOTS:
         QCOMPARE(cell(2, "country").value("value").toString(), QStringLiteral("Belgie"));
         QCOMPARE(cell(2, "order_total").value("value").toDouble(), 1214.25);
         QCOMPARE(cell(2, "orderdate").value("type").toString(), QStringLiteral("datetime"));
+        // As the list shows it: the Dutch short date and time.
+        QCOMPARE(cell(2, "orderdate").value("format").toString(), QStringLiteral("dd-mm-yyyy hh:mm"));
     }
 };
 

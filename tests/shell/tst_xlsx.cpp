@@ -129,6 +129,40 @@ private Q_SLOTS:
         QCOMPARE(r[1].toArray()[0].toObject().value("value").toDouble(), 1234.5);
     }
 
+    // A screen's date pattern as the sheet's number format, so a date in
+    // the file reads as it does on the screen.
+    void datePatternsBecomeSheetFormats_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("day first, 24 hours") << "dd-MM-yyyy HH:mm"
+                                             << "dd-mm-yyyy hh:mm";
+        QTest::newRow("month names, seconds") << "d MMM yyyy HH:mm:ss"
+                                              << "d mmm yyyy hh:mm:ss";
+        QTest::newRow("12 hours") << "M/d/yy h:mm AP"
+                                  << "m/d/yy h:mm AM/PM";
+        QTest::newRow("dots") << "dd.MM.yy"
+                              << "dd.mm.yy";
+        QTest::newRow("quoted text") << "yyyy-MM-dd'T'HH:mm"
+                                     << "yyyy-mm-dd\"T\"hh:mm";
+    }
+    void datePatternsBecomeSheetFormats()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, format);
+        QCOMPARE(kzo::spreadsheetDateFormat(pattern), format);
+        const QString path = m_dir.filePath(QStringLiteral("dates.xlsx"));
+        kzo::XlsxColumn column;
+        column.title = QStringLiteral("When");
+        column.kind = kzo::XlsxKind::DateTime;
+        column.pattern = pattern;
+        kzo::writeXlsx(path, QStringLiteral("Dates"), {column}, {{QDateTime(QDate(2026, 12, 12), QTime(16, 52, 57))}});
+        const QJsonArray rows = filecheck::xlsxSheet(path).value("rows").toArray();
+        const QJsonObject cell = rows[1].toArray()[0].toObject();
+        QCOMPARE(cell.value("type").toString(), QStringLiteral("datetime"));
+        QCOMPARE(cell.value("format").toString(), format);
+    }
+
     void extensionIsReplaced_data()
     {
         QTest::addColumn<QString>("chosen");
