@@ -217,7 +217,8 @@ RenameOutcome renameCategory(Connection &c, int categoryId, const QString &oldNa
         return RenameOutcome::Unchanged;
     if (name.isEmpty())
         return RenameOutcome::Empty;
-    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::NewNameCaption);
+    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::NewNameCaption,
+                       kzo::db::Lines::One);
     // Exactly the old name (letter case counts), of the categories as `alias`.
     const QString oldLiteral = kzo::db::quoteFor(c, kCategories, QStringLiteral("category_name"), oldName);
     const auto holdsOldName = [&oldLiteral](const QString &alias) {
@@ -260,7 +261,8 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     const QString name = typed.trimmed();
     if (name.isEmpty())
         return AddOutcome::Empty;
-    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::AddNameCaption);
+    kzo::db::checkText(c, kCategories, QStringLiteral("category_name"), name, Text::AddNameCaption,
+                       kzo::db::Lines::One);
     // One statement: the count it numbers from is the one it inserts after,
     // and nothing is inserted where the region's own list has the name (a
     // name that differs only in letter case is the same name to every

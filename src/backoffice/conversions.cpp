@@ -28,7 +28,8 @@ QString rowProblem(const Dataset &row)
     if (!q || !q->connection())
         return QString();
     for (const QString &field : fields) {
-        const QString why = kzo::db::refusal(*q->connection(), q->updatingTable(), field, row.asString(field), field);
+        const QString why = kzo::db::refusal(*q->connection(), q->updatingTable(), field, row.asString(field), field,
+                                             kzo::db::Lines::One);
         if (!why.isEmpty())
             return why;
     }

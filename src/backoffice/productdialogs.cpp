@@ -230,7 +230,8 @@ QString TdlgProductEdit::refusal() const
         const bool price = f.column == products::PriceColumn;
         QString why;
         if (f.kind == products::FieldKind::Text)
-            why = kzo::db::refusal(c, QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column));
+            why = kzo::db::refusal(c, QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column),
+                                   f.editLine.isEmpty() ? kzo::db::Lines::Several : kzo::db::Lines::One);
         else if (!v.isNull())
             why = kzo::db::numberRefusal(
                 c, price ? QStringLiteral("jos_vm_product_price") : QStringLiteral("jos_vm_product"), f.column, v,

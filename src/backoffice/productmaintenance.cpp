@@ -1047,7 +1047,7 @@ QString typedSkuProblem(Connection &conn, const QString &sku)
         const QString why = kzo::db::refusal(conn, table,
                                              table == QLatin1String("jos_vm_product") ? QStringLiteral("product_sku")
                                                                                       : QStringLiteral("sku"),
-                                             sku, QStringLiteral("Product SKU"));
+                                             sku, QStringLiteral("Product SKU"), kzo::db::Lines::One);
         if (!why.isEmpty())
             return why;
     }

@@ -95,7 +95,8 @@ std::optional<Result> refusalOfTyped(Connection &c, const Request &request, cons
                     {kListItems, QStringLiteral("sku")},
                     {kConversions, QStringLiteral("product_sku")}};
     for (const auto &[table, column] : columns)
-        if (const QString why = kzo::db::refusal(c, table, column, sku, NewSkuCaption); !why.isEmpty())
+        if (const QString why = kzo::db::refusal(c, table, column, sku, NewSkuCaption, kzo::db::Lines::One);
+            !why.isEmpty())
             return refused(Outcome::Refused, why);
     return std::nullopt;
 }

@@ -217,6 +217,14 @@ const QList<QPair<QString, QString>> &senderAddressRows()
 
 QString userNameRefusal(Connection &c, int id, const QString &name)
 {
+    // Nobody logs in with an empty name, and blanks around a name are not
+    // typed at the log-in: the account could no longer be used.
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("\"Login name\" is empty. Please type the name the account logs in with; nothing has "
+                              "been saved.");
+    if (name.trimmed() != name)
+        return QStringLiteral("\"Login name\" begins or ends with a blank, which nobody types at the log-in. Please "
+                              "remove it; nothing has been saved.");
     // The log-in reads the accounts the column's collation matches and takes
     // the one whose name is exactly the typed one: two accounts with exactly
     // one name would leave one of them unable to log in.

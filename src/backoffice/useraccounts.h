@@ -93,8 +93,9 @@ QHash<QString, QString> userCaptions(bool qorshop);
 const QList<QPair<QString, QString>> &senderAddressRows();
 
 // Why account `id` cannot be given the log-in name `name`, or an empty text
-// when it can: another account has it, compared exactly as the log-in
-// compares names (letter case and blanks count).
+// when it can: it is empty or begins or ends with a blank, or another account
+// has it, compared exactly as the log-in compares names (letter case and
+// blanks count).
 QString userNameRefusal(kzo::db::Connection &c, int id, const QString &name);
 
 // The first of "Loginname", "Loginname2", "Loginname3", ... that no account

@@ -107,7 +107,8 @@ void Query::checkTypedValues(const TableInfo &t, Row &row, const QList<int> &col
             if (isTextValue(v))
                 v = typedNumber(*column, v);
         } else if (isTextValue(v)) {
-            const QString why = textRefusal(*column, v.toString(), caption);
+            // Typed rows are edited in grid cells and line edits: one line each.
+            const QString why = textRefusal(*column, v.toString(), caption, Lines::One);
             if (!why.isEmpty())
                 throw DbError(why);
         }

@@ -40,10 +40,26 @@ bool fitsCharset(const QString &charset, const QString &text)
     return holdsOnlyBmp(text); // other sets: at least no 4-byte characters
 }
 
+// A line break in a field of one line.
+QString lineBreakRefusal(const QString &text, const QString &field, Lines lines)
+{
+    const auto breaksLine = [](QChar ch) {
+        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator
+            || ch == QChar::ParagraphSeparator;
+    };
+    if (lines == Lines::Several || std::none_of(text.begin(), text.end(), breaksLine))
+        return {};
+    return QStringLiteral("\"%1\" holds a line break, but it is a field of one line. Please put the text on one "
+                          "line; nothing has been saved.")
+        .arg(field);
+}
+
 } // namespace
 
-QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field)
+QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field, Lines lines)
 {
+    if (const QString why = lineBreakRefusal(text, field, lines); !why.isEmpty())
+        return why;
     if (!fitsCharset(column.charset, text))
         return QStringLiteral("\"%1\" contains a character that the shop database cannot store (such as an emoji). "
                               "Please remove it; nothing has been saved.")
@@ -63,15 +79,17 @@ QString textRefusal(const ColumnInfo &column, const QString &text, const QString
     return {};
 }
 
-QString refusal(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field)
+QString refusal(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field,
+                Lines lines)
 {
     const ColumnInfo *info = c.schema().tableInfo(table).column(column);
-    return info ? textRefusal(*info, text, field) : QString();
+    return info ? textRefusal(*info, text, field, lines) : lineBreakRefusal(text, field, lines);
 }
 
-void checkText(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field)
+void checkText(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field,
+               Lines lines)
 {
-    const QString why = refusal(c, table, column, text, field);
+    const QString why = refusal(c, table, column, text, field, lines);
     if (!why.isEmpty())
         throw DbError(why);
 }

@@ -13,9 +13,17 @@
 
 namespace kzo::db {
 
+// Whether a text was typed into a field of one line (a grid cell, a line
+// edit: a line break in it can only have been pasted, and neither the field
+// nor the web shop's pages show it) or into one of several lines (a memo).
+enum class Lines {
+    Several,
+    One
+};
+
 // Why a typed text cannot be stored in a column, or an empty text when it can.
 // `field` is the caption the user knows the input by.
-QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field);
+QString textRefusal(const ColumnInfo &column, const QString &text, const QString &field, Lines lines = Lines::Several);
 
 // Whether a typed number may be negative where it is stored.
 enum class Sign {
@@ -34,10 +42,12 @@ QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QSt
 
 // The same for table.column of the connection's schema.
 // The refusal of a typed text (see textRefusal), or an empty text; an
-// unknown column refuses nothing.
-QString refusal(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field);
+// unknown column refuses only a line break where `lines` says so.
+QString refusal(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field,
+                Lines lines = Lines::Several);
 // Throws DbError with the refusal, if any: call before anything is written.
-void checkText(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field);
+void checkText(Connection &c, const QString &table, const QString &column, const QString &text, const QString &field,
+               Lines lines = Lines::Several);
 // The refusal of a typed number (see numberRefusal); an unknown column still
 // refuses what is not a number, or negative where `sign` says so.
 QString numberRefusal(Connection &c, const QString &table, const QString &column, const QVariant &value,

@@ -20,6 +20,7 @@
 #include "shell/session.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTableView>
@@ -467,7 +468,6 @@ private Q_SLOTS:
         QTest::newRow("another account's name") << "anna" << true;
         QTest::newRow("with a quote, free") << "o'brien" << false;
         QTest::newRow("other letter case") << "Anna" << false;
-        QTest::newRow("trailing blank") << "anna " << false;
         QTest::newRow("own name") << "bert" << false;
     }
     void renameKeepsLogInNamesUnique()
@@ -549,6 +549,80 @@ private Q_SLOTS:
         QCOMPARE(sender ? addressGrid()->text(QStringLiteral("Address_company"))
                         : openEditorText(testui::child<QTableView>(m_screen, "UserGrid")),
                  typed);
+    }
+
+    // Keys typed into the account grid as the user types them: a cell
+    // clicked, its text replaced by typing or pasting, and Down to the next
+    // account. A log-in name nobody could log in with, or a line break in a
+    // field of one line, is refused naming the field; the stored value stays
+    // and the typing comes back in its cell, where Escape drops it.
+    void typedIntoTheGrid_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed"); // "\n" pasted, everything else typed
+        QTest::addColumn<QString>("refusal");
+        const QString empty = QStringLiteral("\"Login name\" is empty. Please type the name the account logs in with; "
+                                             "nothing has been saved.");
+        const QString blank = QStringLiteral("\"Login name\" begins or ends with a blank, which nobody types at the "
+                                             "log-in. Please remove it; nothing has been saved.");
+        const QString oneLine = QStringLiteral("\"%1\" holds a line break, but it is a field of one line. Please put "
+                                               "the text on one line; nothing has been saved.");
+        QTest::newRow("log-in name one blank") << "username"
+                                               << " " << empty;
+        QTest::newRow("log-in name blanks") << "username"
+                                            << "   " << empty;
+        QTest::newRow("log-in name trailing blank") << "username"
+                                                    << "anna2 " << blank;
+        QTest::newRow("log-in name leading blank") << "username"
+                                                   << " anna2" << blank;
+        QTest::newRow("log-in name pasted on two lines") << "username"
+                                                         << "anna\n2" << oneLine.arg(QStringLiteral("Login name"));
+        QTest::newRow("full name pasted on two lines") << "name"
+                                                       << "Nina\nBie" << oneLine.arg(QStringLiteral("Full Name"));
+        QTest::newRow("e-mail pasted with a line end") << "email"
+                                                       << "anna@example.org\r\n"
+                                                       << oneLine.arg(QStringLiteral("email"));
+    }
+    void typedIntoTheGrid()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        openScreen(QStringLiteral("admin"));
+        m_screen->resize(1200, 700);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        const QString row = QStringLiteral("SELECT CONCAT_WS('|', username, name, email) FROM jos_users WHERE id = 2");
+        const QString before = text(row);
+        auto *grid = testui::child<QTableView>(m_screen, "UserGrid");
+        const auto *model = static_cast<kzo::db::DatasetModel *>(grid->model());
+        // Accounts by log-in name: anna's is the second row.
+        QCOMPARE(model->index(1, model->columnOfField(QStringLiteral("username"))).data().toString(),
+                 QStringLiteral("anna"));
+        const QModelIndex annaCell = model->index(1, model->columnOfField(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(annaCell).center());
+        if (typed.contains(QLatin1Char('\n'))) {
+            QTest::keyClick(grid, Qt::Key_F2);
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(grid, typed.left(1));
+            QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(m_messages, QStringList{refusal});
+        m_messages.clear();
+        QCOMPARE(text(row), before);
+        QCOMPARE(openEditorText(grid), typed);
+        QCOMPARE(grid->currentIndex(), annaCell);
+        // Escape drops the typing: the stored value shows again and stays.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(openEditorText(grid), QStringLiteral("<no editor>"));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(text(row), before);
     }
 
     // Two programs on one account: a save writes only what this screen
