@@ -17,10 +17,16 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 using kzo::db::Column;
 using kzo::db::DatasetModel;
@@ -30,23 +36,81 @@ namespace cd = customerdetails;
 
 namespace {
 
-// The region grid: a refused or conflicting value comes back in its cell.
+// The region grid: a region name another region has is refused, and a
+// refused or conflicting value comes back in its cell.
 class RegionGridModel : public DatasetModel
 {
 public:
-    RegionGridModel(kzo::db::Dataset *regions, const QList<Column> &columns, QObject *parent)
-        : DatasetModel(regions, columns, parent)
+    RegionGridModel(kzo::db::Dataset *regions, const QList<Column> &columns, kzo::db::Connection &c, QObject *parent)
+        : DatasetModel(regions, columns, parent), m_conn(c)
     { }
     QTableView *view = nullptr;
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (DatasetModel::setData(index, value, role))
+        if (role == Qt::EditRole && !nameTaken(index, value.toString()) && DatasetModel::setData(index, value, role))
             return true;
-        if (role == Qt::EditRole && view)
+        if (role != Qt::EditRole)
+            return DatasetModel::setData(index, value, role);
+        if (view)
             reopenWithTyped(view, index, value.toString());
         return false;
     }
+
+private:
+    // Whether the typed text is a region name that another region has (said so).
+    bool nameTaken(const QModelIndex &index, const QString &typed)
+    {
+        if (!index.isValid() || columns().at(index.column()).field != QLatin1String("country_name"))
+            return false;
+        const kzo::db::Dataset &regions = *dataset();
+        const qint64 id =
+            kzo::db::Dataset::toInt(regions.rowAt(index.row()).at(regions.fieldIndex(QStringLiteral("country_id"))));
+        QString why;
+        try {
+            why = cd::regionNameRefusal(m_conn, int(id), typed);
+        } catch (const DbError &e) {
+            ShowDbError(view, e);
+            return true;
+        }
+        if (!why.isEmpty())
+            ShowMessageDialog(view, why);
+        return !why.isEmpty();
+    }
+
+    kzo::db::Connection &m_conn;
+};
+
+// The region grid's highlight: it moves to another region only when the
+// screen lets go of the region it shows. Highlight and current row are one
+// row, so that a refused move leaves neither on the row clicked.
+class RegionSelection : public QItemSelectionModel
+{
+public:
+    RegionSelection(QAbstractItemModel *model, std::function<bool(int row)> mayMove, QObject *parent)
+        : QItemSelectionModel(model, parent), m_mayMove(std::move(mayMove))
+    { }
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (index.isValid() && currentIndex().isValid() && index.row() != currentIndex().row()
+            && !m_mayMove(index.row()))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+    void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if ((command & (Select | Toggle)) && currentIndex().isValid())
+            for (const QModelIndex &i : selection.indexes())
+                if (i.row() != currentIndex().row())
+                    return;
+        QItemSelectionModel::select(selection, command);
+    }
+    using QItemSelectionModel::select;
+
+private:
+    std::function<bool(int row)> m_mayMove;
 };
 
 } // namespace
@@ -69,10 +133,6 @@ TfrmCustomer::TfrmCustomer(TMainData &data, kzo::Session &session, QWidget *pare
         captions.insert(f.field, f.caption);
     Parameters->setTypedEdits(captions);
     Regions->setTypedEdits({});
-    connect(Parameters, &kzo::db::Dataset::rowChanged, this, [this] {
-        if (Parameters->isEditing())
-            ++m_edits;
-    });
 
     lblHeading =
         kzo::namedLabel(QStringLiteral("lblHeading"), QStringLiteral("Customer Details, QOR Internal ONLY"), Panel);
@@ -96,12 +156,17 @@ void TfrmCustomer::buildParameterGrid()
     connect(m_details, &kzo::RecordBinding::writeFailed, this,
             [this](const QString &m) { ShowMessageDialog(this, m); });
     connect(CustomerDetails, &kzo::PropertyGrid::pictureActivated, this, &TfrmCustomer::loadPicture);
-    // Leaving the grid stores the edit.
+    // Escape drops the typing; leaving the grid for another control of the
+    // window stores the edit (a message box or another program taking the
+    // focus is no leaving: a refusal shown in a box would come again).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), CustomerDetails);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TfrmCustomer::dropTyping);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) {
             return w && (w == CustomerDetails || CustomerDetails->isAncestorOf(w));
         };
-        if (inside(old) && !inside(now))
+        if (inside(old) && now && now->window() == CustomerDetails->window() && !inside(now))
             CustomerDetailsExit();
     });
 }
@@ -117,12 +182,16 @@ void TfrmCustomer::buildRegionGrid()
         {QStringLiteral("navitrans_region"), QStringLiteral("navitrans_region"), 0, true},
         {QStringLiteral("external_stock"), QStringLiteral("external_stock"), 0, true, Column::Integer},
     };
-    auto *model = new RegionGridModel(Regions, columns, this);
+    auto *model = new RegionGridModel(Regions, columns, *m_data.MyConnection, this);
     m_regionModel = model;
     m_regionModel->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     connect(m_regionModel, &DatasetModel::writeFailed, this, [this](const QString &m) { ShowMessageDialog(this, m); });
     cxGrid1 = datasetGrid(QStringLiteral("cxGrid1"), m_regionModel, Panel, TypingEditTriggers);
     model->view = cxGrid1;
+    QItemSelectionModel *plain = cxGrid1->selectionModel();
+    cxGrid1->setSelectionModel(new RegionSelection(
+        m_regionModel, [this](int row) { return mayShowRegionAt(row); }, cxGrid1));
+    delete plain;
     cxGrid1->setAccessibleName(QStringLiteral("Regions"));
     for (int i = 3; i < columns.size(); ++i)
         cxGrid1->setColumnHidden(i, true);
@@ -197,12 +266,11 @@ void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
         Regions->isOpen() && Regions->recNo() >= 0 ? int(Regions->asInt(QStringLiteral("country_id"))) : 0;
     if (region == m_shownRegion && Parameters->isOpen())
         return;
-    // A pending edit is stored first. When it is refused, it stays on screen
-    // on its own region's row, and the highlight goes back to that region:
-    // the grid never shows one region's row beside another highlighted one.
-    const bool toldAlready = m_refusedEdits == m_edits;
-    m_refusedEdits = -1;
-    if (Parameters->isEditing() && (toldAlready || !saveParameters())) {
+    // A pending edit is stored first (a click in the region grid has stored
+    // it already, or not moved). When it is refused, it stays on screen on
+    // its own region's row, and the regions go back to that region: the grid
+    // never shows one region's row beside another highlighted one.
+    if (Parameters->isEditing() && !saveParameters()) {
         m_returning = true;
         Regions->locate(QStringLiteral("country_id"), m_shownRegion);
         m_returning = false;
@@ -215,6 +283,17 @@ void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
         ShowDbError(this, e);
     }
     CustomerDetails->setEnabled(Parameters->isOpen() && Parameters->recNo() >= 0);
+}
+
+bool TfrmCustomer::mayShowRegionAt(int row)
+{
+    // The program moved the regions itself, or nothing is pending.
+    if (row == Regions->recNo() || !Parameters->isEditing())
+        return true;
+    // Refused as the focus left the grid for this very click: said once.
+    if (std::exchange(m_refusalJustShown, false))
+        return false;
+    return saveParameters();
 }
 
 bool TfrmCustomer::saveParameters()
@@ -230,10 +309,20 @@ bool TfrmCustomer::saveParameters()
 
 void TfrmCustomer::CustomerDetailsExit()
 {
-    // Leaving the grid for the region list tells of a refused edit once:
-    // the move to another region that follows does not tell it again.
-    if (!saveParameters())
-        m_refusedEdits = m_edits;
+    // Leaving the grid for the region list or another screen tells of a
+    // refused edit once: the click or tab change that took the focus away
+    // does not tell it again.
+    if (saveParameters())
+        return;
+    m_refusalJustShown = true;
+    QTimer::singleShot(0, this, [this] { m_refusalJustShown = false; });
+}
+
+void TfrmCustomer::dropTyping()
+{
+    // Escape in the grid: what was typed and not stored is dropped, and the
+    // row shows what is stored.
+    m_details->revert();
 }
 
 void TfrmCustomer::loadPicture(const QString &line)
@@ -290,7 +379,8 @@ void TfrmCustomer::btnAddCustomerClick()
 
 void TfrmCustomer::TabSheetClosing(QObject *sender, bool &allowChange)
 {
-    allowChange = saveParameters();
+    // Refused as the focus left the grid for this close: said once.
+    allowChange = !std::exchange(m_refusalJustShown, false) && saveParameters();
     if (allowChange)
         TfrmKZOFrame::TabSheetClosing(sender, allowChange);
 }

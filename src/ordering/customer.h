@@ -44,6 +44,8 @@ public Q_SLOTS:
     bool loadPictureFile(const QString &line, const QString &path);
     void CustomerDetailsExit();
     void btnAddCustomerClick();
+    // Escape in the parameter grid.
+    void dropTyping();
 
 private:
     QLabel *lblHeading;
@@ -55,6 +57,9 @@ private:
     void buildParameterGrid();
     void buildRegionGrid();
     void layOutWithButtons();
+    // Whether the region grid may move to `row`: a pending edit is stored
+    // first; a refused one keeps the highlight on its region.
+    bool mayShowRegionAt(int row);
     bool saveParameters();
     void loadPicture(const QString &line);
 
@@ -63,7 +68,6 @@ private:
     kzo::db::DatasetModel *m_regionModel = nullptr;
     kzo::RecordBinding *m_details = nullptr; // the parameter grid over Parameters
     int m_shownRegion = -1;
-    bool m_returning = false; // the highlight goes back to the shown region
-    int m_edits = 0;          // values typed into the parameter row
-    int m_refusedEdits = -1;  // m_edits when a save was last refused
+    bool m_returning = false;        // the regions go back to the shown region
+    bool m_refusalJustShown = false; // by the event being handled, as the focus left the grid
 };

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/transaction.h"
+#include "db/typedtext.h"
 #include "shell/maindata.h"
 
 #include <QSqlQuery>
@@ -151,6 +152,22 @@ QString regionRowStatement(Query &parameters, int region)
         return QString();
     aimAtRegion(parameters, region);
     return parameters.openingStatement();
+}
+
+QString regionNameRefusal(Connection &c, int id, const QString &name)
+{
+    const QString country = QStringLiteral("jos_country");
+    QSqlQuery q =
+        c.exec(QStringLiteral("SELECT country_id, country_name FROM jos_country WHERE LOWER(TRIM(country_name)) = "
+                              "LOWER(TRIM(%1)) AND country_id <> %2 ORDER BY country_id LIMIT 1")
+                   .arg(kzo::db::quoteFor(c, country, QStringLiteral("country_name"), name))
+                   .arg(id));
+    if (!q.next())
+        return {};
+    return QStringLiteral("\"country_name\": region %1 is already called \"%2\". Please choose another name; nothing "
+                          "has been saved.")
+        .arg(q.value(0).toInt())
+        .arg(q.value(1).toString());
 }
 
 void showRegion(TMainData &data, Query &parameters, int region)

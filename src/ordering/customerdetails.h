@@ -39,6 +39,11 @@ void openRegions(kzo::db::Query &regions, const kzo::db::Query &shared, const QS
 // it, nothing read); empty while the row is being edited.
 QString regionRowStatement(kzo::db::Query &parameters, int region);
 
+// Why region `id` cannot be named `name`, or an empty text when it can:
+// another region has that name, compared as the region lists tell names
+// apart (without regard to letter case or blanks at either end).
+QString regionNameRefusal(kzo::db::Connection &c, int id, const QString &name);
+
 // Reads `parameters` ("SELECT * FROM jos_kzo_parameters WHERE ID = :id")
 // for the region; a pending edit is saved first. Without a region (id 0 or
 // less) it holds no row.

@@ -193,6 +193,13 @@ void RecordBinding::reload()
         m_grid->setValue(name, current(name));
 }
 
+void RecordBinding::revert()
+{
+    if (m_ds)
+        m_ds->cancel();
+    reload();
+}
+
 bool RecordBinding::write(const QString &name, const QVariant &value)
 {
     const GridField f = m_grid->field(name);

@@ -79,6 +79,9 @@ public:
     // Writes `value` into the field of line `name` as an edit there does;
     // false when the line is read-only, there is no row, or the write failed.
     bool write(const QString &name, const QVariant &value);
+    // Drops what was typed and not stored (the dataset's pending edit and
+    // the typing in the lines): the lines show the row as stored.
+    void revert();
 
 Q_SIGNALS:
     void writeFailed(const QString &message);

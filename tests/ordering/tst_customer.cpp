@@ -14,9 +14,12 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +58,42 @@ class TestCustomer : public QObject, public testshell::ShopFixture
     kzo::PropertyGrid *details() { return testui::child<kzo::PropertyGrid>(m_screen, "CustomerDetails"); }
     void enter(const QString &field, const QString &typed) { testshell::enterLine(details(), field, typed); }
     bool focusRegion(int id) { return m_screen->Regions->locate(QStringLiteral("country_id"), id); }
+    // The screen shown in an active window, so that clicks and keys reach it.
+    void showScreen()
+    {
+        m_screen->resize(1100, 700);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    }
+    QTableView *regionGrid() { return testui::child<QTableView>(m_screen, "cxGrid1"); }
+    // A mouse click on a region's name in the region grid.
+    void clickRegion(int row)
+    {
+        QTableView *v = regionGrid();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(row, 1)).center());
+    }
+    // Clicks into a line of the parameter grid, replaces its text by typing and ends with Return.
+    void typeLine(const QString &field, const QString &typed)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(details()->editor(field));
+        QVERIFY2(edit, qPrintable(field));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // The region row that is highlighted, and the region whose parameters the grid shows.
+    QString highlightAndShown()
+    {
+        QStringList rows;
+        for (const QModelIndex &i : regionGrid()->selectionModel()->selectedRows())
+            rows << QString::number(i.row());
+        return QStringLiteral("highlight %1, current %2, parameters of %3")
+            .arg(rows.join(QLatin1Char(',')))
+            .arg(regionGrid()->currentIndex().row())
+            .arg(details()->text(QStringLiteral("ID")));
+    }
     QString stored(const QString &sql) { return scalar(sql).toString(); }
     // An expression over a parameter row as stored.
     QString stored_(const QString &expression, int id)
@@ -225,6 +264,167 @@ private Q_SLOTS:
         m_screen->CustomerDetailsExit();
         QCOMPARE(stored_(QStringLiteral("ReportLine2"), 2), QStringLiteral("BE 2"));
         QVERIFY(stored_(QStringLiteral("ReportLine2"), 1).isEmpty());
+    }
+
+    // The same with the mouse and keyboard: the highlighted region and the
+    // parameter row shown never part. After a refusal the highlight stays on
+    // the refused row with what was typed, until it is put right or dropped
+    // with Escape; then the highlight moves and later typing goes to the
+    // highlighted region's row.
+    void refusedSaveByMouseAndKeys_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fixed"); // empty: dropped with Escape
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("klantNaam too long, put right")
+            << "klantNaam" << QString(40, QLatin1Char('N')) << "After refusal"
+            << "After refusal";
+        QTest::newRow("IdNr not a number, dropped") << "IdNr"
+                                                    << "abc"
+                                                    << ""
+                                                    << "7";
+    }
+    void refusedSaveByMouseAndKeys()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, fixed);
+        QFETCH(QString, stored);
+        m_shop->run(QStringLiteral("UPDATE jos_kzo_parameters SET IdNr = 7 WHERE ID = 1"));
+        openScreen(QStringLiteral("broltoshop"), 1);
+        showScreen();
+        const QString before = stored_(field, 1);
+        const QString onNetherlands = QStringLiteral("highlight 0, current 0, parameters of 1");
+        typeLine(field, typed);
+        // Belgium clicked: refused once, Netherlands stays highlighted with the typing.
+        clickRegion(2);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QLatin1Char('"') + field + QLatin1Char('"')),
+                 qPrintable(m_messages.first()));
+        const QString refusal = m_messages.first();
+        m_messages.clear();
+        QCOMPARE(highlightAndShown(), onNetherlands);
+        QCOMPARE(details()->text(field), typed);
+        // Clicked again: the same refusal, and still nothing moves.
+        clickRegion(2);
+        QCOMPARE(m_messages, QStringList{refusal});
+        m_messages.clear();
+        QCOMPARE(highlightAndShown(), onNetherlands);
+        QCOMPARE(stored_(field, 1), before);
+        if (fixed.isEmpty()) {
+            auto *edit = qobject_cast<QLineEdit *>(details()->editor(field));
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QCOMPARE(details()->text(field), before);
+        } else {
+            typeLine(field, fixed);
+        }
+        clickRegion(2);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(stored_(field, 1), stored);
+        QCOMPARE(highlightAndShown(), QStringLiteral("highlight 2, current 2, parameters of 2"));
+        // What is typed now goes to Belgium's row, stored on the way back to Netherlands.
+        typeLine(QStringLiteral("ExtNo"), QStringLiteral("BE-7"));
+        typeLine(QStringLiteral("ReportLine1"), QStringLiteral("Line B"));
+        clickRegion(0);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(stored_(QStringLiteral("CONCAT(IFNULL(ExtNo, '-'), '|', ReportLine1)"), 2),
+                 QStringLiteral("BE-7|Line B"));
+        QCOMPARE(stored_(QStringLiteral("CONCAT(IFNULL(ExtNo, '-'), '|', ReportLine1)"), 1),
+                 QStringLiteral("-|Line NL"));
+        QCOMPARE(highlightAndShown(), onNetherlands);
+    }
+
+    // A refusal is said once: the message box taking the focus from the
+    // grid is no leaving of the grid, and closing the tab (F5) or leaving for
+    // another screen right after the refusal does not say it again. The tab
+    // stays open with the typing.
+    void refusalSaidOnce()
+    {
+        openScreen(QStringLiteral("broltoshop"), 1);
+        showScreen();
+        // Each message shown as a box does: a window of its own with the focus.
+        kzo::answers::set(kzo::answers::Message, kzo::answers::seeing([this](const QString &text) {
+                              m_messages << text;
+                              QPushButton box(QStringLiteral("OK"));
+                              box.show();
+                              QApplication::setActiveWindow(&box);
+                              box.setFocus();
+                              QVERIFY(QTest::qWaitForWindowActive(&box));
+                          }));
+        typeLine(QStringLiteral("klantNaam"), QString(40, QLatin1Char('N')));
+        // F5 with the focus in the grid: the tab asks the screen first.
+        details()->editor(QStringLiteral("ReportLine1"))->setFocus();
+        bool allow = true;
+        m_screen->TabSheetClosing(nullptr, allow);
+        QVERIFY(!allow);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("\"klantNaam\"")), qPrintable(m_messages.first()));
+        m_messages.clear();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        // Leaving the grid for another control of the window tells it once, and
+        // the close that follows at once does not tell it again.
+        auto *edit = qobject_cast<QLineEdit *>(details()->editor(QStringLiteral("ReportLine1")));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(edit->hasFocus());
+        testui::child<kzo::ThemedButton>(m_screen, "btnSluiten")->setFocus(Qt::MouseFocusReason);
+        allow = true;
+        m_screen->TabSheetClosing(nullptr, allow);
+        QVERIFY(!allow);
+        QCOMPARE(m_messages.size(), 1);
+        m_messages.clear();
+        QCOMPARE(details()->text(QStringLiteral("klantNaam")), QString(40, QLatin1Char('N')));
+        QCOMPARE(stored_(QStringLiteral("klantNaam"), 1), QStringLiteral("Brolto NL"));
+    }
+
+    // A region renamed in the region grid to another region's name, also in
+    // other letter case, is refused: every region list would show two alike.
+    void regionNamesStayApart_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        const QString taken =
+            QStringLiteral("\"country_name\": region 1 is already called \"Netherlands\". Please choose another "
+                           "name; nothing has been saved.");
+        QTest::newRow("another region's name") << "Netherlands" << taken;
+        QTest::newRow("in other letter case") << "netherlands" << taken;
+        QTest::newRow("with a blank after it") << "NETHERLANDS " << taken;
+        QTest::newRow("its own name in capitals") << "BELGIUM"
+                                                  << "";
+        QTest::newRow("a free name") << "Nederland"
+                                     << "";
+    }
+    void regionNamesStayApart()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        openScreen(QStringLiteral("broltoshop"), 2);
+        showScreen();
+        QTableView *v = regionGrid();
+        const QModelIndex belgium = v->model()->index(2, 1);
+        QCOMPARE(belgium.data().toString(), QStringLiteral("Belgium"));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(belgium).center());
+        QTest::keyClick(v, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the cell commits what was typed after the key
+        const QString stored =
+            this->stored(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 2"));
+        if (refusal.isEmpty()) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+            QCOMPARE(stored, typed);
+            return;
+        }
+        QCOMPARE(m_messages, QStringList{refusal});
+        QCOMPARE(stored, QStringLiteral("Belgium"));
+        // The typing comes back in its cell, to be put right.
+        QCoreApplication::processEvents();
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && v->isAncestorOf(editor));
+        QCOMPARE(editor->text(), typed);
     }
 
     // Numbers typed into the grids are stored as the numbers they read as,
