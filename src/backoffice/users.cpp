@@ -2,6 +2,7 @@
 
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "db/typedtext.h"
 #include "platform/choicedelegate.h"
 #include "platform/gridstyles.h"
 #include "platform/propertygrid.h"
@@ -116,22 +117,27 @@ private:
                 return false;
             }
         }
-        if (field == QLatin1String("username")) {
-            bool refused = true;
-            try {
-                const QString why = ua::userNameRefusal(
-                    *m_screen->m_data.MyConnection,
-                    int(Dataset::toInt(row.at(users->fieldIndex(QStringLiteral("id"))))), value.toString());
-                refused = !why.isEmpty();
-                if (refused)
-                    m_screen->showError(why);
-            } catch (const DbError &e) {
-                ShowDbError(m_screen, e);
-            }
-            if (refused) {
-                reopenWithTyped(m_screen->UserGrid, index, value.toString());
-                return false;
-            }
+        // Refused before the row is touched: what the column cannot hold and
+        // a log-in name nobody could log in with.
+        bool refused = true;
+        try {
+            kzo::db::Connection &c = *m_screen->m_data.MyConnection;
+            const QString caption =
+                ua::userCaptions(m_screen->m_session.edition() == QLatin1String("qorshop")).value(field, field);
+            QString why =
+                kzo::db::refusal(c, QStringLiteral("jos_users"), field, value.toString(), caption, kzo::db::Lines::One);
+            if (why.isEmpty() && field == QLatin1String("username"))
+                why = ua::userNameRefusal(c, int(Dataset::toInt(row.at(users->fieldIndex(QStringLiteral("id"))))),
+                                          value.toString());
+            refused = !why.isEmpty();
+            if (refused)
+                m_screen->showError(why);
+        } catch (const DbError &e) {
+            ShowDbError(m_screen, e);
+        }
+        if (refused) {
+            reopenWithTyped(m_screen->UserGrid, index, value.toString());
+            return false;
         }
         if (DatasetModel::setData(index, value, Qt::EditRole))
             return true;
