@@ -219,6 +219,13 @@ private Q_SLOTS:
                                            << "" // the layer's own wording, checked for the caption
                                            << "12,5"
                                            << "12.5";
+        QTest::newRow("line break pasted into a report line")
+            << "ReportLine1"
+            << "Line\nTwo"
+            << "\"ReportLine1\" holds a line break, but it is a field of one line. Please put the text on one line; "
+               "nothing has been saved."
+            << "Line two"
+            << "Line two";
         if (testdb::shopLike())
             QTest::newRow("emoji in a report line")
                 << "ReportLine1" << QString::fromUtf8("Line \xF0\x9F\x98\x80")
