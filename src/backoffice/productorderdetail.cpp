@@ -110,10 +110,14 @@ TfrmProductOrderDetail::TfrmProductOrderDetail(TMainData &data, kzo::Session &se
     // The product's name on a line of its own: a long one runs under the
     // dates, not into them.
     top->addWidget(lblSKU, 2, 1, 1, 7);
-    top->addWidget(lblStart, 0, 2);
-    top->addWidget(StartDate, 0, 3);
-    top->addWidget(lblEnd, 1, 2);
-    top->addWidget(EndDate, 1, 3);
+    // The range: the two dates, then the buttons that set them.
+    auto *dates = new QGridLayout;
+    dates->setContentsMargins(0, 0, 0, 0);
+    dates->addWidget(lblStart, 0, 0);
+    dates->addWidget(StartDate, 0, 1);
+    dates->addWidget(lblEnd, 1, 0);
+    dates->addWidget(EndDate, 1, 1);
+    top->addLayout(dates, 0, 2, 2, 2);
     auto *dateButtons = new QHBoxLayout;
     for (kzo::ThemedButton *b : {cxButton1, cxButton2, cxButton6, cxButton7, cxButton5})
         dateButtons->addWidget(b);

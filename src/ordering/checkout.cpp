@@ -210,6 +210,9 @@ void TfrmCheckOut::buildInputBlock()
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // Its fields take the focus, the box itself shows none; Tab scrolls
+    // the field it reaches into view.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     auto *inputs = new QWidget;
     inputs->setObjectName(QStringLiteral("ScrollBoxContent"));
 

@@ -304,10 +304,6 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     contentLayout()->addLayout(actions);
     contentLayout()->addWidget(OrderLinesView, 1);
 
-    setTabOrder(OrderDetailFilter, AddressFilter);
-    setTabOrder(AddressFilter, FromFilter);
-    setTabOrder(FromFilter, UntilFilter);
-
     wire();
 }
 
@@ -337,38 +333,59 @@ QGridLayout *TfrmOrders::buildFilters()
     TimerSlowSearch =
         kzo::namedSingleShot(this, QStringLiteral("TimerSlowSearch"), 500, &TfrmOrders::OrderDetailFilterChange);
 
+    // Side by side, each filter with its caption above it: the order
+    // details, the address, the dates with the buttons that set them, and
+    // the two buttons that switch the list.
     auto *filters = new QGridLayout;
     filters->setHorizontalSpacing(8);
-    auto *orderCaption = kzo::fieldCaption(QStringLiteral("lblOrderDetailFilter"),
-                                           QStringLiteral("Filter by Order details :"), Panel, OrderDetailFilter);
-    auto *addressCaption = kzo::fieldCaption(QStringLiteral("lblAddressFilter"), QStringLiteral("Filter by Address :"),
-                                             Panel, AddressFilter);
-    auto *dateCaption = new QLabel(QStringLiteral("Filter by Orderdate :"), Panel);
-    filters->addWidget(orderCaption, 0, 0);
-    filters->addWidget(OrderDetailFilter, 1, 0);
-    filters->addWidget(addressCaption, 0, 1);
-    filters->addWidget(AddressFilter, 1, 1);
-    filters->addWidget(dateCaption, 0, 2, 1, 4);
-    filters->addWidget(kzo::fieldCaption(QStringLiteral("lblFromFilter"), QStringLiteral("From :"), Panel, FromFilter),
-                       1, 2);
-    filters->addWidget(FromFilter, 1, 3);
-    filters->addWidget(
+    const auto captioned = [](QLabel *caption, QWidget *field) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(6);
+        box->addWidget(caption);
+        box->addWidget(field);
+        box->addStretch(1);
+        return box;
+    };
+    filters->addLayout(
+        captioned(kzo::fieldCaption(QStringLiteral("lblOrderDetailFilter"), QStringLiteral("Filter by Order details :"),
+                                    Panel, OrderDetailFilter),
+                  OrderDetailFilter),
+        0, 0);
+    filters->addLayout(captioned(kzo::fieldCaption(QStringLiteral("lblAddressFilter"),
+                                                   QStringLiteral("Filter by Address :"), Panel, AddressFilter),
+                                 AddressFilter),
+                       0, 1);
+    auto *dates = new QGridLayout;
+    dates->setHorizontalSpacing(8);
+    dates->setVerticalSpacing(6);
+    dates->addWidget(new QLabel(QStringLiteral("Filter by Orderdate :"), Panel), 0, 0, 1, 4);
+    dates->addWidget(kzo::fieldCaption(QStringLiteral("lblFromFilter"), QStringLiteral("From :"), Panel, FromFilter), 1,
+                     0);
+    dates->addWidget(FromFilter, 1, 1);
+    dates->addWidget(
         kzo::fieldCaption(QStringLiteral("lblUntilFilter"), QStringLiteral("Until (incl.) :"), Panel, UntilFilter), 1,
-        4);
-    filters->addWidget(UntilFilter, 1, 5);
+        2);
+    dates->addWidget(UntilFilter, 1, 3);
     auto *dateButtons = new QHBoxLayout;
     dateButtons->setSpacing(6);
     for (QWidget *b : {btnThisWeek, btnLastWeek, btnThisMonth, btnLastMonth})
         dateButtons->addWidget(b);
-    filters->addLayout(dateButtons, 2, 2, 1, 4);
+    dates->addLayout(dateButtons, 2, 0, 1, 4);
+    filters->addLayout(dates, 0, 2);
     auto *modeButtons = new QHBoxLayout;
     modeButtons->setSpacing(6);
     modeButtons->addWidget(btnPending);
     modeButtons->addWidget(btnClearFilters);
-    filters->addLayout(modeButtons, 1, 6);
+    // On the line of the fields, under an empty caption.
+    auto *modeBox = new QVBoxLayout;
+    modeBox->setSpacing(6);
+    modeBox->addWidget(new QLabel(Panel));
+    modeBox->addLayout(modeButtons);
+    modeBox->addStretch(1);
+    filters->addLayout(modeBox, 0, 3);
     filters->setColumnStretch(0, 2);
     filters->setColumnStretch(1, 2);
-    filters->setColumnStretch(7, 1);
+    filters->setColumnStretch(4, 1);
     return filters;
 }
 

@@ -10,6 +10,7 @@
 #include "ordering/shop.h"
 #include "platform/answers.h"
 #include "platform/gridstyles.h"
+#include "platform/taborder.h"
 #include "platform/theme.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
@@ -170,6 +171,9 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(TMainData &data, int user, QWidget *own
     layout->addWidget(cxCheckBox1);
     layout->addStretch(1);
     layout->addWidget(cxButton3);
+
+    // Tab: the fields (the list, the name, whether it is kept), then the buttons.
+    kzo::setTabOrderFirst(this, {cxGrid1, DescriptionEdit, cxCheckBox1});
 
     connect(cxButton1, &QPushButton::clicked, this, &TdlgMoveToQuickList::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TdlgMoveToQuickList::cxButton2Click);

@@ -2,9 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDateTimeEdit>
-#include <QHash>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,39 +26,143 @@ bool takesTab(const QWidget *w)
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled();
 }
 
-// The list or grid that `w` lies in (the outermost below `root`), or `w`.
-QWidget *anchorOf(QWidget *w, const QWidget *root)
+// `items` in reading order by their rectangles `rectOf`.
+template <typename T, typename Rect> void sortByLines(QList<T> &items, Rect rectOf)
 {
-    QWidget *anchor = w;
-    for (QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
-        if (qobject_cast<QAbstractItemView *>(p))
-            anchor = p;
-    return anchor;
+    std::stable_sort(items.begin(), items.end(), [&](T a, T b) { return rectOf(a).top() < rectOf(b).top(); });
+    // Lines: each begins with the highest item left; those starting
+    // within the tolerance below it join it. Then left to right.
+    QList<T> out;
+    int i = 0;
+    while (i < items.size()) {
+        const int lineTop = rectOf(items.at(i)).top();
+        int j = i;
+        while (j < items.size() && rectOf(items.at(j)).top() < lineTop + kLineTolerance)
+            ++j;
+        QList<T> line = items.mid(i, j - i);
+        std::stable_sort(line.begin(), line.end(), [&](T a, T b) { return rectOf(a).left() < rectOf(b).left(); });
+        out << line;
+        i = j;
+    }
+    items = out;
 }
 
 // `widgets` in reading order by their rectangles in `root`.
 void sortByLines(QList<QWidget *> &widgets, const QWidget *root)
 {
-    const auto rectOf = [root](const QWidget *w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); };
-    std::stable_sort(widgets.begin(), widgets.end(),
-                     [&](const QWidget *a, const QWidget *b) { return rectOf(a).top() < rectOf(b).top(); });
-    // Lines: each begins with the highest control left; those starting
-    // within the tolerance below it join it. Then left to right.
-    QList<QWidget *> out;
-    int i = 0;
-    while (i < widgets.size()) {
-        const int lineTop = rectOf(widgets.at(i)).top();
-        int j = i;
-        while (j < widgets.size() && rectOf(widgets.at(j)).top() < lineTop + kLineTolerance)
-            ++j;
-        QList<QWidget *> line = widgets.mid(i, j - i);
-        std::stable_sort(line.begin(), line.end(),
-                         [&](const QWidget *a, const QWidget *b) { return rectOf(a).left() < rectOf(b).left(); });
-        out << line;
-        i = j;
-    }
-    widgets = out;
+    sortByLines(widgets, [root](const QWidget *w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); });
 }
+
+// The controls that setTabOrderFirst put first in a widget, kept by the widget.
+class FirstControls : public QObject
+{
+public:
+    explicit FirstControls(QWidget *container) : QObject(container) { setObjectName(QStringLiteral("kzoTabFirst")); }
+    QList<QPointer<QWidget>> controls;
+    static FirstControls *of(const QWidget *container)
+    {
+        return container->findChild<FirstControls *>(QStringLiteral("kzoTabFirst"), Qt::FindDirectChildrenOnly);
+    }
+};
+
+// The order of the controls of a window: each group (a layout, or a widget
+// holding controls) whole before the next, the groups of a layout in the
+// layout's own order, which is how it places them: a row from the left, a
+// column from the top, a grid line by line. Widgets placed by hand, outside
+// any layout, go by their lines on screen. A list or grid is followed by the
+// controls inside it, by their lines.
+struct GroupWalk
+{
+    const QWidget *root;
+    const QSet<QWidget *> &takers;
+    const QSet<QWidget *> &holders;
+    QList<QWidget *> &order;
+    QSet<QWidget *> visited;
+
+    void visit(QWidget *w)
+    {
+        if (visited.contains(w))
+            return;
+        visited.insert(w);
+        if (takers.contains(w))
+            order << w;
+        if (qobject_cast<QAbstractItemView *>(w)) {
+            QList<QWidget *> inside;
+            for (QWidget *t : std::as_const(takers))
+                if (t != w && w->isAncestorOf(t))
+                    inside << t;
+            sortByLines(inside, root);
+            order << inside;
+            return;
+        }
+        visitInside(w);
+    }
+
+    void visitInside(QWidget *w)
+    {
+        if (const FirstControls *first = FirstControls::of(w))
+            for (QWidget *control : first->controls)
+                if (control && holders.contains(control))
+                    visit(control);
+        QSet<QWidget *> laidOut;
+        if (QLayout *layout = w->layout())
+            visitLayout(layout, laidOut);
+        QList<QWidget *> loose;
+        for (QObject *o : w->children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            if (child && holders.contains(child) && !laidOut.contains(child))
+                loose << child;
+        }
+        sortByLines(loose, root);
+        for (QWidget *child : std::as_const(loose))
+            visit(child);
+    }
+
+    void visitLayout(QLayout *layout, QSet<QWidget *> &laidOut)
+    {
+        for (QLayoutItem *item : itemsInOrder(layout)) {
+            if (QWidget *child = item->widget()) {
+                laidOut.insert(child);
+                if (holders.contains(child))
+                    visit(child);
+            } else if (QLayout *inner = item->layout()) {
+                visitLayout(inner, laidOut);
+            }
+        }
+    }
+
+    // The items of a layout as it places them.
+    QList<QLayoutItem *> itemsInOrder(QLayout *layout) const
+    {
+        QList<QLayoutItem *> items;
+        for (int i = 0; i < layout->count(); ++i)
+            items << layout->itemAt(i);
+        if (auto *box = qobject_cast<QBoxLayout *>(layout)) {
+            if (box->direction() == QBoxLayout::BottomToTop || box->direction() == QBoxLayout::RightToLeft)
+                std::reverse(items.begin(), items.end());
+        } else if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            const auto cell = [grid](QLayoutItem *item) {
+                int row = 0, column = 0, rows = 0, columns = 0;
+                grid->getItemPosition(grid->indexOf(item), &row, &column, &rows, &columns);
+                return std::pair(row, column);
+            };
+            std::stable_sort(items.begin(), items.end(),
+                             [&](QLayoutItem *a, QLayoutItem *b) { return cell(a) < cell(b); });
+        } else if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+            const auto cell = [form](QLayoutItem *item) {
+                int row = 0;
+                QFormLayout::ItemRole role = QFormLayout::LabelRole;
+                form->getItemPosition(form->indexOf(item), &row, &role);
+                return std::pair(row, int(role));
+            };
+            std::stable_sort(items.begin(), items.end(),
+                             [&](QLayoutItem *a, QLayoutItem *b) { return cell(a) < cell(b); });
+        } else {
+            sortByLines(items, [](QLayoutItem *item) { return item->geometry(); });
+        }
+        return items;
+    }
+};
 
 // A date field moves between its parts before it lets Tab go on.
 bool dateFieldTakesTab(const QWidget *w, bool forward)
@@ -83,22 +192,35 @@ protected:
             return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return false;
+        // With nothing focused the window, or the hidden control that last
+        // had the focus, hears the key: Tab then starts at the first control.
         QWidget *focused = QApplication::focusWidget();
-        if (watched != focused || !focused || QApplication::activePopupWidget())
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (!target || QApplication::activePopupWidget())
             return false;
+        if (focused ? target != focused : !(target->isWindow() || !target->isVisible()))
+            return false;
+        if (!focused)
+            focused = target;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         if (dateFieldTakesTab(focused, forward))
             return false;
         QWidget *root = scope ? scope(focused) : nullptr;
-        if (!root || !root->isAncestorOf(focused))
+        if (!root || (!root->isAncestorOf(focused) && focused->isVisible()))
             root = focused->window();
         const QList<QWidget *> order = readingOrder(root);
-        const int at = int(order.indexOf(focused));
+        const int n = int(order.size());
+        int at = int(order.indexOf(focused));
+        if (at < 0 && (focused->isWindow() || !focused->isVisible()) && n > 0)
+            at = forward ? n - 1 : 0; // from nowhere: the first or the last control
         if (at < 0)
             return false; // a control that Tab does not visit: the toolkit's own order
-        const int n = int(order.size());
         QWidget *next = order.at(((forward ? at + 1 : at - 1) % n + n) % n);
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // A control in a scrolled area is brought into view.
+        for (QWidget *p = next->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(next);
         return true;
     }
 };
@@ -109,29 +231,28 @@ ReadingOrderTabs *g_tabs = nullptr;
 
 QList<QWidget *> readingOrder(QWidget *root)
 {
-    // Groups by anchor: a list or grid with the controls inside it, or a
-    // control by itself.
-    QList<QWidget *> anchors;
-    QHash<QWidget *, QList<QWidget *>> inside;
+    QSet<QWidget *> takers;
+    QSet<QWidget *> holders; // the takers and every widget they lie in, below `root`
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!takesTab(w) || w->window() != root->window())
             continue;
-        QWidget *anchor = anchorOf(w, root);
-        if (!anchors.contains(anchor))
-            anchors << anchor;
-        if (anchor != w)
-            inside[anchor] << w;
+        takers.insert(w);
+        for (QWidget *p = w; p && p != root && !holders.contains(p); p = p->parentWidget())
+            holders.insert(p);
     }
-    sortByLines(anchors, root);
     QList<QWidget *> order;
-    for (QWidget *anchor : std::as_const(anchors)) {
-        if (takesTab(anchor))
-            order << anchor;
-        QList<QWidget *> own = inside.value(anchor);
-        sortByLines(own, root);
-        order << own;
-    }
+    GroupWalk{root, takers, holders, order, {}}.visitInside(root);
     return order;
+}
+
+void setTabOrderFirst(QWidget *container, const QList<QWidget *> &controls)
+{
+    FirstControls *first = FirstControls::of(container);
+    if (!first)
+        first = new FirstControls(container);
+    first->controls.clear();
+    for (QWidget *control : controls)
+        first->controls << control;
 }
 
 void installReadingOrderTabs(TabScope scope)

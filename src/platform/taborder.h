@@ -1,11 +1,14 @@
 #pragma once
 
 // Tab and Shift+Tab in reading order: the focus moves among the controls the
-// user sees, line by line from the top, each line from left to right, the
-// controls inside a list or grid right after the list itself. Only what is
+// user sees, group by group: the controls of one layout (a column, a row, a
+// grid, a box of fields) one after the other, the groups of a layout in the
+// order the layout places them (left to right, top to bottom, a grid line by
+// line); controls placed by hand go by their lines on screen. The controls
+// inside a list or grid come right after the list itself. Only what is
 // visible and enabled is reached, so a hidden or covered control never takes
-// a key. A date field first walks its own parts, and a property grid keeps
-// its own round of its lines.
+// a key; a control in a scrolled area is scrolled into view. A date field
+// first walks its own parts.
 
 #include <QList>
 #include <functional>
@@ -21,6 +24,12 @@ using TabScope = std::function<QWidget *(QWidget *focused)>;
 // Takes Tab and Shift+Tab in every window of the application from now on.
 // Installing again only replaces the scope.
 void installReadingOrderTabs(TabScope scope = {});
+
+// Where the places do not tell the order (controls placed by hand, fields
+// below the buttons they feed): Tab takes these controls of `container`
+// first, in this order, each with the controls inside it; the container's
+// other controls follow in reading order.
+void setTabOrderFirst(QWidget *container, const QList<QWidget *> &controls);
 
 // The controls that Tab visits in `root`, in their order.
 QList<QWidget *> readingOrder(QWidget *root);

@@ -194,7 +194,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     qApp->installEventFilter(this);
     // Tab goes round the open screen, or the button screen while none is open.
     kzo::installReadingOrderTabs([tabs = QPointer<QTabWidget>(PageControl)](QWidget *focused) -> QWidget * {
-        return tabs && tabs->isAncestorOf(focused) ? tabs->currentWidget() : nullptr;
+        return tabs && tabs->isVisible() && tabs->window() == focused->window() ? tabs->currentWidget() : nullptr;
     });
     auto *clockTimer = new QTimer(this);
     auto tick = [clock] { clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm"))); };
@@ -258,6 +258,12 @@ void TMainForm::buildButtons()
     btnCategories->move(1100, 200);
     btnHelp->move(990, 0);
     btnExit->move(1100, 0);
+
+    // Tab: the region, the block of the main buttons row by row, the column
+    // at the right, then help and exit.
+    kzo::setTabOrderFirst(ButtonScreen,
+                          {RegionSelected, btnShop, btnProducts, btnOrders, btnQuicklists, btnPrinterSetup,
+                           btnAddresses, btnOptions, btnUsers, btnCategories, btnHelp, btnExit});
 
     connect(btnShop, &QAbstractButton::clicked, this, [this] { Createnew1->trigger(); });
     connect(btnProducts, &QAbstractButton::clicked, this, &TMainForm::btnProductsClick);

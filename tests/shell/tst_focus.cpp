@@ -1,6 +1,7 @@
 // The keyboard on every screen: Tab runs through the controls that the user
-// sees on the current screen and nothing else; what the tab host covers, a
-// hidden widget or another screen never takes the focus (and so never a key).
+// sees on the current screen and nothing else, in reading order; what the tab
+// host covers, a hidden widget or another screen never takes the focus (and
+// so never a key).
 #include "backoffice/categorydialogs.h"
 #include "backoffice/changeskudialog.h"
 #include "backoffice/dialogrun.h"
@@ -105,6 +106,121 @@ QString unseenReason(const QWidget *w)
     return {};
 }
 
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The controls Tab goes round on each screen, in reading order: group by
+// group, left to right, top to bottom, a screen's action buttons after its
+// fields, "Back (F5)" (btnSluiten) last. The button screen: the region, the
+// block of main buttons row by row, the column at the right, help and exit.
+QMap<QString, QStringList> screenChains()
+{
+    return {
+        {QString(),
+         words("RegionSelected btnShop btnProducts btnOrders btnQuicklists btnPrinterSetup btnAddresses btnOptions "
+               "btnUsers btnCategories btnHelp btnExit")},
+        {QStringLiteral("Addresses"),
+         words("SearchEdit GridDBTableView1 btnNewAddress cxButton1 cxButton2 btnEditAddress cxButton3 cxDBMemo1 "
+               "btnSluiten")},
+        {QStringLiteral("Categories"),
+         words("RegionEdit FilterEdit CategoryFilter btnClearCategory ProductView btnAssign cxButton1 btnAddRemove "
+               "CategoryView btnSluiten")},
+        {QStringLiteral("Customer"),
+         words("klantNaam ExtNo IdNr CompanyUserEmail QOROrderEmail ReportNaam ReportLine1 ReportLine2 ReportLine3 "
+               "Vrijveld1 Vrijveld2 Vrijveld3 Vrijveld4 Vrijveld5 Vrijveld6 Vrijveld7 Vrijveld8 AdminVeld1 AdminVeld2 "
+               "AdminVeld3 AdminVeld4 AdminVeld5 ToonCustomerRef CategorieEdit cxGrid1 btnSluiten")},
+        {QStringLiteral("Orders"),
+         words("OrderDetailFilter AddressFilter FromFilter UntilFilter btnThisWeek btnLastWeek btnThisMonth "
+               "btnLastMonth btnPending btnClearFilters Orderview cxButton1 cxButton2 btnOrderDetails btnXML "
+               "btnOrderConfirmation btnDeliveryNote btnPalletNote btnExcel OrderLinesView btnSluiten")},
+        {QStringLiteral("Overview"),
+         words("CartView RefEdit customernote DeliveryEdit1 DeliveryEdit2 DeliveryEdit3 SenderComment PersonalMSG "
+               "btnShip btnSluiten")},
+        {QStringLiteral("ProductOrderDetail"),
+         words("SKUEdit StartDate EndDate cxButton1 cxButton2 cxButton6 cxButton7 cxButton5 RegionBox ProductView "
+               "Print cxButton8 cxButton9 btnEmail btnEmail2 btnSluiten")},
+        {QStringLiteral("ProductRequests"), words("cxTextEdit1 cxGrid1 cxButton1 cxButton2 cxButton3 btnSluiten")},
+        {QStringLiteral("Products"),
+         words("SearchEdit ProductView Previous Next cxDBMemo1 btnUpdateCalc cxGrid1 btnNew btnEdit btnChangeSKU "
+               "btnReservations btnNoLongerUsed btnDeActivate btnSluiten")},
+        {QStringLiteral("QuickLists"),
+         words("QuicklistView QuickListItemView btnDeleteQuicklist cxButton1 btnDeleteLines btnSluiten")},
+        {QStringLiteral("SKUConversion"), words("Grid btnToevoegen btnVerwijderen btnPost btnSluiten")},
+        // The cards' and the cart's line editors follow their grid.
+        {QStringLiteral("ShoppingCart"),
+         words("btnSwitchOutOfStockView CategoryList SearchEdit SelectionView SelectionViewQuantity btnPlus btnMinus "
+               "btnCart btnAddtoCart btnClearQuantity QuickListSelect btnMovetoQuicklist btnQuickLists CartView "
+               "CartViewquantity btnPlus btnMinus CartViewquantity btnPlus btnMinus btnClearCart btnDeleteItem "
+               "btnCheckOut btnSluiten")},
+        {QStringLiteral("StockList"),
+         words("StockView RegionBox btnPublished btnOutofStock RowHeightEdit SearchEdit cxButton1 cxButton2 cxButton3 "
+               "btnEmail btnEmail2 btnSluiten")},
+        {QStringLiteral("Top10"), words("Top10View OrderEdit PeriodEdit RegionBox btnSluiten")},
+        {QStringLiteral("Users"),
+         words("SearchEdit UserGrid Address_company Address_title Address_last_name Address_first_name "
+               "Address_middle_name Address_phone_1 Address_phone_2 Address_fax Address_address_1 Address_address_2 "
+               "Address_city Address_country Address_zip Address_user_email RegionGrid btnPassword btnBlock btnAdd "
+               "btnRegion btnUserType btnSluiten")},
+    };
+}
+
+// The same for each dialog: its fields, then its buttons.
+QMap<QString, QStringList> dialogChains()
+{
+    const QStringList address =
+        words("GridRef GridCompany GridTitle GridLastName GridFirstName GridMiddleName GridAddress1 GridAddress2 "
+              "GridZip GridCity GridCountry GridPhone GridFax GridEmail GridVat GridSenderComment cxCheckBox1 "
+              "cxButton1 cxButton2");
+    return {
+        {QStringLiteral("message"), words("RzButton1")},
+        {QStringLiteral("question"), words("cxButton1 cxButton2")},
+        {QStringLiteral("options"),
+         words("btnClearLogin chkMenu chkTabs chkEmptyStock chkPrice chkSingleItemWarning chkWarn RzButton4")},
+        {QStringLiteral("region"), words("Regions cxButton1 cxButton2")},
+        {QStringLiteral("password"), words("cxTextEdit1 cxButton1 cxButton2")},
+        {QStringLiteral("product detail"), words("btnOK")},
+        {QStringLiteral("large picture"), words("btnOK")},
+        {QStringLiteral("product options"),
+         words("btnProductDetails btnStockReport btnRankingReport btnOrderDetailReport btnBack")},
+        {QStringLiteral("move to quick list"),
+         words("cxGrid1 DescriptionEdit cxCheckBox1 cxButton4 cxButton2 cxButton1 cxButton3")},
+        {QStringLiteral("quick list description"), words("DescriptionEdit cxButton1 cxButton2")},
+        {QStringLiteral("insufficient stock"), words("GridView btnDelete btnAmmend cxButton3")},
+        {QStringLiteral("shipping confirmation"), words("ShipMemo CommentMemo btnConfirm btnCancel")},
+        {QStringLiteral("order detail"),
+         words("edtCustomerRef memCustomerNote memDeliveryInstr memPersonalMsg memSenderComment HistoryView cxMemo1 "
+               "btnComment btnOK")},
+        {QStringLiteral("new address"), address},
+        {QStringLiteral("edit address"), address},
+        {QStringLiteral("external warehouse"),
+         words("AddressGrid_address_type_name AddressGrid_company AddressGrid_first_name AddressGrid_middle_name "
+               "AddressGrid_last_name AddressGrid_address_1 AddressGrid_address_2 AddressGrid_zip AddressGrid_city "
+               "AddressGrid_country AddressGrid_phone_1 AddressGrid_fax AddressGrid_user_email ExternalView cxButton1 "
+               "btnCancel btnShip")},
+        {QStringLiteral("product edit"),
+         words("GridProductName GridPrice GridHSCode GridLength GridWidth GridHeight GridLWHUOM GridWeight "
+               "GridWeightUOM GridUnit GridEanCode GridMinimumStock GridLocation cxMemo1 cxButton3 btnSave cxButton2")},
+        {QStringLiteral("new product"), words("SKUEdit Regions cxCheckBox1 cxButton1 cxButton2")},
+        {QStringLiteral("rename category"), words("CategoryEdit chkAllRegions btnSave btnCancel")},
+        {QStringLiteral("add or delete category"), words("CategoryEdit btnAdd NewCategory btnDelete btnCancel")},
+        {QStringLiteral("rename SKU"), words("SKUEdit RegionEdit AllRegions btnRename btnCancel")},
+        {QStringLiteral("reservations"), words("NewStock0 Difference0 btnStockEdit cxButton1 cxButton2")},
+    };
+}
+
+// The object names of a round of controls, from the one named `first`
+// (the round as it is when no control has that name).
+QStringList roundFrom(const QList<QWidget *> &round, const QString &first)
+{
+    QStringList names;
+    for (const QWidget *w : round)
+        names << w->objectName();
+    const int at = int(names.indexOf(first));
+    return at < 0 ? names : names.mid(at) + names.mid(0, at);
+}
+
 } // namespace
 
 class TestFocus : public QObject, public testshell::ShopFixture
@@ -129,6 +245,9 @@ class TestFocus : public QObject, public testshell::ShopFixture
             return nullptr;
         return &form;
     }
+
+    // The round that the dialog under test is expected to go.
+    QStringList m_dialogChain;
 
     // Why each control the last Tab round reached could not be seen while it
     // had the focus (a grid scrolls the line that takes it into view).
@@ -277,10 +396,12 @@ class TestFocus : public QObject, public testshell::ShopFixture
                     start = w;
         }
         QVERIFY2(start, "nothing in the dialog takes the focus");
-        const QStringList faults = tabFaults(QList<QWidget *>{start} + tabRound(start), dialog) + unstyledGrids(dialog)
-            + crowdedControls(dialog);
+        const QList<QWidget *> round = QList<QWidget *>{start} + tabRound(start);
+        const QStringList faults = tabFaults(round, dialog) + unstyledGrids(dialog) + crowdedControls(dialog);
+        const QStringList order = roundFrom(round, m_dialogChain.value(0));
         dialog->reject();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(order, m_dialogChain);
     }
 
     // The dialogs by name: the screen to open first (empty: none) and how to
@@ -404,15 +525,19 @@ private Q_SLOTS:
     void tabStaysOnTheScreen_data()
     {
         QTest::addColumn<QString>("tab");
-        QTest::newRow("no tab open") << QString();
+        QTest::addColumn<QStringList>("chain");
+        QTest::newRow("no tab open") << QString() << screenChains().value(QString());
         const QStringList screens = TMainForm::registeredScreens();
         QVERIFY(screens.size() >= 14);
-        for (const QString &tab : screens)
-            QTest::newRow(qPrintable(tab)) << tab;
+        for (const QString &tab : screens) {
+            QVERIFY2(screenChains().contains(tab), qPrintable(tab + QStringLiteral(": no round written down")));
+            QTest::newRow(qPrintable(tab)) << tab << screenChains().value(tab);
+        }
     }
     void tabStaysOnTheScreen()
     {
         QFETCH(QString, tab);
+        QFETCH(QStringList, chain);
         TMainForm *form = openWindow();
         QVERIFY(form);
         QWidget *screen = testui::child<QWidget>(form, "ButtonScreen");
@@ -441,6 +566,7 @@ private Q_SLOTS:
         QVERIFY(at >= 0);
         order = order.mid(at + 1) + order.mid(0, at);
         QCOMPARE(names(reached), names(order));
+        QCOMPARE(roundFrom(reached + QList<QWidget *>{start}, chain.value(0)), chain);
     }
 
     // The order itself, on controls made in an order unlike their places:
@@ -489,12 +615,15 @@ private Q_SLOTS:
     void tabStaysInTheDialog_data()
     {
         QTest::addColumn<QString>("dialog");
-        for (const QString &name : dialogCases().keys())
+        for (const QString &name : dialogCases().keys()) {
+            QVERIFY2(dialogChains().contains(name), qPrintable(name + QStringLiteral(": no round written down")));
             QTest::newRow(qPrintable(name)) << name;
+        }
     }
     void tabStaysInTheDialog()
     {
         QFETCH(QString, dialog);
+        m_dialogChain = dialogChains().value(dialog);
         TMainForm *form = openWindow();
         QVERIFY(form);
         const DialogCase c = dialogCases().value(dialog);
