@@ -121,7 +121,9 @@ void FilterHeader::paintSection(QPainter *painter, const QRect &rect, int logica
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(filtered ? QColor(40, 40, 40) : QColor(150, 150, 150));
+    // Filtered: in the header's text colour, which reads on its background
+    // (dark on a light header); under the mouse: grey.
+    painter->setBrush(filtered ? palette().color(QPalette::ButtonText) : QColor(150, 150, 150));
     painter->drawPath(funnel);
     painter->restore();
 }

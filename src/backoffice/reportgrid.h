@@ -84,7 +84,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 public:
-    // Sections with an active filter draw their funnel dark.
+    // Sections with an active filter draw their funnel in the header text colour.
     std::function<bool(int section)> isFiltered;
 
 private:
