@@ -256,7 +256,7 @@ void TdlgProductEdit::btnSaveClick()
     }
     const QVariantHash changed = changes();
     try {
-        products::saveCard(*m_data.MyConnection, m_read, changed, price(), captions());
+        products::saveCard(*m_data.MyConnection, m_read, changed, price(), captions(), m_thenRead);
     } catch (const products::ChangedMeanwhile &e) {
         ShowDbError(this, e);
         // What the rows hold now is what a next save compares with; the typing stays.
@@ -363,7 +363,8 @@ std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &da
     return dlg;
 }
 
-bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created, bool activeMode)
+bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created, bool activeMode,
+                 const QStringList &thenRead)
 {
     std::unique_ptr<TdlgProductEdit> dlg;
     try {
@@ -379,6 +380,7 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
         }
         return false;
     }
+    dlg->m_thenRead = thenRead;
     const int result = kzo::answers::runDialog(dlg.get());
     if (result != 1 && created && !created->productIds.isEmpty()) {
         // Ended some other way than "Save" or "Cancel" (a test's answer, the system).

@@ -70,6 +70,8 @@ public:
 
 private:
     // The builder beside the class themes and fills the widgets.
+    friend bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created,
+                            bool activeMode, const QStringList &thenRead);
     friend std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &data, const QString &sku,
                                                               products::NewProduct *created, bool activeMode);
 
@@ -93,6 +95,7 @@ private:
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;
+    QStringList m_thenRead;    // what the owner reads again after a save
     products::CardRows m_read; // the SKU's rows as read: what a save compares with
     QVariantHash m_shown;      // the values as the dialog was filled
     backoffice::AfterLoss *m_afterLoss;
@@ -102,9 +105,10 @@ private:
 // `activeMode` false, inactive) where there is one.
 std::unique_ptr<TdlgProductEdit> createProductEdit(QWidget *owner, TMainData &data, const QString &sku,
                                                    products::NewProduct *created = nullptr, bool activeMode = true);
-// Shows the dialog modally; whether the card was saved.
+// Shows the dialog modally; whether the card was saved. `thenRead`: what
+// the owner reads again after a save, sent with its commit.
 bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::NewProduct *created = nullptr,
-                 bool activeMode = true);
+                 bool activeMode = true, const QStringList &thenRead = {});
 
 // ---- New product dialog
 

@@ -925,7 +925,7 @@ QString Text::goneMeanwhile(const QString &sku)
 }
 
 void saveCard(Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
-              const QHash<QString, QString> &captions)
+              const QHash<QString, QString> &captions, const QStringList &thenRead)
 {
     if (read.products.isEmpty())
         throw DbError(Text::goneMeanwhile(read.sku));
@@ -937,10 +937,12 @@ void saveCard(Connection &conn, const CardRows &read, const QVariantHash &change
                                          [&] { conn.batches().exec(save.undo()); },
                                          [&] { return Text::cardLeft(read.sku); }};
     // The writes with their checks in one exchange (the transaction opens in
-    // it), the commit in a second.
-    kzo::db::writeAllOrNothing(conn, takeBack, [&] {
+    // it), the commit with the reads after it in a second.
+    kzo::db::writeAllOrNothing(conn, takeBack, [&](kzo::db::Transaction &t) {
         const QList<kzo::db::StatementResult> r = conn.batches().exec(writes + save.checks());
         save.verify(r.at(r.size() - 2), r.last());
+        QList<kzo::db::StatementResult> after;
+        t.commit({}, thenRead, after);
     });
 }
 

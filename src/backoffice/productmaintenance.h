@@ -223,9 +223,11 @@ public:
 // dialog shows, when it has one), as a new product's price row. When another
 // program changed one of those fields meanwhile nothing is kept and
 // ChangedMeanwhile names the field (by `captions`, column -> caption) and what it
-// holds now. Two exchanges: the writes with their check, then the commit.
+// holds now. Two exchanges: the writes with their check, then the commit
+// with `thenRead` (what the screen reads again afterwards, held for the
+// datasets).
 void saveCard(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
-              const QHash<QString, QString> &captions = {});
+              const QHash<QString, QString> &captions = {}, const QStringList &thenRead = {});
 
 // After a card save that a lost connection cut short, connected again: the
 // rows read back, and which of the changed fields they hold as typed.

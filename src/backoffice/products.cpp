@@ -749,7 +749,11 @@ void TfrmProducts::btnEditClick()
     if (m_sku.isEmpty())
         return;
     const QString sku = m_sku;
-    const bool saved = EditProduct(this, m_data, sku, nullptr, !m_inactive);
+    // The list and the card read again with the save's commit.
+    const kzo::db::HeldForAction action(*m_data.MyConnection);
+    const bool saved = EditProduct(this, m_data, sku, nullptr, !m_inactive,
+                                   {m_data.dbMiniProduct->openingStatement(), m_skuRows->openingStatement(),
+                                    m_data.dbPictures->openingStatement()});
     try {
         if (saved)
             moveListTo(sku);
@@ -783,7 +787,9 @@ void TfrmProducts::btnReservationsClick()
 {
     if (m_sku.isEmpty())
         return;
-    EditReservations(this, m_data, m_session, m_sku);
+    // The SKU's rows read again with the save's commit.
+    const kzo::db::HeldForAction action(*m_data.MyConnection);
+    EditReservations(this, m_data, m_session, m_sku, {m_skuRows->openingStatement()});
     try {
         PublishedRefresh();
     } catch (const DbError &e) {

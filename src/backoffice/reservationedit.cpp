@@ -374,7 +374,7 @@ void TfrmReservationEdit::cxButton1Click()
     attempt.sku = m_sheet.sku;
     try {
         const reservations::SaveResult r =
-            reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed, &attempt);
+            reservations::save(*m_data.MyConnection, m_sheet, m_session.userId(), allowed, &attempt, m_thenRead);
         if (r.outcome == reservations::SaveOutcome::Saved || r.outcome == reservations::SaveOutcome::NothingChanged)
             done(1);
         else
@@ -437,7 +437,8 @@ void TfrmReservationEdit::reject()
         QDialog::reject();
 }
 
-bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
+bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                      const QStringList &thenRead)
 {
     reservations::Sheet sheet;
     try {
@@ -447,6 +448,7 @@ bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, co
         return false;
     }
     TfrmReservationEdit dlg(data, session, sheet, owner);
+    dlg.m_thenRead = thenRead;
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnStockEdit, dlg.cxButton1, dlg.cxButton2}, true);
     dlg.Panel->setGradient(MoneyGreen, Grey);
     return kzo::answers::runDialog(&dlg) == 1;

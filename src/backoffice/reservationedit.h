@@ -53,7 +53,8 @@ protected:
 
 private:
     // The show routine beside the class themes the widgets.
-    friend bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+    friend bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                                 const QStringList &thenRead);
 
     kzo::GradientPanel *Panel;
     QTableWidget *ReservationView;
@@ -86,9 +87,12 @@ private:
     TMainData &m_data;
     kzo::Session &m_session;
     reservations::Sheet m_sheet;
+    QStringList m_thenRead;                     // what the owner reads again after a save
     std::optional<reservations::Attempt> m_cut; // a save cut short, not yet told
     backoffice::AfterLoss *m_afterLoss = nullptr;
 };
 
 // Opens the editor for `sku` over `owner`, modally; true when changes were saved.
-bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+// `thenRead`: what the owner reads again after a save, sent with its commit.
+bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                      const QStringList &thenRead = {});

@@ -321,7 +321,8 @@ CutResult settleCut(Connection &c, const Attempt &a)
                 .arg(a.sku, stockOf(a, now, true), QString::number(now.logRows), rowsText(a.logRows))};
 }
 
-SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed, Attempt *attempt)
+SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed, Attempt *attempt,
+                const QStringList &thenRead)
 {
     Attempt a;
     a.sku = sheet.sku;
@@ -398,7 +399,7 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
                 if (logCommittedFirst)
                     t.commit({log}, {stock}, written);
                 else
-                    t.commit({log, stock}, {}, written);
+                    t.commit({log, stock}, thenRead, written);
             } catch (const DbError &) {
                 stockFailedAfterLog = t.committed();
                 throw;

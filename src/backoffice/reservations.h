@@ -123,9 +123,11 @@ struct Attempt
 // table has none, the log rows are committed before the stock is moved (a
 // rollback would take back the rows and leave the stock moved); a failed
 // stock update then takes them back. `attempt` gets what the writes are,
-// from the moment they may be sent.
+// from the moment they may be sent. `thenRead` (what the screen reads
+// again afterwards) goes with the commit and is held for the datasets,
+// unless the log rows are committed apart.
 SaveResult save(kzo::db::Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed,
-                Attempt *attempt = nullptr);
+                Attempt *attempt = nullptr, const QStringList &thenRead = {});
 
 enum class CutOutcome {
     Saved,    // the save was written whole before the connection was lost

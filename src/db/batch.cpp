@@ -70,13 +70,14 @@ void Batches::prefetch(const QStringList &statements)
 void Batches::hold(QList<StatementResult> results, Until until)
 {
     bool held = false;
+    const bool forAction = until == Until::EventLoop && m_actions > 0;
     for (StatementResult &r : results) {
         if (r.isSelect) {
-            (until == Until::EventLoop ? m_held : m_kept).insert(r.sql, std::move(r));
+            (forAction ? m_action : until == Until::EventLoop ? m_held : m_kept).insert(r.sql, std::move(r));
             held = true;
         }
     }
-    if (!held || until != Until::EventLoop)
+    if (!held || until != Until::EventLoop || forAction)
         return;
     // Served within the step that asked for them: what is left when control
     // returns to the event loop is dropped.
@@ -85,7 +86,7 @@ void Batches::hold(QList<StatementResult> results, Until until)
 
 bool Batches::takeHeld(const QString &sql, StatementResult *result)
 {
-    for (QHash<QString, StatementResult> *held : {&m_held, &m_kept}) {
+    for (QHash<QString, StatementResult> *held : {&m_held, &m_kept, &m_action}) {
         const auto it = held->find(sql);
         if (it != held->end()) {
             *result = std::move(it.value());
@@ -96,9 +97,27 @@ bool Batches::takeHeld(const QString &sql, StatementResult *result)
     return false;
 }
 
+HeldForAction::HeldForAction(Connection &c) : m_c(c)
+{
+    ++m_c.batches().m_actions;
+}
+
+HeldForAction::~HeldForAction()
+{
+    Batches &b = m_c.batches();
+    if (--b.m_actions == 0)
+        b.m_action.clear();
+}
+
 Prefetched::Prefetched(Connection &c, const QStringList &statements) : m_c(c)
 {
-    m_c.batches().prefetch(statements);
+    // What an earlier exchange of the action holds already is not read again.
+    QStringList toRead;
+    for (const QString &s : statements)
+        if (!m_c.batches().holds(s))
+            toRead << s;
+    if (!toRead.isEmpty())
+        m_c.batches().prefetch(toRead);
 }
 
 Prefetched::~Prefetched()

@@ -76,21 +76,45 @@ public:
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takeHeld(const QString &sql, StatementResult *result);
     // Whether a result of exactly `sql` is held.
-    bool holds(const QString &sql) const { return m_held.contains(sql) || m_kept.contains(sql); }
+    bool holds(const QString &sql) const
+    {
+        return m_held.contains(sql) || m_kept.contains(sql) || m_action.contains(sql);
+    }
     void dropHeld()
     {
         m_held.clear();
         m_kept.clear();
+        m_action.clear();
     }
 
 private:
+    friend class HeldForAction;
     Connection &m_c;
-    QHash<QString, StatementResult> m_held; // until the event loop
-    QHash<QString, StatementResult> m_kept; // until taken
+    QHash<QString, StatementResult> m_held;   // until the event loop
+    QHash<QString, StatementResult> m_kept;   // until taken
+    QHash<QString, StatementResult> m_action; // until the action ends (HeldForAction)
+    int m_actions = 0;                        // open HeldForAction scopes
+};
+
+// One user action whose write and the reads sent with it happen inside a
+// modal dialog it opens, the screen reading them once the dialog has
+// closed: while the scope is open, what would be held until the event loop
+// (whose turn the dialog's own loop takes) is held until the scope ends,
+// or until taken or a write is sent.
+class HeldForAction
+{
+public:
+    explicit HeldForAction(Connection &c);
+    ~HeldForAction();
+    HeldForAction(const HeldForAction &) = delete;
+    HeldForAction &operator=(const HeldForAction &) = delete;
+
+private:
+    Connection &m_c;
 };
 
 // The scoped form of Batches::prefetch: what a step prefetched is served
-// within it only.
+// within it only. Statements whose results are held already are not sent.
 class Prefetched
 {
 public:

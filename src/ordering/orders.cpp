@@ -955,6 +955,9 @@ void TfrmOrders::btnShipClick()
     if (id < 0)
         return;
     kzo::db::Connection &c = *m_data.MyConnection;
+    // What the ship reads with its commit, inside the dialog, serves the
+    // list read again after it.
+    const kzo::db::HeldForAction action(c);
     try {
         // The order as it is now, not as the list last read it.
         const orderactions::OrderState s = orderactions::readOrderState(c, id);

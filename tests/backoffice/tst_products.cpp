@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -612,6 +613,72 @@ private Q_SLOTS:
         QCOMPARE(newProductRegions(all, QStringLiteral("qorshop"), 2).first().id, 2);
         QCOMPARE(newProductRegions(all, QStringLiteral("qorshop"), 0).size(), 2);
         QCOMPARE(newProductRegions(all, QStringLiteral("broltoshop"), 2).size(), 2);
+    }
+
+    // A card's save and a reservation's save through the screen: the write,
+    // then the commit with the list and the card read again, in two
+    // exchanges from the dialog's button; the screen shows what was written.
+    void savesReadTheScreenAgainWithTheirCommit_data()
+    {
+        QTest::addColumn<bool>("reservation");
+        QTest::newRow("product card") << false;
+        QTest::newRow("reservation") << true;
+    }
+    void savesReadTheScreenAgainWithTheirCommit()
+    {
+        QFETCH(bool, reservation);
+        open(QStringLiteral("admin"));
+        const QString sku = m_screen->focusedSku();
+        QVERIFY(!sku.isEmpty());
+        kzo::db::Connection &c = *m_data->MyConnection;
+        qint64 clicked = -1;
+        QStringList sent;
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                d->show();
+                if (reservation) {
+                    QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnStockEdit"), Qt::LeftButton);
+                    QTest::mouseClick(testui::child<QToolButton>(d, "DifferencePlus0"), Qt::LeftButton);
+                } else {
+                    testui::child<kzo::PropertyGrid>(d, "Grid")->setValue(QStringLiteral("GridProductName"),
+                                                                          QStringLiteral("Saved name"));
+                }
+                c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+                clicked = c.exchanges();
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(d, reservation ? "cxButton1" : "btnSave"),
+                                  Qt::LeftButton);
+                return d->result();
+            }));
+        const qint64 stockBefore =
+            scalar(QStringLiteral("SELECT SUM(product_in_stock) FROM jos_vm_product WHERE product_sku = '%1'").arg(sku))
+                .toLongLong();
+        if (reservation)
+            m_screen->btnReservationsClick();
+        else
+            m_screen->btnEditClick();
+        c.setStatementObserver({});
+        kzo::answers::set(kzo::answers::AnyDialog, {});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QVERIFY(clicked >= 0);
+        QVERIFY2(c.exchanges() - clicked == 2, qPrintable(sent.join(QLatin1Char('\n'))));
+        // What the screen shows is what the rows hold now.
+        const kzo::db::Query &rows = m_screen->skuRows();
+        qint64 shownStock = 0;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            shownStock += kzo::db::Dataset::toInt(rows.valueAt(r, rows.fieldIndex(QStringLiteral("product_in_stock"))));
+        QCOMPARE(shownStock, stockBefore + (reservation ? 1 : 0));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT SUM(product_in_stock) FROM jos_vm_product WHERE product_sku = '%1'").arg(sku))
+                .toLongLong(),
+            shownStock);
+        if (!reservation) {
+            QCOMPARE(rows.asString(QStringLiteral("product_name")), QStringLiteral("Saved name"));
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = '%1' AND "
+                                           "product_name = 'Saved name'")
+                                .arg(sku))
+                         .toInt(),
+                     rows.recordCount());
+        }
     }
 
     void editSavesOrShowsTheError()
