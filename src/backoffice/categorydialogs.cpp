@@ -100,7 +100,7 @@ void TdlgEditCategory::btnSaveClick()
     lblUnique->hide();
     lblEmpty->hide();
     QString nameNow;
-    try {
+    guardDb(this, [&] {
         switch (categories::renameCategory(m_c, m_categoryId, oldname->text(), CategoryEdit->text(),
                                            chkAllRegions->isChecked(), &nameNow)) {
         case categories::RenameOutcome::Unchanged: done(2); return;
@@ -121,9 +121,7 @@ void TdlgEditCategory::btnSaveClick()
         case categories::RenameOutcome::Gone: ShowMessageDialog(this, categories::Text::DeletedMeanwhile); return;
         case categories::RenameOutcome::Renamed: done(1); return;
         }
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void EditCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, int categoryId, const QString &name)
@@ -186,12 +184,10 @@ TdlgAddRemoveCategory::TdlgAddRemoveCategory(Connection &c, int region, int cate
     connect(btnAdd, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnAddClick);
     connect(btnDelete, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnDeleteClick);
     connect(btnCancel, &QPushButton::clicked, this, &TdlgAddRemoveCategory::btnCancelClick);
-    try {
+    guardDb(owner, [&] {
         m_list->open();
         fillReplacements();
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
-    }
+    });
 }
 
 void TdlgAddRemoveCategory::fillReplacements()
@@ -208,15 +204,13 @@ void TdlgAddRemoveCategory::fillReplacements()
 void TdlgAddRemoveCategory::btnAddClick()
 {
     CategoryEdit->setText(CategoryEdit->text().trimmed());
-    try {
+    guardDb(this, [&] {
         switch (categories::addCategory(m_c, CategoryEdit->text(), Region)) {
         case categories::AddOutcome::Empty: ShowMessageDialog(this, categories::Text::NeedsText); return;
         case categories::AddOutcome::Exists: ShowMessageDialog(this, categories::Text::Exists); return;
         case categories::AddOutcome::Added: done(1); return;
         }
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TdlgAddRemoveCategory::btnDeleteClick()

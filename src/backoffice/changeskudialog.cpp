@@ -90,7 +90,7 @@ void TdlgChangeSKU::readRegions()
 {
     // The regions (customers) that have the SKU, by name; and its short description.
     RegionEdit->addItem(QString());
-    try {
+    guardDb(parentWidget(), [&] {
         kzo::db::Connection &c = *m_data.MyConnection;
         QSqlQuery q =
             c.exec(QStringLiteral("SELECT p.country_id, c.country_name, p.product_s_desc FROM jos_vm_product p "
@@ -105,9 +105,7 @@ void TdlgChangeSKU::readRegions()
             if (cxDBLabel1->text().isEmpty())
                 cxDBLabel1->setText(q.value(2).toString());
         }
-    } catch (const DbError &e) {
-        ShowDbError(parentWidget(), e);
-    }
+    });
 }
 
 void TdlgChangeSKU::RegionEditPropertiesEditValueChanged()

@@ -98,12 +98,8 @@ kzo::Report ReportActions::report() const
 void ReportActions::print()
 {
     kzo::Report rep;
-    try {
-        rep = report();
-    } catch (const kzo::db::DbError &e) {
-        ShowDbError(m_owner, e);
+    if (!guardDb(m_owner, [&] { rep = report(); }))
         return;
-    }
     kzo::answers::Question question{kzo::answers::ReportPrint};
     question.report = &rep;
     if (kzo::answers::ask(question))
@@ -184,12 +180,10 @@ QString ReportActions::savePdf(const QString &title)
     const QString proposedName = safeFilePart(title) + extensionOf(ReportFile::Pdf);
     m_title = title;
     kzo::Report rep;
-    try {
-        rep = report(); // read once: the page count and the file come from it
-    } catch (const kzo::db::DbError &e) {
-        ShowDbError(m_owner, e);
+    if (!guardDb(m_owner, [&] {
+            rep = report(); // read once: the page count and the file come from it
+        }))
         return QString();
-    }
     const auto options = askPdfExportOptions(m_owner, pdfPageCount(rep), {1, 0, rep.title, rep.creator});
     if (!options)
         return QString();

@@ -686,13 +686,11 @@ PictureBox *productPictureBox(int size, QWidget *parent)
 
 void showPublishedProduct(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
 {
-    try {
+    guardDb(owner, [&] {
         const auto id = publishedProductId(*data.MyConnection, sku);
         if (id)
             kzo::showProductDetail(owner, data, session, QString::number(*id));
-    } catch (const kzo::db::DbError &e) {
-        ShowDbError(owner, e);
-    }
+    });
 }
 
 void fillRegionBox(QComboBox *box, const ReportRegions &regions)

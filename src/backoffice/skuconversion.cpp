@@ -64,11 +64,7 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
 
 void TfrmSKUConversion::Initialize()
 {
-    try {
-        conversions::open(m_data);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { conversions::open(m_data); });
 }
 
 void TfrmSKUConversion::ConnectionRestored()
@@ -99,20 +95,12 @@ void TfrmSKUConversion::btnVerwijderenClick()
     kzo::db::Dataset &ds = *m_data.dbNaviTransSKU;
     if (!conversions::hasRow(ds) || !AskYesNo(this, conversions::DeleteQuestion, true))
         return;
-    try {
-        conversions::deleteRow(ds);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { conversions::deleteRow(ds); });
 }
 
 void TfrmSKUConversion::btnPostClick()
 {
-    try {
-        conversions::save(*m_model);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { conversions::save(*m_model); });
 }
 
 void TfrmSKUConversion::TabSheetClosing(QObject *sender, bool &allowChange)

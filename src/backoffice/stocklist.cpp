@@ -144,7 +144,7 @@ void TfrmStockList::Initialize()
         cxButton3->hide();
     }
 
-    try {
+    guardDb(this, [&] {
         // The regions and the first view (published rows of the account's
         // regions, as the list will name them when it names any) in one exchange.
         const QString expected = reports::joinConditions(
@@ -157,9 +157,7 @@ void TfrmStockList::Initialize()
             reports::joinConditions({QStringLiteral("product_publish = 'Y'"),
                                      m_regions.items.isEmpty() ? reports::MatchesNothing : m_regions.filter}));
         dbStockList->open();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     // The footers follow the rows read (the grid's own reset).
     grid->focusFirstRow();
 }
@@ -178,16 +176,14 @@ void TfrmStockList::ConnectionRestored()
 
 void TfrmStockList::applyCondition(const QString &condition)
 {
-    try {
+    guardDb(this, [&] {
         if (!dbStockList->isOpen()) {
             dbStockList->setFilterSQL(condition);
             dbStockList->open();
         } else {
             dbStockList->setFilterSQL(condition);
         }
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     grid->focusFirstRow();
     StockViewFocusedRecordChanged();
 }

@@ -85,7 +85,7 @@ void TfrmTop10::Initialize()
     const kzo::TTheme &t = kzo::theme();
     kzo::themeButton(btnSluiten, t);
     kzo::themeFonts(this, t);
-    try {
+    guardDb(this, [&] {
         setPeriod();
         // The regions and the list of the box's first entry in one exchange.
         const kzo::db::Prefetched held(
@@ -95,9 +95,7 @@ void TfrmTop10::Initialize()
         reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
         dbTop10->setFilterSQL(m_regions.pieceOf(m_region));
         dbTop10->open();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     grid->focusFirstRow();
 }
 
@@ -122,12 +120,10 @@ void TfrmTop10::setPeriod()
 
 void TfrmTop10::applyCondition(const QString &condition)
 {
-    try {
+    guardDb(this, [&] {
         setPeriod();
         dbTop10->readWith(condition);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     grid->focusFirstRow();
     if (grid->proxy()->rowCount() == 0)
         cxDBImage1->setPictureData({});

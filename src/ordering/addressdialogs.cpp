@@ -421,12 +421,8 @@ void TdlgNewAddress::cxButton1Click()
         ShowMessageDialog(this, problem);
         return;
     }
-    try {
-        addresses::saveAddress(m_data, v, m_isNew, m_session.userId(), m_region);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] { addresses::saveAddress(m_data, v, m_isNew, m_session.userId(), m_region); }))
         return;
-    }
     done(1);
 }
 
@@ -468,11 +464,7 @@ int EditAddress(QWidget *owner, TMainData &data, const kzo::Session &session, in
     // The current row as the server has it now.
     Query &a = *data.dbAddress;
     if (a.isOpen() && a.recNo() >= 0) {
-        try {
-            a.refreshRecord();
-        } catch (const DbError &e) {
-            ShowDbError(owner, e);
-        }
+        guardDb(owner, [&] { a.refreshRecord(); });
     }
     return result;
 }
@@ -654,15 +646,13 @@ void TdlgExternalWareHouse::ExternalViewFocusedRecordChanged(int row)
     m_warehouse = int(kzo::db::Dataset::toInt(
         dbExternalCountry->valueAt(row, dbExternalCountry->fieldIndex(QStringLiteral("country_id")))));
     Query &a = *m_data.dbAddress;
-    try {
-        a.setParam(QStringLiteral("region"), -m_warehouse);
-        // A search text of the address screen must not hide the warehouse's address.
-        a.setFilterSQL(QString());
-        a.refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] {
+            a.setParam(QStringLiteral("region"), -m_warehouse);
+            // A search text of the address screen must not hide the warehouse's address.
+            a.setFilterSQL(QString());
+            a.refresh();
+        }))
         return;
-    }
     if (a.recordCount() != 1)
         kzo::plainMessage(this, addresses::warehouseAddressMissingText());
 }
@@ -683,12 +673,10 @@ void TdlgExternalWareHouse::btnShipClick()
 void TdlgExternalWareHouse::btnCancelClick()
 {
     Query &a = *m_data.dbAddress;
-    try {
+    guardDb(this, [&] {
         a.setParam(QStringLiteral("region"), m_region);
         a.refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     done(2);
 }
 

@@ -478,11 +478,9 @@ void TfrmAddresses::SearchEditChange()
 void TfrmAddresses::TimerSlowSearchTimer()
 {
     TimerSlowSearch->stop();
-    try {
+    guardDb(this, [&] {
         m_data.dbAddress->setFilterSQL(addresses::searchCondition(*m_data.MyConnection, SearchEdit->text()));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     btnCheckOut->setEnabled(false);
     btnCheckOut->setColors(kzo::clDefault, kzo::clDefault, 0x000000, btnCheckOut->hotTextColor());
     if (m_data.dbShoppingCart->isOpen() && cartLines() >= 1 && m_data.dbAddress->recordCount() == 1)
@@ -491,11 +489,7 @@ void TfrmAddresses::TimerSlowSearchTimer()
 
 void TfrmAddresses::btnNewAddressClick()
 {
-    try {
-        EditAddress(this, m_data, m_session, region(), true);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { EditAddress(this, m_data, m_session, region(), true); });
 }
 
 void TfrmAddresses::btnEditAddressClick()
@@ -503,11 +497,7 @@ void TfrmAddresses::btnEditAddressClick()
     const Query &a = *m_data.dbAddress;
     if (!a.isOpen() || a.recNo() < 0)
         return;
-    try {
-        EditAddress(this, m_data, m_session, region(), false);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { EditAddress(this, m_data, m_session, region(), false); });
 }
 
 void TfrmAddresses::cxButton3Click()
@@ -525,22 +515,14 @@ void TfrmAddresses::cxButton3Click()
     }
     if (!AskYesNo(this, addresses::deleteQuestion(a.asString(QStringLiteral("company"))), true))
         return;
-    try {
-        a.deleteRecord();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { a.deleteRecord(); });
 }
 
 void TfrmAddresses::btnMoveStockClick()
 {
     bool chosen = false;
-    try {
-        chosen = ChooseExternalWarehouse(this, m_data, m_session, region());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] { chosen = ChooseExternalWarehouse(this, m_data, m_session, region()); }))
         return;
-    }
     if (chosen)
         btnCheckOutClick(); // whether the button is enabled or not
 }

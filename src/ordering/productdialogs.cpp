@@ -40,12 +40,8 @@ namespace {
 template <class Build> void runBuiltDialog(QWidget *owner, Build build)
 {
     decltype(build()) dlg;
-    try {
-        dlg = build();
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
+    if (!guardDb(owner, [&] { dlg = build(); }))
         return;
-    }
     kzo::answers::runDialog(dlg.get());
 }
 

@@ -360,7 +360,7 @@ void TfrmShoppingCart::Initialize()
 
     // The cart's own signals read the total too: here it is read once, with the rest.
     m_initializing = true;
-    try {
+    guardDb(this, [&] {
         TMainData &d = m_data;
         const int user = userId();
         const int reg = region();
@@ -394,9 +394,7 @@ void TfrmShoppingCart::Initialize()
         // Quantities typed in an earlier shop tab show on the cards: their total with them.
         shop::readTypedQuantities(d);
         showTotalOfSelection();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     m_initializing = false;
 }
 
@@ -481,13 +479,11 @@ void TfrmShoppingCart::TimerSlowSearchTimer()
             category = node->data(2, Qt::DisplayRole).toInt();
     }
     const QString condition = shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), category, hidesEmptyStock());
-    try {
+    guardDb(this, [&] {
         m_data.dbCartSelection->setFilterSQL(condition);
         if (!m_data.dbCartSelection->isOpen())
             m_data.dbCartSelection->open();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 bool TfrmShoppingCart::askQuantitiesLost()
@@ -516,7 +512,7 @@ bool TfrmShoppingCart::dropTypedQuantities()
 
 void TfrmShoppingCart::CategoryListFocusedNodeChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
-    try {
+    guardDb(this, [&] {
         if (hasTypedQuantities()) {
             if (!askQuantitiesLost()) {
                 const QSignalBlocker block(CategoryList);
@@ -527,9 +523,7 @@ void TfrmShoppingCart::CategoryListFocusedNodeChanged(QTreeWidgetItem *current, 
         }
         m_lastNode = current;
         TimerSlowSearchTimer();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmShoppingCart::SearchEditEnter()
@@ -587,16 +581,14 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
     // no category chosen), read in one exchange.
     const bool inStock = hidesEmptyStock();
     std::optional<kzo::db::Prefetched> read;
-    try {
+    guardDb(this, [&] {
         read.emplace(*m_data.MyConnection,
                      QStringList{shop::categoryCountSql(
                                      int(m_data.dbCategories->param(QStringLiteral("region")).toInt()), inStock),
                                  m_data.dbCartSelection->openingStatement(
                                      shop::cardFilter(*m_data.MyConnection, SearchEdit->text(), 0, inStock))});
         buildCategoryTree(inStock);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     TimerSlowSearchTimer();
 }
 
@@ -793,12 +785,10 @@ void TfrmShoppingCart::CartViewDataControllerDataChanged()
     Query &value = *m_data.qryCartValue;
     if (!value.isOpen() || m_initializing)
         return;
-    try {
+    guardDb(this, [&] {
         value.refresh();
         showCartValue();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmShoppingCart::showCartValue()
@@ -856,7 +846,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         Connection &c;
         ~DropHeld() { c.batches().dropHeld(); }
     } dropHeld{*m_data.MyConnection};
-    try {
+    guardDb(this, [&] {
         if (listId > 0) {
             leaveListView(); // the region's cards come back with the reset below
             m_data.MyConnection->batches().prefetch({m_data.dbShoppingCart->openingStatement(),
@@ -867,9 +857,7 @@ void TfrmShoppingCart::AddToShoppingCart()
         if (listId > 0)
             refreshQuickLists(m_data, userId());
         resetSelectionSide();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 QString TfrmShoppingCart::cardsAfterCarting() const
