@@ -109,6 +109,7 @@ private Q_SLOTS:
         const QByteArray first = m_relay.readLine().trimmed();
         const int relayPort = first.mid(first.lastIndexOf(':') + 1).toInt();
         QVERIFY2(relayPort > 0, first.constData());
+        m_sinceConnect.start();
         m_client = connectTo(relayPort);
         QVERIFY(m_client >= 0);
         m_server = accept(m_listener, nullptr, nullptr);
@@ -131,11 +132,11 @@ private Q_SLOTS:
     // kernel has done the first three at once.
     void serverSpeaksFirstAfterTheHandshake()
     {
-        QElapsedTimer t;
-        t.start();
+        // Counted from the client's connect: the relay holds the bytes from
+        // then, not from the moment this test got round to sending them.
         QVERIFY(sendAll(m_server, "greeting"));
         QCOMPARE(receive(m_client, 8), QByteArray("greeting"));
-        QVERIFY2(t.elapsed() >= 4 * OneWayMs - 2, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(m_sinceConnect.elapsed() >= 4 * OneWayMs - 2, qPrintable(QString::number(m_sinceConnect.elapsed())));
     }
 
     // One question and its answer cost one round trip, a large answer too:
