@@ -79,6 +79,7 @@ class TestLatencyRelay : public QObject
     int m_listener = -1;
     int m_client = -1;
     int m_server = -1;
+    QElapsedTimer m_sinceConnect; // from the client's connect through the relay
 
     // The relay's answer to "count": turns, connections, bytes up, bytes down.
     QList<qint64> counts()
