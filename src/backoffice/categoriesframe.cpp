@@ -9,6 +9,7 @@
 #include "db/typedtext.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
+#include "platform/typednumber.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -48,6 +49,7 @@ QTableView *multiSelectGrid(const QString &name, QWidget *parent)
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(false);
     view->setAccessibleName(name);
+    view->setItemDelegate(new kzo::TypedNumberDelegate(view)); // a number cell takes every key typed
     kzo::applyGridStyles(view);
     return view;
 }

@@ -180,9 +180,16 @@ void TdlgProductEdit::load(bool preferActive)
 QVariantHash TdlgProductEdit::values() const
 {
     QVariantHash values;
-    for (const products::CardField &f : gridFields())
-        if (f.editable)
-            values.insert(f.column, Grid->value(f.editLine));
+    for (const products::CardField &f : gridFields()) {
+        if (!f.editable)
+            continue;
+        QVariant v = Grid->value(f.editLine);
+        // A number typed in the user's notation goes on as the number it reads as.
+        if (f.kind != products::FieldKind::Text && v.typeId() == QMetaType::QString)
+            if (const QString n = kzo::db::numberText(v); !n.isEmpty())
+                v = n;
+        values.insert(f.column, v);
+    }
     values.insert(QStringLiteral("product_s_desc"), cxMemo1->toPlainText());
     return values;
 }
@@ -232,7 +239,7 @@ QString TdlgProductEdit::refusal() const
         if (f.kind == products::FieldKind::Text)
             why = kzo::db::refusal(c, QStringLiteral("jos_vm_product"), f.column, v.toString(), named.value(f.column),
                                    f.editLine.isEmpty() ? kzo::db::Lines::Several : kzo::db::Lines::One);
-        else if (!v.isNull())
+        else if (!v.isNull() || price) // every price row holds a price: an emptied one is refused
             why = kzo::db::numberRefusal(
                 c, price ? QStringLiteral("jos_vm_product_price") : QStringLiteral("jos_vm_product"), f.column, v,
                 named.value(f.column), price ? kzo::db::Sign::NotNegative : kzo::db::Sign::Any);

@@ -699,8 +699,9 @@ public:
                 m_columns << f.column;
         m_priceChanged = changed.contains(PriceColumn);
         m_price = m_priceChanged ? changed.value(PriceColumn) : price;
-        if (m_priceChanged && shown(m_price).trimmed().isEmpty())
-            m_price = QStringLiteral("0");
+        if (m_priceChanged && shown(m_price).trimmed().isEmpty()) // no price is no zero price
+            throw DbError(kzo::db::numberRefusal(conn, QStringLiteral("jos_vm_product_price"), PriceColumn, QString(),
+                                                 caption(PriceColumn)));
         for (const QVariantHash &product : read.products) {
             bool priced = false;
             for (const QVariantHash &p : read.prices)

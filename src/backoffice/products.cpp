@@ -15,6 +15,7 @@
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
 #include "platform/themedwidgets.h"
+#include "platform/typednumber.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
@@ -30,7 +31,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
@@ -87,11 +87,8 @@ public:
     { }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        auto *edit = new QLineEdit(parent);
-        const QString pattern = index.column() == TfrmProducts::ColStart ? QStringLiteral("^[0-9./-]{0,10}$")
-                                                                         : QStringLiteral("^-?[0-9]{0,9}$");
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-        return edit;
+        // Every key typed stays: what cannot be stored is refused by `value`.
+        return index.column() == TfrmProducts::ColOrdered ? kzo::typedNumberEdit(parent) : new QLineEdit(parent);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
@@ -654,7 +651,7 @@ bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value
         ShowDbError(this, e);
         return false;
     }
-    *value = typed.toInt();
+    *value = kzo::db::numberText(typed).toLongLong();
     return true;
 }
 

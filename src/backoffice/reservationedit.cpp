@@ -6,6 +6,7 @@
 #include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
+#include "platform/typednumber.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
@@ -14,7 +15,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,9 +185,8 @@ QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
     auto *lay = new QHBoxLayout(box);
     lay->setContentsMargins(1, 1, 1, 1);
     lay->setSpacing(1);
-    auto *edit = new QLineEdit(box);
+    QLineEdit *edit = kzo::typedNumberEdit(box);
     edit->setObjectName(field + QString::number(row));
-    edit->setValidator(new QIntValidator(-9999999, 9999999, edit));
     edit->setAlignment(Qt::AlignRight);
     edit->setAccessibleName(field + QStringLiteral(" ") + m_sheet.internal.at(row).countryName);
     const bool newStock = field == QLatin1String("NewStock");
@@ -204,7 +203,8 @@ QWidget *TfrmReservationEdit::cellEditor(int row, const QString &field)
         b->setFocusPolicy(Qt::NoFocus);
         lay->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, edit, row, step, newStock] {
-            commitCell(edit); // a step counts from what was typed
+            if (!commitCell(edit)) // a step counts from what was typed
+                return;
             newStock ? ReservationViewNewStockPropertiesButtonClick(row, step)
                      : ReservationViewDifferencePropertiesButtonClick(row, step);
         });
@@ -252,15 +252,15 @@ void TfrmReservationEdit::fillGrids()
         spin->setFocus();
 }
 
-void TfrmReservationEdit::commitCell(QLineEdit *edit)
+bool TfrmReservationEdit::commitCell(QLineEdit *edit)
 {
     // Only typed text is taken: a cell shown as stored is left as it is.
     if (!edit || !edit->isModified())
-        return;
+        return true;
     edit->setModified(false);
     const int row = edit->property(kCellRow).toInt();
-    edit->property(kCellIsNewStock).toBool() ? ReservationViewNewStockPropertiesValidate(row)
-                                             : ReservationViewDifferencePropertiesValidate(row);
+    return edit->property(kCellIsNewStock).toBool() ? ReservationViewNewStockPropertiesValidate(row)
+                                                    : ReservationViewDifferencePropertiesValidate(row);
 }
 
 bool TfrmReservationEdit::eventFilter(QObject *watched, QEvent *event)
@@ -317,12 +317,31 @@ void TfrmReservationEdit::ReservationViewNewStockPropertiesButtonClick(int row, 
     UpdateTotals();
 }
 
-void TfrmReservationEdit::ReservationViewNewStockPropertiesValidate(int row)
+std::optional<int> TfrmReservationEdit::typedFigure(int row, reservations::Figure figure, const QLineEdit *edit)
+{
+    reservations::Typed typed;
+    try {
+        typed = reservations::typedFigure(*m_data.MyConnection, m_sheet.internal.at(row), figure, edit->text());
+    } catch (const DbError &e) {
+        typed.refusal = e.message();
+    }
+    if (typed.refusal.isEmpty())
+        return typed.value;
+    showRow(row); // the row keeps its figures
+    ShowMessageDialog(this, typed.refusal);
+    return std::nullopt;
+}
+
+bool TfrmReservationEdit::ReservationViewNewStockPropertiesValidate(int row)
 {
     // An emptied cell counts as 0 (and shows it).
-    reservations::typeNewStock(m_sheet.internal[row], newStockEdit(row)->text().toInt());
+    const std::optional<int> typed = typedFigure(row, reservations::Figure::NewStock, newStockEdit(row));
+    if (!typed)
+        return false;
+    reservations::typeNewStock(m_sheet.internal[row], *typed);
     showRow(row);
     UpdateTotals();
+    return true;
 }
 
 void TfrmReservationEdit::ReservationViewDifferencePropertiesButtonClick(int row, int step)
@@ -332,11 +351,15 @@ void TfrmReservationEdit::ReservationViewDifferencePropertiesButtonClick(int row
     UpdateTotals();
 }
 
-void TfrmReservationEdit::ReservationViewDifferencePropertiesValidate(int row)
+bool TfrmReservationEdit::ReservationViewDifferencePropertiesValidate(int row)
 {
-    reservations::typeDifference(m_sheet.internal[row], differenceEdit(row)->text().toInt());
+    const std::optional<int> typed = typedFigure(row, reservations::Figure::Difference, differenceEdit(row));
+    if (!typed)
+        return false;
+    reservations::typeDifference(m_sheet.internal[row], *typed);
     showRow(row);
     UpdateTotals();
+    return true;
 }
 
 void TfrmReservationEdit::UpdateTotals()
@@ -358,7 +381,8 @@ void TfrmReservationEdit::btnStockEditClick()
 
 void TfrmReservationEdit::cxButton1Click()
 {
-    commitCell(qobject_cast<QLineEdit *>(focusWidget()));
+    if (!commitCell(qobject_cast<QLineEdit *>(focusWidget())))
+        return;
     const bool allowed = lblAllowed->isHidden();
     if (lblDifference->text().trimmed() != QLatin1String("0") && !allowed) {
         ShowMessageDialog(this, reservations::Text::TotalFixed);

@@ -40,9 +40,9 @@ public:
 
 public Q_SLOTS:
     void ReservationViewNewStockPropertiesButtonClick(int row, int step);
-    void ReservationViewNewStockPropertiesValidate(int row);
+    bool ReservationViewNewStockPropertiesValidate(int row); // false: refused, told
     void ReservationViewDifferencePropertiesButtonClick(int row, int step);
-    void ReservationViewDifferencePropertiesValidate(int row);
+    bool ReservationViewDifferencePropertiesValidate(int row);
     void btnStockEditClick();
     void cxButton1Click();
 
@@ -76,8 +76,11 @@ private:
     void tellWhatIsLeft();
     // False while such a save waits for the connection: the editor stays.
     bool settledBeforeClosing();
-    // Applies the text typed into a cell editor, if any was typed.
-    void commitCell(QLineEdit *edit);
+    // Applies the text typed into a cell editor, if any was typed; false
+    // when it was refused (and the user told).
+    bool commitCell(QLineEdit *edit);
+    // The figure typed into a cell, or none after telling why it cannot be taken.
+    std::optional<int> typedFigure(int row, reservations::Figure figure, const QLineEdit *edit);
     void buildWidgets();
     void fillGrids();
     QWidget *cellEditor(int row, const QString &field);

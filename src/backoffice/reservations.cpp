@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <climits>
+
 using kzo::db::Connection;
 using kzo::db::DbError;
 
@@ -90,6 +92,39 @@ void typeDifference(RegionRow &row, int value)
         row.newStock = 0;
         row.difference = -row.oldStock;
     }
+}
+
+Typed typedFigure(Connection &c, const RegionRow &row, Figure figure, const QString &typed)
+{
+    const QString caption = figure == Figure::NewStock ? QStringLiteral("NewStock") : QStringLiteral("Difference");
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QString n = kzo::db::numberText(text);
+    if (n.isEmpty() || n.contains(QLatin1Char('.')))
+        return {0,
+                QStringLiteral("\"%1\" must be a whole number; \"%2\" is not one. Please correct it; the row keeps "
+                               "its figures.")
+                    .arg(caption, text)};
+    // The most the stock column holds, and the sheet (whole numbers of 32 bits).
+    const quint64 column =
+        kzo::db::highestWholeNumber(c, QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"));
+    const qint64 highest = qint64(column > 0 ? qMin<quint64>(column, INT_MAX) : INT_MAX);
+    const qint64 from = figure == Figure::NewStock ? 0 : row.oldStock; // what the figure is added to
+    bool ok = false;
+    const qint64 v = n.toLongLong(&ok);
+    if (n.startsWith(QLatin1Char('-')))
+        return {int(ok ? qMax(v, -from) : -from), {}}; // below the old stock: the new stock becomes 0
+    if (!ok || v > highest - from) {
+        QString range = QStringLiteral("between %1 and %2").arg(-from).arg(highest - from);
+        if (figure == Figure::Difference)
+            range += QStringLiteral(", for a new stock between 0 and %1,").arg(highest);
+        return {0,
+                QStringLiteral("\"%1\" must lie %2 in the shop database. Please correct it; the row keeps its "
+                               "figures.")
+                    .arg(caption, range)};
+    }
+    return {int(v), {}};
 }
 
 Totals totals(const QList<RegionRow> &rows)

@@ -67,6 +67,22 @@ void typeNewStock(RegionRow &row, int value);   // a typed new stock (empty coun
 void stepDifference(RegionRow &row, int step);  // "+" or "-" on the difference
 void typeDifference(RegionRow &row, int value); // a typed difference (empty counts as 0)
 
+// What a user types into a row: the new stock or the difference.
+enum class Figure {
+    NewStock,
+    Difference
+};
+struct Typed
+{
+    int value = 0;
+    QString refusal; // empty: `value` is taken
+};
+// A typed figure of a row as the number to take (an empty text counts as 0),
+// or why it cannot be taken, naming the column typed into: not a whole
+// number, or a new stock beyond what the stock column holds. A figure that
+// makes the new stock less than 1 is taken (the new stock becomes 0).
+Typed typedFigure(kzo::db::Connection &c, const RegionRow &row, Figure figure, const QString &typed);
+
 struct Totals
 {
     int oldStock = 0;

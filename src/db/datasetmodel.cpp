@@ -1,5 +1,7 @@
 #include "db/datasetmodel.h"
 
+#include "db/typedtext.h"
+
 #include <cmath>
 
 #include <QLocale>
@@ -87,6 +89,16 @@ QString DatasetModel::displayText(int row, int column) const
     return Dataset::toText(v);
 }
 
+QVariant DatasetModel::typedWholeNumber(const QString &typed)
+{
+    // A whole number typed as text is stored as that number; any other text
+    // stays as typed, for the row's checks to refuse by the field's name.
+    const QString n = numberText(typed);
+    bool ok = false;
+    const qlonglong whole = n.toLongLong(&ok);
+    return ok ? QVariant(whole) : QVariant(typed);
+}
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= m_columns.size())
@@ -123,6 +135,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole)
         return false;
+    else if (m_columns.at(index.column()).kind == Column::Integer && v.typeId() == QMetaType::QString)
+        v = typedWholeNumber(v.toString());
     // An appended row collects its values until it is posted as a whole.
     if (m_ds->state() == Dataset::Insert && index.row() == m_ds->recNo()) {
         // An editor closed without typing is no value: the row stays untouched.

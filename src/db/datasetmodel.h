@@ -83,6 +83,7 @@ Q_SIGNALS:
 private:
     QVariant cell(int row, int column) const;
     void report(const QString &message);
+    static QVariant typedWholeNumber(const QString &typed);
 
     QPointer<Dataset> m_ds;
     QList<Column> m_columns;

@@ -114,7 +114,7 @@ QString outOfRange(const QString &field, const QString &min, const QString &max)
         .arg(field, min, max);
 }
 
-QString integerRefusal(const IntegerRange &range, const QString &n, const QString &field)
+QString integerRefusal(const IntegerRange &range, const QString &n, const QString &field, Sign sign)
 {
     if (n.contains(QLatin1Char('.')))
         return QStringLiteral("\"%1\" must be a whole number. Please correct it; nothing has been saved.").arg(field);
@@ -127,10 +127,12 @@ QString integerRefusal(const IntegerRange &range, const QString &n, const QStrin
         const quint64 v = n.toULongLong(&ok);
         inRange = ok && v <= range.max;
     }
-    return inRange ? QString() : outOfRange(field, QString::number(range.min), QString::number(range.max));
+    // The lowest number named is the lowest the field takes.
+    const qint64 lowest = sign == Sign::NotNegative ? 0 : range.min;
+    return inRange ? QString() : outOfRange(field, QString::number(lowest), QString::number(range.max));
 }
 
-QString decimalRefusal(const ColumnInfo &c, const QString &n, const QString &field)
+QString decimalRefusal(const ColumnInfo &c, const QString &n, const QString &field, Sign sign)
 {
     const QString digits = n.startsWith(QLatin1Char('-')) ? n.mid(1) : n;
     const qsizetype fraction =
@@ -149,7 +151,8 @@ QString decimalRefusal(const ColumnInfo &c, const QString &n, const QString &fie
         QString max = QString(wholeDigits > 0 ? wholeDigits : 1, QLatin1Char(wholeDigits > 0 ? '9' : '0'));
         if (c.scale > 0)
             max += QLatin1Char('.') + QString(c.scale, QLatin1Char('9'));
-        return outOfRange(field, c.isUnsigned ? QStringLiteral("0") : QLatin1Char('-') + max, max);
+        return outOfRange(
+            field, c.isUnsigned || sign == Sign::NotNegative ? QStringLiteral("0") : QLatin1Char('-') + max, max);
     }
     return {};
 }
@@ -187,9 +190,9 @@ QString numberRefusal(const ColumnInfo &column, const QVariant &value, const QSt
         return QStringLiteral("\"%1\" cannot be negative. Please correct it; nothing has been saved.").arg(field);
     IntegerRange range;
     if (integerRange(column, &range))
-        return integerRefusal(range, n, field);
+        return integerRefusal(range, n, field, sign);
     if (column.dataType == QLatin1String("decimal") && column.precision > 0)
-        return decimalRefusal(column, n, field);
+        return decimalRefusal(column, n, field, sign);
     return {};
 }
 
@@ -200,6 +203,13 @@ QString numberRefusal(Connection &conn, const QString &table, const QString &col
     ColumnInfo unknown;
     unknown.name = column;
     return kzo::db::numberRefusal(c ? *c : unknown, value, field, sign);
+}
+
+quint64 highestWholeNumber(Connection &conn, const QString &table, const QString &column)
+{
+    const ColumnInfo *c = conn.schema().tableInfo(table).column(column);
+    IntegerRange range;
+    return c && integerRange(*c, &range) ? range.max : 0;
 }
 
 void checkNumber(Connection &c, const QString &table, const QString &column, const QVariant &value,

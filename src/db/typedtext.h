@@ -54,6 +54,8 @@ QString numberRefusal(Connection &c, const QString &table, const QString &column
                       const QString &field, Sign sign = Sign::Any);
 void checkNumber(Connection &c, const QString &table, const QString &column, const QVariant &value,
                  const QString &field, Sign sign = Sign::Any);
+// The highest whole number table.column holds; 0 when it is no integer column.
+quint64 highestWholeNumber(Connection &c, const QString &table, const QString &column);
 
 // Whether every character of the text exists in table.column's character set.
 bool fits(const Connection &c, const QString &table, const QString &column, const QString &text);

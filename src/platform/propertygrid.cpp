@@ -1,6 +1,7 @@
 #include "platform/propertygrid.h"
 
 #include "platform/pictureview.h"
+#include "platform/typednumber.h"
 #include "platform/widgethelpers.h"
 
 #include <QAbstractItemModel>
@@ -10,7 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 
 namespace kzo {
 
@@ -23,13 +24,6 @@ QString plainText(const QVariant &v)
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
-}
-
-QRegularExpressionValidator *numberValidator(int decimals, QObject *parent)
-{
-    const QString pattern =
-        decimals > 0 ? QStringLiteral("^-?\\d{0,15}([.,]\\d{0,%1})?$").arg(decimals) : QStringLiteral("^-?\\d{0,18}$");
-    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
 } // namespace
@@ -125,12 +119,12 @@ QWidget *PropertyGrid::makeEditor(Entry &e, QWidget *parent)
     case GridField::Text:
     case GridField::Decimal:
     case GridField::Integer: {
-        auto *edit = new QLineEdit(parent);
+        // A number line takes every key typed (see typedNumberEdit); its
+        // value is checked where it is stored.
+        QLineEdit *edit = f.kind == GridField::Text ? new QLineEdit(parent) : typedNumberEdit(parent);
         edit->setFrame(false);
         if (f.maxLength > 0)
             edit->setMaxLength(f.maxLength);
-        if (f.kind != GridField::Text)
-            edit->setValidator(numberValidator(f.kind == GridField::Decimal ? f.decimals : 0, edit));
         connect(edit, &QLineEdit::textEdited, this, [this, name = f.name] {
             auto it = m_fields.find(name);
             if (it != m_fields.end())
@@ -324,19 +318,29 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
         QString text = edit->text();
         switch (e.field.kind) {
         case GridField::Text: return text.isEmpty() && e.null ? QVariant() : QVariant(text);
-        case GridField::Decimal:
-            text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-            if (text.isEmpty() || text == QLatin1String("-"))
+        case GridField::Decimal: {
+            text = text.trimmed();
+            if (text.isEmpty())
                 return QVariant();
+            // "12,5", "12." and ".5" as the number they read as; any other
+            // text as typed, for the check where it is stored to refuse.
+            static const QRegularExpression plain(QStringLiteral("^-?(\\d+[.,]?\\d*|[.,]\\d+)$"));
+            if (!plain.match(text).hasMatch())
+                return text;
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
             if (text.endsWith(QLatin1Char('.')))
                 text.chop(1);
-            if (text.startsWith(QLatin1Char('.')))
-                text.prepend(QLatin1Char('0'));
+            if (text.startsWith(QLatin1Char('.')) || text.startsWith(QLatin1String("-.")))
+                text.insert(text.indexOf(QLatin1Char('.')), QLatin1Char('0'));
             return text;
+        }
         case GridField::Integer: {
+            text = text.trimmed();
             bool ok = false;
-            const qlonglong n = text.trimmed().toLongLong(&ok);
-            return ok ? QVariant(n) : QVariant();
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok)
+                return n;
+            return text.isEmpty() ? QVariant() : QVariant(text);
         }
         default: return e.stored;
         }

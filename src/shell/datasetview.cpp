@@ -6,6 +6,7 @@
 #include "db/displayformats.h"
 #include "platform/gridstyles.h"
 #include "platform/propertygrid.h"
+#include "platform/typednumber.h"
 #include "shell/dialogs.h"
 
 #include <QHeaderView>
@@ -115,6 +116,7 @@ QTableView *datasetGrid(const QString &name, kzo::db::DatasetModel *model, QWidg
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setModel(model);
+    view->setItemDelegate(new kzo::TypedNumberDelegate(view)); // a number cell takes every key typed
     setColumnWidths(view, model->columns());
     kzo::applyGridStyles(view);
     return view;

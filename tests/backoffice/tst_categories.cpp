@@ -9,6 +9,7 @@
 #include "backoffice/dialogrun.h"
 #include "backofficefixture.h"
 #include "common/cutshort.h"
+#include "common/gridtyping.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/query.h"
@@ -17,6 +18,7 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -353,6 +355,50 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().startsWith(QStringLiteral("\"Order\"")), qPrintable(m_messages.first()));
         QCOMPARE(
             m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(), 7);
+    }
+
+    // The "Order" of a category typed into its cell (the first key opens the
+    // editor), key by key or fast: written as typed, or refused by the
+    // caption when the column cannot hold it; nothing is cut to fit.
+    void listOrderTypedFastOrSlow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QString>("refusal"); // empty: written
+        const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
+        const QList<std::pair<const char *, QString>> cases{
+            {"7", QString()},
+            {"99999999999",
+             QStringLiteral("\"Order\" must lie between -2147483648 and 2147483647 in the shop database.") + again},
+            {"12abc", QStringLiteral("\"Order\" must be a number; \"12abc\" is not one.") + again},
+        };
+        for (const auto &[typed, refusal] : cases) {
+            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
+            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
+        }
+    }
+    void listOrderTypedFastOrSlow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        QFETCH(QString, refusal);
+        auto f = openScreen();
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto *view = testui::child<QTableView>(f, "CategoryView");
+        // Hats (13) is the third line.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 1)).center());
+        testshell::typeKeys(f.get(), typed, fast ? testshell::Typing::Fast : testshell::Typing::Slow);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && view->isAncestorOf(editor));
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits the edit once the key is handled
+        QCOMPARE(m_messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT list_order FROM jos_vm_category WHERE category_id = 13")).toInt(),
+            refusal.isEmpty() ? 7 : 3);
     }
 
     // ---- Rename

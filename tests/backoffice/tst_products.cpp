@@ -7,6 +7,7 @@
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
 #include "common/cutshort.h"
+#include "common/gridtyping.h"
 #include "common/racethreads.h"
 #include "common/reconnectcheck.h"
 #include "common/shopfixture.h"
@@ -20,6 +21,7 @@
 #include "shell/maindata.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -953,6 +955,127 @@ private Q_SLOTS:
                                   "product_sku = 'A-1'"))
                 .toString(),
             testdb::byVariant("0.0000:0:1234.50000,0.0000:0:1234.50000", "0.0000:0:1234.50,0.0000:0:1234.50"));
+    }
+
+    // The price typed over what the cell shows, key by key or in a burst of
+    // keys (fast typing): either way the same result. What the price rows
+    // cannot hold (nothing, a negative number, a text, too many digits) is
+    // refused by the field's name and nothing is written; a price is
+    // written into every price row of the SKU.
+    void priceTypedFastOrSlow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
+        const QList<std::pair<const char *, QString>> cases{
+            {"", QStringLiteral("\"Price\" needs a number. Please fill it in; nothing has been saved.")},
+            {"-5", QStringLiteral("\"Price\" cannot be negative.") + again},
+            {"12abc", QStringLiteral("\"Price\" must be a number; \"12abc\" is not one.") + again},
+            {"99999999999999",
+             testdb::byVariant("\"Price\" must lie between 0 and 9999999999.99999 in the shop database.",
+                               "\"Price\" must lie between 0 and 9999999999.99 in the shop database.")
+                 + again},
+            {"7.25", QString()},
+        };
+        for (const auto &[typed, refusal] : cases) {
+            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
+            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
+        }
+    }
+    void priceTypedFastOrSlow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        const testshell::Typing typing = fast ? testshell::Typing::Fast : testshell::Typing::Slow;
+        QFETCH(QString, refusal);
+        open(QStringLiteral("admin"));
+        int result = -1;
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                              d->show();
+                              [&] { QVERIFY(QTest::qWaitForWindowExposed(d)); }();
+                              auto *price = qobject_cast<QLineEdit *>(
+                                  testui::child<kzo::PropertyGrid>(d, "Grid")->editor(QStringLiteral("GridPrice")));
+                              QTest::mouseClick(price, Qt::LeftButton);
+                              QTest::keyClick(price, Qt::Key_F2);
+                              QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+                              QTest::keyClick(price, Qt::Key_Backspace);
+                              testshell::typeKeys(d, typed, typing);
+                              [&] { QCOMPARE(price->text(), typed); }();
+                              QTest::keyClick(price, Qt::Key_Tab);
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnSave"), Qt::LeftButton);
+                              result = d->result();
+                              return result == 1 ? 1 : 2;
+                          }));
+        m_screen->btnEditClick();
+        const QString prices =
+            scalar(QStringLiteral("SELECT GROUP_CONCAT(product_price ORDER BY product_id) FROM jos_vm_product_price "
+                                  "WHERE product_id IN (100, 101)"))
+                .toString();
+        if (refusal.isEmpty()) {
+            QCOMPARE(result, 1);
+            QCOMPARE(m_messages, QStringList{});
+            QCOMPARE(prices, testdb::byVariant("7.25000,7.25000", "7.25,7.25"));
+        } else {
+            QCOMPARE(result, 0); // still open when the message was shown
+            QCOMPARE(m_messages, QStringList{refusal});
+            QCOMPARE(prices, testdb::byVariant("1234.50000,1234.50000", "1234.50,1234.50"));
+        }
+    }
+
+    // "Ordered" typed into its cell in the status grid, key by key or fast:
+    // stored through the procedure, or refused by the field's name when its
+    // column cannot hold it, nothing stored.
+    void orderedTypedFastOrSlow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
+        const QList<std::pair<const char *, QString>> cases{
+            {"75", QString()},
+            {"99999999999",
+             QStringLiteral("\"Ordered\" must lie between 0 and 2147483647 in the shop database.") + again},
+            {"12abc", QStringLiteral("\"Ordered\" must be a number; \"12abc\" is not one.") + again},
+            {"-5", QStringLiteral("\"Ordered\" cannot be negative.") + again},
+        };
+        for (const auto &[typed, refusal] : cases) {
+            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
+            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
+        }
+    }
+    void orderedTypedFastOrSlow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        const testshell::Typing typing = fast ? testshell::Typing::Fast : testshell::Typing::Slow;
+        QFETCH(QString, refusal);
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
+        // Belgium is the second line by name; a click on its "Start" lets the
+        // administrator edit the season figures, a double click opens "Ordered".
+        const auto cell = [grid](int column) { return grid->visualRect(grid->model()->index(1, column)).center(); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(TfrmProducts::ColStart));
+        QVERIFY(m_screen->seasonEditing());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(TfrmProducts::ColOrdered));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell(TfrmProducts::ColOrdered));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        testshell::typeKeys(m_screen, typed, typing);
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits the edit once the key is handled
+        const QVariant ordered = scalar(QStringLiteral("SELECT ordered FROM jos_vm_product WHERE product_id = 101"));
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_messages, QStringList{});
+            QCOMPARE(ordered.toInt(), 75);
+        } else {
+            QCOMPARE(m_messages, QStringList{refusal});
+            QVERIFY2(ordered.isNull(), qPrintable(ordered.toString()));
+        }
     }
 
     void loadPicture()

@@ -8,6 +8,7 @@
 #include "backoffice/reservations.h"
 #include "backofficefixture.h"
 #include "common/cutshort.h"
+#include "common/gridtyping.h"
 #include "common/racethreads.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
@@ -651,6 +652,72 @@ private Q_SLOTS:
         QVERIFY(testui::child<QLabel>(dlg, "lblAllowed")->isVisible());
         QVERIFY(dlg.isVisible());
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // A figure typed into a cell, key by key or fast, gives one result: taken
+    // (and saved once the change is allowed), or refused by the column's
+    // name when it is no whole number or would take the new stock beyond
+    // what the stock column holds; the row keeps its figures, nothing is cut.
+    void editorCellTypedFastOrSlow_data()
+    {
+        QTest::addColumn<bool>("newStockCell");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<int>("expectNew"); // Austria, old stock 10
+        QTest::addColumn<QString>("refusal");
+        const QString again = QStringLiteral(" Please correct it; the row keeps its figures.");
+        struct Case
+        {
+            const char *name;
+            bool newStock;
+            const char *typed;
+            int expectNew;
+            QString refusal;
+        };
+        const QList<Case> cases{
+            {"difference -5", false, "-5", 5, {}},
+            {"new stock 12", true, "12", 12, {}},
+            {"new stock of 11 digits", true, "99999999999", 10,
+             QStringLiteral("\"NewStock\" must lie between 0 and 2147483647 in the shop database.") + again},
+            {"difference beyond the stock column", false, "2147483640", 10,
+             QStringLiteral("\"Difference\" must lie between -10 and 2147483637, for a new stock between 0 and "
+                            "2147483647, in the shop database.")
+                 + again},
+            {"difference with letters", false, "12abc", 10,
+             QStringLiteral("\"Difference\" must be a whole number; \"12abc\" is not one.") + again},
+        };
+        for (const Case &c : cases) {
+            QTest::addRow("%s, typed slowly", c.name)
+                << c.newStock << QString::fromLatin1(c.typed) << false << c.expectNew << c.refusal;
+            QTest::addRow("%s, typed fast", c.name)
+                << c.newStock << QString::fromLatin1(c.typed) << true << c.expectNew << c.refusal;
+        }
+    }
+    void editorCellTypedFastOrSlow()
+    {
+        QFETCH(bool, newStockCell);
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        QFETCH(int, expectNew);
+        QFETCH(QString, refusal);
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *cell = newStockCell ? dlg.newStockEdit(0) : dlg.differenceEdit(0);
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        testshell::typeKeys(&dlg, typed, fast ? testshell::Typing::Fast : testshell::Typing::Slow);
+        QCOMPARE(cell->text(), typed);
+        QTest::keyClick(cell, Qt::Key_Tab);
+        QCOMPARE(m_messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QCOMPARE(dlg.newStockEdit(0)->text(), QString::number(expectNew));
+        QCOMPARE(dlg.differenceEdit(0)->text(), QString::number(expectNew - 10));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnStockEdit"), Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
+        QCOMPARE(dlg.result(), 1);
+        QStringList expected = initialStock;
+        expected[0] = QStringLiteral("101:%1").arg(expectNew);
+        QCOMPARE(stock(), expected);
     }
 
     // "+" and "-" after typing step from the typed value, not the one before.

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace testshell {
 
@@ -33,6 +34,33 @@ inline void enterLine(kzo::PropertyGrid *grid, const QString &line, const QStrin
     QApplication::sendEvent(edit, &typing);
     QCOMPARE(edit->text(), typed);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// How typed keys reach the program. Slow: one at a time, the program idle
+// in between (every timer, posted event and deferred deletion runs between
+// two keys). Fast: a burst already queued when the program gets to it, as
+// fast typing (or a busy program) delivers it: each key goes to the widget
+// that has the window's focus when the key is handled, with no other event
+// handled in between.
+enum class Typing {
+    Slow,
+    Fast
+};
+
+// Types `text` into the focused widget of `inWindow`'s window, each key
+// handed to the window as the platform hands it over (and, typed slowly,
+// with the program idle after each key).
+inline void typeKeys(QWidget *inWindow, const QString &text, Typing typing)
+{
+    QWindow *window = inWindow->window()->windowHandle();
+    QVERIFY2(window, "the window is not shown");
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode(); // Qt::Key of a printable ASCII character
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        if (typing == Typing::Slow)
+            QTest::qWait(20);
+    }
 }
 
 } // namespace testshell
