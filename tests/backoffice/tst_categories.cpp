@@ -362,9 +362,6 @@ private Q_SLOTS:
     // caption when the column cannot hold it; nothing is cut to fit.
     void listOrderTypedFastOrSlow_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<QString>("refusal"); // empty: written
         const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
         const QList<std::pair<const char *, QString>> cases{
             {"7", QString()},
@@ -372,10 +369,7 @@ private Q_SLOTS:
              QStringLiteral("\"Order\" must lie between -2147483648 and 2147483647 in the shop database.") + again},
             {"12abc", QStringLiteral("\"Order\" must be a number; \"12abc\" is not one.") + again},
         };
-        for (const auto &[typed, refusal] : cases) {
-            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
-            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
-        }
+        testshell::addTypingRows(cases);
     }
     void listOrderTypedFastOrSlow()
     {

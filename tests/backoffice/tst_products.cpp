@@ -964,9 +964,6 @@ private Q_SLOTS:
     // written into every price row of the SKU.
     void priceTypedFastOrSlow_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<QString>("refusal"); // empty: saved
         const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
         const QList<std::pair<const char *, QString>> cases{
             {"", QStringLiteral("\"Price\" needs a number. Please fill it in; nothing has been saved.")},
@@ -978,10 +975,7 @@ private Q_SLOTS:
                  + again},
             {"7.25", QString()},
         };
-        for (const auto &[typed, refusal] : cases) {
-            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
-            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
-        }
+        testshell::addTypingRows(cases);
     }
     void priceTypedFastOrSlow()
     {
@@ -1028,9 +1022,6 @@ private Q_SLOTS:
     // column cannot hold it, nothing stored.
     void orderedTypedFastOrSlow_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<QString>("refusal"); // empty: stored
         const QString again = QStringLiteral(" Please correct it; nothing has been saved.");
         const QList<std::pair<const char *, QString>> cases{
             {"75", QString()},
@@ -1039,10 +1030,7 @@ private Q_SLOTS:
             {"12abc", QStringLiteral("\"Ordered\" must be a number; \"12abc\" is not one.") + again},
             {"-5", QStringLiteral("\"Ordered\" cannot be negative.") + again},
         };
-        for (const auto &[typed, refusal] : cases) {
-            QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
-            QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
-        }
+        testshell::addTypingRows(cases);
     }
     void orderedTypedFastOrSlow()
     {

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <utility>
+
 namespace testshell {
 
 inline void enterLine(kzo::PropertyGrid *grid, const QString &line, const QString &typed)
@@ -60,6 +62,20 @@ inline void typeKeys(QWidget *inWindow, const QString &text, Typing typing)
         qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         if (typing == Typing::Slow)
             QTest::qWait(20);
+    }
+}
+
+// The columns "typed", "fast" and "refusal" (the message expected, empty
+// when the input is taken) of a typing test, with each case as two rows:
+// typed slowly and typed fast.
+inline void addTypingRows(const QList<std::pair<const char *, QString>> &cases)
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<QString>("refusal");
+    for (const auto &[typed, refusal] : cases) {
+        QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
+        QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
     }
 }
 
