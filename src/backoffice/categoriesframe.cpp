@@ -239,13 +239,11 @@ void TfrmCategories::Initialize()
     for (ThemedButton *b : {btnClearCategory, btnAssign, cxButton1, btnAddRemove})
         kzo::themeButton(b);
     kzo::themeFonts(this);
-    try {
+    guardDb(this, [&] {
         fillRegionEdit();
         chooseRegion();
         readLists();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     Timer1->start();
 }
 
@@ -373,20 +371,14 @@ void TfrmCategories::FilterEditPropertiesChange()
 void TfrmCategories::SlowSearchTimerTimer()
 {
     SlowSearchTimer->stop();
-    try {
+    guardDb(this, [&] {
         m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmCategories::cxLookupComboBox1PropertiesChange()
 {
-    try {
-        applyProductQuery();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { applyProductQuery(); });
 }
 
 void TfrmCategories::btnClearCategoryClick()
@@ -405,7 +397,7 @@ void TfrmCategories::Timer1Timer()
     const QModelIndex current = ProductView->currentIndex();
     const int idCol = m_products->fieldIndex(QStringLiteral("product_id"));
     QItemSelectionModel *sel = CategoryView->selectionModel();
-    try {
+    guardDb(this, [&] {
         QList<int> linked;
         if (current.isValid() && idCol >= 0 && current.row() < m_products->recordCount())
             linked = categories::linkedCategories(*m_data.MyConnection,
@@ -418,9 +410,7 @@ void TfrmCategories::Timer1Timer()
                 marked.select(m_categoryModel->index(r, 0),
                               m_categoryModel->index(r, m_categoryModel->columnCount() - 1));
         sel->select(marked, QItemSelectionModel::Select);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 QList<int> TfrmCategories::selectedProductIds() const
@@ -442,7 +432,7 @@ bool TfrmCategories::allRegionsSelected() const
 
 void TfrmCategories::btnAssignClick()
 {
-    try {
+    guardDb(this, [&] {
         if (!categories::assignmentAllowed(*m_data.MyConnection, m_region, allRegionsSelected())) {
             ShowMessageDialog(this, categories::Text::AllRegionsOnly);
             return;
@@ -483,9 +473,7 @@ void TfrmCategories::btnAssignClick()
             if (takeBack.isEmpty())
                 ShowDbError(this, e);
         }
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 int TfrmCategories::currentCategoryRow() const
@@ -515,11 +503,7 @@ void TfrmCategories::cxButton1Click()
         int(Dataset::toInt(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_id")))));
     const QList<int> marked = selectedCategoryIds();
     EditCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
-    try {
-        m_categories->refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { m_categories->refresh(); });
     // The list read again keeps the category the user had selected.
     selectIds(CategoryView, *m_categories, QStringLiteral("category_id"), marked);
 }
@@ -534,11 +518,9 @@ void TfrmCategories::btnAddRemoveClick()
         name = Dataset::toText(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_name"))));
     }
     AddRemoveCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
-    try {
+    guardDb(this, [&] {
         readLists(); // a deleted category may have been the filter
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     restart(Timer1);
 }
 

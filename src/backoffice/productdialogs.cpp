@@ -317,12 +317,8 @@ void TdlgProductEdit::cxButton2Click()
 void TdlgProductEdit::reject()
 {
     if (m_created) {
-        try {
-            products::abandonNewProduct(*m_data.MyConnection, *m_created);
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
+        if (!guardDb(this, [&] { products::abandonNewProduct(*m_data.MyConnection, *m_created); }))
             return;
-        }
         m_created->productIds.clear();
         m_created->pictureRowCreated = false;
     }
@@ -342,13 +338,11 @@ void TdlgProductEdit::cxButton3Click()
         return;
     }
     const QByteArray jpeg = products::pictureForStorage(image);
-    try {
-        if (products::storePicture(*m_data.MyConnection, m_sku, jpeg) && m_created)
-            m_created->pictureRowCreated = true;
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] {
+            if (products::storePicture(*m_data.MyConnection, m_sku, jpeg) && m_created)
+                m_created->pictureRowCreated = true;
+        }))
         return;
-    }
     ImageEnDBView1->setPictureData(jpeg);
 }
 
@@ -391,11 +385,7 @@ bool EditProduct(QWidget *owner, TMainData &data, const QString &sku, products::
     const int result = kzo::answers::runDialog(dlg.get());
     if (result != 1 && created && !created->productIds.isEmpty()) {
         // Ended some other way than "Save" or "Cancel" (a test's answer, the system).
-        try {
-            products::abandonNewProduct(*data.MyConnection, *created);
-        } catch (const DbError &e) {
-            ShowDbError(owner, e);
-        }
+        guardDb(owner, [&] { products::abandonNewProduct(*data.MyConnection, *created); });
     }
     return result == 1;
 }

@@ -168,15 +168,13 @@ void TfrmProductOrderDetail::Initialize()
     kzo::themeFonts(this, t);
 
     setRange(reports::thisMonth(kzo::localNow().date()));
-    try {
+    guardDb(this, [&] {
         // The SKU list and the regions in one exchange; the first SKU's lines in the next.
         const kzo::db::Prefetched held(*m_data.MyConnection,
                                        {dbSkuList->openingStatement(), reports::reportRegionsStatement(m_session)});
         fillSkuList();
         reports::readRegionBox(RegionBox, *m_data.MyConnection, m_session, m_regions, m_region);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     m_dateTimer->stop();
     UpdateFilter();
 }
@@ -239,14 +237,12 @@ void TfrmProductOrderDetail::UpdateFilter()
     if (sku.isEmpty())
         return;
     lblSKU->setText(nameOfSku(sku));
-    try {
+    guardDb(this, [&] {
         dbOrderDetail->setParam(QStringLiteral("sku"), sku);
         dbOrderDetail->readWith(reports::orderDetailCondition(
             range(), m_regions.pieceOf(m_region, QStringLiteral("jos_vm_orders.country_id"))));
         m_shownSku = sku;
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     grid->updateFooters();
 }
 

@@ -398,7 +398,7 @@ void TfrmProducts::Initialize()
     for (QLabel *l : {cxLabel1, cxLabel2, cxLabel4, cxLabel5})
         kzo::setFontFamily(l, t.ShopFont);
 
-    try {
+    guardDb(this, [&] {
         // The screen starts in active mode whatever an earlier tab left.
         m_inactive = false;
         m_data.dbMiniProduct->setParam(QStringLiteral("active"), true);
@@ -424,9 +424,7 @@ void TfrmProducts::Initialize()
             list->first();
         }
         UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::ConnectionRestored()
@@ -455,7 +453,7 @@ void TfrmProducts::SearchEditPropertiesChange()
 void TfrmProducts::Timer1Timer()
 {
     Timer1->stop();
-    try {
+    guardDb(this, [&] {
         Query &list = *m_data.dbMiniProduct;
         const QString before = list.filterSQL();
         {
@@ -467,9 +465,7 @@ void TfrmProducts::Timer1Timer()
         }
         if (list.filterSQL() != before)
             UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::applySearchNow()
@@ -492,11 +488,7 @@ void TfrmProducts::ProductViewFocusedRecordChanged()
 {
     if (m_quiet)
         return;
-    try {
-        UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { UpdateSaldo(); });
 }
 
 bool TfrmProducts::moveListTo(const QString &sku)
@@ -616,11 +608,7 @@ void TfrmProducts::GridViewCellClick(int row, int column)
         } catch (const DbError &e) {
             ShowDbError(this, e);
         }
-        try {
-            PublishedRefresh();
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
-        }
+        guardDb(this, [&] { PublishedRefresh(); });
     }
     if (!m_seasonEditing && products::switchesSeasonEditing(m_account.role, m_buttons.edit, column == ColStart)) {
         m_seasonEditing = true;
@@ -644,13 +632,11 @@ bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value
             *value = date;
         return date.isValid();
     }
-    try {
-        kzo::db::checkNumber(*m_data.MyConnection, QStringLiteral("jos_vm_product"), QStringLiteral("ordered"), typed,
-                             QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] {
+            kzo::db::checkNumber(*m_data.MyConnection, QStringLiteral("jos_vm_product"), QStringLiteral("ordered"),
+                                 typed, QStringLiteral("Ordered"), kzo::db::Sign::NotNegative);
+        }))
         return false;
-    }
     *value = kzo::db::numberText(typed).toLongLong();
     return true;
 }
@@ -661,23 +647,17 @@ void TfrmProducts::seasonEdited(int row)
     if (row < 0 || row >= status.recordCount() || m_sku.isEmpty())
         return;
     status.setRecNo(row);
-    try {
+    guardDb(this, [&] {
         products::storeSeason(m_data, int(status.asInt(QStringLiteral("CountryID"))), m_sku,
                               status.asDate(QStringLiteral("startseason")), status.value(QStringLiteral("Ordered")));
         // The quantity still to receive follows the stored figures.
         PublishedRefresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::btnUpdateCalcClick()
 {
-    try {
-        UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { UpdateSaldo(); });
 }
 
 // ---- Buttons
@@ -688,16 +668,14 @@ void TfrmProducts::btnNoLongerUsedClick()
     btnNoLongerUsed->setText(m_inactive ? QStringLiteral("Show Active Products")
                                         : QStringLiteral("Show InActive Products"));
     btnDeActivate->setText(m_inactive ? QStringLiteral("Activate Product") : QStringLiteral("DeActivate Product"));
-    try {
+    guardDb(this, [&] {
         {
             const QScopedValueRollback quiet(m_quiet, true);
             m_data.dbMiniProduct->setParam(QStringLiteral("active"), !m_inactive);
             m_data.dbMiniProduct->refresh();
         }
         UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::btnDeActivateClick()
@@ -706,16 +684,14 @@ void TfrmProducts::btnDeActivateClick()
         kzo::plainMessage(this, products::Text::SelectOne);
         return;
     }
-    try {
+    guardDb(this, [&] {
         products::setActive(m_data, m_sku, m_inactive);
         {
             const QScopedValueRollback quiet(m_quiet, true);
             m_data.dbMiniProduct->refresh();
         }
         UpdateSaldo();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::btnNewClick()
@@ -734,11 +710,7 @@ void TfrmProducts::btnNewClick()
     if (!created)
         return;
     EditProduct(this, m_data, created->sku, &*created);
-    try {
-        moveListTo(created->sku);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { moveListTo(created->sku); });
 }
 
 void TfrmProducts::btnEditClick()
@@ -751,14 +723,12 @@ void TfrmProducts::btnEditClick()
     const bool saved = EditProduct(this, m_data, sku, nullptr, !m_inactive,
                                    {m_data.dbMiniProduct->openingStatement(), m_skuRows->openingStatement(),
                                     m_data.dbPictures->openingStatement()});
-    try {
+    guardDb(this, [&] {
         if (saved)
             moveListTo(sku);
         else
             UpdateSaldo(); // a picture loaded meanwhile
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::btnChangeSKUClick()
@@ -772,12 +742,10 @@ void TfrmProducts::btnChangeSKUClick()
     SearchEdit->clear();
     SearchEdit->blockSignals(false);
     Timer1->stop();
-    try {
+    guardDb(this, [&] {
         m_data.dbMiniProduct->setFilterSQL(m_session.region() != 0 ? m_regionFilter : QString());
         moveListTo(renamed);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmProducts::btnReservationsClick()
@@ -787,9 +755,5 @@ void TfrmProducts::btnReservationsClick()
     // The SKU's rows read again with the save's commit.
     const kzo::db::HeldForAction action(*m_data.MyConnection);
     EditReservations(this, m_data, m_session, m_sku, {m_skuRows->openingStatement()});
-    try {
-        PublishedRefresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { PublishedRefresh(); });
 }

@@ -120,7 +120,7 @@ private:
         // Refused before the row is touched: what the column cannot hold and
         // a log-in name nobody could log in with.
         bool refused = true;
-        try {
+        guardDb(m_screen, [&] {
             kzo::db::Connection &c = *m_screen->m_data.MyConnection;
             const QString caption =
                 ua::userCaptions(m_screen->m_session.edition() == QLatin1String("qorshop")).value(field, field);
@@ -132,9 +132,7 @@ private:
             refused = !why.isEmpty();
             if (refused)
                 m_screen->showError(why);
-        } catch (const DbError &e) {
-            ShowDbError(m_screen, e);
-        }
+        });
         if (refused) {
             reopenWithTyped(m_screen->UserGrid, index, value.toString());
             return false;
@@ -369,7 +367,7 @@ void TfrmUsers::layOut()
 
 void TfrmUsers::Initialize()
 {
-    try {
+    guardDb(this, [&] {
         // The regions and all accounts in one exchange; the focused
         // account's sender address in the next.
         Query &users = *m_data.dbUsers;
@@ -377,9 +375,7 @@ void TfrmUsers::Initialize()
                                        {ua::regionsStatement(), users.openingStatement(QString())});
         fillRegionLists();
         users.readWith(QString());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     SearchEdit->setFocus();
     if (!ua::administers(m_session.userRole())) {
         btnBlock->hide();
@@ -480,20 +476,12 @@ void TfrmUsers::UpdateExtraCountries()
     if (!hasUser) {
         // Nothing of the previous account stays on show.
         showTicks(ua::ticksFor(m_regions, QStringLiteral("0"), QStringLiteral("0")));
-        try {
-            ua::showSenderAddress(m_data, 0);
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
-        }
+        guardDb(this, [&] { ua::showSenderAddress(m_data, 0); });
         return;
     }
     showTicks(ua::ticksFor(m_regions, users.value(QStringLiteral("more_country")),
                            users.value(QStringLiteral("view_country"))));
-    try {
-        ua::showSenderAddress(m_data, id);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { ua::showSenderAddress(m_data, id); });
 }
 
 void TfrmUsers::regionTicked(int row, bool shopColumn, bool ticked)
@@ -556,11 +544,7 @@ void TfrmUsers::SearchEditChange()
 void TfrmUsers::SlowSearchTimerTimer()
 {
     SlowSearchTimer->stop();
-    try {
-        m_data.dbUsers->setFilterSQL(ua::searchCondition(*m_data.MyConnection, SearchEdit->text()));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { m_data.dbUsers->setFilterSQL(ua::searchCondition(*m_data.MyConnection, SearchEdit->text())); });
 }
 
 void TfrmUsers::btnPasswordClick()
@@ -607,12 +591,8 @@ void TfrmUsers::btnAddClick()
     SlowSearchTimer->stop();
     if (!AskYesNo(this, QStringLiteral("Are you sure you want to add a new User ?"), true))
         return;
-    try {
-        ua::addUser(m_data, m_session.region());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] { ua::addUser(m_data, m_session.region()); }))
         return;
-    }
     btnPasswordClick();
 }
 

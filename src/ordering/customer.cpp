@@ -67,12 +67,8 @@ private:
         const qint64 id =
             kzo::db::Dataset::toInt(regions.rowAt(index.row()).at(regions.fieldIndex(QStringLiteral("country_id"))));
         QString why;
-        try {
-            why = cd::regionNameRefusal(m_conn, int(id), typed);
-        } catch (const DbError &e) {
-            ShowDbError(view, e);
+        if (!guardDb(view, [&] { why = cd::regionNameRefusal(m_conn, int(id), typed); }))
             return true;
-        }
         if (!why.isEmpty())
             ShowMessageDialog(view, why);
         return !why.isEmpty();
@@ -229,7 +225,7 @@ void TfrmCustomer::Initialize()
 {
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     btnAddCustomer->setEnabled(qorshop);
-    try {
+    guardDb(this, [&] {
         // The selected region's row, or the row the shared parameters stand
         // on, read with the region list.
         int region = m_session.region();
@@ -245,9 +241,7 @@ void TfrmCustomer::Initialize()
                 Regions->locate(QStringLiteral("country_id"), region);
         }
         cxGrid1DBTableView1FocusedRecordChanged();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmCustomer::ConnectionRestored()
@@ -276,12 +270,10 @@ void TfrmCustomer::cxGrid1DBTableView1FocusedRecordChanged()
         m_returning = false;
         return;
     }
-    try {
+    guardDb(this, [&] {
         cd::showRegion(m_data, *Parameters, region);
         m_shownRegion = region;
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     CustomerDetails->setEnabled(Parameters->isOpen() && Parameters->recNo() >= 0);
 }
 
@@ -298,12 +290,8 @@ bool TfrmCustomer::mayShowRegionAt(int row)
 
 bool TfrmCustomer::saveParameters()
 {
-    try {
-        cd::save(m_data, *Parameters);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] { cd::save(m_data, *Parameters); }))
         return false;
-    }
     return true;
 }
 
@@ -356,13 +344,9 @@ void TfrmCustomer::btnAddCustomerClick()
     if (!saveParameters())
         return;
     int id = 0;
-    try {
-        id = cd::addCustomer(*m_data.MyConnection);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    if (!guardDb(this, [&] { id = cd::addCustomer(*m_data.MyConnection); }))
         return;
-    }
-    try {
+    guardDb(this, [&] {
         // The new customer shows, also beside a narrowed region list.
         const QString filter = Regions->filterSQL().trimmed();
         if (filter.isEmpty())
@@ -371,9 +355,7 @@ void TfrmCustomer::btnAddCustomerClick()
             Regions->setFilterSQL(QStringLiteral("(%1) OR country_id = %2").arg(filter).arg(id));
         Regions->locate(QStringLiteral("country_id"), id);
         cxGrid1DBTableView1FocusedRecordChanged();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     kzo::plainMessage(this, cd::CustomerAdded);
 }
 

@@ -466,7 +466,7 @@ void TdlgOrderDetail::btnCommentClick()
         ShowMessageDialog(this, QStringLiteral("Empty comments will not be added."));
         return;
     }
-    try {
+    guardDb(this, [&] {
         // The order and status of the last history row. Our rule: an order
         // without history takes the comment itself, with its own status
         // (never an order 0).
@@ -483,9 +483,7 @@ void TdlgOrderDetail::btnCommentClick()
         history.refresh();
         if (m_history->rowCount() > 0)
             HistoryView->scrollToBottom();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TdlgOrderDetail::URLLabelClick()

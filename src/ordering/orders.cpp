@@ -568,11 +568,7 @@ void TfrmOrders::wire()
             [this](const QModelIndex &current) {
                 if (m_syncing || !current.isValid())
                     return;
-                try {
-                    m_data.qryOrders->setRecNo(current.row());
-                } catch (const DbError &e) {
-                    ShowDbError(this, e);
-                }
+                guardDb(this, [&] { m_data.qryOrders->setRecNo(current.row()); });
             });
     connect(m_data.qryOrders, &kzo::db::Dataset::currentChanged, this, [this] {
         syncViewToDataset();
@@ -634,7 +630,7 @@ int TfrmOrders::focusedOrderId() const
 
 void TfrmOrders::Initialize()
 {
-    try {
+    guardDb(this, [&] {
         kzo::db::Query &p = *m_data.dbParameters;
         const bool showRef = regions::parameterRow(p, m_session.region()) >= 0
             && p.hasField(QStringLiteral("ToonCustomerRef"))
@@ -661,9 +657,7 @@ void TfrmOrders::Initialize()
             m_data.dbUsers->open();
         if (!m_data.dbShipCountry->isOpen())
             m_data.dbShipCountry->open();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 
     OrderDetailFilter->setFocus();
     PendingFilter->clear();
@@ -780,7 +774,7 @@ void TfrmOrders::syncViewToDataset()
 
 void TfrmOrders::applyCondition(const QString &condition, bool readAgain)
 {
-    try {
+    guardDb(this, [&] {
         kzo::db::Query &q = *m_data.qryOrders;
         const bool same = q.isOpen() && condition.trimmed() == q.filterSQL().trimmed();
         q.setFilterSQL(condition);
@@ -788,9 +782,7 @@ void TfrmOrders::applyCondition(const QString &condition, bool readAgain)
             q.open();
         else if (same && readAgain)
             q.refresh();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmOrders::AddressFilterChange()
@@ -877,22 +869,18 @@ void TfrmOrders::btnClearFiltersClick()
 
 void TfrmOrders::cxButton1Click()
 {
-    try {
+    guardDb(this, [&] {
         if (m_data.qryOrders->isOpen())
             m_data.qryOrders->prior();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmOrders::cxButton2Click()
 {
-    try {
+    guardDb(this, [&] {
         if (m_data.qryOrders->isOpen())
             m_data.qryOrders->next(); // reads the next page at the end of the rows held
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 // ---- Actions
@@ -958,7 +946,7 @@ void TfrmOrders::btnShipClick()
     // What the ship reads with its commit, inside the dialog, serves the
     // list read again after it.
     const kzo::db::HeldForAction action(c);
-    try {
+    guardDb(this, [&] {
         // The order as it is now, not as the list last read it.
         const orderactions::OrderState s = orderactions::readOrderState(c, id);
         if (s.exists && s.status == QLatin1String("P") && s.emailPending) {
@@ -985,9 +973,7 @@ void TfrmOrders::btnShipClick()
         case orderactions::Outcome::NotPending: ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending)); break;
         }
         reloadOrder(id);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmOrders::btnCancelClick()
@@ -999,13 +985,11 @@ void TfrmOrders::btnCancelClick()
                   QStringLiteral("Are you sure this order needs to be cancelled, items will be return to stock ?"),
                   false))
         return;
-    try {
+    guardDb(this, [&] {
         if (orderactions::cancelOrder(*m_data.MyConnection, id, reloadReads()) == orderactions::Outcome::NotPending)
             ShowMessageDialog(this, QString::fromLatin1(kNoLongerPending));
         reloadOrder(id);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmOrders::btnXMLClick()
@@ -1021,12 +1005,10 @@ void TfrmOrders::btnXMLresendClick()
         return;
     if (!AskYesNo(this, QStringLiteral("Only to be used by Staff are you very sure ?"), false))
         return;
-    try {
+    guardDb(this, [&] {
         orderactions::resendOrder(*m_data.MyConnection, id);
         reloadOrder(id);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmOrders::btnOrderDetailsClick()

@@ -451,11 +451,7 @@ void TfrmQuickLists::Initialize()
         }
     }
     // Opened by the account set-up after the log-in; opened here when not.
-    try {
-        openQuickLists(m_data, m_session.userId());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    guardDb(this, [&] { openQuickLists(m_data, m_session.userId()); });
 }
 
 void TfrmQuickLists::ConnectionRestored()
@@ -465,7 +461,7 @@ void TfrmQuickLists::ConnectionRestored()
 
 void TfrmQuickLists::btnDeleteLinesClick()
 {
-    try {
+    guardDb(this, [&] {
         Query *items = m_data.dbQuickListItems;
         if (!items->isOpen() || items->recNo() < 0)
             return;
@@ -474,34 +470,28 @@ void TfrmQuickLists::btnDeleteLinesClick()
             && !AskYesNo(this, QuickListText::deleteItem(items->asString(QStringLiteral("sku"))), true))
             return;
         deleteQuickListItem(m_data);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmQuickLists::btnDeleteQuicklistClick()
 {
-    try {
+    guardDb(this, [&] {
         Query *lists = m_data.dbQuickLists;
         if (!lists->isOpen() || lists->recNo() < 0)
             return;
         if (!AskYesNo(this, QuickListText::DeleteList, true))
             return;
         deleteQuickList(m_data, m_session.userId());
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TfrmQuickLists::cxButton1Click()
 {
-    try {
+    guardDb(this, [&] {
         Query *lists = m_data.dbQuickLists;
         if (!lists->isOpen() || lists->recNo() < 0)
             return;
         const QString description = EditQuickListDescription(this, lists->asString(QStringLiteral("description")));
         renameQuickList(m_data, description);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }

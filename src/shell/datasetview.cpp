@@ -57,11 +57,7 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model)
                              });
                              return;
                          }
-                         try {
-                             ds->setRecNo(current.row());
-                         } catch (const DbError &e) {
-                             ShowDbError(view, e);
-                         }
+                         guardDb(view, [&] { ds->setRecNo(current.row()); });
                      });
 }
 
@@ -72,11 +68,7 @@ void followDataset(QTableView *view, Dataset *ds)
                      [view, ds](const QModelIndex &current) {
                          if (!current.isValid() || current.row() == ds->recNo() || ds->isEditing())
                              return;
-                         try {
-                             ds->setRecNo(current.row());
-                         } catch (const DbError &e) {
-                             ShowDbError(view, e);
-                         }
+                         guardDb(view, [&] { ds->setRecNo(current.row()); });
                      });
 }
 

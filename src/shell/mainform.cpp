@@ -329,12 +329,11 @@ void TMainForm::buildMenu()
     connect(NewProductSKURequestsandstatuses1, &QAction::triggered, this, [this] {
         if (!hasScreen(QStringLiteral("ProductRequests")))
             return;
-        try {
-            data().dbProductRequests->isOpen() ? data().dbProductRequests->refresh() : data().dbProductRequests->open();
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
+        if (!guardDb(this, [&] {
+                data().dbProductRequests->isOpen() ? data().dbProductRequests->refresh()
+                                                   : data().dbProductRequests->open();
+            }))
             return;
-        }
         OpenScreen(QStringLiteral("ProductRequests"), QStringLiteral("ProductRequests"));
     });
 
@@ -786,7 +785,7 @@ void TMainForm::RegionSelectedChange()
     const bool qorshop = edition().toUpper() == QLatin1String("QORSHOP");
     kzo::db::Query &countries = *data().dbCountry;
     const QString previousFilter = countries.filterSQL();
-    try {
+    guardDb(this, [&] {
         // The region list is read once, afresh (a region may have gone since
         // the last look): whole after a pseudo entry, else narrowed at once
         // to the chosen region, whose row shows that it still exists.
@@ -821,9 +820,7 @@ void TMainForm::RegionSelectedChange()
         if (placeParameters() && qorshop)
             loadButtonPictures(QStringLiteral("ProductsButtonPicture"), QStringLiteral("HotProductsButton"),
                                btnProducts);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 bool TMainForm::placeParameters()
@@ -1132,14 +1129,12 @@ void TMainForm::Options1Click()
 
 void TMainForm::RepopulateContacts1Click()
 {
-    try {
+    guardDb(this, [&] {
         const int added = maintenance::repopulateContacts(data());
         if (added != 0)
             kzo::plainMessage(this, QString::number(added) + QStringLiteral(" prijzen toegevoegd...."));
         kzo::plainMessage(this, QStringLiteral("Contacts are repopulated"));
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
 }
 
 void TMainForm::TimerKeepAliveTimer()
