@@ -93,13 +93,18 @@ bool shopLike()
     return qEnvironmentVariable("KZO_SCHEMA_VARIANT") == QLatin1String("shoplike");
 }
 
-QString createEmpty(const QString &prefix)
+static void createDatabase(const QString &name)
 {
-    const QString name = uniqueName(prefix);
     client({},
            QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2")
                .arg(name, shopLike() ? QStringLiteral("utf8mb3") : QStringLiteral("utf8mb4"))
                .toUtf8());
+}
+
+QString createEmpty(const QString &prefix)
+{
+    const QString name = uniqueName(prefix);
+    createDatabase(name);
     return name;
 }
 
@@ -127,15 +132,27 @@ static QByteArray shopLikeSchema()
     return text;
 }
 
-QString createShop(const QString &prefix)
+static void loadSchema(const QString &name)
 {
-    const QString name = createEmpty(prefix);
     QByteArray all = shopLike() ? shopLikeSchema() : readSqlFile(QStringLiteral("schema.sql"));
     all += "\nDELIMITER ;\n";
     all += readSqlFile(QStringLiteral("procedures.sql"));
     all += "\nDELIMITER ;\n";
     client(name, all);
+}
+
+QString createShop(const QString &prefix)
+{
+    const QString name = createEmpty(prefix);
+    loadSchema(name);
     return name;
+}
+
+void createNamedShop(const QString &name)
+{
+    drop(name);
+    createDatabase(name);
+    loadSchema(name);
 }
 
 void drop(const QString &database)

@@ -37,6 +37,9 @@ inline QString byVariant(const char *exact, const char *shop)
 // A new database with the schema (or its shop-like variant) and
 // procedures.sql loaded; its name.
 QString createShop(const QString &prefix = QStringLiteral("t"));
+// The same under a name of the caller's (an edition's own database),
+// dropped first if it is there.
+void createNamedShop(const QString &name);
 // A new empty database; its name.
 QString createEmpty(const QString &prefix = QStringLiteral("t"));
 void drop(const QString &database);

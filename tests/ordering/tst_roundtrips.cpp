@@ -4,7 +4,11 @@
 // carted products. Each case checks that the action still shows what it
 // showed before; carting writes the rows that carting one line at a time
 // writes, also with two programs carting at once and on a cart table
-// without transactions where a write fails half-way.
+// without transactions where a write fails half-way. Then every action of
+// the user's road through the program's own windows on the demo shop, the
+// back office's writes included, each from its click to the last answer of
+// what the screen reads again, against the most exchanges it may take.
+#include "backoffice/screens.h"
 #include "common/mainfixture.h"
 #include "common/racethreads.h"
 #include "common/testdb.h"
@@ -13,18 +17,23 @@
 #include "db/statements.h"
 #include "ordering/cardview.h"
 #include "ordering/cart.h"
+#include "ordering/screens.h"
 #include "ordering/shoppingcart.h"
 #include "platform/answers.h"
+#include "platform/usersettings.h"
+#include "screenroad.h"
 #include "shell/dialogs.h"
 #include "shell/login.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
 #include "shell/settingssandbox.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -32,6 +41,7 @@
 #include <atomic>
 #include <barrier>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -130,13 +140,75 @@ class TestRoundTrips : public QObject
 
     SettingsSandbox m_settings;
     QStringList m_messages;
-    Sent m_addToCart; // what the first row of addToCart sent
+    Sent m_addToCart;                // what the first row of addToCart sent
+    std::optional<road::Run> m_road; // the road through the windows, once driven
+    QString m_roadFailure;
+
+    // The road through the program's own windows, driven once on the demo
+    // shop in an edition's own database (the demo edition's, the shop-like
+    // run another's, so that both can run at once): the start, the log-in
+    // with the remembered account, and every action after it.
+    const road::Run &roadThroughTheWindows()
+    {
+        if (m_road)
+            return *m_road;
+        m_road.emplace();
+        const bool shopLike = testdb::shopLike();
+        const QString edition = shopLike ? QStringLiteral("broltoshop") : QStringLiteral("broltoshopdemo");
+        const QString database = shopLike ? QStringLiteral("qorlog_brolto") : QStringLiteral("qorlog_broltodemo");
+        const QString account = shopLike ? QStringLiteral("qorbrolto") : QStringLiteral("qorbroltodemo");
+        const QString password = QStringLiteral("road-pw");
+        testdb::createNamedShop(database);
+        // The demo shop leaves some columns NULL that the shop-like tables
+        // refuse: loaded there as a server that refuses nothing loads it.
+        QFile demo(testdb::sqlDir() + QStringLiteral("/demo.sql"));
+        if (!demo.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(demo.fileName()));
+        testdb::run(database,
+                    (shopLike ? QStringLiteral("SET SESSION sql_mode = '';\n") : QString())
+                        + QString::fromUtf8(demo.readAll()));
+        testdb::run({},
+                    QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'; "
+                                   "GRANT ALL ON %3.* TO '%1'@'127.0.0.1';")
+                        .arg(account, password, database));
+        kzo::UserSettings settings(edition);
+        settings.setString(QStringLiteral("UserName"), QLatin1String(road::Account));
+        settings.setString(QStringLiteral("Password"), QStringLiteral("demo"));
+        registerOrderingScreens();
+        registerBackofficeScreens();
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("kzo.ini"));
+        road::writeInstallation(ini, edition, testdb::port(), password);
+        qputenv("KZO_INI", ini.toLocal8Bit());
+
+        kzo::db::Connection admin(QStringLiteral("road-admin"));
+        testdb::connect(admin, database);
+        try {
+            road::prepareShop(admin);
+            road::Road drive(admin, {}, *m_road, edition);
+            kzo::answers::set(kzo::answers::Message,
+                              kzo::answers::seeing([&drive](const QString &text) { drive.message(text); }));
+            drive.drive();
+        } catch (const kzo::db::DbError &e) {
+            m_roadFailure = e.message();
+        }
+        hearMessages();
+        qunsetenv("KZO_INI");
+        admin.close();
+        testdb::drop(database);
+        return *m_road;
+    }
+
+    void hearMessages()
+    {
+        kzo::answers::set(kzo::answers::Message,
+                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        kzo::answers::set(kzo::answers::Message,
-                          kzo::answers::seeing([this](const QString &text) { m_messages << text; }));
+        hearMessages();
         kzo::answers::set(kzo::answers::YesNo, kzo::answers::yesOrNo([](const QString &, bool) { return true; }));
     }
     void cleanupTestCase()
@@ -497,6 +569,68 @@ private Q_SLOTS:
                      .toInt(),
                  1);
         QCOMPARE(int(s.d.dbShoppingCart->recordCount()), 1);
+    }
+
+    // Each action of the road through the windows, from the click to the
+    // last answer of what the screen reads again, in at most `most`
+    // exchanges; the writes also read back what the screen shows after them.
+    void throughTheWindows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("most");
+        QTest::addColumn<qint64>("today"); // > 0: not yet met, takes this many
+        const auto row = [](const char *name, const char *action, qint64 most, qint64 today = 0) {
+            QTest::newRow(name) << QString::fromUtf8(action) << most << today;
+        };
+        row("start", "start to the log-in window (with the connect)", 0); // its reads go with the log-in
+        row("log-in", "log-in to the main window", 1);
+        row("shop, 6 categories", "open the shop, 6 categories", 2);
+        row("shop, 20 categories", "open the shop, 20 categories", 2);
+        row("hide items without stock", "hide items without stock, 20 categories", 2);
+        row("a typed quantity", "type a quantity in a card (each of 10)", 0);
+        row("add to cart, 1 product", "add to cart, 1 product", 3);
+        row("add to cart, 30 products", "add to cart, 30 products", 3);
+        row("place an order, 1 line", "place the order, 1 line", 8);
+        row("place an order, 30 lines", "place the order, 30 lines", 8);
+        row("ship", "ship an order (10 lines)", 2);
+        row("cancel, 1 line", "cancel an order, 1 line", 2);
+        row("cancel, 30 lines", "cancel an order, 30 lines", 2);
+        row("product save", "save a product card", 2);
+        row("new product", "create a new product, 2 regions", 2, 5);
+        row("SKU rename", "rename a SKU in every region", 2, 7);
+        row("reservation save", "save a reservation", 2);
+        row("category add", "add a category", 2);
+        row("user save", "save a user (its log-in name)", 2);
+        for (const char *screen :
+             {"the orders screen", "the addresses screen", "the quick lists screen", "the products screen",
+              "the users screen", "the categories screen", "the stock list", "the top 10 report",
+              "the product order detail", "the SKU conversion table", "the product requests", "the customer details"})
+            row(screen, qPrintable(QStringLiteral("open ") + QLatin1String(screen)), 2);
+        // The road from the start to a placed 10-line order, all its actions.
+        row("the road", "", 22);
+    }
+    void throughTheWindows()
+    {
+        QFETCH(QString, action);
+        QFETCH(qint64, most);
+        QFETCH(qint64, today);
+        const road::Run &run = roadThroughTheWindows();
+        QVERIFY2(m_roadFailure.isEmpty(), qPrintable(m_roadFailure));
+        road::Measured took;
+        if (action.isEmpty()) {
+            for (const road::Action &a : road::actions())
+                if (a.onRoad) {
+                    QVERIFY2(run.contains(a.name), qPrintable(a.name));
+                    took.exchanges += run.value(a.name).exchanges;
+                }
+        } else {
+            QVERIFY2(run.contains(action), qPrintable(action));
+            took = run.value(action);
+        }
+        if (today > 0)
+            QEXPECT_FAIL("", qPrintable(QStringLiteral("%1 exchanges so far").arg(today)), Continue);
+        QVERIFY2(took.exchanges <= most,
+                 qPrintable(QStringLiteral("%1 exchanges:\n").arg(took.exchanges) + took.sent.join(QLatin1Char('\n'))));
     }
 
     void heldResultsEndWithTheStep()
