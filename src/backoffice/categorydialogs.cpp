@@ -274,6 +274,6 @@ void AddRemoveCategory(QWidget *owner, Connection &c, kzo::Session &session, int
                        const QString &name)
 {
     TdlgAddRemoveCategory dlg(c, region, categoryId, name, session.edition() == QLatin1String("qorshop"), owner);
-    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnAdd, dlg.btnDelete, dlg.btnCancel}, false);
+    backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnAdd, dlg.btnDelete, dlg.btnCancel}, true);
     kzo::answers::runDialog(&dlg);
 }

@@ -3,6 +3,7 @@
 #include "backoffice/conversions.h"
 #include "db/datasetmodel.h"
 #include "db/query.h"
+#include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
@@ -64,6 +65,10 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
 
 void TfrmSKUConversion::Initialize()
 {
+    const kzo::TTheme &t = kzo::theme();
+    for (kzo::ThemedButton *b : {btnToevoegen, btnVerwijderen, btnPost})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(this, t);
     guardDb(this, [&] { conversions::open(m_data); });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/plainmessage.h"
 #include "platform/propertygrid.h"
 #include "platform/savefile.h"
+#include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 #include "shell/datasetview.h"
 #include "shell/dialogs.h"
@@ -145,7 +146,7 @@ void TfrmCustomer::buildParameterGrid()
     CustomerDetails->setObjectName(QStringLiteral("CustomerDetails"));
     CustomerDetails->setAccessibleName(QStringLiteral("Customer details"));
     CustomerDetails->setHeaderWidth(157);
-    kzo::applyGridStyles(CustomerDetails, kzo::StyleOdd | kzo::StyleSelectie);
+    kzo::applyGridStyles(CustomerDetails, kzo::StyleRows);
     for (const kzo::GridField &f : cd::parameterRows())
         CustomerDetails->addRow(f);
     m_details = new kzo::RecordBinding(CustomerDetails, Parameters, false);
@@ -223,6 +224,10 @@ TfrmCustomer::~TfrmCustomer() = default;
 
 void TfrmCustomer::Initialize()
 {
+    const kzo::TTheme &t = kzo::theme();
+    for (kzo::ThemedButton *b : {btnAddCustomer, btnAddRegion})
+        kzo::themeButton(b, t);
+    kzo::themeFonts(this, t);
     const bool qorshop = m_session.edition() == QLatin1String("qorshop");
     btnAddCustomer->setEnabled(qorshop);
     guardDb(this, [&] {

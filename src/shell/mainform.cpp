@@ -950,10 +950,9 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
             }
         }
         // Every screen's buttons are themed buttons, "Back (F5)" included, except
-        // on the three screens that theme none.
-        static const QStringList unthemed = {QStringLiteral("Customer"), QStringLiteral("SKUConversion"),
-                                             QStringLiteral("ProductRequests")};
-        frame->applyTheme(kzo::theme(), setPanelColours, !unthemed.contains(tabName));
+        // on the product requests screen, whose buttons do nothing.
+        const bool themedBack = tabName != QLatin1String("ProductRequests");
+        frame->applyTheme(kzo::theme(), setPanelColours, themedBack);
         frame->Initialize();
     } catch (const DbError &e) {
         ShowDbError(this, e);

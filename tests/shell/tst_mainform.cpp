@@ -150,8 +150,9 @@ class TestMainForm : public QObject, public testshell::ShopFixture
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *tab : {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList",
-                                "Top10", "ProductOrderDetail", "Categories", "SKUConversion", "Customer"})
+        for (const char *tab :
+             {"Orders", "QuickLists", "ShoppingCart", "Addresses", "Users", "Products", "StockList", "Top10",
+              "ProductOrderDetail", "Categories", "SKUConversion", "Customer", "ProductRequests"})
             TMainForm::registerScreen(QString::fromLatin1(tab),
                                       [](TMainData &d, kzo::Session &, QWidget *p) { return new Screen(d, p); });
     }
@@ -547,16 +548,19 @@ private Q_SLOTS:
         QCOMPARE(m_plain, QStringList{QStringLiteral("Contacts are repopulated")});
     }
 
-    void backButtonThemedExceptOnThreeScreens()
+    void backButtonThemedExceptOnProductRequests()
     {
         kzo::TTheme t = kzo::theme();
         t.ColorButton = 0x374200;
         kzo::setTheme(t);
         logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
-        TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
-        TfrmKZOFrame *customer = m_form->OpenScreen(QStringLiteral("Customer"), QStringLiteral("Customer"), false);
-        QCOMPARE(testui::child<kzo::ThemedButton>(orders, "btnSluiten")->normalColor(), kzo::ColorValue(0x374200));
-        QCOMPARE(testui::child<kzo::ThemedButton>(customer, "btnSluiten")->normalColor(), kzo::clDefault);
+        for (const char *tab : {"Orders", "Customer", "SKUConversion"}) {
+            const QString name = QString::fromLatin1(tab);
+            TfrmKZOFrame *frame = m_form->OpenScreen(name, name, name != QLatin1String("Customer"));
+            QCOMPARE(testui::child<kzo::ThemedButton>(frame, "btnSluiten")->normalColor(), kzo::ColorValue(0x374200));
+        }
+        TfrmKZOFrame *requests = m_form->OpenScreen(QStringLiteral("ProductRequests"), QStringLiteral("Requests"));
+        QCOMPARE(testui::child<kzo::ThemedButton>(requests, "btnSluiten")->normalColor(), kzo::clDefault);
     }
 
     void repairStandsOrFallsAsAWhole_data()
