@@ -1,6 +1,8 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 namespace kzo::db {
 
@@ -284,10 +286,42 @@ qint64 Dataset::toInt(const QVariant &v)
     return ok ? qRound64(d) : 0;
 }
 
+namespace {
+
+// A number written in plain ASCII ("1234.50000", "-2", "1e3"), read without
+// QString::toDouble, which takes some thirty times as long: decimal columns
+// come as text and a report's footer sums thousands of them before its
+// first paint. Anything else (spaces, a sign "+", other digits, a number
+// out of range) is left to QString::toDouble.
+std::optional<double> plainNumber(const QString &s)
+{
+    char text[64];
+    const qsizetype n = s.size();
+    if (n == 0 || n > qsizetype(sizeof text))
+        return std::nullopt;
+    const QChar *c = s.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E'))
+            return std::nullopt;
+        text[i] = char(u);
+    }
+    double d = 0;
+    const auto [end, error] = std::from_chars(text, text + n, d);
+    if (error != std::errc() || end != text + n)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 double Dataset::toFloat(const QVariant &v)
 {
     if (v.isNull())
         return 0.0;
+    if (v.typeId() == QMetaType::QString)
+        if (const std::optional<double> d = plainNumber(*static_cast<const QString *>(v.constData())))
+            return *d;
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : 0.0;

@@ -721,6 +721,40 @@ private Q_SLOTS:
         QVERIFY(t.isOpen());
     }
 
+    // Numbers read from the text a decimal or money column holds (as the
+    // server sends it with high precision) and from texts that are no plain
+    // number: what footers and totals sum.
+    void numbersReadFromText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<double>("number");
+        QTest::newRow("money") << QVariant(QStringLiteral("1234.50000")) << 1234.5;
+        QTest::newRow("negative") << QVariant(QStringLiteral("-0.25000")) << -0.25;
+        QTest::newRow("whole") << QVariant(QStringLiteral("42")) << 42.0;
+        QTest::newRow("exponent") << QVariant(QStringLiteral("1.5e3")) << 1500.0;
+        QTest::newRow("no leading digit") << QVariant(QStringLiteral(".5")) << 0.5;
+        QTest::newRow("long decimal") << QVariant(QStringLiteral("12345678901234567890.12345"))
+                                      << 12345678901234567890.12345;
+        QTest::newRow("spaces around") << QVariant(QStringLiteral(" 7.5 ")) << 7.5;
+        QTest::newRow("plus sign") << QVariant(QStringLiteral("+3")) << 3.0;
+        QTest::newRow("decimal comma") << QVariant(QStringLiteral("1,5")) << 0.0;
+        QTest::newRow("letters") << QVariant(QStringLiteral("12abc")) << 0.0;
+        QTest::newRow("sign alone") << QVariant(QStringLiteral("-")) << 0.0;
+        QTest::newRow("exponent alone") << QVariant(QStringLiteral("1e")) << 0.0;
+        QTest::newRow("out of range") << QVariant(QStringLiteral("1e999")) << 0.0;
+        QTest::newRow("empty") << QVariant(QString()) << 0.0;
+        QTest::newRow("null") << QVariant() << 0.0;
+        QTest::newRow("integer") << QVariant(qint64(-17)) << -17.0;
+        QTest::newRow("more than 64 digits")
+            << QVariant(QStringLiteral("1") + QString(70, QLatin1Char('0')) + QStringLiteral(".5")) << 1e70;
+    }
+    void numbersReadFromText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(double, number);
+        QCOMPARE(kzo::db::Dataset::toFloat(value), number);
+    }
+
 private:
     QString m_name;
     Connection *m_conn = nullptr;
