@@ -3,6 +3,7 @@
 #include "backoffice/afterloss.h"
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
+#include "db/displayformats.h"
 #include "db/query.h"
 #include "db/typedtext.h"
 #include "platform/answers.h"
@@ -47,6 +48,18 @@ kzo::GridField::Kind kindOf(products::FieldKind kind)
     case products::FieldKind::Text: break;
     }
     return kzo::GridField::Text;
+}
+
+// Numbers show as the product screen's card shows them, with every stored
+// decimal and no padding ("114", "0.1235"): a value is never rounded unseen.
+std::function<QString(const QVariant &)> editFormat(products::FieldKind kind)
+{
+    switch (kind) {
+    case products::FieldKind::Decimal: return [](const QVariant &v) { return kzo::db::decimalText(v); };
+    case products::FieldKind::Integer: return [](const QVariant &v) { return kzo::db::wholeNumberText(v); };
+    case products::FieldKind::Text: break;
+    }
+    return {};
 }
 
 // The card's fields the dialog edits in its grid (the short description has its memo).
@@ -108,7 +121,8 @@ TdlgProductEdit::TdlgProductEdit(TMainData &data, const QString &sku, products::
                       .kind = kindOf(f.kind),
                       .editable = f.editable,
                       .hint = f.editHint,
-                      .decimals = f.decimals});
+                      .decimals = f.decimals,
+                      .editFormat = editFormat(f.kind)});
         if (products::isFreeField(f) || products::isAdminField(f))
             Grid->setLineVisible(f.editLine, false);
     }
@@ -208,7 +222,7 @@ QVariantHash TdlgProductEdit::changes() const
 
 QString TdlgProductEdit::price() const
 {
-    return Grid->value(QStringLiteral("GridPrice")).toString();
+    return values().value(products::PriceColumn).toString();
 }
 
 QHash<QString, QString> TdlgProductEdit::captions() const

@@ -8,6 +8,7 @@
 #include "db/batch.h"
 #include "db/connection.h"
 #include "db/datasetmodel.h"
+#include "db/displayformats.h"
 #include "db/query.h"
 #include "db/typedtext.h"
 #include "platform/gridstyles.h"
@@ -114,14 +115,6 @@ private:
     std::function<void(int)> m_edited;
 };
 
-// A stored decimal ("114.0000") as a person reads it ("114").
-QString measure(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    return QLocale().toString(Dataset::toFloat(v), 'g', 12);
-}
-
 QString euro(const QVariant &v)
 {
     if (v.isNull())
@@ -215,9 +208,10 @@ void TfrmProducts::buildCard()
             line.format = euro;
         } else if (f.kind == products::FieldKind::Decimal) {
             line.kind = kzo::GridField::Decimal;
-            line.format = measure;
+            line.format = [](const QVariant &v) { return kzo::db::decimalText(v); };
         } else if (f.kind == products::FieldKind::Integer) {
             line.kind = kzo::GridField::Integer;
+            line.format = [](const QVariant &v) { return kzo::db::wholeNumberText(v); };
         }
         return line;
     };

@@ -3,6 +3,7 @@
 #include "backoffice/afterloss.h"
 #include "backoffice/dialogrun.h"
 #include "db/connection.h"
+#include "db/displayformats.h"
 #include "platform/answers.h"
 #include "platform/gridstyles.h"
 #include "platform/themedwidgets.h"
@@ -222,7 +223,7 @@ void TfrmReservationEdit::fillGrids()
         published->setData(Qt::AccessibleTextRole, row.published ? tr("Yes") : tr("No"));
         ReservationView->setItem(r, ColPublished, published);
         ReservationView->setItem(r, ColRegion, readOnlyItem(row.countryName));
-        auto *old = readOnlyItem(QString::number(row.oldStock));
+        auto *old = readOnlyItem(kzo::db::wholeNumberText(row.oldStock));
         old->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ReservationView->setItem(r, ColOldStock, old);
         ReservationView->setCellWidget(r, ColNewStock, cellEditor(r, QStringLiteral("NewStock")));
@@ -237,6 +238,7 @@ void TfrmReservationEdit::fillGrids()
         spin->setObjectName(QStringLiteral("Stock") + QString::number(r));
         spin->setRange(0, 9999999);
         spin->setAlignment(Qt::AlignRight);
+        spin->setGroupSeparatorShown(true); // whole numbers read as everywhere ("2,350")
         spin->setValue(row.stock);
         spin->setAccessibleName(QStringLiteral("Stock ") + row.region);
         spin->installEventFilter(this);
@@ -306,8 +308,8 @@ QSpinBox *TfrmReservationEdit::externalStockEdit(int row) const
 void TfrmReservationEdit::showRow(int row)
 {
     const RegionRow &r = m_sheet.internal.at(row);
-    newStockEdit(row)->setText(QString::number(r.newStock));
-    differenceEdit(row)->setText(QString::number(r.difference));
+    newStockEdit(row)->setText(kzo::db::wholeNumberText(r.newStock));
+    differenceEdit(row)->setText(kzo::db::wholeNumberText(r.difference));
 }
 
 void TfrmReservationEdit::ReservationViewNewStockPropertiesButtonClick(int row, int step)

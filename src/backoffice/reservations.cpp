@@ -2,6 +2,7 @@
 
 #include "db/clock.h"
 #include "db/connection.h"
+#include "db/displayformats.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
@@ -139,7 +140,7 @@ Totals totals(const QList<RegionRow> &rows)
 
 QString totalText(int value)
 {
-    return kzo::db::fmtInt(value, 5);
+    return kzo::db::wholeNumberText(value).rightJustified(5);
 }
 
 namespace {

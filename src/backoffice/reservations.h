@@ -91,7 +91,8 @@ struct Totals
 };
 Totals totals(const QList<RegionRow> &rows);
 
-// A whole number right-aligned in 5 characters, as the totals show it.
+// A whole number as the screens write it ("2,350"), right-aligned in 5
+// characters, as the totals show it.
 QString totalText(int value);
 
 enum class SaveOutcome {

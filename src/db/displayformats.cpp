@@ -1,6 +1,7 @@
 #include "db/displayformats.h"
 
 #include "db/dataset.h"
+#include "db/typedtext.h"
 
 #include <QLocale>
 
@@ -21,6 +22,34 @@ QString moneyText(const QVariant &amount)
 QString wholeNumberText(qint64 value)
 {
     return QLocale().toString(value);
+}
+
+QString wholeNumberText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    const QString n = numberText(value);
+    bool whole = false;
+    const qint64 v = n.toLongLong(&whole);
+    return whole ? wholeNumberText(v) : value.toString();
+}
+
+QString decimalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    // The number exactly as stored ("-1234.5"), then in the user's notation.
+    const QString n = numberText(value);
+    if (n.isEmpty())
+        return value.toString();
+    const bool negative = n.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? n.mid(1) : n;
+    const QLocale locale;
+    QString text = (negative ? locale.negativeSign() : QString())
+        + locale.toString(digits.section(QLatin1Char('.'), 0, 0).toLongLong());
+    if (const QString fraction = digits.section(QLatin1Char('.'), 1); !fraction.isEmpty())
+        text += locale.decimalPoint() + fraction;
+    return text;
 }
 
 QString dateText(const QDate &date)

@@ -20,6 +20,15 @@ QString moneyText(const QVariant &amount);
 
 // A whole number with the user's thousands separator ("2,345").
 QString wholeNumberText(qint64 value);
+// The same for a stored value (a number or its text); empty for NULL, and
+// a text that is no whole number as it stands.
+QString wholeNumberText(const QVariant &value);
+
+// A stored decimal as a person reads it: every decimal it holds and no
+// padding zeros, with the user's separators ("114.0000" -> "114",
+// "1234.50" -> "1,234.5", "0.12350" -> "0.1235"); empty for NULL. Read back
+// (numberText) it is the stored number, unrounded.
+QString decimalText(const QVariant &value);
 
 // A date in the user's short date format; empty when invalid.
 QString dateText(const QDate &date);

@@ -56,11 +56,33 @@ QString fromDouble(double d)
     return normalised(QString::fromLatin1(buf, int(r.ptr - buf)));
 }
 
+// The user's notation when the text is written in it with its thousands
+// separators, as the screens show numbers ("2,350", "1,234.5"; "1.234,5"):
+// "2,350" is then two thousand three hundred and fifty, not 2.35.
+QString fromGrouped(const QString &text)
+{
+    const QLocale locale;
+    if (locale.numberOptions().testFlag(QLocale::OmitGroupSeparator))
+        return {};
+    const QRegularExpression grouped(QStringLiteral("^[+-]?[1-9]\\d{0,2}(%1\\d{3})+(%2\\d*)?$")
+                                         .arg(QRegularExpression::escape(locale.groupSeparator()),
+                                              QRegularExpression::escape(locale.decimalPoint())));
+    if (!grouped.match(text).hasMatch())
+        return {};
+    QString plain = text;
+    plain.remove(locale.groupSeparator());
+    plain.replace(locale.decimalPoint(), QStringLiteral("."));
+    return normalised(plain);
+}
+
 QString fromTyped(QString text)
 {
     text = text.trimmed();
     text.remove(QLatin1Char(' '));
-    QString n = normalised(text);
+    QString n = fromGrouped(text);
+    if (!n.isEmpty())
+        return n;
+    n = normalised(text);
     if (!n.isEmpty())
         return n;
     // A decimal comma, as many users type it.

@@ -34,6 +34,10 @@ struct GridField
     int height = 0; // picture lines
     // The text a read-only line shows for a value (default: the value as text).
     std::function<QString(const QVariant &)> format = {};
+    // The text an editable line shows for a value (default: the value as
+    // text, a Decimal cut to `decimals`). A number line gives what is typed
+    // over it as typed, for the caller to read in the user's notation.
+    std::function<QString(const QVariant &)> editFormat = {};
 };
 
 } // namespace kzo

@@ -289,8 +289,8 @@ void PropertyGrid::showValue(Entry &e, const QVariant &value)
     const GridField &f = e.field;
     if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
         const bool formatted = f.format && (!f.editable || m_readOnly);
-        QString text = formatted ? f.format(value) : plainText(value);
-        if (f.kind == GridField::Decimal && !formatted && !e.null) {
+        QString text = formatted ? f.format(value) : f.editFormat ? f.editFormat(value) : plainText(value);
+        if (f.kind == GridField::Decimal && !formatted && !f.editFormat && !e.null) {
             // Show the stored decimals, at most as many as the line allows.
             bool ok = false;
             const double d = text.toDouble(&ok);
@@ -316,6 +316,9 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
 {
     if (auto *edit = qobject_cast<QLineEdit *>(e.editor)) {
         QString text = edit->text();
+        // A line that shows its value formatted and was left as shown holds that value.
+        if (e.field.editFormat && e.field.kind != GridField::Text && text == e.field.editFormat(e.stored))
+            return e.stored;
         switch (e.field.kind) {
         case GridField::Text: return text.isEmpty() && e.null ? QVariant() : QVariant(text);
         case GridField::Decimal: {
@@ -323,9 +326,11 @@ QVariant PropertyGrid::editorValue(const Entry &e) const
             if (text.isEmpty())
                 return QVariant();
             // "12,5", "12." and ".5" as the number they read as; any other
-            // text as typed, for the check where it is stored to refuse.
+            // text as typed, for the check where it is stored to refuse. A
+            // line that shows numbers in the user's notation ("2,350") gives
+            // them as typed, for its caller to read in that notation.
             static const QRegularExpression plain(QStringLiteral("^-?(\\d+[.,]?\\d*|[.,]\\d+)$"));
-            if (!plain.match(text).hasMatch())
+            if (e.field.editFormat || !plain.match(text).hasMatch())
                 return text;
             text.replace(QLatin1Char(','), QLatin1Char('.'));
             if (text.endsWith(QLatin1Char('.')))

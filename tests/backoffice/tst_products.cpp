@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -1015,6 +1016,84 @@ private Q_SLOTS:
             QCOMPARE(m_messages, QStringList{refusal});
             QCOMPARE(prices, testdb::byVariant("1234.50000,1234.50000", "1234.50,1234.50"));
         }
+    }
+
+    // The card's and the edit dialog's numbers read as the user's other
+    // numbers do: every stored decimal and no padding, with the thousands
+    // separator. What a save writes is what the user left or typed: a number
+    // left alone is written back as stored (never rounded through what it
+    // shows), one typed with a thousands separator is that number.
+    void cardNumbersShowAndSaveAsStored_data()
+    {
+        QTest::addColumn<QString>("line"); // the edit dialog's line typed into; empty: saved untouched
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // weight:length:width:minimum stock:price, in both regions
+        const QString price = testdb::byVariant("2.12345", "2.12");
+        QTest::newRow("saved untouched") << ""
+                                         << ""
+                                         << "1234.5000:114.0000:0.1235:2350:" + price;
+        QTest::newRow("another field typed") << "GridProductName"
+                                             << "Alpha tee"
+                                             << "1234.5000:114.0000:0.1235:2350:" + price;
+        QTest::newRow("grouped whole number") << "GridMinimumStock"
+                                              << "2,400"
+                                              << "1234.5000:114.0000:0.1235:2400:" + price;
+        QTest::newRow("grouped decimal") << "GridWeight"
+                                         << "1,234.75"
+                                         << "1234.7500:114.0000:0.1235:2350:" + price;
+        QTest::newRow("grouped price") << "GridPrice"
+                                       << "1,250.5"
+                                       << "1234.5000:114.0000:0.1235:2350:"
+                + testdb::byVariant("1250.50000", "1250.50");
+    }
+    void cardNumbersShowAndSaveAsStored()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_weight = 1234.5, product_length = 114, "
+                                   "product_width = 0.1235, minimum_stock = 2350 WHERE product_sku = 'A-1'; "
+                                   "UPDATE jos_vm_product_price SET product_price = 2.12345 WHERE product_id < 102;"));
+        const auto numbers = [this] {
+            return scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT CONCAT_WS(':', product_weight, product_length, "
+                                         "product_width, minimum_stock, product_price)) FROM jos_vm_product JOIN "
+                                         "jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))
+                .toString();
+        };
+        const QString price = testdb::byVariant("2.12345", "2.12");
+        QCOMPARE(numbers(), "1234.5000:114.0000:0.1235:2350:" + price);
+        const QStringList shown{QStringLiteral("1,234.5"), QStringLiteral("114"), QStringLiteral("0.1235"),
+                                QStringLiteral("2,350"), price};
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        kzo::PropertyGrid *card = testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid");
+        QCOMPARE(
+            (QStringList{card->text(QStringLiteral("ContentWeight")), card->text(QStringLiteral("ContentLength")),
+                         card->text(QStringLiteral("ContentWidth")), card->text(QStringLiteral("ContentMinimumStock")),
+                         card->text(QStringLiteral("ContentPrice"))}),
+            (QStringList{shown.mid(0, 4) << QStringLiteral("\u20AC ") + testdb::byVariant("2.123", "2.120")}));
+        QStringList inDialog;
+        kzo::answers::set(
+            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                d->show();
+                auto *grid = testui::child<kzo::PropertyGrid>(d, "Grid");
+                for (const char *l : {"GridWeight", "GridLength", "GridWidth", "GridMinimumStock", "GridPrice"})
+                    inDialog << grid->text(QString::fromLatin1(l));
+                if (!line.isEmpty()) {
+                    auto *field = qobject_cast<QLineEdit *>(grid->editor(line));
+                    QTest::mouseClick(field, Qt::LeftButton);
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, typed);
+                    QTest::keyClick(field, Qt::Key_Tab);
+                }
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnSave"), Qt::LeftButton);
+                return d->result();
+            }));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnEdit"), Qt::LeftButton);
+        QCOMPARE(inDialog, shown);
+        QCOMPARE(m_messages, QStringList{});
+        QTEST(numbers(), "stored");
     }
 
     // "Ordered" typed into its cell in the status grid, key by key or fast:

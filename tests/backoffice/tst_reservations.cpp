@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -577,6 +579,42 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(stock(), (QStringList{"101:12", "102:2", "103:9", "109:1", "201:5"}));
         QCOMPARE(logRows(), (QStringList{"A-1 1 2 10 12 1 0 8", "A-1 2 -2 4 2 1 0 8", "A-1 3 2 7 9 1 1 8"}));
+    }
+
+    // The figures read as whole numbers do everywhere ("2,350"), in the
+    // cells, the totals and the external stock; a figure typed with the
+    // thousands separator is that number, not cut at the separator.
+    void figuresReadAsWholeNumbers()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + 2340 WHERE "
+                                   "product_id IN (101, 103)"));
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const auto shown = [&] {
+            auto *grid = testui::child<QTableWidget>(dlg, "ReservationView");
+            return QStringList{grid->item(0, 2)->text(),
+                               dlg.newStockEdit(0)->text(),
+                               dlg.differenceEdit(0)->text(),
+                               testui::child<QLabel>(dlg, "lblOldStock")->text(),
+                               testui::child<QLabel>(dlg, "lblNewStock")->text(),
+                               testui::child<QLabel>(dlg, "lblDifference")->text(),
+                               dlg.externalStockEdit(0)->text()};
+        };
+        QCOMPARE(shown(), (QStringList{"2,350", "2,350", "0", "2,355", "2,355", "    0", "2,347"}));
+        typeInto(dlg.newStockEdit(0), QStringLiteral("2,400"));
+        QTest::keyClick(dlg.newStockEdit(0), Qt::Key_Tab);
+        QCOMPARE(shown(), (QStringList{"2,350", "2,400", "50", "2,355", "2,405", "   50", "2,347"}));
+        typeInto(dlg.differenceEdit(0), QStringLiteral("-1,000"));
+        QTest::keyClick(dlg.differenceEdit(0), Qt::Key_Return);
+        QCOMPARE(shown(), (QStringList{"2,350", "1,350", "-1,000", "2,355", "1,355", "-1,000", "2,347"}));
+        QVERIFY(m_messages.isEmpty());
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnStockEdit"), Qt::LeftButton);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
+        QCOMPARE(dlg.result(), 1);
+        QCOMPARE(stock(), (QStringList{"101:1350", "102:4", "103:2347", "109:1", "201:5"}));
     }
 
     // The editor opens with the focus in the first cell; no button is the
