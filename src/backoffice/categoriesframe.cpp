@@ -350,16 +350,18 @@ void TfrmCategories::fillCategoryFilter()
 
 void TfrmCategories::RegionEditChange()
 {
-    try {
+    bool chosen = true;
+    guardDb(this, [&] {
         m_countries->refresh(); // a region may have gone since the screen opened
-        if (!chooseRegion())
+        chosen = chooseRegion();
+        if (!chosen)
             return;
         const QSignalBlocker block(CategoryFilter);
         CategoryFilter->setCurrentIndex(0); // the old region's category means nothing here
         readLists();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
+    if (!chosen)
+        return;
     restart(Timer1);
 }
 

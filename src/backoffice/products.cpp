@@ -575,7 +575,8 @@ void TfrmProducts::GridViewCellClick(int row, int column)
         const int region = int(status.asInt(QStringLiteral("CountryID")));
         const QString name = status.asString(QStringLiteral("CountryName"));
         const bool yes = AskYesNo(this, products::Text::publishQuestion(published, exists, name), true);
-        try {
+        std::optional<products::CreateOutcome> outcome;
+        guardDb(this, [&] {
             if (yes && exists) {
                 qCDebug(lcStatusTrace) << "CountryID" << region;
                 const int at = products::rowOfRegion(*m_skuRows, region);
@@ -588,19 +589,16 @@ void TfrmProducts::GridViewCellClick(int row, int column)
                 const int source = int(m_skuRows->asInt(QStringLiteral("product_id")));
                 qCDebug(lcStatusTrace) << "Publish";
                 qCDebug(lcStatusTrace) << "Bestaat al Country" << region;
-                switch (products::createInRegion(*m_data.MyConnection, source, region)) {
-                case products::CreateOutcome::AlreadyThere:
-                    ShowMessageDialog(this, products::Text::CreatedElsewhere);
-                    return;
-                case products::CreateOutcome::NoCategory:
-                    ShowMessageDialog(this, products::Text::noCategory(name));
-                    return;
-                case products::CreateOutcome::Created:
-                case products::CreateOutcome::NoSource: break;
-                }
+                outcome = products::createInRegion(*m_data.MyConnection, source, region);
             }
-        } catch (const DbError &e) {
-            ShowDbError(this, e);
+        });
+        if (outcome == products::CreateOutcome::AlreadyThere) {
+            ShowMessageDialog(this, products::Text::CreatedElsewhere);
+            return;
+        }
+        if (outcome == products::CreateOutcome::NoCategory) {
+            ShowMessageDialog(this, products::Text::noCategory(name));
+            return;
         }
         guardDb(this, [&] { PublishedRefresh(); });
     }
@@ -693,14 +691,11 @@ void TfrmProducts::btnNewClick()
     SearchEdit->clear();
     applySearchNow();
     std::optional<products::NewProduct> created;
-    try {
+    guardDb(this, [&] {
         created = NewProduct(this, m_data, m_session, m_regions);
-        if (!created)
-            return;
-        moveListTo(created->sku);
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+        if (created)
+            moveListTo(created->sku);
+    });
     if (!created)
         return;
     EditProduct(this, m_data, created->sku, &*created);

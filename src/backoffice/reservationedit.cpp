@@ -467,12 +467,8 @@ bool EditReservations(QWidget *owner, TMainData &data, kzo::Session &session, co
                       const QStringList &thenRead)
 {
     reservations::Sheet sheet;
-    try {
-        sheet = reservations::load(*data.MyConnection, sku);
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
+    if (!guardDb(owner, [&] { sheet = reservations::load(*data.MyConnection, sku); }))
         return false;
-    }
     TfrmReservationEdit dlg(data, session, sheet, owner);
     dlg.m_thenRead = thenRead;
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnStockEdit, dlg.cxButton1, dlg.cxButton2}, true);

@@ -81,13 +81,10 @@ void TfrmSKUConversion::ConnectionRestored()
 
 void TfrmSKUConversion::btnToevoegenClick()
 {
-    try {
-        if (!conversions::addRow(*m_model))
-            return;
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
+    bool added = false;
+    guardDb(this, [&] { added = conversions::addRow(*m_model); });
+    if (!added)
         return;
-    }
     // Straight into the first cell of the new row.
     const QModelIndex first = m_model->index(m_data.dbNaviTransSKU->recNo(), 0);
     Grid->setFocus();

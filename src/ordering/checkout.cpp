@@ -466,11 +466,7 @@ void TfrmCheckOut::btnShipClick()
 
     switch (r.outcome) {
     case checkout::Outcome::Placed: {
-        try {
-            refreshAfterOrder();
-        } catch (const DbError &e) {
-            ShowDbError(this, e); // the order itself is stored
-        }
+        guardDb(this, [this] { refreshAfterOrder(); }); // the order itself is stored
         if (r.externalWarehouse)
             ShowMessageDialog(this, checkout::warehouseChangedText(r.addressCompany));
         ShowMessageDialog(this, checkout::processedText(r.orderId));

@@ -233,7 +233,8 @@ std::unique_ptr<TdlgMoveToQuickList> createMoveToQuickListDialog(QWidget *owner,
 int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data, int user)
 {
     const int back = int(QuickListSave::Back);
-    try {
+    int result = back;
+    guardDb(owner, [&] {
         Query *cart = data.dbShoppingCart;
         if (!cart->isOpen()) {
             cart->setParam(QStringLiteral("user"), user);
@@ -241,20 +242,17 @@ int ShowMoveToQuickListDialog(QWidget *owner, TMainData &data, int user)
         }
         if (cart->isEmpty()) {
             ShowMessageDialog(owner, QuickListText::NothingInCart);
-            return back;
+            return;
         }
         openQuickLists(data, user);
         auto dlg = createMoveToQuickListDialog(owner, data, user);
         // The dialog saves on its buttons and closes only when the save took.
-        const int result = kzo::answers::runDialog(dlg.get());
-        if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
-            && result != int(QuickListSave::WithQuantities))
-            return back;
-        return result;
-    } catch (const DbError &e) {
-        ShowDbError(owner, e);
+        result = kzo::answers::runDialog(dlg.get());
+    });
+    if (result != int(QuickListSave::Move) && result != int(QuickListSave::WithoutQuantities)
+        && result != int(QuickListSave::WithQuantities))
         return back;
-    }
+    return result;
 }
 
 // ---- Description dialog

@@ -935,10 +935,10 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
     if (it == screenRegistry().constEnd())
         return nullptr; // the screen is not part of this program yet
     TfrmKZOFrame *frame = nullptr;
-    try {
+    guardDb(this, [&] {
         frame = it.value()(data(), session(), nullptr);
         if (!frame)
-            return nullptr;
+            return;
         frame->setObjectName(frame->objectName().isEmpty() ? tabName : frame->objectName());
         TabUnique(title, tabName, frame);
         if (tabName == QLatin1String("ShoppingCart")) {
@@ -954,9 +954,7 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
         const bool themedBack = tabName != QLatin1String("ProductRequests");
         frame->applyTheme(kzo::theme(), setPanelColours, themedBack);
         frame->Initialize();
-    } catch (const DbError &e) {
-        ShowDbError(this, e);
-    }
+    });
     return frame;
 }
 
