@@ -153,8 +153,14 @@ public:
     // Reports an error that has no caller to catch it: a detail re-read set
     // off by its master's move, a page or a cell edit asked for by a view.
     // Such errors must not travel through Qt's signal and event handling;
-    // the program shows them through errorReported.
-    void reportError(const QString &message) const { Q_EMIT errorReported(message); }
+    // the program shows them through errorReported. An error that came of a
+    // lost connection is not reported: the loss is told once, by itself, and
+    // by the time a queued report arrives the link may be back already.
+    void reportError(const QString &message) const
+    {
+        if (!m_lost)
+            Q_EMIT errorReported(message);
+    }
 
 Q_SIGNALS:
     void errorReported(const QString &message) const;

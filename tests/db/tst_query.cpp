@@ -664,6 +664,19 @@ private Q_SLOTS:
         QCOMPARE(lost.count(), 1);
         // Still no silent reconnect on the next statement.
         QVERIFY_THROWS_EXCEPTION(DbError, m_conn->exec(QStringLiteral("SELECT 1")));
+        // A read nobody can catch (a view's next page, a picture) that fails
+        // for the loss is not reported on its own: the loss is told once, and
+        // a queued report would arrive after the link is back, as a second,
+        // raw message.
+        QSignalSpy reported(m_conn, &Connection::errorReported);
+        Query q(m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM head order by id"));
+        try {
+            q.open();
+        } catch (const DbError &e) {
+            q.reportError(e.message());
+        }
+        QCOMPARE(reported.count(), 0);
     }
 
     void temporaryTableIsPrivate()
