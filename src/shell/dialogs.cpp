@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,14 +73,43 @@ QRect screenArea(const QWidget *owner)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// The window a dialog over `w` belongs to in the end: the main window for a
+// box over a screen or over another dialog.
+const QWidget *outermostWindow(const QWidget *w)
+{
+    const QWidget *window = w ? w->window() : nullptr;
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+// The widest a box with `label` may be: a line of a readable length in the
+// label's font (`labelMargins` beside it), and never wider than the main
+// window it opens over or the screen.
+int widestBox(const QDialog *dialog, const QLabel *label, int labelMargins, const QRect &area)
+{
+    constexpr int readableChars = 65;
+    int widest = QFontMetrics(label->font()).averageCharWidth() * readableChars + labelMargins;
+    widest = std::min(widest, area.width());
+    const QWidget *main = outermostWindow(dialog->parentWidget());
+    if (main && main->isVisible())
+        widest = std::min(widest, main->width());
+    return widest;
+}
+
 // Sizes a dialog `width` wide (its design width for the text) and at least
-// `height` high, but never wider or higher than the screen: a longer text
-// wraps, and the dialog grows downwards to hold it. `around` is the height
-// the dialog needs beside its label.
-void fitToScreen(QDialog *dialog, QLabel *label, int width, int height, int around, int labelMargins)
+// `height` high, but never wider than a readable line (widestBox) nor higher
+// than the screen: a longer text wraps, and the dialog grows downwards to
+// hold it. `around` is the height the dialog needs beside its label, which
+// starts `labelMargins` pixels in. A text wrapped at the widest line keeps
+// `wrapPad` from the box's edges.
+void fitToScreen(QDialog *dialog, QLabel *label, int width, int height, int around, int labelMargins,
+                 const QMargins &wrapPad)
 {
     const QRect area = screenArea(dialog->parentWidget());
-    const int w = std::max(1, std::min(width, area.width()));
+    const int widest = widestBox(dialog, label, labelMargins + wrapPad.left() + wrapPad.right(), area);
+    label->setContentsMargins(width > widest ? wrapPad : QMargins());
+    const int w = std::max(1, std::min(width, widest));
     const int labelHeight = label->heightForWidth(std::max(1, w - labelMargins));
     const int h = std::min(std::max(height, labelHeight + around), area.height());
     dialog->setFixedSize(w, h);
@@ -205,7 +235,8 @@ void TdlgMessage::present(const QString &text, const kzo::TTheme &t)
     setFontFamily(lblDisplay, t.ShopFont);
     lblDisplay->setText(text);
     // Beside the label: the margins (24 + 16), the button (27) and a gap.
-    fitToScreen(this, lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0);
+    fitToScreen(this, lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0,
+                QMargins(24, 0, 24, 0));
 }
 
 std::unique_ptr<TdlgYesNo> createYesNoDialog(QWidget *owner, const QString &text, bool focusNo)
@@ -232,7 +263,8 @@ void TdlgYesNo::present(const QString &text, bool focusNo, const kzo::TTheme &t)
     lblDisplay->setText(text);
     // Beside the label: the margins (41 + 32), the buttons (25) and a gap;
     // the label starts 40 pixels in.
-    fitToScreen(this, lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40);
+    fitToScreen(this, lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40,
+                QMargins(0, 0, 40, 0));
 }
 
 void watchConnectionForMessages(kzo::db::Connection *connection)

@@ -1,5 +1,6 @@
 #include "common/contrast.h"
 #include "common/testdb.h"
+#include "common/textfit.h"
 #include "common/widgetlookup.h"
 #include "db/transaction.h"
 #include "platform/answers.h"
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void waitNotices();
     void longTextsWrapWithinTheScreen_data();
     void longTextsWrapWithinTheScreen();
+    void longTextsKeepAReadableWidth_data();
+    void longTextsKeepAReadableWidth();
     void aFailureTheLossCausedIsToldOnce_data();
     void aFailureTheLossCausedIsToldOnce();
     void guardShowsTheErrorAndRefreshes();
@@ -369,6 +372,74 @@ void TestDialogs::longTextsWrapWithinTheScreen()
                                  ->heightForWidth(testui::child<QLabel>(question, "lblDisplay")->width());
     QVERIFY(testui::child<QLabel>(question, "lblDisplay")->y() + questionText
             <= testui::child<kzo::ThemedButton>(question, "cxButton1")->y() + 4);
+}
+
+// A long text (a read-back after a write cut short, a server's text) wraps
+// at a readable line of 50 to 70 characters of the box's font, never wider
+// than the main window it opens over, also at 150 % (144 dpi); the box grows
+// downwards and every line stays in view above the buttons.
+void TestDialogs::longTextsKeepAReadableWidth_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("windowWidth"); // the main window's
+    QTest::addColumn<bool>("overDialog"); // asked from a dialog over the main window
+
+    QTest::newRow("message at 96 dpi") << false << 96 << 1366 << false;
+    QTest::newRow("message at 144 dpi") << false << 144 << 1366 << false;
+    QTest::newRow("question at 96 dpi") << true << 96 << 1366 << false;
+    QTest::newRow("question at 144 dpi") << true << 144 << 1366 << false;
+    QTest::newRow("message over a narrow window") << false << 96 << 420 << false;
+    QTest::newRow("question from a dialog over a narrow window") << true << 144 << 420 << true;
+}
+
+void TestDialogs::longTextsKeepAReadableWidth()
+{
+    QFETCH(bool, question);
+    QFETCH(int, dpi);
+    QFETCH(int, windowWidth);
+    QFETCH(bool, overDialog);
+    kzo::TTheme t = kzo::theme();
+    t.DPISize = dpi;
+    kzo::setTheme(t);
+    QWidget window;
+    window.setGeometry(20, 20, windowWidth, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QDialog dialog(&window);
+    dialog.resize(651, 284);
+    if (overDialog) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    }
+    QWidget *owner = overDialog ? static_cast<QWidget *>(&dialog) : &window;
+    const QString text = QStringLiteral(
+        "The connection to the database server was lost.\rThe program connects again at your next action.\r\r"
+        "Order 1042 was not shipped: its lines still hold 12 pieces of BRO-BR-003 and 4 pieces of BRO-DS-010, and "
+        "the stock of Venlo Warehouse was not changed. Ship the order again once the connection is back.");
+
+    std::unique_ptr<QDialog> box;
+    if (question)
+        box = createYesNoDialog(owner, text, true);
+    else
+        box = createMessageDialog(owner, text);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto *label = testui::child<QLabel>(box, "lblDisplay");
+    const QRect area = box->screen()->availableGeometry();
+    QVERIFY2(box->width() <= std::min(windowWidth, area.width()), qPrintable(QString::number(box->width())));
+    if (windowWidth >= 1000) {
+        // Room enough: the text wraps at 50 to 70 characters of its font.
+        const int line = label->contentsRect().width();
+        const int charWidth = QFontMetrics(label->font()).averageCharWidth();
+        QVERIFY2(
+            line >= 50 * charWidth && line <= 70 * charWidth,
+            qPrintable(QStringLiteral("lines of %1 pixels, %2 characters").arg(line).arg(double(line) / charWidth)));
+    }
+    QVERIFY(box->height() <= area.height());
+    // Nothing of the text is cut off or runs into the buttons.
+    const QStringList faults = testshell::captionFaults(box.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 // A write cut short by a lost connection: the action's error (with what it
