@@ -6,6 +6,7 @@
 #include "db/command.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/displayformats.h"
 #include "db/productrules.h"
 #include "db/query.h"
 #include "db/sqltext.h"
@@ -16,6 +17,7 @@
 #include "shell/session.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -351,7 +353,14 @@ void storeSeason(TMainData &data, int region, const QString &sku, const QDate &s
 
 QDate seasonDate(const QString &typed)
 {
-    QDate d;
+    // As the grid shows dates (the user's short date; a year of two digits
+    // is one of this century), then in the usual numeric forms.
+    QString shown = kzo::db::dateFormat();
+    if (!shown.contains(QLatin1String("yyyy")))
+        shown.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    QDate d = QLocale().toDate(typed.trimmed(), shown);
+    if (d.isValid() && d.year() < 100)
+        d = d.addYears(2000);
     for (const char *format : {"dd-MM-yyyy", "yyyy-MM-dd", "d-M-yyyy", "dd.MM.yyyy", "d.M.yyyy", "dd/MM/yyyy"})
         if (!d.isValid())
             d = QDate::fromString(typed.trimmed(), QString::fromLatin1(format));

@@ -135,8 +135,9 @@ int rowOfRegion(const kzo::db::Dataset &skuRows, int region);
 void setActive(TMainData &data, const QString &sku, bool active);
 // Publishes or hides one product row.
 void setPublished(kzo::db::Connection &conn, int productId, bool published);
-// A season date as typed (dd-mm-yyyy, yyyy-mm-dd, dd.mm.yyyy, dd/mm/yyyy);
-// an invalid date when it is none.
+// A season date as typed: as the screens show dates (the user's short date)
+// or dd-mm-yyyy, yyyy-mm-dd, dd.mm.yyyy, dd/mm/yyyy; an invalid date when it
+// is none.
 QDate seasonDate(const QString &typed);
 // Stores the season start and quantity ordered (NULL for empty) of the SKU in a region.
 void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered);

@@ -53,7 +53,7 @@ namespace {
 
 const QString Sku = QStringLiteral("product_sku");
 
-// The status grid shows its dates as the shop does ("05-Mar-2026").
+// The status grid shows its creation dates as the shop does ("05-Mar-2026").
 class StatusModel : public kzo::db::DatasetModel
 {
 public:
@@ -66,9 +66,9 @@ public:
             if (v.isNull())
                 return QString();
             const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-            return QLocale::c().toString(d,
-                                         index.column() == TfrmProducts::ColCreated ? QStringLiteral("dd-MMM-yyyy")
-                                                                                    : QStringLiteral("dd-MM-yyyy"));
+            // "Created" has a format of its own; the season start is a date as any other.
+            return index.column() == TfrmProducts::ColCreated ? QLocale::c().toString(d, QStringLiteral("dd-MMM-yyyy"))
+                                                              : kzo::db::dateText(d);
         }
         return DatasetModel::data(index, role);
     }

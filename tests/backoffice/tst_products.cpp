@@ -1145,6 +1145,35 @@ private Q_SLOTS:
         }
     }
 
+    // The season start reads as every date of the program (the user's
+    // short date); the shown text, typed over, is taken as such.
+    void seasonStartReadsAsEveryDate()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET startseason = '2026-03-01' WHERE product_id = 101"));
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
+        const QModelIndex belgium = grid->model()->index(1, TfrmProducts::ColStart);
+        QCOMPARE(belgium.data().toString(), QStringLiteral("01/03/2026"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(belgium).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(belgium).center());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QCOMPARE(editor->text(), QStringLiteral("01/03/2026"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("15/04/2026"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages, QStringList{});
+        QCOMPARE(scalar(QStringLiteral("SELECT startseason FROM jos_vm_product WHERE product_id = 101")).toDate(),
+                 QDate(2026, 4, 15));
+        QCOMPARE(grid->model()->index(1, TfrmProducts::ColStart).data().toString(), QStringLiteral("15/04/2026"));
+    }
+
     void loadPicture()
     {
         open(QStringLiteral("admin"));
