@@ -175,19 +175,6 @@ class TestScreenTheme : public QObject, public testshell::ShopFixture
 
     SettingsSandbox m_settings;
 
-    // The main window after Tess's log-in, shown at the size of a 1366 x 768
-    // screen, with the test's theme.
-    TMainForm *openWindow()
-    {
-        TMainForm &form = openLoggedIn(QStringLiteral("tess"), 7);
-        kzo::setTheme(testTheme());
-        form.resize(1366, 738);
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return nullptr;
-        return &form;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -217,9 +204,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, tab);
         QFETCH(QString, button);
-        TMainForm *form = openWindow();
-        QVERIFY(form);
-        TfrmKZOFrame *frame = form->OpenScreen(tab, tab);
+        // Tess's main window at the size of a 1366 x 768 screen, with the test's theme.
+        TfrmKZOFrame *frame = openScreen(QStringLiteral("tess"), 7, tab, [](TMainForm &form) {
+            kzo::setTheme(testTheme());
+            form.resize(1366, 738);
+        });
         QVERIFY(frame);
         QTest::qWait(20);
         QStringList faults;
