@@ -46,7 +46,7 @@ QDateEdit *dateEdit(const QString &name, QWidget *parent)
     e->setMinimumDate(kNoDate);
     e->setSpecialValueText(QStringLiteral(" "));
     e->setDisplayFormat(kzo::db::dateFormat());
-    kzo::setPopupEdge(e->calendarWidget());
+    kzo::setDatePopup(e->calendarWidget());
     e->setMinimumWidth(120);
     return e;
 }

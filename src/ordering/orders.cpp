@@ -184,7 +184,7 @@ TDateFilterEdit::TDateFilterEdit(QWidget *parent) : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    kzo::setPopupEdge(calendarWidget());
+    kzo::setDatePopup(calendarWidget());
     // The lowest date stands for "no date" and shows nothing.
     setMinimumDate(QDate(1900, 1, 1));
     setSpecialValueText(QStringLiteral(" "));

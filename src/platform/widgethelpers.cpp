@@ -7,6 +7,7 @@
 #include "platform/themedwidgets.h"
 #include "platform/windowrules.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -142,6 +143,19 @@ void setPopupEdge(QWidget *content)
     popup->setAutoFillBackground(true);
     popup->layout()->setContentsMargins(WindowEdgeWidth, WindowEdgeWidth, WindowEdgeWidth, WindowEdgeWidth);
     content->setPalette(own);
+}
+
+void setDatePopup(QCalendarWidget *calendar)
+{
+    if (!calendar)
+        return;
+    setPopupEdge(calendar);
+    const QColor base = calendar->palette().color(QPalette::Base);
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat format = calendar->weekdayTextFormat(day);
+        format.setForeground(readableShade(format.foreground().color(), base, base));
+        calendar->setWeekdayTextFormat(day, format);
+    }
 }
 
 namespace {

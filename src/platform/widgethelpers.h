@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QCalendarWidget;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -56,6 +57,9 @@ void centreOver(QWidget *w, QWidget *over, bool orScreen = false);
 // A pop-up (a date picker's calendar) gets the windows' edge, so it stands
 // out over a white screen; `content` is the widget the pop-up shows.
 void setPopupEdge(QWidget *content);
+// A date field's calendar pop-up: the windows' edge, and the weekend's red
+// days in a shade that reads on the calendar's background.
+void setDatePopup(QCalendarWidget *calendar);
 
 // Refuses a typed or pasted text longer than `maxLength` characters instead
 // of cutting it: the editor keeps the text it had and a tool tip says why.

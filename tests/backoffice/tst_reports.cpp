@@ -966,6 +966,16 @@ private Q_SLOTS:
             const QColor month = shot.pixelColor(header->mapTo(popup, QPoint(2, 2)));
             QVERIFY2(isSelectie(month), qPrintable(month.name()));
             QVERIFY(testui::contrast(header->palette().color(QPalette::HighlightedText), month) >= 4.5);
+            // The weekend's days are red, a red that reads on the days' background.
+            auto *days = calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(days);
+            const QColor background = days->palette().color(QPalette::Base);
+            for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+                const QColor red = calendar->weekdayTextFormat(day).foreground().color();
+                QVERIFY2(red.red() > 2 * std::max(red.green(), red.blue()), qPrintable(red.name()));
+                QVERIFY2(testui::contrast(red, background) >= 4.5,
+                         qPrintable(red.name() + QStringLiteral(" on ") + background.name()));
+            }
             QTest::keyClick(calendar, Qt::Key_Escape);
             QTRY_VERIFY(!calendar->isVisible());
         }
