@@ -1,5 +1,6 @@
 #include "backoffice/screens.h"
 #include "ordering/screens.h"
+#include "platform/edgestyle.h"
 #include "platform/windowrules.h"
 #include "shell/maindata.h"
 #include "shell/mainform.h"
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("TorvaShop"));
     // Every window fits its screen; frameless ones show their edge.
     kzo::installWindowRules();
+    // Framed boxes keep their edge on a screen scaled by a fraction.
+    kzo::installEdgeStyle();
 
     // The edition is the name the program was started as (argv[0], not the
     // resolved path: one executable serves every edition through symlinks).
