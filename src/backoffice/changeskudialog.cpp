@@ -129,7 +129,8 @@ void TdlgChangeSKU::btnRenameClick()
     request.allRegions = AllRegions->isChecked();
     request.region = RegionEdit->currentData().toInt();
     try {
-        const renamesku::Result r = renamesku::rename(*m_data.MyConnection, request);
+        const renamesku::Result r =
+            renamesku::rename(*m_data.MyConnection, request, m_thenRead ? m_thenRead(request.typed) : QStringList());
         if (r.outcome != renamesku::Outcome::Renamed) {
             ShowMessageDialog(this, r.message);
             if (r.outcome == renamesku::Outcome::NoRegion)
@@ -178,9 +179,11 @@ void TdlgChangeSKU::tellWhatIsLeft(const renamesku::Request &request)
     readRegions();
 }
 
-QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku)
+QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                  const std::function<QStringList(const QString &)> &thenRead)
 {
     TdlgChangeSKU dlg(data, sku, session.edition() == QLatin1String("qorshop"), owner);
+    dlg.m_thenRead = thenRead;
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnRename, dlg.btnCancel}, false);
     // A rename cut short may have renamed the product rows all the same.
     kzo::answers::runDialog(&dlg);

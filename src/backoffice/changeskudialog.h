@@ -7,6 +7,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -36,7 +39,8 @@ public Q_SLOTS:
 
 private:
     // The show routine beside the class themes the widgets.
-    friend QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+    friend QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                             const std::function<QStringList(const QString &)> &thenRead);
 
     kzo::GradientPanel *Panel;
     QLineEdit *OldSKUEdit;
@@ -55,8 +59,12 @@ private:
 
     TMainData &m_data;
     QString m_newSku;
+    std::function<QStringList(const QString &)> m_thenRead; // what the owner reads once renamed
     backoffice::AfterLoss *m_afterLoss;
 };
 
 // Shows the dialog for `sku`; the new SKU when it was renamed, else empty.
-QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku);
+// `thenRead`: what the owner reads once the SKU is renamed (given the new
+// SKU), sent with the rename's commit.
+QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
+                  const std::function<QStringList(const QString &)> &thenRead = {});

@@ -480,7 +480,8 @@ void TdlgNewProduct::cxButton1Click()
     cxButton2->setEnabled(false);
     products::Creation creation;
     try {
-        creation = products::createProduct(*m_data.MyConnection, sku, ticked, cxCheckBox1->isChecked());
+        creation = products::createProduct(*m_data.MyConnection, sku, ticked, cxCheckBox1->isChecked(),
+                                           m_thenRead ? m_thenRead(sku) : QStringList());
     } catch (const DbError &e) {
         cxButton1->setEnabled(true);
         cxButton2->setEnabled(true);
@@ -527,9 +528,11 @@ std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data
 }
 
 std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
-                                               const QList<products::Region> &regions)
+                                               const QList<products::Region> &regions,
+                                               const std::function<QStringList(const QString &)> &thenRead)
 {
     auto dlg = createNewProduct(owner, data, newProductRegions(regions, session.edition(), session.region()));
+    dlg->m_thenRead = thenRead;
     if (kzo::answers::runDialog(dlg.get()) != 1)
         return std::nullopt;
     return dlg->created();

@@ -12,6 +12,7 @@
 #include "backoffice/productmaintenance.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -142,9 +143,14 @@ private:
 
     void refuse(const QString &reason);
 
+    friend std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
+                                                          const QList<products::Region> &regions,
+                                                          const std::function<QStringList(const QString &)> &thenRead);
+
     TMainData &m_data;
     QList<products::Region> m_regions;
     std::optional<products::NewProduct> m_created;
+    std::function<QStringList(const QString &)> m_thenRead; // what the owner reads once the SKU is created
 };
 
 // The regions the dialog offers: in the edition "qorshop" with one customer
@@ -154,5 +160,8 @@ QList<products::Region> newProductRegions(const QList<products::Region> &regions
 std::unique_ptr<TdlgNewProduct> createNewProduct(QWidget *owner, TMainData &data,
                                                  const QList<products::Region> &regions);
 // Shows the dialog modally; the creation, or nothing when cancelled.
+// `thenRead`: what the owner reads once the (trimmed) SKU is created, sent
+// with the creation's commit.
 std::optional<products::NewProduct> NewProduct(QWidget *owner, TMainData &data, const kzo::Session &session,
-                                               const QList<products::Region> &regions);
+                                               const QList<products::Region> &regions,
+                                               const std::function<QStringList(const QString &)> &thenRead = {});

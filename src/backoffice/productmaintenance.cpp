@@ -631,25 +631,31 @@ QVariant CardRows::priceOf(int row) const
     return {};
 }
 
-CardRows readCard(Connection &conn, const QString &sku)
+QStringList cardStatements(Connection &conn, const QString &sku)
 {
-    CardRows read;
-    read.sku = sku;
     QStringList columns;
     for (const CardField &f : cardFields())
         if (f.column != PriceColumn)
             columns << QStringLiteral("p.") + f.column;
     const QString ofSku = QStringLiteral(" WHERE p.product_sku = ")
         + kzo::db::quoteFor(conn, QStringLiteral("jos_vm_product"), QStringLiteral("product_sku"), sku);
-    const QList<kzo::db::StatementResult> r = conn.batches().exec(
-        {QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p")
-                 .arg(columns.join(QStringLiteral(", ")))
-             + ofSku + QStringLiteral(" ORDER BY p.country_id, p.product_id"),
-         QStringLiteral("SELECT pp.product_price_id, pp.product_id, pp.product_price FROM jos_vm_product_price pp JOIN "
-                        "jos_vm_product p ON p.product_id = pp.product_id")
-             + ofSku + QStringLiteral(" ORDER BY pp.product_id, pp.product_price_id"),
-         QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1")
-             .arg(kzo::db::quoteFor(conn, QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))});
+    return {
+        QStringLiteral("SELECT p.product_id, p.active, %1 FROM jos_vm_product p")
+                .arg(columns.join(QStringLiteral(", ")))
+            + ofSku + QStringLiteral(" ORDER BY p.country_id, p.product_id"),
+        QStringLiteral("SELECT pp.product_price_id, pp.product_id, pp.product_price FROM jos_vm_product_price pp JOIN "
+                       "jos_vm_product p ON p.product_id = pp.product_id")
+            + ofSku + QStringLiteral(" ORDER BY pp.product_id, pp.product_price_id"),
+        QStringLiteral("SELECT picture FROM jos_kzo_pictures WHERE sku = %1 LIMIT 1")
+            .arg(kzo::db::quoteFor(conn, QStringLiteral("jos_kzo_pictures"), QStringLiteral("sku"), sku))};
+}
+
+CardRows readCard(Connection &conn, const QString &sku)
+{
+    CardRows read;
+    read.sku = sku;
+    // Served from what a creation read with its commit, where it did.
+    const QList<kzo::db::StatementResult> r = conn.batches().serve(cardStatements(conn, sku));
     const auto rowsOf = [](const kzo::db::StatementResult &result) {
         QList<QVariantHash> rows;
         for (int row = 0; row < result.rows.size(); ++row) {
@@ -1066,7 +1072,8 @@ QString typedSkuProblem(Connection &conn, const QString &sku)
     return QString();
 }
 
-Creation createProduct(Connection &conn, const QString &sku, const QList<Region> &regions, bool publish)
+Creation createProduct(Connection &conn, const QString &sku, const QList<Region> &regions, bool publish,
+                       const QStringList &thenRead)
 {
     Creation result;
     NewProduct &created = result.created;
@@ -1149,14 +1156,17 @@ Creation createProduct(Connection &conn, const QString &sku, const QList<Region>
                  QStringLiteral("DELETE") + ours});
         },
         [&] { return Text::rowsLeft(sku); }};
-    // The writes and the read of the new rows' ids in one exchange.
+    // The writes, the read of the new rows' ids and what the screen reads
+    // afterwards in one exchange.
     QList<kzo::db::StatementResult> results;
     kzo::db::writeAllOrNothing(
         conn, writes, takeBack,
-        {QStringLiteral("SELECT product_id, country_id") + ours + QStringLiteral(" ORDER BY product_id")}, results);
+        QStringList{QStringLiteral("SELECT product_id, country_id") + ours + QStringLiteral(" ORDER BY product_id")}
+            + thenRead,
+        results);
     created.pictureRowCreated = results.at(writes.size() - 1).rowsAffected > 0;
     QHash<int, int> idOfRegion;
-    for (const QVariantList &row : results.last().rows)
+    for (const QVariantList &row : results.at(writes.size()).rows)
         idOfRegion.insert(row.at(1).toInt(), row.at(0).toInt());
     for (int region : ids)
         created.productIds.append(idOfRegion.value(region));

@@ -208,7 +208,10 @@ struct CardRows
     // product_price_id order).
     QVariant priceOf(int row) const;
 };
-// Reads the SKU's rows, price rows and picture in one exchange.
+// The reads of readCard, to be sent ahead with a write.
+QStringList cardStatements(kzo::db::Connection &conn, const QString &sku);
+// Reads the SKU's rows, price rows and picture in one exchange, or none
+// where their results are held (sent with a write's commit).
 CardRows readCard(kzo::db::Connection &conn, const QString &sku);
 
 // A save refused because another program changed a field meanwhile.
@@ -280,8 +283,10 @@ struct Creation
 // no region, an SKU that a product row of any region and state holds
 // (the database's comparison) or a region without a category. Two
 // exchanges whatever the number of regions: the reads, then the writes in
-// one transaction.
-Creation createProduct(kzo::db::Connection &conn, const QString &sku, const QList<Region> &regions, bool publish);
+// one transaction with its commit and `thenRead` (what the screen reads
+// afterwards, held for the datasets).
+Creation createProduct(kzo::db::Connection &conn, const QString &sku, const QList<Region> &regions, bool publish,
+                       const QStringList &thenRead = {});
 // Takes a new SKU away again: exactly the rows createProduct wrote (by
 // their ids, with price rows and category links) and the picture row when
 // the edit dialog added it. One transaction, in one exchange.

@@ -487,14 +487,16 @@ void TfrmProducts::ProductViewFocusedRecordChanged()
 
 bool TfrmProducts::moveListTo(const QString &sku)
 {
+    return moveListTo(sku, m_data.dbMiniProduct->filterSQL());
+}
+
+bool TfrmProducts::moveListTo(const QString &sku, const QString &listFilter)
+{
     Query *list = m_data.dbMiniProduct;
     bool found = false;
     {
         const QScopedValueRollback quiet(m_quiet, true);
-        if (list->isOpen())
-            list->refresh();
-        else
-            list->open();
+        list->readWith(listFilter);
         found = list->locate(Sku, sku);
     }
     UpdateSaldo();
@@ -686,19 +688,39 @@ void TfrmProducts::btnDeActivateClick()
     });
 }
 
+QStringList TfrmProducts::readsOf(const QString &sku, const QString &listFilter)
+{
+    const auto withSku = [&sku](kzo::db::Query *q) {
+        const QVariant was = q->param(QStringLiteral("sku"));
+        q->setParam(QStringLiteral("sku"), sku);
+        const QString statement = q->openingStatement();
+        q->setParam(QStringLiteral("sku"), was);
+        return statement;
+    };
+    return {m_data.dbMiniProduct->openingStatement(listFilter), withSku(m_skuRows), withSku(m_data.dbPictures)};
+}
+
 void TfrmProducts::btnNewClick()
 {
     SearchEdit->clear();
     applySearchNow();
+    kzo::db::Connection &c = *m_data.MyConnection;
+    // The creation's commit carries the list, the new SKU's rows and
+    // picture and the card the edit dialog shows; the card's save carries
+    // the list and the rows again.
+    const kzo::db::HeldForAction action(c);
     std::optional<products::NewProduct> created;
+    const QString listFilter = m_data.dbMiniProduct->filterSQL();
     guardDb(this, [&] {
-        created = NewProduct(this, m_data, m_session, m_regions);
+        created = NewProduct(this, m_data, m_session, m_regions, [&](const QString &sku) {
+            return readsOf(sku, listFilter) + products::cardStatements(c, sku);
+        });
         if (created)
             moveListTo(created->sku);
     });
     if (!created)
         return;
-    EditProduct(this, m_data, created->sku, &*created);
+    EditProduct(this, m_data, created->sku, &*created, true, readsOf(created->sku, m_data.dbMiniProduct->filterSQL()));
     guardDb(this, [&] { moveListTo(created->sku); });
 }
 
@@ -709,9 +731,8 @@ void TfrmProducts::btnEditClick()
     const QString sku = m_sku;
     // The list and the card read again with the save's commit.
     const kzo::db::HeldForAction action(*m_data.MyConnection);
-    const bool saved = EditProduct(this, m_data, sku, nullptr, !m_inactive,
-                                   {m_data.dbMiniProduct->openingStatement(), m_skuRows->openingStatement(),
-                                    m_data.dbPictures->openingStatement()});
+    const bool saved =
+        EditProduct(this, m_data, sku, nullptr, !m_inactive, readsOf(sku, m_data.dbMiniProduct->filterSQL()));
     guardDb(this, [&] {
         if (saved)
             moveListTo(sku);
@@ -724,17 +745,19 @@ void TfrmProducts::btnChangeSKUClick()
 {
     if (m_sku.isEmpty())
         return;
-    const QString renamed = RenameSKU(this, m_data, m_session, m_sku);
+    // The list without the search, and the renamed SKU's rows, read with
+    // the rename's commit.
+    const QString listFilter = m_session.region() != 0 ? m_regionFilter : QString();
+    const kzo::db::HeldForAction action(*m_data.MyConnection);
+    const QString renamed =
+        RenameSKU(this, m_data, m_session, m_sku, [&](const QString &sku) { return readsOf(sku, listFilter); });
     if (renamed.isEmpty())
         return;
     SearchEdit->blockSignals(true);
     SearchEdit->clear();
     SearchEdit->blockSignals(false);
     Timer1->stop();
-    guardDb(this, [&] {
-        m_data.dbMiniProduct->setFilterSQL(m_session.region() != 0 ? m_regionFilter : QString());
-        moveListTo(renamed);
-    });
+    guardDb(this, [&] { moveListTo(renamed, listFilter); });
 }
 
 void TfrmProducts::btnReservationsClick()

@@ -112,8 +112,13 @@ private:
     // The value of a typed "Start" or "Ordered"; false after telling why it cannot be stored.
     bool seasonValue(int column, const QString &typed, QVariant *value);
     void seasonEdited(int row);
-    // Moves the list to a SKU (a refresh first); whether found.
+    // Moves the list to a SKU (read again first, with `listFilter` as its
+    // added condition where given); whether found.
     bool moveListTo(const QString &sku);
+    bool moveListTo(const QString &sku, const QString &listFilter);
+    // The list's statement with `listFilter`, and those of the rows and the
+    // picture of `sku`: what the screen reads after a write of that SKU.
+    QStringList readsOf(const QString &sku, const QString &listFilter);
     void applySearchNow();
 
     TMainData &m_data;

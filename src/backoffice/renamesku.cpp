@@ -303,7 +303,7 @@ AfterLoss afterLoss(Connection &c, const Request &request)
     return left;
 }
 
-Result rename(Connection &c, const Request &request)
+Result rename(Connection &c, const Request &request, const QStringList &thenRead)
 {
     const QString sku = request.typed.trimmed();
     if (std::optional<Result> refusal = refusalOfTyped(c, request, sku))
@@ -333,9 +333,10 @@ Result rename(Connection &c, const Request &request)
     const kzo::db::Compensation takeBack{{kProducts, kLines, kPictures, kCart, kListItems, kConversions},
                                          [&] { c.batches().exec(undo); },
                                          [&] { return Text::partlyRenamed(request.oldSku, sku); }};
-    // Every write in one exchange with the server, in one transaction.
+    // Every write in one exchange with the server, in one transaction, with
+    // what the screen reads afterwards.
     QList<kzo::db::StatementResult> results;
-    kzo::db::writeAllOrNothing(c, writes, takeBack, {}, results);
+    kzo::db::writeAllOrNothing(c, writes, takeBack, thenRead, results);
     if (results.value(0).rowsAffected == 0) {
         // The product rows went meanwhile: what the rename wrote beside them goes back.
         c.batches().exec(undo);

@@ -5,6 +5,7 @@
 // quick-list lines. No widgets; database failures throw kzo::db::DbError.
 
 #include <QString>
+#include <QStringList>
 
 namespace kzo::db {
 class Connection;
@@ -58,8 +59,10 @@ struct Result
 // conversion rows of the old SKU unless the new one has its own. In one region: that
 // region's product rows and order lines; the picture is copied, since the
 // other regions keep the old SKU. A new SKU that differs from the old one
-// only in letter case is allowed.
-Result rename(kzo::db::Connection &c, const Request &request);
+// only in letter case is allowed. Two exchanges: what it depends on, then
+// every write with the commit and `thenRead` (what the screen reads
+// afterwards, held for the datasets).
+Result rename(kzo::db::Connection &c, const Request &request, const QStringList &thenRead = {});
 
 // After a rename that a lost connection cut short, connected again: which
 // tables carry which SKU, read back.

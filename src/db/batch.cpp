@@ -97,6 +97,25 @@ bool Batches::takeHeld(const QString &sql, StatementResult *result)
     return false;
 }
 
+QList<StatementResult> Batches::serve(const QStringList &statements)
+{
+    QList<StatementResult> results(statements.size());
+    QStringList toRead;
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (!takeHeld(statements.at(i), &results[i])) {
+            toRead << statements.at(i);
+            at << i;
+        }
+    }
+    if (toRead.isEmpty())
+        return results;
+    const QList<StatementResult> read = exec(toRead);
+    for (qsizetype i = 0; i < at.size(); ++i)
+        results[at.at(i)] = read.at(i);
+    return results;
+}
+
 HeldForAction::HeldForAction(Connection &c) : m_c(c)
 {
     ++m_c.batches().m_actions;
@@ -109,7 +128,7 @@ HeldForAction::~HeldForAction()
         b.m_action.clear();
 }
 
-Prefetched::Prefetched(Connection &c, const QStringList &statements) : m_c(c)
+Prefetched::Prefetched(Connection &c, const QStringList &statements) : m_c(c), m_forAction(c.batches().m_action.keys())
 {
     // What an earlier exchange of the action holds already is not read again.
     QStringList toRead;
@@ -122,7 +141,13 @@ Prefetched::Prefetched(Connection &c, const QStringList &statements) : m_c(c)
 
 Prefetched::~Prefetched()
 {
-    m_c.batches().dropHeld();
+    // A later step of the action still reads what the action held before
+    // this step; what the step read ahead for itself goes.
+    Batches &b = m_c.batches();
+    b.m_held.clear();
+    b.m_kept.clear();
+    for (auto it = b.m_action.begin(); it != b.m_action.end();)
+        it = m_forAction.contains(it.key()) ? std::next(it) : b.m_action.erase(it);
 }
 
 } // namespace kzo::db

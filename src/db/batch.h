@@ -75,6 +75,9 @@ public:
     void hold(QList<StatementResult> results, Until until = Until::EventLoop);
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takeHeld(const QString &sql, StatementResult *result);
+    // The results of `statements` (reads), in order: each held one taken
+    // out, the others read in one exchange (none when all are held).
+    QList<StatementResult> serve(const QStringList &statements);
     // Whether a result of exactly `sql` is held.
     bool holds(const QString &sql) const
     {
@@ -89,6 +92,7 @@ public:
 
 private:
     friend class HeldForAction;
+    friend class Prefetched;
     Connection &m_c;
     QHash<QString, StatementResult> m_held;   // until the event loop
     QHash<QString, StatementResult> m_kept;   // until taken
@@ -115,6 +119,8 @@ private:
 
 // The scoped form of Batches::prefetch: what a step prefetched is served
 // within it only. Statements whose results are held already are not sent.
+// What an open HeldForAction held for later steps of its action before the
+// step stays.
 class Prefetched
 {
 public:
@@ -125,6 +131,7 @@ public:
 
 private:
     Connection &m_c;
+    QStringList m_forAction; // held for the action when the step began
 };
 
 } // namespace kzo::db

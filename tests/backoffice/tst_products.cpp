@@ -482,41 +482,61 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{products::Text::SelectOne});
     }
 
+    // A new product through both dialogs as the user gives it: the
+    // creation reads the screen's list, the new SKU's rows and the card
+    // with its commit (two exchanges from "Create" to the card shown), the
+    // card's save the list and rows again with its own (two from "Save").
     void newProductSavedThroughBothDialogs()
     {
         open(QStringLiteral("admin"));
-        QStringList seen;
+        m_screen->show();
+        kzo::db::Connection &c = *m_data->MyConnection;
+        QStringList seen, sent;
+        qint64 clicked = -1, toCard = -1;
         kzo::answers::set(
             kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
+                d->show();
                 if (auto *dlg = qobject_cast<TdlgNewProduct *>(d)) {
                     seen << QStringLiteral("new");
-                    [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->count(), 3); }();
-                    [&] { QCOMPARE(testui::child<QListWidget>(dlg, "Regions")->item(0)->checkState(), Qt::Checked); }();
-                    testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("  NEW-9 "));
-                    testui::child<QListWidget>(dlg, "Regions")
-                        ->item(1)
-                        ->setCheckState(Qt::Checked); // Austria (first) and Belgium
-                    testui::child<QCheckBox>(dlg, "cxCheckBox1")->setChecked(true);
-                    dlg->cxButton1Click();
+                    auto *regions = testui::child<QListWidget>(dlg, "Regions");
+                    [&] { QCOMPARE(regions->count(), 3); }();
+                    [&] { QCOMPARE(regions->item(0)->checkState(), Qt::Checked); }();
+                    QTest::keyClicks(testui::child<QLineEdit>(dlg, "SKUEdit"), QStringLiteral("  NEW-9 "));
+                    // Austria (first) and Belgium, ticked by the keyboard.
+                    regions->setFocus();
+                    QTest::keyClick(regions, Qt::Key_Down);
+                    if (regions->currentRow() == 0)
+                        QTest::keyClick(regions, Qt::Key_Down);
+                    QTest::keyClick(regions, Qt::Key_Space);
+                    [&] { QCOMPARE(regions->item(1)->checkState(), Qt::Checked); }();
+                    QTest::mouseClick(testui::child<QCheckBox>(dlg, "cxCheckBox1"), Qt::LeftButton);
+                    c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+                    clicked = c.exchanges();
+                    QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
                     return dlg->result();
                 }
                 auto *edit = qobject_cast<TdlgProductEdit *>(d);
                 seen << QStringLiteral("edit");
+                toCard = c.exchanges() - clicked;
+                [&] { QVERIFY2(toCard == 2, qPrintable(sent.join(QLatin1Char('\n')))); }();
+                // The screen stands on the new SKU before its card opens.
+                [&] { QCOMPARE(m_screen->focusedSku(), QStringLiteral("NEW-9")); }();
+                [&] { QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:0 Netherlands:0:0")); }();
                 [&] { QVERIFY(edit && !testui::child<kzo::ThemedButton>(edit, "cxButton2")->isHidden()); }();
                 [&] { QCOMPARE(testui::child<QLabel>(edit, "cxLabel1")->text(), QStringLiteral("New product")); }();
-                [&] {
-                    QCOMPARE(testui::child<kzo::PropertyGrid>(edit, "Grid")->text(QStringLiteral("GridSKU")),
-                             QStringLiteral("NEW-9"));
-                }();
-                testui::child<kzo::PropertyGrid>(edit, "Grid")
-                    ->setValue(QStringLiteral("GridProductName"), QStringLiteral("Nine"));
-                testui::child<kzo::PropertyGrid>(edit, "Grid")
-                    ->setValue(QStringLiteral("GridPrice"), QStringLiteral("2.5"));
-                edit->btnSaveClick();
+                auto *grid = testui::child<kzo::PropertyGrid>(edit, "Grid");
+                [&] { QCOMPARE(grid->text(QStringLiteral("GridSKU")), QStringLiteral("NEW-9")); }();
+                testshell::enterLine(grid, QStringLiteral("GridProductName"), QStringLiteral("Nine"));
+                testshell::enterLine(grid, QStringLiteral("GridPrice"), QStringLiteral("2.5"));
+                sent.clear();
+                clicked = c.exchanges();
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(edit, "btnSave"), Qt::LeftButton);
                 return edit->result();
             }));
-        m_screen->btnNewClick();
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnNew"), Qt::LeftButton);
+        c.setStatementObserver({});
         QCOMPARE(seen, (QStringList{QStringLiteral("new"), QStringLiteral("edit")}));
+        QVERIFY2(c.exchanges() - clicked == 2, qPrintable(sent.join(QLatin1Char('\n'))));
         QCOMPARE(
             scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', p.country_id, p.product_name, p.product_publish, "
                                   "pp.product_price, x.category_id) ORDER BY p.country_id) FROM jos_vm_product p "
@@ -525,6 +545,8 @@ private Q_SLOTS:
                 .toString(),
             testdb::byVariant("2|Nine|Y|2.50000|20,3|Nine|Y|2.50000|30", "2|Nine|Y|2.50|20,3|Nine|Y|2.50|30"));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("NEW-9"));
+        QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentName")),
+                 QStringLiteral("Nine"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:1:0 Belgium:1:0 Netherlands:0:0"));
         QVERIFY(m_messages.isEmpty());
     }
@@ -589,24 +611,43 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 3);
     }
 
+    // A rename from a searched list: the list without the search and the
+    // renamed SKU's rows come with the rename's commit, two exchanges from
+    // "Rename" (what the rename depends on, then the writes with it).
     void renameMovesTheListToTheNewSku()
     {
         open(QStringLiteral("admin"));
-        testui::child<QLineEdit>(m_screen, "SearchEdit")->setText(QStringLiteral("Alpha"));
-        m_screen->Timer1Timer();
+        m_screen->show();
+        QTest::keyClicks(testui::child<QLineEdit>(m_screen, "SearchEdit"), QStringLiteral("Alpha"));
+        QTRY_COMPARE(listed(), QStringList{QStringLiteral("A-1")});
+        kzo::db::Connection &c = *m_data->MyConnection;
+        QStringList sent;
+        qint64 clicked = -1;
         kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) -> int {
-                              auto *dlg = qobject_cast<TdlgChangeSKU *>(d);
-                              [&] { QVERIFY(dlg); }();
-                              testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("A-9"));
-                              testui::child<QCheckBox>(dlg, "AllRegions")->setChecked(true);
-                              dlg->btnRenameClick();
-                              return dlg->result();
+                              [&] { QVERIFY(qobject_cast<TdlgChangeSKU *>(d)); }();
+                              d->show();
+                              QTest::keyClicks(testui::child<QLineEdit>(d, "SKUEdit"), QStringLiteral("A-9"));
+                              [&] { QVERIFY(testui::child<QCheckBox>(d, "AllRegions")->isChecked()); }();
+                              c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
+                              clicked = c.exchanges();
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
+                              return d->result();
                           }));
-        m_screen->btnChangeSKUClick();
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnChangeSKU"), Qt::LeftButton);
+        c.setStatementObserver({});
+        QVERIFY(clicked >= 0);
+        QVERIFY2(c.exchanges() - clicked == 2, qPrintable(sent.join(QLatin1Char('\n'))));
         QCOMPARE(testui::child<QLineEdit>(m_screen, "SearchEdit")->text(), QString());
         QCOMPARE(listed(), (QStringList{QStringLiteral("A-9"), QStringLiteral("B-2")}));
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-9"));
+        QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
+                 QStringLiteral("A-9"));
         QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(product_id ORDER BY product_id) FROM jos_vm_product WHERE "
+                                       "product_sku = 'A-9'"))
+                     .toString(),
+                 QStringLiteral("100,101"));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
     }
 
     void qorshopOffersTheSelectedCustomerOnly()

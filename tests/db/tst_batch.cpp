@@ -194,6 +194,43 @@ private Q_SLOTS:
         QCOMPARE(items.asInt(QStringLiteral("qty")), qint64(42));
     }
 
+    // What an action read with its commit is served to its later steps: a
+    // step's own prefetch in between leaves it held, a read of it and of
+    // something not held costs one exchange for the latter only, and a
+    // write or the action's end drops it.
+    void heldForAnActionOutlivesAStepsPrefetch()
+    {
+        const QString a = QStringLiteral("SELECT qty FROM item WHERE id = 1");
+        const QString b = QStringLiteral("SELECT qty FROM item WHERE id = 2");
+        const QString c = QStringLiteral("SELECT qty FROM item WHERE id = 3");
+        Batches &batches = conn().batches();
+        {
+            const HeldForAction action(conn());
+            batches.hold(batches.exec({a, b}));
+            {
+                const Prefetched step(conn(), {c});
+            }
+            m_shop->run(QStringLiteral("UPDATE item SET qty = 50 WHERE id IN (1, 3);"));
+            const qint64 before = conn().exchanges();
+            const QList<StatementResult> r = batches.serve({a, c});
+            QCOMPARE(conn().exchanges() - before, qint64(1));
+            QCOMPARE(r.size(), 2);
+            QCOMPARE(r.at(0).rows.value(0).value(0).toInt(), 1); // as read with the action
+            QCOMPARE(r.at(1).rows.value(0).value(0).toInt(), 50);
+            QVERIFY(batches.holds(b));
+            QCOMPARE(batches.serve({}).size(), 0);
+            QCOMPARE(conn().exchanges() - before, qint64(1));
+        }
+        QVERIFY(!batches.holds(b));
+        {
+            const HeldForAction action(conn());
+            batches.hold(batches.exec({a}));
+            conn().execute(QStringLiteral("UPDATE item SET qty = 60 WHERE id = 1"));
+            QVERIFY(!batches.holds(a));
+            QCOMPARE(batches.serve({a}).value(0).rows.value(0).value(0).toInt(), 60);
+        }
+    }
+
     // Writes held for the next exchange go ahead of it, whatever it is, in
     // the order they were held (a later one under a key in place of the
     // earlier), before a transaction's opening: they cost no exchange of

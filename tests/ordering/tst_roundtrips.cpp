@@ -596,8 +596,8 @@ private Q_SLOTS:
         row("cancel, 1 line", "cancel an order, 1 line", 2);
         row("cancel, 30 lines", "cancel an order, 30 lines", 2);
         row("product save", "save a product card", 2);
-        row("new product", "create a new product, 2 regions", 2, 5);
-        row("SKU rename", "rename a SKU in every region", 2, 7);
+        row("new product", "create a new product, 2 regions", 2);
+        row("SKU rename", "rename a SKU in every region", 2);
         row("reservation save", "save a reservation", 2);
         row("category add", "add a category", 2);
         row("user save", "save a user (its log-in name)", 2);
