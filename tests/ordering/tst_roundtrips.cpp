@@ -578,9 +578,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("most");
-        QTest::addColumn<qint64>("today"); // > 0: not yet met, takes this many
-        const auto row = [](const char *name, const char *action, qint64 most, qint64 today = 0) {
-            QTest::newRow(name) << QString::fromUtf8(action) << most << today;
+        const auto row = [](const char *name, const char *action, qint64 most) {
+            QTest::newRow(name) << QString::fromUtf8(action) << most;
         };
         row("start", "start to the log-in window (with the connect)", 0); // its reads go with the log-in
         row("log-in", "log-in to the main window", 1);
@@ -613,7 +612,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(qint64, most);
-        QFETCH(qint64, today);
         const road::Run &run = roadThroughTheWindows();
         QVERIFY2(m_roadFailure.isEmpty(), qPrintable(m_roadFailure));
         road::Measured took;
@@ -627,8 +625,6 @@ private Q_SLOTS:
             QVERIFY2(run.contains(action), qPrintable(action));
             took = run.value(action);
         }
-        if (today > 0)
-            QEXPECT_FAIL("", qPrintable(QStringLiteral("%1 exchanges so far").arg(today)), Continue);
         QVERIFY2(took.exchanges <= most,
                  qPrintable(QStringLiteral("%1 exchanges:\n").arg(took.exchanges) + took.sent.join(QLatin1Char('\n'))));
     }
