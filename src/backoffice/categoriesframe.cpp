@@ -203,6 +203,7 @@ void TfrmCategories::layOut()
     contentLayout()->addLayout(top);
     contentLayout()->addLayout(lists, 1);
     bottomRow()->setContentsMargins(0, 0, 12, 8);
+    placeActionsLast({btnAssign, cxButton1, btnAddRemove, cxCheckBox1});
 }
 
 // The timers and every handler.

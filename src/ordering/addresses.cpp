@@ -214,6 +214,8 @@ TfrmAddresses::TfrmAddresses(TMainData &data, kzo::Session &session, QWidget *pa
     body->addLayout(right, 2);
     contentLayout()->setContentsMargins(12, 12, 12, 8);
     contentLayout()->addLayout(body, 1);
+    placeActionsLast(
+        {btnCheckoutExtra, btnNewAddress, cxButton1, cxButton2, btnEditAddress, cxButton3, btnMoveStock, btnCheckOut});
 
     connect(address, &Dataset::currentChanged, this, &TfrmAddresses::showDetails);
     connect(address, &Dataset::rowChanged, this, &TfrmAddresses::showDetails);

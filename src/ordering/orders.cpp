@@ -303,6 +303,8 @@ TfrmOrders::TfrmOrders(TMainData &data, kzo::Session &session, QWidget *parent)
     contentLayout()->addWidget(Orderview, 3);
     contentLayout()->addLayout(actions);
     contentLayout()->addWidget(OrderLinesView, 1);
+    placeActionsLast({cxButton1, cxButton2, btnOrderDetails, btnShip, btnCancel, btnXML, btnXMLresend,
+                      btnOrderConfirmation, btnDeliveryNote, btnPalletNote, btnExcel});
 
     wire();
 }

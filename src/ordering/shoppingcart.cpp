@@ -117,6 +117,7 @@ QVBoxLayout *TfrmShoppingCart::buildLeftColumn()
     CategoryList->setColumnWidth(0, 203);
     CategoryList->setColumnWidth(1, 56);
     kzo::applyGridStyles(CategoryList);
+    CategoryList->installEventFilter(this);
 
     auto *left = new QVBoxLayout;
     left->addWidget(btnSwitchOutOfStockView);
@@ -550,7 +551,10 @@ void TfrmShoppingCart::SearchEditPropertiesButtonClick()
 
 bool TfrmShoppingCart::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == SearchEdit || watched == QuickListSelect)) {
+    if (event->type() == QEvent::FocusIn && watched == CategoryList
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        markCategoryNode();
+    } else if (event->type() == QEvent::FocusIn && (watched == SearchEdit || watched == QuickListSelect)) {
         // Entering the field by the user, not the window getting the focus back.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -572,6 +576,19 @@ bool TfrmShoppingCart::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return TfrmKZOFrame::eventFilter(watched, event);
+}
+
+void TfrmShoppingCart::markCategoryNode()
+{
+    // The tree shows where the keyboard is only on a current node: the one
+    // chosen, or else the first ("Show All products"), which the cards show
+    // already. Nothing is read again and no quantity is lost.
+    if (CategoryList->currentItem() || CategoryList->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem *node = CategoryList->selectedItems().value(0, CategoryList->topLevelItem(0));
+    const QSignalBlocker block(CategoryList);
+    CategoryList->setCurrentItem(node);
+    m_lastNode = node;
 }
 
 void TfrmShoppingCart::btnSwitchOutOfStockViewClick()

@@ -162,6 +162,9 @@ private:
     void storeCartQuantity(int row, qint64 quantity);
     void refreshAfterFailure();
     int region() const;
+    // Makes a node of the category tree current when none is, so the focus
+    // that comes to the tree by the keyboard is seen.
+    void markCategoryNode();
 
     TMainData &m_data;
     kzo::Session &m_session;

@@ -53,15 +53,22 @@ void sortByLines(QList<QWidget *> &widgets, const QWidget *root)
     sortByLines(widgets, [root](const QWidget *w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); });
 }
 
-// The controls that setTabOrderFirst put first in a widget, kept by the widget.
-class FirstControls : public QObject
+// The controls that setTabOrderFirst and setTabOrderLast put first and last
+// in a widget, kept by the widget.
+class PlacedControls : public QObject
 {
 public:
-    explicit FirstControls(QWidget *container) : QObject(container) { setObjectName(QStringLiteral("kzoTabFirst")); }
-    QList<QPointer<QWidget>> controls;
-    static FirstControls *of(const QWidget *container)
+    explicit PlacedControls(QWidget *container) : QObject(container) { setObjectName(QStringLiteral("kzoTabPlaced")); }
+    QList<QPointer<QWidget>> first;
+    QList<QPointer<QWidget>> last;
+    static PlacedControls *of(const QWidget *container)
     {
-        return container->findChild<FirstControls *>(QStringLiteral("kzoTabFirst"), Qt::FindDirectChildrenOnly);
+        return container->findChild<PlacedControls *>(QStringLiteral("kzoTabPlaced"), Qt::FindDirectChildrenOnly);
+    }
+    static PlacedControls *made(QWidget *container)
+    {
+        PlacedControls *placed = of(container);
+        return placed ? placed : new PlacedControls(container);
     }
 };
 
@@ -78,10 +85,11 @@ struct GroupWalk
     const QSet<QWidget *> &holders;
     QList<QWidget *> &order;
     QSet<QWidget *> visited;
+    QSet<QWidget *> held; // controls placed last, passed over until their container's end
 
     void visit(QWidget *w)
     {
-        if (visited.contains(w))
+        if (visited.contains(w) || held.contains(w))
             return;
         visited.insert(w);
         if (takers.contains(w))
@@ -100,10 +108,18 @@ struct GroupWalk
 
     void visitInside(QWidget *w)
     {
-        if (const FirstControls *first = FirstControls::of(w))
-            for (QWidget *control : first->controls)
+        const PlacedControls *placed = PlacedControls::of(w);
+        QList<QWidget *> last;
+        if (placed) {
+            for (QWidget *control : placed->first)
                 if (control && holders.contains(control))
                     visit(control);
+            for (QWidget *control : placed->last)
+                if (control && holders.contains(control) && !held.contains(control))
+                    last << control;
+            for (QWidget *control : std::as_const(last))
+                held.insert(control);
+        }
         QSet<QWidget *> laidOut;
         if (QLayout *layout = w->layout())
             visitLayout(layout, laidOut);
@@ -116,6 +132,10 @@ struct GroupWalk
         sortByLines(loose, root);
         for (QWidget *child : std::as_const(loose))
             visit(child);
+        for (QWidget *control : std::as_const(last)) {
+            held.remove(control);
+            visit(control);
+        }
     }
 
     void visitLayout(QLayout *layout, QSet<QWidget *> &laidOut)
@@ -185,6 +205,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::WindowActivate) {
+            // XX moveFocusOffHidden(qobject_cast<QWidget *>(watched));
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -241,18 +265,40 @@ QList<QWidget *> readingOrder(QWidget *root)
             holders.insert(p);
     }
     QList<QWidget *> order;
-    GroupWalk{root, takers, holders, order, {}}.visitInside(root);
+    GroupWalk{root, takers, holders, order, {}, {}}.visitInside(root);
     return order;
+}
+
+void focusFirstStop(QWidget *root)
+{
+    if (!root || !root->isVisible())
+        return;
+    const QList<QWidget *> order = readingOrder(root);
+    if (!order.isEmpty())
+        order.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void focusFirstStopUnlessShown(QWidget *root)
+{
+    const QWidget *focused = root ? root->window()->focusWidget() : nullptr;
+    if (!focused || !focused->isVisible() || !root->isAncestorOf(focused))
+        focusFirstStop(root);
 }
 
 void setTabOrderFirst(QWidget *container, const QList<QWidget *> &controls)
 {
-    FirstControls *first = FirstControls::of(container);
-    if (!first)
-        first = new FirstControls(container);
-    first->controls.clear();
+    PlacedControls *placed = PlacedControls::made(container);
+    placed->first.clear();
     for (QWidget *control : controls)
-        first->controls << control;
+        placed->first << control;
+}
+
+void setTabOrderLast(QWidget *container, const QList<QWidget *> &controls)
+{
+    PlacedControls *placed = PlacedControls::made(container);
+    placed->last.clear();
+    for (QWidget *control : controls)
+        placed->last << control;
 }
 
 void installReadingOrderTabs(TabScope scope)

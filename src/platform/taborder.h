@@ -31,7 +31,19 @@ void installReadingOrderTabs(TabScope scope = {});
 // other controls follow in reading order.
 void setTabOrderFirst(QWidget *container, const QList<QWidget *> &controls);
 
+// Where a screen's action buttons stand among its fields: Tab takes these
+// controls of `container` last, in this order, after its other controls.
+void setTabOrderLast(QWidget *container, const QList<QWidget *> &controls);
+
 // The controls that Tab visits in `root`, in their order.
 QList<QWidget *> readingOrder(QWidget *root);
+
+// Gives the focus of `root`'s window to the first control Tab visits in
+// `root`; the focus stays where it is while `root` is hidden.
+void focusFirstStop(QWidget *root);
+
+// The same, unless the focus is already on a visible control in `root` (one
+// the screen chose).
+void focusFirstStopUnlessShown(QWidget *root);
 
 } // namespace kzo

@@ -1,5 +1,6 @@
 #include "shell/kzoframe.h"
 
+#include "platform/taborder.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -58,6 +59,11 @@ void TfrmKZOFrame::applyTheme(const kzo::TTheme &theme, bool gradient, bool them
         Panel->setGradient(theme.ColorGradientStart, theme.ColorGradientStop);
     if (themedBack)
         kzo::themeButton(btnSluiten, theme);
+}
+
+void TfrmKZOFrame::placeActionsLast(const QList<QWidget *> &buttons)
+{
+    kzo::setTabOrderLast(Panel, QList<QWidget *>(buttons) << btnSluiten);
 }
 
 void TfrmKZOFrame::TabSheetClosing(QObject *sender, bool &allowChange)

@@ -102,6 +102,9 @@ protected:
     // The bottom row: a stretch and "Back (F5)"; a screen may insert its own
     // buttons in front of them.
     QHBoxLayout *bottomRow() const { return m_bottom; }
+    // Tab reaches these action buttons after the screen's fields, in this
+    // order, and "Back (F5)" after them.
+    void placeActionsLast(const QList<QWidget *> &buttons);
 
     kzo::GradientPanel *Panel;
     kzo::ThemedButton *btnSluiten; // "Back (F5)": the platform look until a screen themes it

@@ -165,6 +165,7 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     PageControl->setDocumentMode(true);
     PageControl->setAutoFillBackground(true); // nothing of the button screen shows beside the tabs
     PageControl->hide();                      // shown while at least one tab is open; it lies over the buttons
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { focusShownScreen(); });
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -953,8 +954,12 @@ TfrmKZOFrame *TMainForm::OpenScreen(const QString &tabName, const QString &title
         // on the product requests screen, whose buttons do nothing.
         const bool themedBack = tabName != QLatin1String("ProductRequests");
         frame->applyTheme(kzo::theme(), setPanelColours, themedBack);
+        // The new screen's first control has the focus unless the screen
+        // gives it to another one.
+        kzo::focusFirstStop(PageControl->currentWidget());
         frame->Initialize();
     });
+    focusShownScreen();
     return frame;
 }
 
@@ -1351,4 +1356,12 @@ void TMainForm::showTabHost(bool shown)
     PageControl->setVisible(shown);
     if (shown)
         PageControl->raise();
+    focusShownScreen();
+}
+
+void TMainForm::focusShownScreen()
+{
+    // The control that had the focus may have gone with the screen it was on:
+    // the screen shown now takes it, so no key reaches a hidden control.
+    kzo::focusFirstStopUnlessShown(PageControl->isVisible() ? PageControl->currentWidget() : ButtonScreen);
 }

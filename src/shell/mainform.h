@@ -195,6 +195,7 @@ private:
     void FormResize();
     // Shows the tab host (a tab is open) or the button screen (none is).
     void showTabHost(bool shown);
+    void focusShownScreen();
     void functionKey(int n);
     void Createnew1Click();
     void Addresses2Click();

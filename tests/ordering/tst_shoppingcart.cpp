@@ -21,6 +21,7 @@
 #include "shell/mainform.h"
 #include "shell/settingssandbox.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 using kzo::db::DbError;
@@ -300,6 +302,40 @@ private Q_SLOTS:
         QCOMPARE(testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView")->text(),
                  QStringLiteral("Hide items without stock"));
         QCOMPARE(m_data->dbCartSelection->filterSQL(), QString());
+    }
+
+    // Tab onto the categories makes a node current, the one chosen or else
+    // the first, and marks it, without reading the cards again or asking
+    // about the typed quantities.
+    void categoryTreeShowsWhereTabLands()
+    {
+        auto f = openShop();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QTreeWidget *tree = testui::child<QTreeWidget>(f, "CategoryList");
+        QCOMPARE(tree->currentItem(), nullptr);
+        type(*m_data, QStringLiteral("A-1"), 2);
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        const auto rowColour = [&] {
+            return tree->viewport()->grab().toImage().pixelColor(tree->columnWidth(0) - 4, row.center().y());
+        };
+        // The selection colour, as the style shades it.
+        const QColor mark = tree->palette().color(QPalette::Active, QPalette::Highlight);
+        const auto marked = [&] {
+            const QColor c = rowColour();
+            return std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green())
+                + std::abs(c.blue() - mark.blue())
+                < 16;
+        };
+        QVERIFY(!marked());
+        QWidget *before = testui::child<kzo::ThemedButton>(f, "btnSwitchOutOfStockView");
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tree);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QVERIFY(marked());
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(selection(*m_data), QStringList{"A-1:2"});
     }
 
     // ---- Typed quantities

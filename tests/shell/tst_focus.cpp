@@ -34,10 +34,13 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -122,19 +125,19 @@ QMap<QString, QStringList> screenChains()
          words("RegionSelected btnShop btnProducts btnOrders btnQuicklists btnPrinterSetup btnAddresses btnOptions "
                "btnUsers btnCategories btnHelp btnExit")},
         {QStringLiteral("Addresses"),
-         words("SearchEdit GridDBTableView1 btnNewAddress cxButton1 cxButton2 btnEditAddress cxButton3 cxDBMemo1 "
+         words("SearchEdit GridDBTableView1 cxDBMemo1 btnNewAddress cxButton1 cxButton2 btnEditAddress cxButton3 "
                "btnSluiten")},
         {QStringLiteral("Categories"),
-         words("RegionEdit FilterEdit CategoryFilter btnClearCategory ProductView btnAssign cxButton1 btnAddRemove "
-               "CategoryView btnSluiten")},
+         words("RegionEdit FilterEdit CategoryFilter btnClearCategory ProductView CategoryView btnAssign cxButton1 "
+               "btnAddRemove btnSluiten")},
         {QStringLiteral("Customer"),
          words("klantNaam ExtNo IdNr CompanyUserEmail QOROrderEmail ReportNaam ReportLine1 ReportLine2 ReportLine3 "
                "Vrijveld1 Vrijveld2 Vrijveld3 Vrijveld4 Vrijveld5 Vrijveld6 Vrijveld7 Vrijveld8 AdminVeld1 AdminVeld2 "
                "AdminVeld3 AdminVeld4 AdminVeld5 ToonCustomerRef CategorieEdit cxGrid1 btnSluiten")},
         {QStringLiteral("Orders"),
          words("OrderDetailFilter AddressFilter FromFilter UntilFilter btnThisWeek btnLastWeek btnThisMonth "
-               "btnLastMonth btnPending btnClearFilters Orderview cxButton1 cxButton2 btnOrderDetails btnXML "
-               "btnOrderConfirmation btnDeliveryNote btnPalletNote btnExcel OrderLinesView btnSluiten")},
+               "btnLastMonth btnPending btnClearFilters Orderview OrderLinesView cxButton1 cxButton2 btnOrderDetails "
+               "btnXML btnOrderConfirmation btnDeliveryNote btnPalletNote btnExcel btnSluiten")},
         {QStringLiteral("Overview"),
          words("CartView RefEdit customernote DeliveryEdit1 DeliveryEdit2 DeliveryEdit3 SenderComment PersonalMSG "
                "btnShip btnSluiten")},
@@ -567,6 +570,96 @@ private Q_SLOTS:
         order = order.mid(at + 1) + order.mid(0, at);
         QCOMPARE(names(reached), names(order));
         QCOMPARE(roundFrom(reached + QList<QWidget *>{start}, chain.value(0)), chain);
+    }
+
+    // Where the keyboard focus lands when the program hides the widget that
+    // held it: a screen opened from a button after a dialog, a screen closed
+    // by "Back (F5)". It lands on the screen shown, never on a hidden widget,
+    // so Space or Enter presses nothing that cannot be seen.
+    void focusLandsOnTheScreenShown_data()
+    {
+        QTest::addColumn<QString>("before");  // the screen open first (empty: none)
+        QTest::addColumn<QString>("pressed"); // the button pressed by Space
+        QTest::addColumn<QString>("dialog");  // the dialog that opens, answered by Enter (empty: none)
+        QTest::addColumn<QString>("shown");   // the screen shown afterwards (empty: the button screen)
+        QTest::newRow("Shop after the region dialog") << QString() << "btnShop"
+                                                      << "dlgRegion"
+                                                      << "ShoppingCart";
+        QTest::newRow("Addresses after the region dialog") << QString() << "btnAddresses"
+                                                           << "dlgRegion"
+                                                           << "Addresses";
+        QTest::newRow("Products after the product options") << QString() << "btnProducts"
+                                                            << "dlgProductOptions"
+                                                            << "Products";
+        QTest::newRow("the button screen after Back") << "Orders"
+                                                      << "btnSluiten" << QString() << QString();
+        QTest::newRow("the screen before after Back") << "Orders Users"
+                                                      << "btnSluiten" << QString() << "Orders";
+    }
+    void focusLandsOnTheScreenShown()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, pressed);
+        QFETCH(QString, dialog);
+        QFETCH(QString, shown);
+        // An account of two regions: the shop and the addresses first ask for one.
+        m_shop->run(QStringLiteral("UPDATE jos_users SET country_id = -1, more_country = '7,8' WHERE id = 5"));
+        TMainForm *form = openWindow();
+        QVERIFY(form);
+        m_data->qryUsers->refresh();
+        form->SetUpAccount();
+        QVERIFY(form->Region() < 1);
+        for (const QString &tab : before.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QVERIFY(form->OpenScreen(tab, tab));
+        QWidget *opened = form->activeFrame();
+        QWidget *button = testui::child<QAbstractButton>(opened ? opened : form, qPrintable(pressed));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+
+        // The buttons that the screen switch hides, each counting its presses.
+        QList<std::pair<QPointer<QAbstractButton>, std::shared_ptr<QSignalSpy>>> presses;
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            presses << std::pair(QPointer(b), std::make_shared<QSignalSpy>(b, &QAbstractButton::pressed));
+        // The dialog is answered by Enter on what holds its focus.
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != dialog || !QApplication::focusWidget())
+                return;
+            answer.stop();
+            answered = true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        if (!dialog.isEmpty())
+            answer.start();
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(answered, !dialog.isEmpty());
+        const auto shownNow = [&] {
+            const QWidget *frame = form->activeFrame();
+            return frame ? frame->parentWidget()->objectName() : QString();
+        };
+        QTRY_COMPARE(shownNow(), shown);
+        QWidget *screen = form->activeFrame();
+        if (!screen)
+            screen = testui::child<QWidget>(form, "ButtonScreen");
+
+        // Once the window is active again, the focus is on the screen shown.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::qWait(50);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused, "nothing has the focus");
+        QVERIFY2(focused->isVisible() && screen->isAncestorOf(focused), qPrintable(describe(focused)));
+        for (const auto &[b, spy] : presses)
+            spy->clear();
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            for (const auto &[b, spy] : presses)
+                if (b && !spy->isEmpty())
+                    QVERIFY2(b->isVisible(), qPrintable(describe(b) + " pressed while hidden"));
+        }
     }
 
     // The order itself, on controls made in an order unlike their places:
