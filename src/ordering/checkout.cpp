@@ -410,7 +410,7 @@ checkout::OrderRequest TfrmCheckOut::request() const
     return r;
 }
 
-void TfrmCheckOut::refreshAfterOrder()
+void TfrmCheckOut::refreshAfterOrder(int orderId)
 {
     // The cart, the cards, the cart's total, the addresses and an open
     // order list as the order left them, read in one exchange. Where the shop shows the cart, its
@@ -428,6 +428,9 @@ void TfrmCheckOut::refreshAfterOrder()
     for (kzo::db::Query *q : std::as_const(open))
         if (q != d.qryCartValue || d.MyConnection->batches().holds(q->openingStatement()))
             q->refresh();
+    // The open order list stands on the new order.
+    if (d.qryOrders->isOpen())
+        d.qryOrders->locate(QStringLiteral("order_id"), orderId);
 }
 
 void TfrmCheckOut::setShipEnabled(bool enabled)
@@ -466,12 +469,13 @@ void TfrmCheckOut::btnShipClick()
 
     switch (r.outcome) {
     case checkout::Outcome::Placed: {
-        guardDb(this, [this] { refreshAfterOrder(); }); // the order itself is stored
+        guardDb(this, [&] { refreshAfterOrder(r.orderId); }); // the order itself is stored
         if (r.externalWarehouse)
             ShowMessageDialog(this, checkout::warehouseChangedText(r.addressCompany));
         ShowMessageDialog(this, checkout::processedText(r.orderId));
-        // The checkout, address and shop tabs close, and an open order list,
-        // read again above, comes to the front with the new order.
+        // The checkout, address and shop tabs close, and the order list comes
+        // to the front with the new order: the open one, read again above, or
+        // a new one.
         if (QWidget *host = parentWidget()) {
             for (const char *tab : {"Overview", "Addresses", "ShoppingCart"})
                 QCoreApplication::postEvent(host->window(), new kzo::CloseTabEvent(QString::fromLatin1(tab)));

@@ -106,7 +106,8 @@ private:
     void buildInputBlock();
     void showCartValue();
     void setShipEnabled(bool enabled);
-    void refreshAfterOrder();
+    // Reads again what the order changed; an open order list stands on the new order.
+    void refreshAfterOrder(int orderId);
     void focusChanged(QWidget *old, QWidget *now);
 
     TMainData &m_data;

@@ -26,8 +26,8 @@ private:
     QString m_tabName;
 };
 
-// The request to bring a screen's tab to the front when it is open, posted
-// after the close requests it is to follow.
+// The request to bring a screen's tab to the front, opening the screen when
+// it is not open, posted after the close requests it is to follow.
 class ShowTabEvent : public QEvent
 {
 public:

@@ -1031,7 +1031,8 @@ bool TMainForm::event(QEvent *event)
         return true;
     }
     if (event->type() == kzo::ShowTabEvent::EventType) {
-        ExistTab(static_cast<kzo::ShowTabEvent *>(event)->tabName());
+        const QString name = static_cast<kzo::ShowTabEvent *>(event)->tabName();
+        OpenScreen(name, name);
         return true;
     }
     return QMainWindow::event(event);

@@ -974,18 +974,39 @@ private Q_SLOTS:
         QCOMPARE(m_form->tabTitle(0), QStringLiteral("Orders"));
     }
 
-    // With the order list open before the shop, a placed order closes the
-    // checkout, address and shop tabs, and the user lands on the order list,
-    // which shows the new order.
+    // A placed order closes the checkout, address and shop tabs, and the user
+    // lands on the order list, open before or opened now, with the new order
+    // as its current row.
+    void screenLandsOnTheOrderList_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("order list open before the shop") << true;
+        QTest::newRow("order list not open") << false;
+    }
     void screenLandsOnTheOrderList()
     {
+        QFETCH(bool, openBefore);
         logIn();
         TMainForm::registerScreen(QStringLiteral("Orders"),
                                   [this](TMainData &, kzo::Session &session, QWidget *parent) -> TfrmKZOFrame * {
                                       return new TfrmOrders(*m_data, session, parent);
                                   });
-        QVERIFY(m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders")));
-        const int before = m_data->qryOrders->recordCount();
+        if (openBefore) {
+            // The user stands on another order than the newest.
+            m_shop->run(QStringLiteral(
+                "INSERT INTO jos_vm_orders (order_id, user_id, country_id, order_status, cdate, customerref, "
+                "customer_note) VALUES (501, 64, 7, 'P', 1700000000, '', ''), (502, 64, 7, 'P', 1700000100, '', '');"
+                "INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, company, city, country) "
+                "VALUES (501, 64, 'ST', 'Acme', 'Delft', 'NLD'), (502, 64, 'ST', 'Best', 'Gouda', 'NLD')"));
+            TfrmKZOFrame *orders = m_form->OpenScreen(QStringLiteral("Orders"), QStringLiteral("Orders"));
+            QVERIFY(orders);
+            auto *list = testui::child<QTableView>(orders, "Orderview");
+            QVERIFY(list->model()->rowCount() >= 2);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(1, 0)).center());
+            QCOMPARE(list->currentIndex().row(), 1);
+        }
+        const int before = openBefore ? m_data->qryOrders->recordCount() : int(count(QStringLiteral("jos_vm_orders")));
         TfrmCheckOut *f = testcheckout::openCheckout(
             *m_form, *m_data,
             {QStringLiteral("QuickLists"), QStringLiteral("ShoppingCart"), QStringLiteral("Addresses")});
@@ -996,10 +1017,11 @@ private Q_SLOTS:
         auto *tabs = testui::child<QTabWidget>(m_form, "PageControl");
         QTRY_COMPARE(tabs->count(), 2);
         QCOMPARE(m_form->tabTitle(tabs->currentIndex()), QStringLiteral("Orders"));
-        QCOMPARE(m_form->tabTitle(1), QStringLiteral("QuickLists"));
+        QCOMPARE(m_form->tabTitle(openBefore ? 1 : 0), QStringLiteral("QuickLists"));
         QCOMPARE(m_data->qryOrders->recordCount(), before + 1);
         auto *grid = testui::child<QTableView>(tabs->currentWidget(), "Orderview");
         QCOMPARE(grid->model()->index(0, 0).data().toInt(), id);
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 
     void screenWarehouseMessage()

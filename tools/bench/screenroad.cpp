@@ -699,7 +699,8 @@ private:
     }
 
     // "Next" on the shop, an address of the region, "Next" on the addresses,
-    // and the order placed on the checkout screen; the tabs close after it.
+    // and the order placed on the checkout screen; the tabs close after it
+    // and the order list that it brings up is closed too.
     // Returns the new order's id.
     int placeOrder(TfrmShoppingCart &shop, const QString &action, bool onRoad)
     {
@@ -727,6 +728,10 @@ private:
         const int at = done.indexOf(QLatin1String("nr = "));
         if (at < 0)
             throw DbError(QStringLiteral("No order was placed: %1").arg(done));
+        // The order list came to the front with the new order; the road goes
+        // on from the button screen.
+        for (int open = 0; open < 5 && m_form->activeFrame(); ++open)
+            closeTab();
         return done.mid(at + 5).trimmed().toInt();
     }
 };
