@@ -11,4 +11,8 @@ namespace kzo {
 // line break.
 void plainMessage(QWidget *parent, const QString &text);
 
+// A message's text as a label shows it: the program's texts break their
+// lines with "\r" (or "\r\n"), which a label takes for a blank.
+QString withLineBreaks(const QString &text);
+
 } // namespace kzo

@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 #include "platform/answers.h"
+#include "platform/plainmessage.h"
 #include "platform/themedwidgets.h"
 #include "platform/widgethelpers.h"
 
@@ -233,7 +234,7 @@ void TdlgMessage::present(const QString &text, const kzo::TTheme &t)
     Panel->setGradient(t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     kzo::setReadableText(lblDisplay, t.ColorWarningGradientStart, t.ColorWarningGradientStop);
     setFontFamily(lblDisplay, t.ShopFont);
-    lblDisplay->setText(text);
+    lblDisplay->setText(kzo::withLineBreaks(text));
     // Beside the label: the margins (24 + 16), the button (27) and a gap.
     fitToScreen(this, lblDisplay, messageDialogWidth(int(text.size()), t.DPISize), 117, 24 + 16 + 27 + 12, 0,
                 QMargins(24, 0, 24, 0));
@@ -260,7 +261,7 @@ void TdlgYesNo::present(const QString &text, bool focusNo, const kzo::TTheme &t)
     } else {
         cxButton1->setFocus();
     }
-    lblDisplay->setText(text);
+    lblDisplay->setText(kzo::withLineBreaks(text));
     // Beside the label: the margins (41 + 32), the buttons (25) and a gap;
     // the label starts 40 pixels in.
     fitToScreen(this, lblDisplay, yesNoDialogWidth(int(text.size()), t.DPISize), 172, 41 + 32 + 25 + 24, 40,

@@ -108,6 +108,14 @@ void TestDialogs::dialogsTakeTheWidthOfTheirText()
     QCOMPARE(testui::child<QLabel>(question, "lblDisplay")->text(), text);
     QVERIFY(testui::child<QLabel>(question, "lblDisplay")->wordWrap());
 
+    // "\r" breaks the line, as in every text of the program.
+    const QString twoLines = QStringLiteral("The connection to the database server was lost.\rThe program connects "
+                                            "again at your next action.");
+    const QString shown = QStringLiteral("The connection to the database server was lost.\nThe program connects "
+                                         "again at your next action.");
+    QCOMPARE(testui::child<QLabel>(createMessageDialog(nullptr, twoLines), "lblDisplay")->text(), shown);
+    QCOMPARE(testui::child<QLabel>(createYesNoDialog(nullptr, twoLines, true), "lblDisplay")->text(), shown);
+
     auto empty = createMessageDialog(nullptr, QString());
     empty->show();
     QVERIFY(QTest::qWaitForWindowExposed(empty.get()));

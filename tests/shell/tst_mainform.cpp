@@ -136,7 +136,9 @@ class TestMainForm : public QObject, public testshell::ShopFixture
                 most = std::max(most, int(boxes.size()));
                 if (boxes.isEmpty())
                     return;
-                const QString text = testui::child<QLabel>(boxes.last(), "lblDisplay")->text();
+                // The box shows the text's "\r" line breaks as "\n".
+                QString text = testui::child<QLabel>(boxes.last(), "lblDisplay")->text();
+                text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
                 if (seen.isEmpty() || seen.last() != text)
                     seen << text;
                 if (answer(text))
