@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +41,8 @@ enum InternalColumn {
 // What a cell editor stands for: its row and whether it edits NewStock.
 constexpr const char *kCellRow = "kzoCellRow";
 constexpr const char *kCellIsNewStock = "kzoCellIsNewStock";
+// The row of an external stock cell's editor.
+constexpr const char *kExternalRow = "kzoExternalRow";
 
 constexpr kzo::ColorValue MoneyGreen = 0xC0DCC0; // $BBGGRR
 constexpr kzo::ColorValue Grey = 0x808080;
@@ -234,24 +235,22 @@ void TfrmReservationEdit::fillGrids()
     for (int r = 0; r < m_sheet.external.size(); ++r) {
         const reservations::ExternalRow &row = m_sheet.external.at(r);
         ExternalView->setItem(r, 0, readOnlyItem(row.region));
-        auto *spin = new QSpinBox;
-        spin->setObjectName(QStringLiteral("Stock") + QString::number(r));
-        spin->setRange(0, 9999999);
-        spin->setAlignment(Qt::AlignRight);
-        spin->setGroupSeparatorShown(true); // whole numbers read as everywhere ("2,350")
-        spin->setValue(row.stock);
-        spin->setAccessibleName(QStringLiteral("Stock ") + row.region);
-        spin->installEventFilter(this);
-        ExternalView->setCellWidget(r, 1, spin);
-        connect(spin, &QSpinBox::valueChanged, this, [this, r](int v) { m_sheet.external[r].stock = v; });
+        QLineEdit *edit = kzo::typedNumberEdit(nullptr);
+        edit->setObjectName(QStringLiteral("Stock") + QString::number(r));
+        edit->setAlignment(Qt::AlignRight);
+        edit->setText(kzo::db::wholeNumberText(row.stock)); // as everywhere ("2,350")
+        edit->setAccessibleName(QStringLiteral("Stock ") + row.region);
+        edit->setProperty(kExternalRow, r);
+        edit->installEventFilter(this);
+        ExternalView->setCellWidget(r, 1, edit);
     }
     ExternalView->setVisible(!m_sheet.external.isEmpty());
     emptyExternal->setVisible(m_sheet.external.isEmpty());
     // The first cell has the focus when the editor opens.
     if (QLineEdit *first = newStockEdit(0))
         first->setFocus();
-    else if (QSpinBox *spin = externalStockEdit(0))
-        spin->setFocus();
+    else if (QLineEdit *stock = externalStockEdit(0))
+        stock->setFocus();
 }
 
 bool TfrmReservationEdit::commitCell(QLineEdit *edit)
@@ -260,6 +259,8 @@ bool TfrmReservationEdit::commitCell(QLineEdit *edit)
     if (!edit || !edit->isModified())
         return true;
     edit->setModified(false);
+    if (const QVariant external = edit->property(kExternalRow); external.isValid())
+        return externalStockValidate(external.toInt());
     const int row = edit->property(kCellRow).toInt();
     return edit->property(kCellIsNewStock).toBool() ? ReservationViewNewStockPropertiesValidate(row)
                                                     : ReservationViewDifferencePropertiesValidate(row);
@@ -273,7 +274,8 @@ bool TfrmReservationEdit::eventFilter(QObject *watched, QEvent *event)
     const bool tab = event->type() == QEvent::KeyPress
         && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
             || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab);
-    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && edit->property(kCellRow).isValid()) {
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit && (edit->property(kCellRow).isValid() || edit->property(kExternalRow).isValid())) {
         // Enter commits the cell and goes no further; Tab and leaving the
         // cell commit it and the focus moves on.
         if (enter || tab || event->type() == QEvent::FocusOut)
@@ -282,10 +284,6 @@ bool TfrmReservationEdit::eventFilter(QObject *watched, QEvent *event)
             edit->selectAll();
             return true;
         }
-    } else if (auto *spin = qobject_cast<QSpinBox *>(watched); spin && enter) {
-        spin->interpretText();
-        spin->selectAll();
-        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -300,9 +298,26 @@ QLineEdit *TfrmReservationEdit::differenceEdit(int row) const
     return findChild<QLineEdit *>(QStringLiteral("Difference") + QString::number(row));
 }
 
-QSpinBox *TfrmReservationEdit::externalStockEdit(int row) const
+QLineEdit *TfrmReservationEdit::externalStockEdit(int row) const
 {
-    return findChild<QSpinBox *>(QStringLiteral("Stock") + QString::number(row));
+    return findChild<QLineEdit *>(QStringLiteral("Stock") + QString::number(row));
+}
+
+bool TfrmReservationEdit::externalStockValidate(int row)
+{
+    QLineEdit *edit = externalStockEdit(row);
+    reservations::Typed typed;
+    try {
+        typed = reservations::typedExternalStock(*m_data.MyConnection, edit->text());
+    } catch (const DbError &e) {
+        typed.refusal = e.message();
+    }
+    if (typed.refusal.isEmpty())
+        m_sheet.external[row].stock = typed.value;
+    edit->setText(kzo::db::wholeNumberText(m_sheet.external.at(row).stock)); // refused: the row keeps its stock
+    if (!typed.refusal.isEmpty())
+        ShowMessageDialog(this, typed.refusal);
+    return typed.refusal.isEmpty();
 }
 
 void TfrmReservationEdit::showRow(int row)

@@ -13,7 +13,6 @@
 
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 class QTableWidget;
 class TMainData;
 namespace backoffice {
@@ -36,13 +35,14 @@ public:
     // The editors of an internal row's NewStock and Difference cells.
     QLineEdit *newStockEdit(int row) const;
     QLineEdit *differenceEdit(int row) const;
-    QSpinBox *externalStockEdit(int row) const;
+    QLineEdit *externalStockEdit(int row) const; // an external row's Stock
 
 public Q_SLOTS:
     void ReservationViewNewStockPropertiesButtonClick(int row, int step);
     bool ReservationViewNewStockPropertiesValidate(int row); // false: refused, told
     void ReservationViewDifferencePropertiesButtonClick(int row, int step);
     bool ReservationViewDifferencePropertiesValidate(int row);
+    bool externalStockValidate(int row); // false: refused, told
     void btnStockEditClick();
     void cxButton1Click();
 

@@ -95,9 +95,24 @@ void typeDifference(RegionRow &row, int value)
     }
 }
 
-Typed typedFigure(Connection &c, const RegionRow &row, Figure figure, const QString &typed)
+namespace {
+
+// How a typed figure becomes a stock: as it stands, or added to a row's old
+// stock; an internal row's new stock goes no lower than 0, an external
+// stock is taken as typed.
+struct FigureRule
 {
-    const QString caption = figure == Figure::NewStock ? QStringLiteral("NewStock") : QStringLiteral("Difference");
+    QString caption;
+    qint64 from = 0;            // what the figure is added to
+    bool negativeToZero = true; // a figure below -from makes the stock 0
+};
+
+// A typed whole number for the stock column, or why it cannot be taken,
+// naming the rule's caption.
+Typed typedStockNumber(Connection &c, const FigureRule &rule, const QString &typed)
+{
+    const QString &caption = rule.caption;
+    const qint64 from = rule.from;
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return {};
@@ -111,14 +126,14 @@ Typed typedFigure(Connection &c, const RegionRow &row, Figure figure, const QStr
     const quint64 column =
         kzo::db::highestWholeNumber(c, QStringLiteral("jos_vm_product"), QStringLiteral("product_in_stock"));
     const qint64 highest = qint64(column > 0 ? qMin<quint64>(column, INT_MAX) : INT_MAX);
-    const qint64 from = figure == Figure::NewStock ? 0 : row.oldStock; // what the figure is added to
     bool ok = false;
     const qint64 v = n.toLongLong(&ok);
-    if (n.startsWith(QLatin1Char('-')))
+    const bool negative = n.startsWith(QLatin1Char('-'));
+    if (negative && rule.negativeToZero)
         return {int(ok ? qMax(v, -from) : -from), {}}; // below the old stock: the new stock becomes 0
-    if (!ok || v > highest - from) {
+    if (!ok || negative || v > highest - from) {
         QString range = QStringLiteral("between %1 and %2").arg(-from).arg(highest - from);
-        if (figure == Figure::Difference)
+        if (caption == QLatin1String("Difference"))
             range += QStringLiteral(", for a new stock between 0 and %1,").arg(highest);
         return {0,
                 QStringLiteral("\"%1\" must lie %2 in the shop database. Please correct it; the row keeps its "
@@ -126,6 +141,20 @@ Typed typedFigure(Connection &c, const RegionRow &row, Figure figure, const QStr
                     .arg(caption, range)};
     }
     return {int(v), {}};
+}
+
+} // namespace
+
+Typed typedFigure(Connection &c, const RegionRow &row, Figure figure, const QString &typed)
+{
+    if (figure == Figure::NewStock)
+        return typedStockNumber(c, {QStringLiteral("NewStock")}, typed);
+    return typedStockNumber(c, {QStringLiteral("Difference"), row.oldStock}, typed);
+}
+
+Typed typedExternalStock(Connection &c, const QString &typed)
+{
+    return typedStockNumber(c, {QStringLiteral("Stock"), 0, false}, typed);
 }
 
 Totals totals(const QList<RegionRow> &rows)

@@ -82,6 +82,10 @@ struct Typed
 // number, or a new stock beyond what the stock column holds. A figure that
 // makes the new stock less than 1 is taken (the new stock becomes 0).
 Typed typedFigure(kzo::db::Connection &c, const RegionRow &row, Figure figure, const QString &typed);
+// The stock typed into an external row, taken as typed (an empty text counts
+// as 0), or why it cannot be taken, naming "Stock": not a whole number, or
+// below 0 or beyond what the stock column holds.
+Typed typedExternalStock(kzo::db::Connection &c, const QString &typed);
 
 struct Totals
 {

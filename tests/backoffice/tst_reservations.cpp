@@ -574,7 +574,9 @@ private Q_SLOTS:
         QTest::keyClick(dlg.differenceEdit(1), Qt::Key_Return);
         QCOMPARE(dlg.newStockEdit(1)->text(), QStringLiteral("2"));
         QCOMPARE(testui::child<QLabel>(dlg, "lblDifference")->text().trimmed(), QStringLiteral("0"));
-        dlg.externalStockEdit(0)->setValue(9);
+        QTest::mouseClick(dlg.externalStockEdit(0), Qt::LeftButton);
+        QTest::keyClick(dlg.externalStockEdit(0), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dlg.externalStockEdit(0), QStringLiteral("9"));
         testui::child<kzo::ThemedButton>(dlg, "cxButton1")->click();
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(stock(), (QStringList{"101:12", "102:2", "103:9", "109:1", "201:5"}));
@@ -755,6 +757,50 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), 1);
         QStringList expected = initialStock;
         expected[0] = QStringLiteral("101:%1").arg(expectNew);
+        QCOMPARE(stock(), expected);
+    }
+
+    // The stock typed into an external row, key by key or fast, is taken
+    // whole, however long, or refused by its caption when the stock column
+    // cannot hold it or it is no whole number; a refused cell shows the stock
+    // it keeps, and nothing is cut or written.
+    void externalStockTypedFastOrSlow_data()
+    {
+        const QString again = QStringLiteral(" Please correct it; the row keeps its figures.");
+        const QString range = QStringLiteral("\"Stock\" must lie between 0 and 2147483647 in the shop database.");
+        testshell::addTypingRows({
+            {"12", {}},
+            {"99999999", {}},
+            {"2147483647", {}},
+            {"99999999999", range + again},
+            {"-5", range + again},
+            {"12abc", QStringLiteral("\"Stock\" must be a whole number; \"12abc\" is not one.") + again},
+        });
+    }
+    void externalStockTypedFastOrSlow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        QFETCH(QString, refusal);
+        logIn(QStringLiteral("clerk")); // external stock needs no staff override
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        // Warehouse (7) is the one external row.
+        auto *cell = dlg.findChild<QWidget *>(QStringLiteral("Stock0"));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        testshell::typeKeys(&dlg, typed, fast ? testshell::Typing::Fast : testshell::Typing::Slow);
+        QCOMPARE(cell->property("text").toString(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(m_messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        const QString kept = refusal.isEmpty() ? typed : QStringLiteral("7");
+        QCOMPARE(cell->property("text").toString(), kept);
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "cxButton1"), Qt::LeftButton);
+        QCOMPARE(dlg.result(), 1);
+        QStringList expected = initialStock;
+        expected[2] = QStringLiteral("103:") + kept;
         QCOMPARE(stock(), expected);
     }
 
