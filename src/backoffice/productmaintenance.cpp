@@ -295,19 +295,20 @@ void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
             status.setValue(QStringLiteral("ProductID"), productId);
             status.setValue(QStringLiteral("Stock"), Dataset::toInt(sku(row, "product_in_stock")));
             status.setValue(QStringLiteral("Created"), wallClock(sku(row, "cdate")));
+            // The ordered quantity shows as stored, with a season start or
+            // without one: a season edit stores both figures as shown.
             const QVariant start = sku(row, "startseason");
+            const QVariant ordered = sku(row, "ordered");
+            status.setValue(QStringLiteral("Ordered"),
+                            ordered.isNull() ? QVariant() : QVariant(int(Dataset::toInt(ordered))));
             if (!start.isNull()) {
-                const QVariant ordered = sku(row, "ordered");
                 status.setValue(QStringLiteral("startseason"), start.toDate());
-                status.setValue(QStringLiteral("Ordered"),
-                                ordered.isNull() ? QVariant() : QVariant(int(Dataset::toInt(ordered))));
                 if (start.toDate() > today)
                     status.setValue(QStringLiteral("SaldoToReceive"), status.value(QStringLiteral("Ordered")));
                 else
                     status.setValue(QStringLiteral("SaldoToReceive"), saldo.value(productId));
             } else {
                 status.setValue(QStringLiteral("startseason"), QVariant());
-                status.setValue(QStringLiteral("Ordered"), QVariant());
                 status.setValue(QStringLiteral("SaldoToReceive"), QVariant());
             }
         } else {

@@ -410,6 +410,55 @@ private Q_SLOTS:
                  QStringLiteral("2026-03-01/75"));
     }
 
+    // The season figures show what was stored, typed into their cells: an
+    // ordered quantity in a region without a season start as well, and a
+    // season start typed after it stores the quantity shown beside it.
+    void seasonFiguresShowWhatWasStored()
+    {
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
+        const auto index = [grid](int column) { return grid->model()->index(1, column); }; // Belgium
+        const auto typeInto = [&](int column, const QString &typed) {
+            const QPoint at = grid->visualRect(index(column)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor && grid->isAncestorOf(editor));
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Delete);
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        const auto stored = [this] {
+            return scalar(QStringLiteral("SELECT CONCAT_WS('/', IFNULL(startseason, '-'), IFNULL(ordered, '-')) FROM "
+                                         "jos_vm_product WHERE product_id = 101"))
+                .toString();
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(index(TfrmProducts::ColStart)).center());
+        QVERIFY(m_screen->seasonEditing());
+
+        typeInto(TfrmProducts::ColOrdered, QStringLiteral("75"));
+        QCOMPARE(stored(), QStringLiteral("-/75"));
+        QCOMPARE(index(TfrmProducts::ColOrdered).data().toString(), QStringLiteral("75"));
+        QCOMPARE(index(TfrmProducts::ColSaldo).data().toString(), QString());
+
+        typeInto(TfrmProducts::ColStart, QStringLiteral("01-03-2099"));
+        QCOMPARE(stored(), QStringLiteral("2099-03-01/75"));
+        QCOMPARE(index(TfrmProducts::ColOrdered).data().toString(), QStringLiteral("75"));
+        QCOMPARE(index(TfrmProducts::ColSaldo).data().toString(), QStringLiteral("75"));
+
+        typeInto(TfrmProducts::ColStart, QString());
+        QCOMPARE(stored(), QStringLiteral("-/75"));
+        QCOMPARE(index(TfrmProducts::ColOrdered).data().toString(), QStringLiteral("75"));
+        QCOMPARE(index(TfrmProducts::ColStart).data().toString(), QString());
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // "Saldo to Receive" shows what the procedure computes, read again after
     // a click in "Published" (answered "No" as well), after the reservation
     // editor and after a season edit.
