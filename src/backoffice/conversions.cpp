@@ -36,6 +36,36 @@ QString rowProblem(const Dataset &row)
     return QString();
 }
 
+QString sharedSkuRefusal(const QVariantHash &row, const QList<QVariantHash> &sharing)
+{
+    const auto sku = [](const QVariantHash &r) { return Dataset::toText(r.value(QStringLiteral("product_sku"))); };
+    const auto pair = [&sku](const QVariantHash &r) {
+        return QStringLiteral("shop SKU \"%1\" and navitrans SKU \"%2\"")
+            .arg(sku(r), Dataset::toText(r.value(QStringLiteral("navitrans_sku"))));
+    };
+    // The others: every row but this one (once, should it be there twice).
+    QStringList others;
+    bool self = false;
+    bool spelledOtherwise = false;
+    for (const QVariantHash &r : sharing) {
+        if (!self && pair(r) == pair(row)) {
+            self = true;
+            continue;
+        }
+        others.append(pair(r));
+        spelledOtherwise = spelledOtherwise || sku(r) != sku(row);
+    }
+    if (others.isEmpty())
+        others.append(pair(row)); // the very same pair twice
+    return QStringLiteral("The row of %1 cannot be changed or deleted: the table holds this shop SKU already, in the "
+                          "row of %2%3. The table has no key of its own to tell these rows apart, so nothing was "
+                          "written.")
+        .arg(pair(row), others.join(QStringLiteral("; and in the row of ")),
+             spelledOtherwise ? QStringLiteral(" (the shop database takes SKUs that differ only in letter case or "
+                                               "trailing blanks as the same)")
+                              : QString());
+}
+
 bool addRow(DatasetModel &model)
 {
     Dataset &ds = *model.dataset();

@@ -5,7 +5,9 @@
 // screen's grid edits the data module's dbNaviTransSKU through a
 // DatasetModel; these are its three buttons and the rule for a new row.
 
+#include <QList>
 #include <QString>
+#include <QVariantHash>
 
 class TMainData;
 namespace kzo::db {
@@ -22,6 +24,10 @@ inline const QString DeleteQuestion = QStringLiteral("Are you sure you want to d
 void open(TMainData &data);
 // Why a row cannot be stored (a SKU left empty), or an empty text.
 QString rowProblem(const kzo::db::Dataset &row);
+// Why a row cannot be written on a table without a key of its own where
+// other rows hold its shop SKU (as the database compares them: letter case
+// and trailing blanks aside): which pair it is and which are there already.
+QString sharedSkuRefusal(const QVariantHash &row, const QList<QVariantHash> &sharing);
 // "Toevoegen": a new row in insert mode for the user to type into. A row
 // appended before is posted first (when that fails nothing is added); an
 // appended row still empty is kept rather than a second one made.

@@ -32,6 +32,7 @@ TfrmSKUConversion::TfrmSKUConversion(TMainData &data, QWidget *parent) : TfrmKZO
     };
     // Rows are written only where they still hold what the grid read.
     data.dbNaviTransSKU->setTypedEdits({});
+    data.dbNaviTransSKU->setSharedKeyWording(&conversions::sharedSkuRefusal);
     m_model = new RetypingModel(data.dbNaviTransSKU, columns, this);
     m_model->setObjectName(QStringLiteral("GridView"));
     m_model->setRowCheck(&conversions::rowProblem);

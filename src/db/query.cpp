@@ -494,6 +494,26 @@ void Query::checkOneRowMatches(const Row &row)
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
     if (n <= 1)
         return;
+    if (m_sharedKeyWording) {
+        // The rows that share the key, in the words of the screen.
+        const QList<int> columns = tableColumns(t, QList<bool>(m_fields.size(), true));
+        QStringList names;
+        for (int c : columns)
+            names.append(QLatin1Char('`') + m_fields.at(c).name + QLatin1Char('`'));
+        QSqlQuery sharing = m_conn->exec(QStringLiteral("SELECT %1 FROM `%2` WHERE %3 LIMIT 20")
+                                             .arg(names.join(QStringLiteral(", ")), t.name, keyCondition(row)));
+        QList<QVariantHash> rows;
+        while (sharing.next()) {
+            QVariantHash shared;
+            for (int i = 0; i < columns.size(); ++i)
+                shared.insert(m_fields.at(columns.at(i)).name, sharing.value(i));
+            rows.append(shared);
+        }
+        QVariantHash read;
+        for (int c : columns)
+            read.insert(m_fields.at(c).name, row.at(c));
+        throw DbError(m_sharedKeyWording(read, rows));
+    }
     QStringList shown;
     for (const QString &k : m_keyFields)
         shown.append(k + QStringLiteral(" ") + toText(row.at(fieldIndex(k))));

@@ -4,6 +4,9 @@
 #include "db/dataset.h"
 
 #include <QPointer>
+#include <QVariantHash>
+
+#include <functional>
 
 namespace kzo::db {
 
@@ -71,6 +74,11 @@ public:
     // table has one, its own key is used. An edit or delete by the declared
     // key is refused when other rows share the key.
     void setKeyFields(const QStringList &columns) { m_keyFields = columns; }
+    // How that refusal is put to the user: gets the row as read and the
+    // rows of the table that share its key (itself among them), each by
+    // field name. Without it the refusal names the table and the key.
+    using SharedKeyWording = std::function<QString(const QVariantHash &row, const QList<QVariantHash> &sharing)>;
+    void setSharedKeyWording(SharedKeyWording wording) { m_sharedKeyWording = std::move(wording); }
     // Rows a user types into. With this set, before a row is written each
     // changed text and number is checked against its column, whatever the
     // server's mode, and refused in the user's words (a typed number is
@@ -169,6 +177,7 @@ private:
     QString m_lastStatement;
     QString m_updatingTable;
     QStringList m_keyFields;
+    SharedKeyWording m_sharedKeyWording;
     QVariant m_lastInsertId;
     bool m_typedEdits = false;
     QHash<QString, QString> m_captions; // lower-case field -> caption

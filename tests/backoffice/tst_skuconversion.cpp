@@ -237,18 +237,35 @@ private Q_SLOTS:
                  QStringLiteral("N-22"));
     }
 
-    // Two rows of one shop SKU: where the table has a key of its own the
-    // edit and the delete touch the one row by it; where it has none, the
-    // row cannot be told apart and both are refused, nothing written.
+    // Two rows of one shop SKU (as the database compares them): where the
+    // table has a key of its own the edit and the delete touch the one row
+    // by it; where it has none, the row cannot be told apart and both are
+    // refused, nothing written, with a message naming the row's SKU pair and
+    // the one there already.
     void rowsSharingAShopSku_data()
     {
         QTest::addColumn<bool>("ownKey");
-        QTest::newRow("table with an id key") << true;
-        QTest::newRow("table without a key") << false;
+        QTest::addColumn<QString>("secondSku"); // the shop SKU of the second row, beside "A-1"
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("table with an id key") << true << "A-1" << QString();
+        QTest::newRow("table with an id key, other spelling") << true << "a-1 " << QString();
+        QTest::newRow("table without a key")
+            << false << "A-1"
+            << "The row of shop SKU \"A-1\" and navitrans SKU \"N-1b\" cannot be changed or deleted: the table "
+               "holds this shop SKU already, in the row of shop SKU \"A-1\" and navitrans SKU \"N-1\". The table "
+               "has no key of its own to tell these rows apart, so nothing was written.";
+        QTest::newRow("table without a key, other spelling")
+            << false << "a-1 "
+            << "The row of shop SKU \"a-1 \" and navitrans SKU \"N-1b\" cannot be changed or deleted: the table "
+               "holds this shop SKU already, in the row of shop SKU \"A-1\" and navitrans SKU \"N-1\" (the shop "
+               "database takes SKUs that differ only in letter case or trailing blanks as the same). The table has "
+               "no key of its own to tell these rows apart, so nothing was written.";
     }
     void rowsSharingAShopSku()
     {
         QFETCH(bool, ownKey);
+        QFETCH(QString, secondSku);
+        QFETCH(QString, refusal);
         const bool hasPrimary =
             scalar(
                 QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -263,14 +280,16 @@ private Q_SLOTS:
         if (!alter.isEmpty())
             m_shop->run(QStringLiteral("ALTER TABLE jos_kzo_ewsnavitrans ") + alter.join(QStringLiteral(", ")));
         m_shop->run(
-            QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('A-1', 'N-1b')"));
+            QStringLiteral("INSERT INTO jos_kzo_ewsnavitrans (product_sku, navitrans_sku) VALUES ('%1', 'N-1b')")
+                .arg(secondSku));
         m_data->MyConnection->schema().forget();
         rows().refresh();
         QCOMPARE(rows().recordCount(), 3);
         const auto stored = [this] {
-            return column(QStringLiteral("SELECT CONCAT(product_sku, '=', navitrans_sku) FROM jos_kzo_ewsnavitrans "
-                                         "ORDER BY product_sku, navitrans_sku"));
+            return column(QStringLiteral("SELECT CONCAT('[', product_sku, ']=', navitrans_sku) FROM "
+                                         "jos_kzo_ewsnavitrans ORDER BY navitrans_sku"));
         };
+        const QString secondRow = QStringLiteral("[%1]=").arg(secondSku);
         const int naviCol = rows().fieldIndex(QStringLiteral("navitrans_sku"));
         int second = -1;
         for (int r = 0; r < rows().recordCount(); ++r)
@@ -284,12 +303,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         if (ownKey) {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1c", "B-2=N-2"}));
+            QCOMPARE(stored(), (QStringList{"[A-1]=N-1", secondRow + "N-1c", "[B-2]=N-2"}));
         } else {
-            QCOMPARE(m_messages.size(), 1);
-            QVERIFY2(m_messages.first().contains(QStringLiteral("nothing was written")),
-                     qPrintable(m_messages.first()));
-            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1b", "B-2=N-2"}));
+            QCOMPARE(m_messages, QStringList{refusal});
+            QCOMPARE(stored(), (QStringList{"[A-1]=N-1", secondRow + "N-1b", "[B-2]=N-2"}));
             rows().cancel();
         }
 
@@ -298,11 +315,10 @@ private Q_SLOTS:
         testui::child<kzo::ThemedButton>(m_screen, "btnVerwijderen")->click();
         if (ownKey) {
             QVERIFY(m_messages.isEmpty());
-            QCOMPARE(stored(), (QStringList{"A-1=N-1", "B-2=N-2"}));
+            QCOMPARE(stored(), (QStringList{"[A-1]=N-1", "[B-2]=N-2"}));
         } else {
-            QCOMPARE(m_messages.size(), 1);
-            QVERIFY(m_messages.first().contains(QStringLiteral("nothing was written")));
-            QCOMPARE(stored(), (QStringList{"A-1=N-1", "A-1=N-1b", "B-2=N-2"}));
+            QCOMPARE(m_messages, QStringList{refusal});
+            QCOMPARE(stored(), (QStringList{"[A-1]=N-1", secondRow + "N-1b", "[B-2]=N-2"}));
             QCOMPARE(rows().recordCount(), 3);
         }
         // A shop SKU of one row is edited by it on either table.
@@ -311,7 +327,7 @@ private Q_SLOTS:
         leaveTo(b2);
         type(1, QStringLiteral("N-22"));
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(stored().contains(QStringLiteral("B-2=N-22")));
+        QVERIFY(stored().contains(QStringLiteral("[B-2]=N-22")));
     }
 
     // A SKU the column cannot hold is refused by the column's name before
