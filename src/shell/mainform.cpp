@@ -23,6 +23,7 @@
 #include "shell/regions.h"
 #include "shell/splash.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -1234,9 +1235,30 @@ void TMainForm::RestoreSession()
     QTimer::singleShot(0, this, [this, failure] { ShowConnectionBack(this, failure); });
 }
 
+namespace {
+
+// Whether `key` is an F2 that edits the current cell of the grid `watched`.
+bool editsOnF2(QObject *watched, const QKeyEvent &key)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(watched);
+    return view && key.key() == Qt::Key_F2 && key.modifiers() == Qt::NoModifier
+        && view->editTriggers().testFlag(QAbstractItemView::EditKeyPressed)
+        && view->currentIndex().flags().testFlag(Qt::ItemIsEditable);
+}
+
+} // namespace
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // F2 edits the current cell of the grid that has the focus, as in
+        // any grid: the window's F2 (which no screen uses there) leaves it.
+        if (editsOnF2(watched, *static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         // A key press that no widget takes passes up to its parents: count it once.

@@ -6,6 +6,7 @@
 #include "backoffice/dialogrun.h"
 #include "backoffice/productdialogs.h"
 #include "backoffice/products.h"
+#include "backoffice/screens.h"
 #include "common/cutshort.h"
 #include "common/gridtyping.h"
 #include "common/racethreads.h"
@@ -18,6 +19,7 @@
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
 #include "shell/dialogs.h"
+#include "shell/kzoframe.h"
 #include "shell/maindata.h"
 #include "shell/session.h"
 
@@ -456,6 +458,34 @@ private Q_SLOTS:
         QCOMPARE(stored(), QStringLiteral("-/75"));
         QCOMPARE(index(TfrmProducts::ColOrdered).data().toString(), QStringLiteral("75"));
         QCOMPARE(index(TfrmProducts::ColStart).data().toString(), QString());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // In the main window, F2 in the status grid opens the current cell, as
+    // in every grid (the window's function keys do not take it), and what
+    // is typed there is stored.
+    void f2OpensTheStatusCellInTheMainWindow()
+    {
+        registerBackofficeScreens();
+        TfrmKZOFrame *frame = openScreen(QStringLiteral("admin"), 1, QStringLiteral("Products"));
+        QVERIFY(frame);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTableView *grid = testui::child<QTableView>(frame, "cxGrid1");
+        // Belgium is the second line by name; a click on its "Start" lets the
+        // administrator edit the season figures; "Ordered" is right of it.
+        const QModelIndex start = grid->model()->index(1, TfrmProducts::ColStart);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(start).center());
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, TfrmProducts::ColOrdered));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("75"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(scalar(QStringLiteral("SELECT ordered FROM jos_vm_product WHERE product_id = 101")).toInt(), 75);
         QVERIFY(m_messages.isEmpty());
     }
 
