@@ -1,7 +1,10 @@
 #include "shell/maintenance.h"
 
+#include "db/batch.h"
+#include "db/command.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/sqltext.h"
 #include "db/statements.h"
 #include "db/transaction.h"
 #include "shell/maindata.h"
@@ -14,49 +17,52 @@ namespace maintenance {
 int repopulateContacts(TMainData &data)
 {
     kzo::db::Connection &conn = *data.MyConnection;
-    // The prices come first: the contacts are rebuilt from the names, so
-    // rebuilding them again is harmless.
-    QStringList added; // product_price_id of each price row written
+    kzo::db::Query &priceless = *data.qryPriceless;
+    priceless.isOpen() ? priceless.refresh() : priceless.open();
+    priceless.fetchAll();
+    // A price row of 0 for each, then the contacts rebuilt from the names,
+    // in one exchange however many rows there are. The prices come first:
+    // the contacts are rebuilt from the names, so rebuilding them again is
+    // harmless.
+    QStringList writes;
+    for (int i = 0; i < priceless.recordCount(); ++i)
+        writes.append(QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price) VALUES (%1, 0)")
+                          .arg(conn.literal(priceless.valueAt(i, 0))));
+    for (kzo::db::Script *script : {data.RepopulateContactScript1, data.RepopulateContactScript2}) {
+        const QString text = script->statement();
+        writes.append(kzo::db::splitStatements(text, conn.backslashIn(text)));
+    }
+    // The price list shown is read again with the commit.
+    kzo::db::Query &prices = *data.dbProductPrice;
+    const QStringList after = prices.isOpen() ? QStringList{prices.openingStatement()} : QStringList{};
+
+    QList<kzo::db::StatementResult> results;
+    const auto added = [&] { // product_price_id of each price row written
+        QStringList ids;
+        for (const kzo::db::StatementResult &r : results)
+            if (r.sql.startsWith(QLatin1String("INSERT")) && r.lastInsertId.isValid())
+                ids.append(r.lastInsertId.toString());
+        return ids;
+    };
     kzo::db::Compensation undo;
     undo.tables = {QStringLiteral("jos_vm_product_price"), QStringLiteral("jos_vm_user_info")};
     undo.undo = [&] {
-        if (!added.isEmpty())
+        const QStringList ids = added();
+        if (!ids.isEmpty())
             conn.execute(QStringLiteral("DELETE FROM jos_vm_product_price WHERE product_price_id IN (%1)")
-                             .arg(added.join(QStringLiteral(", "))));
-        added.clear();
+                             .arg(ids.join(QStringLiteral(", "))));
+        results.clear();
     };
     undo.whatIsLeft = [&] {
-        return added.isEmpty() ? QStringLiteral("Some contacts may have been rebuilt already.")
-                               : QStringLiteral("Price rows of 0 were added and are left: ")
-                + added.join(QStringLiteral(", ")) + QStringLiteral(" (product_price_id).");
+        const QStringList ids = added();
+        return ids.isEmpty() ? QStringLiteral("Some contacts may have been rebuilt already.")
+                             : QStringLiteral("Price rows of 0 were added and are left: ")
+                + ids.join(QStringLiteral(", ")) + QStringLiteral(" (product_price_id).");
     };
-    try {
-        return kzo::db::writeAllOrNothing(conn, undo, [&] {
-            kzo::db::Query &priceless = *data.qryPriceless;
-            priceless.isOpen() ? priceless.refresh() : priceless.open();
-            priceless.fetchAll();
-            kzo::db::Query &prices = *data.dbProductPrice;
-            if (!prices.isOpen())
-                prices.open();
-            for (int i = 0; i < priceless.recordCount(); ++i) {
-                prices.append();
-                prices.setValue(QStringLiteral("product_id"), priceless.valueAt(i, 0));
-                prices.setValue(QStringLiteral("product_price"), 0);
-                prices.post();
-                added.append(prices.lastInsertId().toString());
-            }
-            data.RepopulateContactScript1->execute();
-            data.RepopulateContactScript2->execute();
-            return priceless.recordCount();
-        });
-    } catch (const kzo::db::DbError &) {
-        // Rows appended to the price list before the failure are gone again.
-        try {
-            if (data.dbProductPrice->isOpen())
-                data.dbProductPrice->refresh();
-        } catch (const kzo::db::DbError &) { }
-        throw;
-    }
+    kzo::db::writeAllOrNothing(conn, writes, undo, after, results);
+    if (prices.isOpen())
+        prices.refresh();
+    return priceless.recordCount();
 }
 
 int storedCartLines(kzo::db::Connection &conn, int userId)

@@ -550,6 +550,43 @@ private Q_SLOTS:
         QCOMPARE(m_plain, QStringList{QStringLiteral("Contacts are repopulated")});
     }
 
+    // The repair sends its price rows and the contacts together: the
+    // exchanges with the server do not grow with the rows lacking a price.
+    void repairExchangesDoNotGrowWithRows_data()
+    {
+        QTest::addColumn<int>("priceless");
+        QTest::newRow("one product row without a price") << 1;
+        QTest::newRow("four") << 4;
+    }
+    void repairExchangesDoNotGrowWithRows()
+    {
+        QFETCH(int, priceless);
+        for (int id = 52; id < 51 + priceless; ++id)
+            m_shop->run(QStringLiteral("INSERT INTO jos_vm_product (product_id, product_sku, country_id, product_name) "
+                                       "VALUES (%1, 'P-%1', 7, 'R')")
+                            .arg(id));
+        logIn(QStringLiteral("broltoshop"), QStringLiteral("Shop Administrator"), 7, QStringLiteral("0"));
+        kzo::db::Connection &c = *m_data->MyConnection;
+        const qint64 before = c.exchanges();
+        testui::child<QAction>(m_form, "RepopulateContacts1")->trigger();
+        QCOMPARE(c.exchanges() - before, 2); // the rows lacking a price; the writes with their commit
+        QCOMPARE(m_plain,
+                 (QStringList{QStringLiteral("%1 prijzen toegevoegd....").arg(priceless), "Contacts are repopulated"}));
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product p WHERE NOT EXISTS (SELECT 1 "
+                                             "FROM jos_vm_product_price r WHERE r.product_id = p.product_id)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(
+            m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price WHERE product_price = 0")).toInt(),
+            priceless);
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT GROUP_CONCAT(kontakt ORDER BY user_info_id SEPARATOR '|') "
+                                             "FROM jos_vm_user_info"))
+                     .toString(),
+                 QStringLiteral("Jan van Dijk|Piet Jansen"));
+    }
+
     void backButtonThemedExceptOnProductRequests()
     {
         kzo::TTheme t = kzo::theme();
