@@ -332,17 +332,6 @@ QString Connection::literal(const QVariant &value) const
         return QStringLiteral("NULL");
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong: return value.toString();
     case QMetaType::Double:
     case QMetaType::Float: {
         // "nan" and "inf" would reach the text as bare words: no number is NULL.
@@ -369,7 +358,27 @@ QString Connection::literal(const QVariant &value) const
             return QStringLiteral("''");
         return QStringLiteral("0x") + QString::fromLatin1(b.toHex());
     }
-    default: return quote(value.toString());
+    default: return isNumberType(value.typeId()) ? value.toString() : quote(value.toString());
+    }
+}
+
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 

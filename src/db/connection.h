@@ -219,4 +219,8 @@ private:
     qint64 m_exchanges = 0;
 };
 
+// Whether values of the type are numbers: written into a statement as the
+// number they hold, and typed into a grid's cell as a number.
+bool isNumberType(int typeId);
+
 } // namespace kzo::db

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QStyledItemDelegate>
-
 class QLineEdit;
+class QWidget;
 
 namespace kzo {
 
@@ -15,23 +14,5 @@ namespace kzo {
 
 // A line edit for a typed number.
 QLineEdit *typedNumberEdit(QWidget *parent);
-
-// A grid delegate that edits number cells (a cell whose value is an integer
-// or a floating-point number) in a typedNumberEdit and hands the typed text,
-// trimmed, to the model (an emptied cell as NULL). Other cells are edited as
-// QStyledItemDelegate does.
-class TypedNumberDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-
-    // Whether a cell's value is a number this delegate edits as text.
-    static bool isNumber(const QVariant &value);
-};
 
 } // namespace kzo

@@ -1,5 +1,6 @@
 #include "shell/datasetview.h"
 
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
@@ -149,6 +150,46 @@ kzo::XlsxColumn sheetColumn(const QString &title, kzo::XlsxKind kind)
 }
 
 namespace kzo {
+
+bool TypedNumberDelegate::isNumber(const QVariant &value)
+{
+    return db::isNumberType(value.typeId());
+}
+
+QWidget *TypedNumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    if (!isNumber(index.data(Qt::EditRole)))
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    QLineEdit *edit = typedNumberEdit(parent);
+    edit->setFrame(false);
+    return edit;
+}
+
+void TypedNumberDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit || !isNumber(v)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    // The plain number, without the grid's group separators.
+    edit->setText(v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
+                      ? QString::number(v.toDouble(), 'g', 15)
+                      : v.toString());
+}
+
+void TypedNumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit || !isNumber(index.data(Qt::EditRole))) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString typed = edit->text().trimmed();
+    model->setData(index, typed.isEmpty() ? QVariant() : QVariant(typed), Qt::EditRole);
+}
 
 RecordBinding::RecordBinding(PropertyGrid *grid, Dataset *dataset, bool postAtOnce)
     : QObject(grid), m_grid(grid), m_ds(dataset), m_postAtOnce(postAtOnce)

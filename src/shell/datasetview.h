@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 class QTableView;
 namespace kzo {
@@ -62,6 +63,24 @@ kzo::XlsxKind xlsxKindOf(kzo::db::Column::Kind kind);
 kzo::XlsxColumn sheetColumn(const QString &title, kzo::XlsxKind kind);
 
 namespace kzo {
+
+// A grid delegate that edits number cells (a cell whose value is a number,
+// kzo::db::isNumberType) in a typedNumberEdit and hands the typed text,
+// trimmed, to the model (an emptied cell as NULL). Other cells are edited as
+// QStyledItemDelegate does.
+class TypedNumberDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+    // Whether a cell's value is a number this delegate edits as text.
+    static bool isNumber(const QVariant &value);
+};
 
 // A vertical grid over the current row of a dataset: each line shows the
 // value of its field (a Picture line the bytes, others the value as text),
