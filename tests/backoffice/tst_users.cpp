@@ -720,6 +720,64 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // Typed into the grid by keys while another program changes the same
+    // cell of the account: Down refuses the save naming what is stored now,
+    // nothing is written (no cell of the account emptied), the typing comes
+    // back in its cell; Escape drops it and the account keeps what the other
+    // program stored.
+    void typedOverAnotherProgramsChange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("otherValue");
+        QTest::newRow("log-in name") << "username"
+                                     << "Login name"
+                                     << "anna.b";
+        QTest::newRow("full name") << "name"
+                                   << "Full Name"
+                                   << "Anna B";
+        QTest::newRow("e-mail") << "email"
+                                << "email"
+                                << "b@example.com";
+    }
+    void typedOverAnotherProgramsChange()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(QString, otherValue);
+        openScreen(QStringLiteral("admin"));
+        m_screen->resize(1200, 700);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        const QString row = QStringLiteral("SELECT CONCAT_WS('|', username, name, email, `function`, more_country, "
+                                           "view_country) FROM jos_users WHERE id = 2");
+        auto *grid = testui::child<QTableView>(m_screen, "UserGrid");
+        const auto *model = static_cast<kzo::db::DatasetModel *>(grid->model());
+        const QModelIndex annaCell = model->index(1, model->columnOfField(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(annaCell).center());
+        QTest::keyClicks(grid, QStringLiteral("T"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yped2"));
+        // The other program: a connection of its own, between the read and the save.
+        m_shop->conn().execute(QStringLiteral("UPDATE jos_users SET `%1` = '%2' WHERE id = 2").arg(field, otherValue));
+        const QString stored = text(row);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("Someone else changed \"%1\" meanwhile: it now holds \"%2\". "
+                                            "Nothing has been saved; save again to store your input "
+                                            "over it.")
+                                 .arg(caption, otherValue)});
+        m_messages.clear();
+        QCOMPARE(text(row), stored);
+        QCOMPARE(openEditorText(grid), QStringLiteral("Typed2"));
+        QCOMPARE(grid->currentIndex(), annaCell);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(annaCell.data().toString(), otherValue);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+        QCOMPARE(text(row), stored);
+    }
+
     // Roles below "Shop Administrator" and "QOR Management" cannot take over
     // the accounts that run the shop.
     void guardedAccounts_data()
