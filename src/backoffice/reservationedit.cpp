@@ -422,7 +422,7 @@ void TfrmReservationEdit::cxButton1Click()
             ShowMessageDialog(this, r.message);
     } catch (const DbError &e) {
         if (!m_data.MyConnection->causedByLoss(e)) {
-            ShowDbError(this, e);
+            tellRefusal(attempt, e);
             return;
         }
         // Cut short: the main window tells of the loss; once connected
@@ -430,6 +430,41 @@ void TfrmReservationEdit::cxButton1Click()
         m_cut = attempt;
         m_afterLoss->wait([this] { tellWhatIsLeft(); });
     }
+}
+
+void TfrmReservationEdit::tellRefusal(const reservations::Attempt &attempt, const DbError &refusal)
+{
+    if (!attempt.sent) {
+        ShowDbError(this, refusal);
+        return;
+    }
+    // Refused with the connection up: what the shop database holds of the
+    // save is read back and told in words.
+    kzo::db::Connection &c = *m_data.MyConnection;
+    reservations::CutResult left;
+    try {
+        left = reservations::settleRefusal(c, attempt, refusal.failure());
+    } catch (const DbError &e) {
+        if (c.causedByLoss(e)) {
+            m_cut = attempt;
+            m_afterLoss->wait([this] { tellWhatIsLeft(); });
+            return;
+        }
+        ShowDbError(this, refusal.withAddition(reservations::Text::partlySaved(attempt.sku)));
+        return;
+    }
+    tellOutcome(left);
+}
+
+void TfrmReservationEdit::tellOutcome(const reservations::CutResult &left)
+{
+    ShowMessageDialog(this, left.message);
+    // Not saved: the changes stay on screen to be saved again. Otherwise the
+    // figures shown are those before the save, and the editor closes on them.
+    if (left.outcome == reservations::CutOutcome::Saved)
+        done(1);
+    else if (left.outcome == reservations::CutOutcome::Partly)
+        done(2);
 }
 
 void TfrmReservationEdit::tellWhatIsLeft()
@@ -450,13 +485,7 @@ void TfrmReservationEdit::tellWhatIsLeft()
         return;
     }
     m_cut.reset();
-    ShowMessageDialog(this, left.message);
-    // Not saved: the changes stay on screen to be saved again. Otherwise the
-    // figures shown are those before the save, and the editor closes on them.
-    if (left.outcome == reservations::CutOutcome::Saved)
-        done(1);
-    else if (left.outcome == reservations::CutOutcome::Partly)
-        done(2);
+    tellOutcome(left);
 }
 
 bool TfrmReservationEdit::settledBeforeClosing()

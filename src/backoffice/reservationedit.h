@@ -6,6 +6,7 @@
 // open, so a refusal or an error keeps the edits on screen.
 
 #include "backoffice/reservations.h"
+#include "db/dberror.h"
 
 #include <QDialog>
 
@@ -74,6 +75,12 @@ private:
     // and told; the editor stays open with the changes when nothing of it
     // is left.
     void tellWhatIsLeft();
+    // After a save the shop database refused: what it left, read back and
+    // told the same way; a refusal before anything was sent as it is.
+    void tellRefusal(const reservations::Attempt &attempt, const kzo::db::DbError &refusal);
+    // Tells what a failed save left; closes the editor where it is not
+    // the one to save it again.
+    void tellOutcome(const reservations::CutResult &left);
     // False while such a save waits for the connection: the editor stays.
     bool settledBeforeClosing();
     // Applies the text typed into a cell editor, if any was typed; false

@@ -338,23 +338,30 @@ QString rowsText(qint64 n)
 
 } // namespace
 
-CutResult settleCut(Connection &c, const Attempt &a)
+namespace {
+
+// What a save that failed part-way left, read back (and taken back where
+// it is not whole), in words; `why` says how it failed ("the connection to
+// the database server was lost", "the shop database refused it").
+CutResult settle(Connection &c, const Attempt &a, const QString &why, bool lost)
 {
     const QString again = QStringLiteral(" Your changes are still in the editor: press Save to save them again.");
     if (!a.sent)
         return {CutOutcome::NotSaved,
-                QStringLiteral("The reservation of %1 was not saved: the connection to the database server was lost "
-                               "before anything was written.")
-                        .arg(a.sku)
+                QStringLiteral("The reservation of %1 was not saved: %2 before anything was written.").arg(a.sku, why)
                     + again};
     const Held before = held(c.batches().exec(readHeld(c, a)));
-    if (before.whole(a))
+    if (lost && before.whole(a))
         return {CutOutcome::Saved,
                 QStringLiteral("The reservation of %1 was saved before the connection was lost: the stock is now %2, "
                                "and its %3 for the order processor are written.")
                     .arg(a.sku, stockOf(a, before, false), rowsText(a.logRows))};
     Held now = before;
     QStringList takenBack;
+    // A refused save was taken back before it was reported: by the
+    // transaction, or by statements where the tables keep what was written.
+    if (!lost && a.logWritten && before.logRows == 0)
+        takenBack << QStringLiteral("its ") + rowsText(a.logRows);
     if (!before.untouched(a)) {
         const QStringList undo = takeBack(c, a, before.logRows > 0);
         now = held(c.batches().exec(undo + readHeld(c, a)));
@@ -369,14 +376,16 @@ CutResult settleCut(Connection &c, const Attempt &a)
             takenBack << QStringLiteral("the stock change of ") + moved.join(QStringLiteral(", "));
     }
     if (now.untouched(a)) {
-        const QString what = takenBack.isEmpty()
-            ? QStringLiteral("before anything was written")
-            : QStringLiteral("while it was being written, and what it had written (%1) has been taken back")
-                  .arg(takenBack.join(QStringLiteral(" and ")));
+        // (A refusal that wrote nothing known: the server took back what
+        // the refused statement began.)
+        const QString what = !takenBack.isEmpty()
+            ? QStringLiteral(" while it was being written, and what it had written (%1) has been taken back")
+                  .arg(takenBack.join(QStringLiteral(" and ")))
+            : lost ? QStringLiteral(" before anything was written")
+                   : QString();
         return {CutOutcome::NotSaved,
-                QStringLiteral("The reservation of %1 was not saved: the connection to the database server was lost "
-                               "%2. The stock is as before: %3.")
-                        .arg(a.sku, what, stockOf(a, now, false))
+                QStringLiteral("The reservation of %1 was not saved: %2%3. The stock is as before: %4.")
+                        .arg(a.sku, why, what, stockOf(a, now, false))
                     + again};
     }
     return {CutOutcome::Partly,
@@ -384,6 +393,20 @@ CutResult settleCut(Connection &c, const Attempt &a)
                            "shop database now holds: stock %2; %3 of its %4 for the order processor. Please check "
                            "the stock and the reservations of %1 before saving again.")
                 .arg(a.sku, stockOf(a, now, true), QString::number(now.logRows), rowsText(a.logRows))};
+}
+
+} // namespace
+
+CutResult settleCut(Connection &c, const Attempt &a)
+{
+    return settle(c, a, QStringLiteral("the connection to the database server was lost"), true);
+}
+
+CutResult settleRefusal(Connection &c, const Attempt &a, const QString &serverText)
+{
+    CutResult r = settle(c, a, QStringLiteral("the shop database refused it"), false);
+    r.message += QStringLiteral("\r(The shop database said: %1)").arg(serverText);
+    return r;
 }
 
 SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeAllowed, Attempt *attempt,
@@ -467,6 +490,8 @@ SaveResult save(Connection &c, const Sheet &sheet, int userId, bool totalChangeA
                     t.commit({log, stock}, thenRead, written);
             } catch (const DbError &) {
                 stockFailedAfterLog = t.committed();
+                if (attempt)
+                    attempt->logWritten = !written.isEmpty();
                 throw;
             }
             return {SaveOutcome::Saved, {}};

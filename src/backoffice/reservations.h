@@ -129,7 +129,8 @@ struct Attempt
     qint64 lastLogRow = 0; // the newest log row before the save
     QList<Region> regions; // the changed ones
     int logRows = 0;
-    bool sent = false; // the writes went to the server
+    bool sent = false;       // the writes went to the server
+    bool logWritten = false; // the server wrote the log rows before the save failed
 };
 
 // Writes the changes of the sheet in one transaction, in two exchanges with
@@ -168,5 +169,11 @@ struct CutResult
 // holds what it made of it) and read back again. The message says what is
 // left, in the user's words.
 CutResult settleCut(kzo::db::Connection &c, const Attempt &attempt);
+
+// After a save the shop database refused with the connection up (what it
+// wrote taken back already, by the transaction or by statements): reads
+// back what the shop database holds of it, takes back what is left, and
+// says so in the user's words, the server's own text as a detail.
+CutResult settleRefusal(kzo::db::Connection &c, const Attempt &attempt, const QString &serverText);
 
 } // namespace reservations

@@ -779,33 +779,66 @@ private Q_SLOTS:
                  1);
     }
 
-    // A deletion cut by the lost connection before the category row went:
-    // nothing is said at once (the main window tells of the loss); once
-    // connected again the user is told once where the links are and whether
-    // the category is still there, as read back.
+    // A deletion cut by the lost connection at any of its statements or at
+    // its commit: nothing is said at once (the main window tells of the
+    // loss); once connected again the user is told once where the links are
+    // and whether the category is still there, as read back. B-2 is linked
+    // to both categories, so each of the deletion's statements has a row to
+    // write.
     void deleteCutShortSaysWhatIsLeft_data()
     {
         QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("heldTable"); // empty: held at the commit
+        QTest::addColumn<QString>("timing");
+        QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("told"); // after the first sentence
-        QTest::addColumn<QString>("shoesAndHats");
-        QTest::newRow("tables that keep each statement")
-            << "MyISAM"
-            << "All its products are linked to \"Hats\" now (2 products); the category \"Shoes\" itself is still "
-               "there, empty. Delete it again to remove it."
-            << "0 2 1";
-        QTest::newRow("transactional tables")
-            << "InnoDB"
-            << "The category \"Shoes\" is still there with 1 product linked to it; \"Hats\" has 1 product. Delete it "
-               "again to move the rest and remove it."
-            << "1 1 1";
+        QTest::addColumn<QString>("shoesHatsThere");
+        const QString untouched = QStringLiteral("The category \"Shoes\" is still there with 2 products linked to it; "
+                                                 "\"Hats\" has 1 product. Delete it again to move the rest and "
+                                                 "remove it.");
+        const QString partly = QStringLiteral("The category \"Shoes\" is still there with 1 product linked to it; "
+                                              "\"Hats\" has 1 product. Delete it again to move the rest and "
+                                              "remove it.");
+        const QString empty = QStringLiteral("All its products are linked to \"Hats\" now (2 products); the "
+                                             "category \"Shoes\" itself is still there, empty. Delete it again to "
+                                             "remove it.");
+        const QString whole =
+            QStringLiteral("The deletion was written whole: \"Shoes\" is gone and \"Hats\" now has 2 products.");
+        const QString links = QStringLiteral("jos_vm_product_category_xref");
+        const QString cats = QStringLiteral("jos_vm_category");
+        struct Cut
+        {
+            const char *name;
+            QString table, timing, when, myisamTold, myisamLeft;
+        };
+        const QList<Cut> cuts{
+            {"links of both removed, before", links, "DELETE", "BEFORE", untouched, "2 1 1"},
+            {"links of both removed, after", links, "DELETE", "AFTER", partly, "1 1 1"},
+            {"links moved, before", links, "UPDATE", "BEFORE", partly, "1 1 1"},
+            {"links moved, after", links, "UPDATE", "AFTER", empty, "0 2 1"},
+            {"category row deleted, before", cats, "DELETE", "BEFORE", empty, "0 2 1"},
+            {"category row deleted, after", cats, "DELETE", "AFTER", whole, "0 2 0"},
+        };
+        for (const Cut &c : cuts) {
+            QTest::addRow("tables that keep each statement: %s", c.name)
+                << "MyISAM" << c.table << c.timing << c.when << c.myisamTold << c.myisamLeft;
+            QTest::addRow("transactional tables: %s", c.name)
+                << "InnoDB" << c.table << c.timing << c.when << untouched << "2 1 1";
+        }
+        QTest::newRow("transactional tables: commit")
+            << "InnoDB" << QString() << QString() << QString() << untouched << "2 1 1";
     }
     void deleteCutShortSaysWhatIsLeft()
     {
         QFETCH(QString, engine);
+        QFETCH(QString, heldTable);
+        QFETCH(QString, timing);
+        QFETCH(QString, when);
         QFETCH(QString, told);
-        QFETCH(QString, shoesAndHats);
+        QFETCH(QString, shoesHatsThere);
         m_shop->run(
-            QStringLiteral("ALTER TABLE jos_vm_category ENGINE=%1; ALTER TABLE jos_vm_product_category_xref ENGINE=%1")
+            QStringLiteral("ALTER TABLE jos_vm_category ENGINE=%1; ALTER TABLE jos_vm_product_category_xref ENGINE=%1; "
+                           "INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)")
                 .arg(engine));
         conn().schema().forget();
         auto f = openScreen();
@@ -816,36 +849,44 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(0, 0)).center()); // Shoes
         QString afterCut;
-        kzo::answers::set(
-            kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
-                auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
-                dlg->show();
-                auto *replacement = testui::child<QComboBox>(dlg, "NewCategory");
-                replacement->setFocus();
-                QTest::keyClicks(replacement, QStringLiteral("Hats"));
-                [&] {
-                    QVERIFY(testcut::clickCutShort(*m_shop, conn(), testui::child<kzo::ThemedButton>(dlg, "btnDelete"),
-                                                   QStringLiteral("jos_vm_category"), QStringLiteral("DELETE")));
-                }();
-                afterCut = m_messages.join(QLatin1Char('|'));
-                conn().open(); // as the main window does at the next action
-                [&] { QTRY_COMPARE(m_messages.size(), 1); }();
-                afterCut += QString::number(dlg->result());
-                return 2;
-            }));
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *dlg = static_cast<TdlgAddRemoveCategory *>(d);
+                              dlg->show();
+                              auto *replacement = testui::child<QComboBox>(dlg, "NewCategory");
+                              replacement->setFocus();
+                              QTest::keyClicks(replacement, QStringLiteral("Hats"));
+                              auto *del = testui::child<kzo::ThemedButton>(dlg, "btnDelete");
+                              [&] {
+                                  QVERIFY(heldTable.isEmpty()
+                                              ? testcut::clickCutAtCommit(*m_shop, conn(), del)
+                                              : testcut::clickCutShort(*m_shop, conn(), del, heldTable, timing, when));
+                              }();
+                              afterCut = m_messages.join(QLatin1Char('|'));
+                              conn().open(); // as the main window does at the next action
+                              [&] { QTRY_COMPARE(m_messages.size(), 1); }();
+                              afterCut += QString::number(dlg->result());
+                              return 2;
+                          }));
         QTest::mouseClick(testui::child<kzo::ThemedButton>(f, "btnAddRemove"), Qt::LeftButton);
         QCOMPARE(afterCut, QStringLiteral("0")); // nothing said before, still open after
+        const QString left =
+            m_shop
+                ->scalar(QStringLiteral(
+                    "SELECT CONCAT_WS(' ', (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
+                    "11), (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = 13), (SELECT "
+                    "COUNT(*) FROM jos_vm_category WHERE category_id = 11))"))
+                .toString();
+        // A commit the server had begun when the session ended may have gone
+        // through: then the message says so.
+        if (cut == QLatin1String("commit") && left == QLatin1String("0 2 0")) {
+            told = QStringLiteral("The deletion was written whole: \"Shoes\" is gone and \"Hats\" now has 2 products.");
+            shoesHatsThere = left;
+        }
         QCOMPARE(m_messages,
                  QStringList{QStringLiteral("The connection to the database server was lost while the "
                                             "category \"Shoes\" was being deleted. ")
                              + told});
-        QCOMPARE(m_shop
-                     ->scalar(QStringLiteral(
-                         "SELECT CONCAT_WS(' ', (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
-                         "11), (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = 13), (SELECT "
-                         "COUNT(*) FROM jos_vm_category WHERE category_id = 11))"))
-                     .toString(),
-                 shoesAndHats);
+        QCOMPARE(left, shoesHatsThere);
     }
 
     void addRemoveDialog()

@@ -482,6 +482,75 @@ private Q_SLOTS:
         QCOMPARE(logRows(), (QStringList{"A-1 1 -3 10 7 1 0 7", "A-1 2 3 4 7 1 0 7"}));
     }
 
+    // A save the shop database refuses with the connection up, wherever it
+    // is refused and whichever tables roll back: one message, in words, of
+    // what was written and taken back and the stock as read back, the
+    // server's text as a detail; the editor keeps the typed moves, which a
+    // second Save writes once the server takes them.
+    void editorTellsARefusal_data()
+    {
+        QTest::addColumn<QString>("stockEngine");
+        QTest::addColumn<QString>("logEngine");
+        QTest::addColumn<QString>("refusing");
+        QTest::addColumn<QString>("taken"); // what the message says was written and taken back
+        const QString stock = QStringLiteral("jos_vm_product");
+        const QString log = QStringLiteral("jos_kzo_reservations");
+        const QString logRows = QStringLiteral(" while it was being written, and what it had written (its 2 "
+                                               "reservation rows) has been taken back");
+        QTest::newRow("transactions: log refused") << "InnoDB"
+                                                   << "InnoDB" << log << "";
+        QTest::newRow("transactions: stock refused") << "InnoDB"
+                                                     << "InnoDB" << stock << logRows;
+        QTest::newRow("no transactions: log refused") << "MyISAM"
+                                                      << "MyISAM" << log << "";
+        QTest::newRow("no transactions: stock refused") << "MyISAM"
+                                                        << "MyISAM" << stock << logRows;
+        QTest::newRow("stock without transactions, log with them: stock refused") << "MyISAM"
+                                                                                  << "InnoDB" << stock << logRows;
+    }
+    void editorTellsARefusal()
+    {
+        QFETCH(QString, stockEngine);
+        QFETCH(QString, logEngine);
+        QFETCH(QString, refusing);
+        QFETCH(QString, taken);
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
+                        .arg(stockEngine, logEngine));
+        conn().schema().forget();
+        // Belgium, the second region written, is refused.
+        m_shop->addFailingTrigger(
+            refusing, refusing == QLatin1String("jos_vm_product") ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
+            QStringLiteral("NEW.country_id = 2"));
+        TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
+            typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
+            QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
+        }
+        auto *save = testui::child<kzo::ThemedButton>(dlg, "cxButton1");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The reservation of A-1 was not saved: the shop database refused it%1. The "
+                                            "stock is as before: Austria 10, Belgium 4. Your changes are still in the "
+                                            "editor: press Save to save them again.\r(The shop database said: "
+                                            "refused by trigger)")
+                                 .arg(taken)});
+        QCOMPARE(stock(), initialStock);
+        QCOMPARE(logRows(), QStringList{});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.differenceEdit(0)->text(), QStringLiteral("-3"));
+        QCOMPARE(dlg.differenceEdit(1)->text(), QStringLiteral("3"));
+
+        m_shop->run(QStringLiteral("DROP TRIGGER refuse"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), 1);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(stock(), (QStringList{"101:7", "102:7", "103:7", "109:1", "201:5"}));
+        QCOMPARE(logRows(), (QStringList{"A-1 1 -3 10 7 1 0 7", "A-1 2 3 4 7 1 0 7"}));
+    }
+
     // Closing the editor while such a save waits for the connection: it
     // stays open, as it holds what to take back.
     void editorStaysWhileACutWaits()

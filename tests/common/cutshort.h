@@ -69,4 +69,41 @@ inline bool clickCutShort(testdb::Shop &shop, kzo::db::Connection &program, QWid
     return cut;
 }
 
+// Clicks `button` as the user does and ends the program's session while the
+// COMMIT of its write waits: commits are held server-wide by a backup lock
+// taken from a connection of the test's own, and let go again once the
+// session is ended. For tables with transactions (the lock holds writes to
+// the others). True when the cut went as planned.
+inline bool clickCutAtCommit(testdb::Shop &shop, kzo::db::Connection &program, QWidget *button)
+{
+    kzo::db::Connection locker(QStringLiteral("commitlocker"));
+    testdb::connect(locker, shop.name());
+    for (const char *stage : {"START", "FLUSH", "BLOCK_DDL", "BLOCK_COMMIT"})
+        locker.execute(QStringLiteral("BACKUP STAGE ") + QLatin1String(stage));
+    QSqlQuery q = program.exec(QStringLiteral("SELECT CONNECTION_ID()"));
+    const QString session = q.next() ? q.value(0).toString() : QStringLiteral("0");
+    bool cut = false;
+    {
+        testrace::Threads threads([&locker] { locker.execute(QStringLiteral("BACKUP STAGE END")); });
+        threads.start([database = shop.name(), session, &cut] {
+            kzo::db::Connection killer(QStringLiteral("killer"));
+            testdb::connect(killer, database);
+            for (int i = 0; i < 400 && !cut; ++i) {
+                QSqlQuery waiting = killer.exec(
+                    QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
+                                   "'Waiting for backup lock'")
+                        .arg(session));
+                cut = waiting.next() && waiting.value(0).toInt() > 0;
+                if (!cut)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            killer.execute(QStringLiteral("KILL ") + session);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        cut = threads.join().isEmpty() && cut;
+    }
+    locker.execute(QStringLiteral("BACKUP STAGE END"));
+    return cut;
+}
+
 } // namespace testcut
