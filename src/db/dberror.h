@@ -18,9 +18,14 @@ public:
     QString sql() const { return m_sql; }
     int nativeCode() const { return m_code; }
 
-    // The server went away or the link broke (client errors 2006, 2013, 2055):
-    // the connection is gone and with it the session's temporary tables.
-    bool isConnectionLost() const { return m_code == 2006 || m_code == 2013 || m_code == 2055; }
+    // The server went away or the link broke (client errors 2006, 2013, 2055),
+    // or the server ended the session and said so before closing it ("Connection
+    // was killed" 1927, "Server shutdown in progress" 1053): the connection is
+    // gone and with it the session's temporary tables.
+    bool isConnectionLost() const
+    {
+        return m_code == 2006 || m_code == 2013 || m_code == 2055 || m_code == 1927 || m_code == 1053;
+    }
 
     // The same failure with what the failed action adds to it (what it left
     // written), after a blank line: the first part stays the failure itself.

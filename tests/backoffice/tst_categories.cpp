@@ -780,15 +780,17 @@ private Q_SLOTS:
     }
 
     // A deletion cut by the lost connection at any of its statements or at
-    // its commit: nothing is said at once (the main window tells of the
-    // loss); once connected again the user is told once where the links are
-    // and whether the category is still there, as read back. B-2 is linked
-    // to both categories, so each of the deletion's statements has a row to
-    // write.
+    // its commit, its session ended from a second connection or by the
+    // server with its own word: nothing is said at once (the main window
+    // tells of the loss); once connected again the user is told once where
+    // the links are and whether the category is still there, as read back.
+    // B-2 is linked to both categories, so each of the deletion's statements
+    // has a row to write.
     void deleteCutShortSaysWhatIsLeft_data()
     {
         QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("heldTable"); // empty: held at the commit
+        QTest::addColumn<QString>("cut"); // "killed", "ended" (by the server's word) or "commit"
+        QTest::addColumn<QString>("heldTable");
         QTest::addColumn<QString>("timing");
         QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("told"); // after the first sentence
@@ -819,18 +821,22 @@ private Q_SLOTS:
             {"category row deleted, before", cats, "DELETE", "BEFORE", empty, "0 2 1"},
             {"category row deleted, after", cats, "DELETE", "AFTER", whole, "0 2 0"},
         };
-        for (const Cut &c : cuts) {
-            QTest::addRow("tables that keep each statement: %s", c.name)
-                << "MyISAM" << c.table << c.timing << c.when << c.myisamTold << c.myisamLeft;
-            QTest::addRow("transactional tables: %s", c.name)
-                << "InnoDB" << c.table << c.timing << c.when << untouched << "2 1 1";
+        for (const char *cut : {"killed", "ended"}) {
+            for (const Cut &c : cuts) {
+                QTest::addRow("tables that keep each statement, %s: %s", cut, c.name)
+                    << "MyISAM" << cut << c.table << c.timing << c.when << c.myisamTold << c.myisamLeft;
+                QTest::addRow("transactional tables, %s: %s", cut, c.name)
+                    << "InnoDB" << cut << c.table << c.timing << c.when << untouched << "2 1 1";
+            }
         }
         QTest::newRow("transactional tables: commit")
-            << "InnoDB" << QString() << QString() << QString() << untouched << "2 1 1";
+            << "InnoDB"
+            << "commit" << QString() << QString() << QString() << untouched << "2 1 1";
     }
     void deleteCutShortSaysWhatIsLeft()
     {
         QFETCH(QString, engine);
+        QFETCH(QString, cut);
         QFETCH(QString, heldTable);
         QFETCH(QString, timing);
         QFETCH(QString, when);
@@ -856,11 +862,15 @@ private Q_SLOTS:
                               replacement->setFocus();
                               QTest::keyClicks(replacement, QStringLiteral("Hats"));
                               auto *del = testui::child<kzo::ThemedButton>(dlg, "btnDelete");
-                              [&] {
-                                  QVERIFY(heldTable.isEmpty()
+                              if (cut == QLatin1String("ended"))
+                                  testcut::clickEndedAtStatement(*m_shop, del, heldTable, timing, when);
+                              else
+                                  [&] {
+                                      QVERIFY(
+                                          cut == QLatin1String("commit")
                                               ? testcut::clickCutAtCommit(*m_shop, conn(), del)
                                               : testcut::clickCutShort(*m_shop, conn(), del, heldTable, timing, when));
-                              }();
+                                  }();
                               afterCut = m_messages.join(QLatin1Char('|'));
                               conn().open(); // as the main window does at the next action
                               [&] { QTRY_COMPARE(m_messages.size(), 1); }();

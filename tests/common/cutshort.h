@@ -69,6 +69,20 @@ inline bool clickCutShort(testdb::Shop &shop, kzo::db::Connection &program, QWid
     return cut;
 }
 
+// Clicks `button` as the user does while each `timing` statement on `table`
+// ends the program's own session on the server (`when` the row is written:
+// BEFORE or AFTER). The server then answers the statement with its own
+// "Connection was killed" before it closes the connection, as it may for a
+// session ended from elsewhere.
+inline void clickEndedAtStatement(testdb::Shop &shop, QWidget *button, const QString &table, const QString &timing,
+                                  const QString &when = QStringLiteral("BEFORE"))
+{
+    shop.run(
+        QStringLiteral("CREATE TRIGGER held %3 %1 ON %2 FOR EACH ROW KILL CONNECTION_ID()").arg(timing, table, when));
+    QTest::mouseClick(button, Qt::LeftButton);
+    releaseStatements(shop);
+}
+
 // Clicks `button` as the user does and ends the program's session while the
 // COMMIT of its write waits: commits are held server-wide by a backup lock
 // taken from a connection of the test's own, and let go again once the
