@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kzo {
 
 QFont pixelFont(const QFont &base, int pixels, bool bold)
@@ -126,6 +128,19 @@ void centreOver(QWidget *w, QWidget *over, bool orScreen)
     else
         return;
     w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void keepOnScreen(QWidget *w)
+{
+    QScreen *s = w->screen();
+    if (!s)
+        return;
+    const QRect screen = s->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    w->move(w->pos() + (at - frame.topLeft()));
 }
 
 void setPopupEdge(QWidget *content)

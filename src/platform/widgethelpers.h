@@ -53,6 +53,9 @@ template <typename Owner, typename Slot> QTimer *namedSingleShot(Owner *owner, c
 // a window it stays where it is, or with `orScreen` goes to the middle of its
 // screen.
 void centreOver(QWidget *w, QWidget *over, bool orScreen = false);
+// Moves a top-level widget as little as needed to have it wholly on its
+// screen (its top left corner first where it is larger).
+void keepOnScreen(QWidget *w);
 
 // A pop-up (a date picker's calendar) gets the windows' edge, so it stands
 // out over a white screen; `content` is the widget the pop-up shows.

@@ -313,6 +313,7 @@ void addToShownBox(const QString &text, bool connectionState)
     QPointer<TdlgMessage> box = shown.box;
     box->present(shown.texts.join(QStringLiteral("\r\r")), kzo::theme());
     centreOver(box, box->parentWidget(), true);
+    kzo::keepOnScreen(box); // grown with the news, it may no longer fit beside its owner
     box->raise();
     box->activateWindow();
     QEventLoop wait;

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void longTextsWrapWithinTheScreen();
     void longTextsKeepAReadableWidth_data();
     void longTextsKeepAReadableWidth();
+    void aBoxGrownByNewsStaysOnTheScreen();
     void aFailureTheLossCausedIsToldOnce_data();
     void aFailureTheLossCausedIsToldOnce();
     void guardShowsTheErrorAndRefreshes();
@@ -448,6 +449,51 @@ void TestDialogs::longTextsKeepAReadableWidth()
     // Nothing of the text is cut off or runs into the buttons.
     const QStringList faults = testshell::captionFaults(box.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// News that comes while a box shows goes into that box; the box, grown to
+// the width of the longer text, stays on the screen however close to the
+// screen's edge its owner stands, so no line is cut off.
+void TestDialogs::aBoxGrownByNewsStaysOnTheScreen()
+{
+    QWidget owner;
+    owner.setGeometry(0, 40, 300, 200);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    const QRect area = owner.screen()->availableGeometry();
+    const QString news =
+        QStringLiteral("The category \"Shoes\" is still there with 2 products linked to it. ").repeated(4).trimmed();
+    QVERIFY(messageDialogWidth(int(news.size()), kzo::theme().DPISize) > area.width());
+    QList<QRect> boxes;
+    QStringList texts;
+    const auto noteBox = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("dlgMessage") && w->isVisible()) {
+                boxes << w->frameGeometry();
+                texts << testui::child<QLabel>(w, "lblDisplay")->text();
+            }
+    };
+    QTimer::singleShot(50, &owner, [&] {
+        noteBox();
+        QTimer::singleShot(50, &owner, [&] {
+            noteBox();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("dlgMessage") && w->isVisible())
+                    QTest::mouseClick(testui::child<kzo::ThemedButton>(w, "RzButton1"), Qt::LeftButton);
+        });
+        ShowMessageDialog(&owner, news); // while the first box shows
+    });
+    ShowMessageDialog(&owner, QStringLiteral("First"));
+    QCOMPARE(texts, (QStringList{QStringLiteral("First"), QStringLiteral("First\r\r") + news}));
+    for (const QRect &box : boxes)
+        QVERIFY2(area.contains(box),
+                 qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(area.width())
+                                .arg(area.height())));
 }
 
 // A write cut short by a lost connection: the action's error (with what it
