@@ -6,6 +6,11 @@
 
 namespace backoffice {
 
+QString serverSaid(const QString &text)
+{
+    return QStringLiteral("\r(The shop database said: %1)").arg(text);
+}
+
 AfterLoss::AfterLoss(kzo::db::Connection &c, QObject *parent) : QObject(parent), m_c(c), m_check(new QTimer(this))
 {
     m_check->setObjectName(QStringLiteral("cutCheck"));

@@ -15,6 +15,10 @@ class Connection;
 
 namespace backoffice {
 
+// The server's own words under a message that says in the user's words what
+// a refused write left: a detail on a line of its own.
+QString serverSaid(const QString &text);
+
 class AfterLoss : public QObject
 {
 public:

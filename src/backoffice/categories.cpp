@@ -1,5 +1,6 @@
 #include "backoffice/categories.h"
 
+#include "backoffice/afterloss.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
@@ -299,7 +300,7 @@ void deleteCategory(Connection &c, int categoryId, int replacementId)
 }
 
 QString deletionAfterLoss(Connection &c, int categoryId, const QString &name, int replacementId,
-                          const QString &replacementName)
+                          const QString &replacementName, const QString &refusal)
 {
     QSqlQuery q = c.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
                                         "%1), (SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE category_id = "
@@ -315,27 +316,34 @@ QString deletionAfterLoss(Connection &c, int categoryId, const QString &name, in
     };
     const QString y = QLatin1Char('"') + name + QLatin1Char('"');
     const QString x = QLatin1Char('"') + replacementName + QLatin1Char('"');
-    const QString cut =
-        QStringLiteral("The connection to the database server was lost while the category %1 was being deleted. ")
-            .arg(y);
+    const bool refused = !refusal.isEmpty();
+    const QString opening = refused
+        ? QStringLiteral("The shop database refused the deletion of the category %1. ").arg(y)
+        : QStringLiteral("The connection to the database server was lost while the category %1 was being deleted. ")
+              .arg(y);
+    // A refused deletion is not worth trying again as it is.
+    const QString detail = refused ? backoffice::serverSaid(refusal) : QString();
+    const auto again = [&](const QString &advice) { return refused ? detail : QLatin1Char(' ') + advice; };
     if (!there && left == 0)
-        return cut
-            + QStringLiteral("The deletion was written whole: %1 is gone and %2 now has %3.")
-                  .arg(y, x, products(moved));
+        return opening
+            + QStringLiteral("The deletion was written whole: %1 is gone and %2 now has %3.").arg(y, x, products(moved))
+            + detail;
     if (!there)
-        return cut
+        return opening
             + QStringLiteral("%1 is gone, but %2 still point to it; %3 has %4. Please tell the shop "
                              "administrator.")
-                  .arg(y, products(left), x, products(moved));
+                  .arg(y, products(left), x, products(moved))
+            + detail;
     if (left == 0)
-        return cut
+        return opening
             + QStringLiteral("All its products are linked to %1 now (%2); the category %3 itself is still "
-                             "there, empty. Delete it again to remove it.")
-                  .arg(x, products(moved), y);
-    return cut
-        + QStringLiteral("The category %1 is still there with %2 linked to it; %3 has %4. Delete it again to "
-                         "move the rest and remove it.")
-              .arg(y, products(left), x, products(moved));
+                             "there, empty.")
+                  .arg(x, products(moved), y)
+            + again(QStringLiteral("Delete it again to remove it."));
+    return opening
+        + QStringLiteral("The category %1 is still there with %2 linked to it; %3 has %4.")
+              .arg(y, products(left), x, products(moved))
+        + again(QStringLiteral("Delete it again to move the rest and remove it."));
 }
 
 } // namespace categories

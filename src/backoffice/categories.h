@@ -114,10 +114,11 @@ AddOutcome addCategory(kzo::db::Connection &c, const QString &typed, int region,
 // are read first and put back after a failure.
 void deleteCategory(kzo::db::Connection &c, int categoryId, int replacementId);
 
-// After a deletion that a lost connection cut short, connected again: how
-// many product links each of the two categories has and whether the deleted
-// one is still there, read back, in words.
+// After a deletion that a lost connection cut short, connected again, or
+// that the shop database refused (`refusal`, the server's text): how many
+// product links each of the two categories has and whether the deleted one
+// is still there, read back, in words.
 QString deletionAfterLoss(kzo::db::Connection &c, int categoryId, const QString &name, int replacementId,
-                          const QString &replacementName);
+                          const QString &replacementName, const QString &refusal = {});
 
 } // namespace categories

@@ -236,32 +236,39 @@ void TdlgAddRemoveCategory::btnDeleteClick()
         m_list->refresh();
         fillReplacements();
     } catch (const DbError &e) {
-        if (!m_c.causedByLoss(e)) {
-            ShowDbError(this, e);
-            return;
-        }
-        // Cut short: the main window tells of the loss; once connected
-        // again, what the two categories hold is read back and told.
         const int id = Category_ID;
         const QString name = lblCurrent->text();
         const int replacementId = replacement.toInt();
         const QString replacementName = NewCategory->currentText();
+        if (!m_c.causedByLoss(e)) {
+            // Refused by the server: what the two categories hold is read
+            // back and told. A refusal of the program's own is told as it is.
+            if (e.nativeCode() == 0)
+                ShowDbError(this, e);
+            else
+                tellWhatIsLeft(id, name, replacementId, replacementName, e);
+            return;
+        }
+        // Cut short: the main window tells of the loss; once connected
+        // again, what the two categories hold is read back and told.
         m_afterLoss->wait([=, this] { tellWhatIsLeft(id, name, replacementId, replacementName); });
     }
 }
 
 void TdlgAddRemoveCategory::tellWhatIsLeft(int id, const QString &name, int replacementId,
-                                           const QString &replacementName)
+                                           const QString &replacementName, const std::optional<DbError> &refusal)
 {
     try {
-        ShowMessageDialog(this, categories::deletionAfterLoss(m_c, id, name, replacementId, replacementName));
+        ShowMessageDialog(this,
+                          categories::deletionAfterLoss(m_c, id, name, replacementId, replacementName,
+                                                        refusal ? refusal->failure() : QString()));
         m_list->refresh();
         fillReplacements();
     } catch (const DbError &e) {
         if (m_c.causedByLoss(e))
-            m_afterLoss->wait([=, this] { tellWhatIsLeft(id, name, replacementId, replacementName); }); // lost again
+            m_afterLoss->wait([=, this] { tellWhatIsLeft(id, name, replacementId, replacementName, refusal); });
         else
-            ShowDbError(this, e);
+            ShowDbError(this, refusal ? *refusal : e);
     }
 }
 

@@ -4,8 +4,12 @@
 // screen's region or in every region with the same name) and adding or
 // deleting one (its product links moved to a replacement first).
 
+#include "db/dberror.h"
+
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -84,10 +88,11 @@ private:
     kzo::ThemedButton *btnCancel;
 
     void fillReplacements();
-    // After a deletion that a lost connection cut short, connected again:
-    // what the two categories hold is read back and told, and the lists
-    // read again.
-    void tellWhatIsLeft(int id, const QString &name, int replacementId, const QString &replacementName);
+    // After a deletion that a lost connection cut short, connected again, or
+    // that the server refused: what the two categories hold is read back and
+    // told, and the lists read again.
+    void tellWhatIsLeft(int id, const QString &name, int replacementId, const QString &replacementName,
+                        const std::optional<kzo::db::DbError> &refusal = {});
 
     kzo::db::Connection &m_c;
     kzo::db::Query *m_list;

@@ -143,7 +143,12 @@ void TdlgChangeSKU::btnRenameClick()
         done(1);
     } catch (const DbError &e) {
         if (!m_data.MyConnection->causedByLoss(e)) {
-            ShowDbError(this, e);
+            // Refused by the server: which tables carry which SKU is read
+            // back and told. A refusal of the program's own is told as it is.
+            if (e.nativeCode() == 0)
+                ShowDbError(this, e);
+            else
+                tellWhatIsLeft(request, e);
             return;
         }
         // Cut short: the main window tells of the loss; once connected
@@ -152,17 +157,19 @@ void TdlgChangeSKU::btnRenameClick()
     }
 }
 
-void TdlgChangeSKU::tellWhatIsLeft(const renamesku::Request &request)
+void TdlgChangeSKU::tellWhatIsLeft(const renamesku::Request &request, const std::optional<DbError> &refusal)
 {
     kzo::db::Connection &c = *m_data.MyConnection;
     renamesku::AfterLoss left;
     try {
-        left = renamesku::afterLoss(c, request);
+        left = renamesku::afterLoss(c, request, refusal ? refusal->failure() : QString());
     } catch (const DbError &e) {
         if (c.causedByLoss(e))
-            m_afterLoss->wait([this, request] { tellWhatIsLeft(request); }); // lost again
+            m_afterLoss->wait([this, request, refusal] { tellWhatIsLeft(request, refusal); }); // lost again
         else
-            ShowDbError(this, e.withAddition(renamesku::Text::partlyRenamed(request.oldSku, request.typed.trimmed())));
+            ShowDbError(this,
+                        (refusal ? *refusal : e)
+                            .withAddition(renamesku::Text::partlyRenamed(request.oldSku, request.typed.trimmed())));
         return;
     }
     ShowMessageDialog(this, left.message);

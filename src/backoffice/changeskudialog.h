@@ -4,12 +4,15 @@
 // chosen region (customer).
 
 #include "backoffice/renamesku.h"
+#include "db/dberror.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,10 +55,10 @@ private:
     kzo::ThemedButton *btnCancel;
 
     void readRegions();
-    // After a rename that a lost connection cut short, connected again:
-    // which tables carry which SKU is read back and told, and the dialog
-    // shows the SKU its product rows now carry.
-    void tellWhatIsLeft(const renamesku::Request &request);
+    // After a rename that a lost connection cut short, connected again, or
+    // that the server refused: which tables carry which SKU is read back and
+    // told, and the dialog shows the SKU its product rows now carry.
+    void tellWhatIsLeft(const renamesku::Request &request, const std::optional<kzo::db::DbError> &refusal = {});
 
     TMainData &m_data;
     QString m_newSku;

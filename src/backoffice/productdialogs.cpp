@@ -289,7 +289,12 @@ void TdlgProductEdit::btnSaveClick()
         return;
     } catch (const DbError &e) {
         if (!m_data.MyConnection->causedByLoss(e)) {
-            ShowDbError(this, e);
+            // Refused by the server: what the rows hold is read back and
+            // told. A refusal of the program's own is told as it is.
+            if (e.nativeCode() == 0)
+                ShowDbError(this, e);
+            else
+                tellWhatIsLeft(m_read, changed, price(), captions(), e);
             return;
         }
         // Cut short: the main window tells of the loss; once connected
@@ -303,19 +308,19 @@ void TdlgProductEdit::btnSaveClick()
 }
 
 void TdlgProductEdit::tellWhatIsLeft(const products::CardRows &read, const QVariantHash &changed, const QString &price,
-                                     const QHash<QString, QString> &captions)
+                                     const QHash<QString, QString> &captions, const std::optional<DbError> &refusal)
 {
     kzo::db::Connection &c = *m_data.MyConnection;
     products::CardAfterLoss left;
     try {
-        left = products::cardAfterLoss(c, read, changed, price, captions);
+        left = products::cardAfterLoss(c, read, changed, price, captions, refusal ? refusal->failure() : QString());
         if (!left.whole)
             m_read = products::readCard(c, m_sku); // a next save writes the rest
     } catch (const DbError &e) {
         if (c.causedByLoss(e))
-            m_afterLoss->wait([=, this] { tellWhatIsLeft(read, changed, price, captions); }); // lost again
+            m_afterLoss->wait([=, this] { tellWhatIsLeft(read, changed, price, captions, refusal); }); // lost again
         else
-            ShowDbError(this, e.withAddition(products::Text::cardLeft(m_sku)));
+            ShowDbError(this, (refusal ? *refusal : e).withAddition(products::Text::cardLeft(m_sku)));
         return;
     }
     ShowMessageDialog(this, left.message);

@@ -10,6 +10,7 @@
 // a test chooses the picture file by answering kzo::answers::OpenFile.
 
 #include "backoffice/productmaintenance.h"
+#include "db/dberror.h"
 
 #include <QDialog>
 #include <functional>
@@ -88,11 +89,12 @@ private:
 
     // Why the typed values cannot be stored as they stand, or an empty text.
     QString refusal() const;
-    // After a save that a lost connection cut short, connected again: what
-    // the rows hold of the typed fields is read back and told; the dialog
-    // stays with the typing unless all of it was saved.
+    // After a save that a lost connection cut short, connected again, or
+    // that the server refused: what the rows hold of the typed fields is
+    // read back and told; the dialog stays with the typing unless all of it
+    // was saved.
     void tellWhatIsLeft(const products::CardRows &read, const QVariantHash &changed, const QString &price,
-                        const QHash<QString, QString> &captions);
+                        const QHash<QString, QString> &captions, const std::optional<kzo::db::DbError> &refusal = {});
     TMainData &m_data;
     QString m_sku;
     products::NewProduct *m_created;

@@ -2,6 +2,7 @@
 
 #include "backoffice/reportlogic.h"
 
+#include "backoffice/afterloss.h"
 #include "db/clock.h"
 #include "db/command.h"
 #include "db/connection.h"
@@ -978,7 +979,7 @@ QString captionList(const QStringList &captions)
 } // namespace
 
 CardAfterLoss cardAfterLoss(Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
-                            const QHash<QString, QString> &captions)
+                            const QHash<QString, QString> &captions, const QString &refusal)
 {
     CardSave save(conn, read, changed, price, captions);
     const QList<kzo::db::StatementResult> r = conn.batches().exec(save.checks());
@@ -987,9 +988,11 @@ CardAfterLoss cardAfterLoss(Connection &conn, const CardRows &read, const QVaria
     CardAfterLoss left;
     left.whole = notSaved.isEmpty();
     left.nothing = saved.isEmpty();
-    const QString lost = QStringLiteral("The connection to the database server was lost while the product %1 was "
-                                        "being saved. ")
-                             .arg(read.sku);
+    const QString lost = refusal.isEmpty()
+        ? QStringLiteral("The connection to the database server was lost while the product %1 was being saved. ")
+              .arg(read.sku)
+        : QStringLiteral("The shop database refused the save of the product %1. ").arg(read.sku);
+    const QString detail = refusal.isEmpty() ? QString() : backoffice::serverSaid(refusal);
     const QString again = QStringLiteral(" Your typing is still in the dialog: press Save to save it again.");
     if (left.whole)
         left.message = lost + QStringLiteral("All of it was saved: %1.").arg(captionList(saved));
@@ -1001,6 +1004,7 @@ CardAfterLoss cardAfterLoss(Connection &conn, const CardRows &read, const QVaria
                   .arg(captionList(saved), saved.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
                        captionList(notSaved), notSaved.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"))
             + again;
+    left.message += detail;
     return left;
 }
 

@@ -233,8 +233,9 @@ public:
 void saveCard(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed, const QVariant &price,
               const QHash<QString, QString> &captions = {}, const QStringList &thenRead = {});
 
-// After a card save that a lost connection cut short, connected again: the
-// rows read back, and which of the changed fields they hold as typed.
+// After a card save that a lost connection cut short, connected again, or
+// that the shop database refused (`refusal`, the server's text): the rows
+// read back, and which of the changed fields they hold as typed.
 struct CardAfterLoss
 {
     bool whole = false;   // every changed field was saved
@@ -242,7 +243,8 @@ struct CardAfterLoss
     QString message;
 };
 CardAfterLoss cardAfterLoss(kzo::db::Connection &conn, const CardRows &read, const QVariantHash &changed,
-                            const QVariant &price, const QHash<QString, QString> &captions = {});
+                            const QVariant &price, const QHash<QString, QString> &captions = {},
+                            const QString &refusal = {});
 
 // ---- Pictures
 

@@ -1,5 +1,6 @@
 #include "backoffice/renamesku.h"
 
+#include "backoffice/afterloss.h"
 #include "db/connection.h"
 #include "db/transaction.h"
 #include "db/typedtext.h"
@@ -230,7 +231,7 @@ QString listed(const QStringList &items)
 
 } // namespace
 
-AfterLoss afterLoss(Connection &c, const Request &request)
+AfterLoss afterLoss(Connection &c, const Request &request, const QString &refusal)
 {
     const QString &old = request.oldSku;
     const QString sku = request.typed.trimmed();
@@ -279,16 +280,19 @@ AfterLoss afterLoss(Connection &c, const Request &request)
     left.productSku = productsOld ? old : sku;
     left.whole = carryOld.isEmpty() && carryBoth.isEmpty();
     left.nothing = carryNew.isEmpty() && carryBoth.isEmpty();
-    const QString cut = QStringLiteral("The connection to the database server was lost while %1 was being renamed "
-                                       "to %2. ")
-                            .arg(old, sku);
+    const QString cut = refusal.isEmpty()
+        ? QStringLiteral("The connection to the database server was lost while %1 was being renamed to %2. ")
+              .arg(old, sku)
+        : QStringLiteral("The shop database refused the rename of %1 to %2. ").arg(old, sku);
+    const QString detail = refusal.isEmpty() ? QString() : backoffice::serverSaid(refusal);
     if (left.whole) {
         left.message =
-            cut + QStringLiteral("The rename was written whole: %1 now carry %2.").arg(listed(carryNew), sku);
+            cut + QStringLiteral("The rename was written whole: %1 now carry %2.").arg(listed(carryNew), sku) + detail;
         return left;
     }
     if (left.nothing) {
-        left.message = cut + QStringLiteral("Nothing was renamed: %1 still carry %2.").arg(listed(carryOld), old);
+        left.message =
+            cut + QStringLiteral("Nothing was renamed: %1 still carry %2.").arg(listed(carryOld), old) + detail;
         return left;
     }
     QStringList now;
@@ -299,7 +303,7 @@ AfterLoss afterLoss(Connection &c, const Request &request)
     if (!carryBoth.isEmpty())
         now << QStringLiteral("%1 carry both").arg(listed(carryBoth));
     left.message = cut + QStringLiteral("It was written in part: ") + now.join(QStringLiteral("; "))
-        + QStringLiteral(". Please tell the shop administrator.");
+        + QStringLiteral(". Please tell the shop administrator.") + detail;
     return left;
 }
 

@@ -64,8 +64,9 @@ struct Result
 // afterwards, held for the datasets).
 Result rename(kzo::db::Connection &c, const Request &request, const QStringList &thenRead = {});
 
-// After a rename that a lost connection cut short, connected again: which
-// tables carry which SKU, read back.
+// After a rename that a lost connection cut short, connected again, or that
+// the shop database refused (`refusal`, the server's text): which tables
+// carry which SKU, read back.
 struct AfterLoss
 {
     bool whole = false;   // everything carries the new SKU
@@ -73,6 +74,6 @@ struct AfterLoss
     QString productSku;   // the SKU the product rows in reach now carry (the old one while any does)
     QString message;
 };
-AfterLoss afterLoss(kzo::db::Connection &c, const Request &request);
+AfterLoss afterLoss(kzo::db::Connection &c, const Request &request, const QString &refusal = {});
 
 } // namespace renamesku

@@ -1,5 +1,6 @@
 #include "backoffice/reservations.h"
 
+#include "backoffice/afterloss.h"
 #include "db/clock.h"
 #include "db/connection.h"
 #include "db/displayformats.h"
@@ -405,7 +406,7 @@ CutResult settleCut(Connection &c, const Attempt &a)
 CutResult settleRefusal(Connection &c, const Attempt &a, const QString &serverText)
 {
     CutResult r = settle(c, a, QStringLiteral("the shop database refused it"), false);
-    r.message += QStringLiteral("\r(The shop database said: %1)").arg(serverText);
+    r.message += backoffice::serverSaid(serverText);
     return r;
 }
 

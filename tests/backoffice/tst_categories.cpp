@@ -899,6 +899,59 @@ private Q_SLOTS:
         QCOMPARE(left, shoesHatsThere);
     }
 
+    // A deletion the shop database refuses at any of its statements,
+    // whichever tables roll back: one message, in words, of where the links
+    // are and that the category is still there, as read back, the server's
+    // text as a detail; the dialog stays open.
+    void deleteRefusedSaysWhatIsLeft_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("refusing");
+        QTest::addColumn<QString>("timing");
+        for (const char *engine : {"MyISAM", "InnoDB"}) {
+            QTest::addRow("%s: links of both removed", engine) << engine << "jos_vm_product_category_xref"
+                                                               << "DELETE";
+            QTest::addRow("%s: links moved", engine) << engine << "jos_vm_product_category_xref"
+                                                     << "UPDATE";
+            QTest::addRow("%s: category row deleted", engine) << engine << "jos_vm_category"
+                                                              << "DELETE";
+        }
+    }
+    void deleteRefusedSaysWhatIsLeft()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, refusing);
+        QFETCH(QString, timing);
+        m_shop->run(
+            QStringLiteral("ALTER TABLE jos_vm_category ENGINE=%1; ALTER TABLE jos_vm_product_category_xref ENGINE=%1; "
+                           "INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES (102, 11)")
+                .arg(engine));
+        conn().schema().forget();
+        m_shop->addFailingTrigger(refusing, timing, QStringLiteral("1"));
+        auto f = showScreen();
+        QVERIFY(f);
+        clickRow(testui::child<QTableView>(f, "CategoryView"), 0); // Shoes
+        int afterRefusal = -1;
+        onDialog([&](QDialog *d) {
+            auto *replacement = testui::child<QComboBox>(d, "NewCategory");
+            replacement->setFocus();
+            QTest::keyClicks(replacement, QStringLiteral("Hats"));
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnDelete"), Qt::LeftButton);
+            afterRefusal = d->result();
+            QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnCancel"), Qt::LeftButton);
+        });
+        click(testui::child<kzo::ThemedButton>(f, "btnAddRemove"));
+        QCOMPARE(afterRefusal, 0);
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The shop database refused the deletion of the category \"Shoes\". The "
+                                            "category \"Shoes\" is still there with 2 products linked to it; \"Hats\" "
+                                            "has 1 product.\r(The shop database said: refused by trigger)")});
+        QCOMPARE(links(101), (QStringList{"11", "12", "22"}));
+        QCOMPARE(links(102), (QStringList{"11", "13"}));
+        QCOMPARE(m_shop->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = 11")).toInt(),
+                 1);
+    }
+
     void addRemoveDialog()
     {
         auto f = openScreen();

@@ -847,7 +847,11 @@ private Q_SLOTS:
             }));
         m_screen->btnEditClick();
         QCOMPARE(attempts, 2);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("refused by trigger")});
+        // The refusal said in words, as read back; the server's text a detail.
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral("The shop database refused the save of the product A-1. Nothing "
+                                            "was saved. Your typing is still in the dialog: press Save to "
+                                            "save it again.\r(The shop database said: refused by trigger)")});
         QCOMPARE(
             scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(product_name, ':', product_price)) FROM jos_vm_product "
                                   "JOIN jos_vm_product_price USING (product_id) WHERE product_sku = 'A-1'"))

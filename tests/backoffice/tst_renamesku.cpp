@@ -356,6 +356,49 @@ private Q_SLOTS:
                              + told});
     }
 
+    // A rename the shop database refuses part-way, whichever tables roll
+    // back: one message, in words, of which tables carry which SKU as read
+    // back, the server's text as a detail; the dialog stays with the typed
+    // SKU.
+    void dialogTellsWhatARefusalLeft_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("tables that keep each statement") << "MyISAM";
+        QTest::newRow("transactional tables") << "InnoDB";
+    }
+    void dialogTellsWhatARefusalLeft()
+    {
+        QFETCH(QString, engine);
+        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
+                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
+            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
+        conn().schema().forget();
+        m_shop->addFailingTrigger(QStringLiteral("jos_vm_order_item"), QStringLiteral("UPDATE"), QStringLiteral("1"));
+        const QStringList before = state();
+        QString afterRefusal;
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              d->show();
+                              if (!QTest::qWaitForWindowExposed(d))
+                                  return 0;
+                              auto *edit = testui::child<QLineEdit>(d, "SKUEdit");
+                              QTest::mouseClick(edit, Qt::LeftButton);
+                              QTest::keyClicks(edit, QStringLiteral("N-1"));
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
+                              afterRefusal = testui::child<QLineEdit>(d, "OldSKUEdit")->text() + QLatin1Char('|')
+                                  + edit->text() + QLatin1Char('|') + QString::number(d->result());
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnCancel"), Qt::LeftButton);
+                              return d->result();
+                          }));
+        QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QString());
+        QCOMPARE(afterRefusal, QStringLiteral("A-1|N-1|0"));
+        QCOMPARE(m_messages,
+                 QStringList{QStringLiteral(
+                     "The shop database refused the rename of A-1 to N-1. Nothing was renamed: the product rows, the "
+                     "order lines, the picture, the cart lines, the quick-list lines and the SKU conversion rows still "
+                     "carry A-1.\r(The shop database said: refused by trigger)")});
+        QCOMPARE(state(), before);
+    }
+
     // The conversion rows go with the SKU they hold exactly: rows of the
     // same SKU in other letter case or with a trailing blank keep theirs.
     void conversionRowsOfOtherSpellingsStay()
