@@ -305,10 +305,13 @@ void addToShownBox(const QString &text, bool connectionState)
     ShownBox &shown = g_shown;
     if (connectionState && shown.state >= 0) {
         shown.texts[shown.state] = text;
+    } else if (connectionState) {
+        // The connection's state reads first: what the messages below it
+        // tell came after it, or with it.
+        shown.texts.prepend(text);
+        shown.state = 0;
     } else if (!shown.texts.contains(text)) {
         shown.texts << text;
-        if (connectionState)
-            shown.state = shown.texts.size() - 1;
     }
     QPointer<TdlgMessage> box = shown.box;
     box->present(shown.texts.join(QStringLiteral("\r\r")), kzo::theme());

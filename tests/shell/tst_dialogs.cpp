@@ -42,6 +42,7 @@ private Q_SLOTS:
     void longTextsKeepAReadableWidth_data();
     void longTextsKeepAReadableWidth();
     void aBoxGrownByNewsStaysOnTheScreen();
+    void theConnectionReadsFirstInASharedBox();
     void aFailureTheLossCausedIsToldOnce_data();
     void aFailureTheLossCausedIsToldOnce();
     void guardShowsTheErrorAndRefreshes();
@@ -484,7 +485,7 @@ void TestDialogs::aBoxGrownByNewsStaysOnTheScreen()
         ShowMessageDialog(&owner, news); // while the first box shows
     });
     ShowMessageDialog(&owner, QStringLiteral("First"));
-    QCOMPARE(texts, (QStringList{QStringLiteral("First"), QStringLiteral("First\r\r") + news}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("First"), QStringLiteral("First\n\n") + news}));
     for (const QRect &box : boxes)
         QVERIFY2(area.contains(box),
                  qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
@@ -494,6 +495,30 @@ void TestDialogs::aBoxGrownByNewsStaysOnTheScreen()
                                 .arg(box.height())
                                 .arg(area.width())
                                 .arg(area.height())));
+}
+
+// The connection's state that comes while a box shows (what a cut write
+// left, read back once connected again) goes into that box as its first
+// paragraph: the box reads in the order things happened.
+void TestDialogs::theConnectionReadsFirstInASharedBox()
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QString shown;
+    QTimer::singleShot(50, &owner, [&] {
+        QTimer::singleShot(50, &owner, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("dlgMessage") && w->isVisible()) {
+                    shown = testui::child<QLabel>(w, "lblDisplay")->text();
+                    QTest::mouseClick(testui::child<kzo::ThemedButton>(w, "RzButton1"), Qt::LeftButton);
+                }
+        });
+        ShowConnectionBack(&owner); // while the read-back shows
+    });
+    ShowMessageDialog(&owner, QStringLiteral("Nothing was renamed."));
+    QCOMPARE(shown, QStringLiteral("The connection to the database server is back.\n\nNothing was renamed."));
 }
 
 // A write cut short by a lost connection: the action's error (with what it
