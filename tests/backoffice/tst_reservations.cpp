@@ -88,6 +88,16 @@ class TestReservations : public QObject, BackofficeFixture
         cell->selectAll();
         QTest::keyClicks(cell, text);
     }
+    // Shows the editor and moves 3 from its first region to its second, as typed.
+    static void showAndMoveThree(TfrmReservationEdit &dlg)
+    {
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
+            typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
+            QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
+        }
+    }
 
 private Q_SLOTS:
     void init()
@@ -445,12 +455,9 @@ private Q_SLOTS:
                         .arg(stockEngine, logEngine));
         conn().schema().forget();
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
-            typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
-            QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
-        }
+        showAndMoveThree(dlg);
+        if (QTest::currentTestFailed())
+            return;
         auto *save = testui::child<kzo::ThemedButton>(dlg, "cxButton1");
         const QStringList timing = held.split(QLatin1Char(' '));
         QVERIFY(testcut::clickCutShort(*m_shop, conn(), save, heldTable, timing.at(1), timing.at(0)));
@@ -522,12 +529,9 @@ private Q_SLOTS:
             refusing, refusing == QLatin1String("jos_vm_product") ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
             QStringLiteral("NEW.country_id = 2"));
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        for (const auto &[row, typed] : {std::pair{0, "-3"}, std::pair{1, "3"}}) {
-            typeInto(dlg.differenceEdit(row), QString::fromLatin1(typed));
-            QTest::keyClick(dlg.differenceEdit(row), Qt::Key_Return);
-        }
+        showAndMoveThree(dlg);
+        if (QTest::currentTestFailed())
+            return;
         auto *save = testui::child<kzo::ThemedButton>(dlg, "cxButton1");
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(m_messages,
