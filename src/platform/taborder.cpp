@@ -196,6 +196,36 @@ bool dateFieldTakesTab(const QWidget *w, bool forward)
     return forward ? section < date->sectionCount() - 1 : section > 0;
 }
 
+// Whether `view` has an editor open for typing, a state the view keeps to itself.
+bool isTypingIn(const QAbstractItemView *view)
+{
+    struct Peek : QAbstractItemView
+    {
+        static bool typing(const QAbstractItemView *v) { return (v->*(&Peek::state))() == EditingState; }
+    };
+    return Peek::typing(view);
+}
+
+// Whether `w` is the editor a grid opened in its current cell for typing
+// (not a control placed in a cell for good): Tab there ends the typing in
+// the cell and the grid opens the next one, so that the keys that follow go
+// on into the grid instead of to a control outside it.
+bool typingInCell(const QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(p);
+        if (!view)
+            continue;
+        if (!isTypingIn(view) || !view->viewport()->isAncestorOf(w))
+            return false;
+        QWidget *editor = view->indexWidget(view->currentIndex());
+        while (editor && editor->focusProxy())
+            editor = editor->focusProxy();
+        return editor == w;
+    }
+    return false;
+}
+
 class ReadingOrderTabs : public QObject
 {
 public:
@@ -227,7 +257,7 @@ protected:
         if (!focused)
             focused = target;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-        if (dateFieldTakesTab(focused, forward))
+        if (dateFieldTakesTab(focused, forward) || typingInCell(focused))
             return false;
         QWidget *root = scope ? scope(focused) : nullptr;
         if (!root || (!root->isAncestorOf(focused) && focused->isVisible()))

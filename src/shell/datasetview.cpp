@@ -23,8 +23,9 @@ using kzo::db::DbError;
 
 namespace {
 
-// Puts the grid's current row on the dataset's.
-void showCurrentRow(QTableView *view, Dataset *ds)
+// Puts the grid's current row on the dataset's, in `column` (by default the
+// current cell's).
+void showCurrentRow(QTableView *view, Dataset *ds, int column = -1)
 {
     QItemSelectionModel *sel = view->selectionModel();
     if (!sel || !view->model())
@@ -34,8 +35,10 @@ void showCurrentRow(QTableView *view, Dataset *ds)
         sel->clear();
         return;
     }
-    if (sel->currentIndex().row() != row)
-        sel->setCurrentIndex(view->model()->index(row, std::max(0, sel->currentIndex().column())),
+    if (column < 0)
+        column = std::max(0, sel->currentIndex().column());
+    if (sel->currentIndex().row() != row || sel->currentIndex().column() != column)
+        sel->setCurrentIndex(view->model()->index(row, column),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -46,15 +49,17 @@ void editInGrid(QTableView *view, kzo::db::DatasetModel *model)
     Dataset *ds = model->dataset();
     QObject::connect(ds, &Dataset::currentChanged, view, [view, ds] { showCurrentRow(view, ds); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [view, model, ds](const QModelIndex &current) {
+                     [view, model, ds](const QModelIndex &current, const QModelIndex &previous) {
                          if (!current.isValid() || current.row() == ds->recNo())
                              return;
-                         // The row left was appended here: it is posted now, or the grid goes back to it.
+                         // The row left was appended here: it is posted now, or the grid goes back to it,
+                         // to the cell it left (where the typing goes on).
                          if (model->hasAppended() && !model->postAppended()) {
                              QPointer<QTableView> v(view);
-                             QTimer::singleShot(0, view, [v, ds] {
+                             const int column = previous.isValid() ? previous.column() : -1;
+                             QTimer::singleShot(0, view, [v, ds, column] {
                                  if (v)
-                                     showCurrentRow(v, ds);
+                                     showCurrentRow(v, ds, column);
                              });
                              return;
                          }
@@ -159,6 +164,11 @@ bool TypedNumberDelegate::isNumber(const QVariant &value)
 QWidget *TypedNumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                            const QModelIndex &index) const
 {
+    // While a row appended in the grid waits to be completed, a cell of
+    // another row does not open: the grid goes back to that row (editInGrid).
+    const auto *model = qobject_cast<const db::DatasetModel *>(index.model());
+    if (model && model->hasAppended() && index.row() != model->dataset()->recNo())
+        return nullptr;
     if (!isNumber(index.data(Qt::EditRole)))
         return QStyledItemDelegate::createEditor(parent, option, index);
     QLineEdit *edit = typedNumberEdit(parent);

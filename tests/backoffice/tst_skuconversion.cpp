@@ -5,14 +5,17 @@
 #include "backoffice/conversions.h"
 #include "backoffice/productrequests.h"
 #include "backoffice/skuconversion.h"
+#include "common/gridtyping.h"
 #include "common/shopfixture.h"
 #include "common/testdb.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
 #include "platform/answers.h"
+#include "platform/taborder.h"
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -88,6 +91,23 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // Where the keys typed now go: "editor R,C" (the editor open in that
+    // cell), "grid R,C" (the grid itself, on that cell), or the name of the
+    // control that has the focus.
+    QString typingGoesTo()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return QStringLiteral("nothing");
+        const auto cell = [](const QModelIndex &i) { return QStringLiteral("%1,%2").arg(i.row()).arg(i.column()); };
+        if (focused == grid())
+            return QStringLiteral("grid ") + cell(grid()->currentIndex());
+        for (int r = 0; r < model()->rowCount(); ++r)
+            for (int c = 0; c < model()->columnCount(); ++c)
+                if (grid()->indexWidget(model()->index(r, c)) == focused)
+                    return QStringLiteral("editor ") + cell(model()->index(r, c));
+        return focused->objectName();
     }
     QStringList storedRows()
     {
@@ -438,6 +458,54 @@ private Q_SLOTS:
         }
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QTEST(storedRows(), "storedAgain");
+    }
+
+    // Tab and Shift+Tab in a cell being typed move the typing on to the
+    // next or the previous cell, as the grid does with the main window's
+    // Tab order in place: what was typed stays in its cell and nothing is
+    // lost to a button. Tab from the new row's last cell leaves the row: it
+    // is posted, or, with a SKU missing, the grid stays on the cell left.
+    // Each step is text typed, or a key and where the keys go then.
+    void tabGoesOnToTheNextCell_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList stored{"A-1=N-1", "B-2=N-2", "C-3=N-3"};
+        QTest::newRow("Tab to the second cell")
+            << QStringList{"C-3", "Tab editor 2,1", "N-3"} << QStringList{} << stored;
+        QTest::newRow("Shift+Tab back to the first cell")
+            << QStringList{"C-3", "Tab editor 2,1", "N-3", "Shift+Tab editor 2,0", "D-4"} << QStringList{}
+            << QStringList{"A-1=N-1", "B-2=N-2", "D-4=N-3"};
+        QTest::newRow("Tab from the last cell")
+            << QStringList{"C-3", "Tab editor 2,1", "N-3", "Tab editor 0,0"} << QStringList{} << stored;
+        QTest::newRow("Tab from the last cell left empty")
+            << QStringList{"C-3", "Tab editor 2,1", "Tab grid 2,1", "N-3"}
+            << QStringList{"Fill in both the product_sku and the navitrans_sku."} << stored;
+    }
+    void tabGoesOnToTheNextCell()
+    {
+        QFETCH(QStringList, steps);
+        kzo::installReadingOrderTabs();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen"), Qt::LeftButton);
+        QTRY_COMPARE(typingGoesTo(), QStringLiteral("editor 2,0"));
+        for (const QString &step : std::as_const(steps)) {
+            const QString key = step.section(QLatin1Char(' '), 0, 0);
+            if (key == QLatin1String("Tab"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (key == QLatin1String("Shift+Tab")) // as the keyboard sends it
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                testshell::typeKeys(m_screen.get(), step, testshell::Typing::Slow);
+            if (step.contains(QLatin1Char(' ')))
+                QTRY_COMPARE(typingGoesTo(), step.section(QLatin1Char(' '), 1));
+        }
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnPost"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QTEST(m_messages, "messages");
+        QTEST(storedRows(), "stored");
     }
 
     void deleteAsksFirst()
