@@ -132,7 +132,7 @@ ReportColumns orderDetailColumns()
 {
     ReportColumn order = column(QStringLiteral("order_id"), QStringLiteral("jos_vm_order_item.order_id"),
                                 QStringLiteral("QRO Order nr."), Column::Text, 87, 25, Qt::AlignRight);
-    order.sheetKind = kzo::XlsxKind::Integer;
+    order.sheetKind = kzo::XlsxKind::Identifier;
     // The line's time as stored (local wall clock counted as UTC), without the server's time zone.
     const ReportColumn date =
         column(QStringLiteral("date"),

@@ -175,6 +175,7 @@ struct Formats
 {
     lxw_format *bold;
     lxw_format *integer;
+    lxw_format *identifier;
     lxw_format *number;
     lxw_format *money;
     lxw_format *date;
@@ -187,7 +188,9 @@ Formats addFormats(lxw_workbook *wb)
     f.bold = workbook_add_format(wb);
     format_set_bold(f.bold);
     f.integer = workbook_add_format(wb);
-    format_set_num_format(f.integer, "0");
+    format_set_num_format(f.integer, "#,##0");
+    f.identifier = workbook_add_format(wb);
+    format_set_num_format(f.identifier, "0");
     f.number = workbook_add_format(wb);
     format_set_num_format(f.number, "#,##0.00");
     f.money = workbook_add_format(wb);
@@ -201,10 +204,12 @@ Formats addFormats(lxw_workbook *wb)
 }
 
 // The kind a value of a column of kind Auto is written as (Auto for a bool).
+// Such a column shows a whole number as its plain digits, as an id.
 XlsxKind kindOf(const QVariant &v)
 {
     if (isNumberType(v))
-        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? XlsxKind::Number : XlsxKind::Integer;
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? XlsxKind::Number
+                                                                                 : XlsxKind::Identifier;
     if (v.typeId() == QMetaType::QDateTime)
         return XlsxKind::DateTime;
     if (v.typeId() == QMetaType::QDate)
@@ -224,6 +229,16 @@ int writeText(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QString &text, 
     return int(text.size());
 }
 
+lxw_format *numberFormat(XlsxKind kind, const Formats &f)
+{
+    switch (kind) {
+    case XlsxKind::Integer: return f.integer;
+    case XlsxKind::Identifier: return f.identifier;
+    case XlsxKind::Number: return f.number;
+    default: return f.money;
+    }
+}
+
 // Writes one non-null value as `kind`; the width the cell needs. A date
 // column's own format, when it has one, is `dateFormat`.
 int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, XlsxKind kind, const Formats &f,
@@ -238,17 +253,14 @@ int writeCell(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QVariant &v, Xl
     }
     switch (kind) {
     case XlsxKind::Integer:
+    case XlsxKind::Identifier:
     case XlsxKind::Number:
     case XlsxKind::Money: {
         bool ok = false;
         const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
         if (!ok)
             return writeText(ws, r, c, cellText(v), path);
-        check(worksheet_write_number(ws, r, c, d,
-                                     kind == XlsxKind::Integer      ? f.integer
-                                         : kind == XlsxKind::Number ? f.number
-                                                                    : f.money),
-              path);
+        check(worksheet_write_number(ws, r, c, d, numberFormat(kind, f)), path);
         return int(QString::number(d, 'f', 2).size()) + 3;
     }
     case XlsxKind::Date:

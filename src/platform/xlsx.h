@@ -21,13 +21,14 @@ namespace kzo {
 
 // How a column's values are written.
 enum class XlsxKind {
-    Auto,     // by the value's type: numbers, dates, date-times, booleans, texts
-    Text,     // always text
-    Integer,  // whole number, format "0"
-    Number,   // number, format "#,##0.00"
-    Money,    // number in the locale's currency format
-    Date,     // date, the spreadsheet's short date format
-    DateTime, // date and time
+    Auto,       // by the value's type: numbers (whole ones as Identifier), dates, date-times, booleans, texts
+    Text,       // always text
+    Integer,    // whole number of things (a stock, a quantity), grouped as the screens show it: "#,##0"
+    Identifier, // whole number that names a thing (an order number): its plain digits, format "0"
+    Number,     // number, format "#,##0.00"
+    Money,      // number in the locale's currency format
+    Date,       // date, the spreadsheet's short date format
+    DateTime,   // date and time
 };
 
 struct XlsxColumn

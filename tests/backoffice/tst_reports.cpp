@@ -743,16 +743,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QStringList>("footerStarts");
+        // The number format of each sheet column's cells ("" for texts):
+        // quantities grouped as on the screen, an order number as its plain digits.
+        QTest::addColumn<QStringList>("sheetFormats");
         QTest::newRow("stock list") << "stock list" << QStringList{"SKU", "Picture", "Product Name", "Stock", "Value"}
                                     << QList<int>{194, 44, 407, 0, 96}
-                                    << QStringList{"# of products ", "", "", "", "Total Value "};
+                                    << QStringList{"# of products ", "", "", "", "Total Value "}
+                                    << QStringList{"", "", "#,##0", "\"\u20AC\"#,##0.00"};
         QTest::newRow("product ranking") << "ranking"
                                          << QStringList{"SKU", "Product Name", "# of orders", "quantity", "Value"}
-                                         << QList<int>{205, 302, 72, 0, 80} << QStringList(5);
+                                         << QList<int>{205, 302, 72, 0, 80} << QStringList(5) << QStringList();
         QTest::newRow("product-order detail")
             << "order detail" << QStringList{"QRO Order nr.", "Order date",       "Quantity", "Shopped by",
                                              "Destination",   "Destination City", "Country"}
-            << QList<int>{87, 0, 77, 202, 253, 156, 65} << QStringList{"", "", "Total Quantity : ", "", "", "", ""};
+            << QList<int>{87, 0, 77, 202, 253, 156, 65} << QStringList{"", "", "Total Quantity : ", "", "", "", ""}
+            << QStringList{"0", "dd/mm/yyyy", "#,##0", "", "", "", ""};
     }
     void columnsFromOneDescription()
     {
@@ -761,6 +766,7 @@ private Q_SLOTS:
         QFETCH(QStringList, captions);
         QFETCH(QList<int>, widths);
         QFETCH(QStringList, footerStarts);
+        QFETCH(QStringList, sheetFormats);
         std::unique_ptr<TfrmKZOFrame> frame;
         reports::ReportGrid *grid = nullptr;
         reports::ReportActions *actions = nullptr;
@@ -826,10 +832,14 @@ private Q_SLOTS:
         // The sheet: the same captions, pictures left out.
         const QString path = m_dir.filePath(QStringLiteral("columns.xlsx"));
         actions->writeXlsx(path, false);
-        QStringList titles;
-        for (const QJsonValue &cell : filecheck::xlsxSheet(path).value("rows").toArray().first().toArray())
+        const QJsonArray rows = filecheck::xlsxSheet(path).value("rows").toArray();
+        QStringList titles, formats;
+        for (const QJsonValue &cell : rows.first().toArray())
             titles << cell.toObject().value("value").toString();
+        for (const QJsonValue &cell : rows.at(1).toArray())
+            formats << cell.toObject().value("format").toString();
         QCOMPARE(titles, sheetCaptions);
+        QCOMPARE(formats, sheetFormats);
         QVERIFY(m_messages.isEmpty());
     }
 

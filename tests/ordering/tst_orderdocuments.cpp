@@ -649,6 +649,7 @@ private Q_SLOTS:
         };
         QCOMPARE(cell(2, "QOR Order").value("type").toString(), QStringLiteral("int"));
         QCOMPARE(cell(2, "QOR Order").value("value").toInt(), 101);
+        QCOMPARE(cell(2, "QOR Order").value("format").toString(), QStringLiteral("0")); // an id: never grouped
         QCOMPARE(cell(2, "Status").value("value").toString(), QStringLiteral("Pending"));
         QCOMPARE(cell(1, "Status").value("value").toString(), QStringLiteral("Confirmed"));
         QCOMPARE(cell(2, "Shopper").value("value").toString(), QStringLiteral("Shopper Seven"));
