@@ -8,6 +8,7 @@
 #include "db/dberror.h"
 #include "db/displayformats.h"
 #include "db/query.h"
+#include "platform/dateedit.h"
 #include "platform/gridstyles.h"
 #include "platform/widgethelpers.h"
 #include "shell/dialogs.h"
@@ -40,7 +41,7 @@ const QDate kNoDate(1900, 1, 1);
 
 QDateEdit *dateEdit(const QString &name, QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new kzo::DateEdit(parent);
     e->setObjectName(name);
     e->setCalendarPopup(true);
     e->setMinimumDate(kNoDate);

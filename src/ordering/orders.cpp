@@ -180,10 +180,10 @@ Range lastMonth(const QDate &today)
 
 // ---- Date field
 
-TDateFilterEdit::TDateFilterEdit(QWidget *parent) : QDateEdit(parent)
+TDateFilterEdit::TDateFilterEdit(QWidget *parent) : kzo::DateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    setDisplayFormat(kzo::db::dateFormat());
     kzo::setDatePopup(calendarWidget());
     // The lowest date stands for "no date" and shows nothing.
     setMinimumDate(QDate(1900, 1, 1));
@@ -243,11 +243,11 @@ void TDateFilterEdit::keyPressEvent(QKeyEvent *event)
         // A date typed by hand into the empty field: the digits go into its
         // first section, the other sections start at today's.
         startFromToday(true);
-        QDateEdit::keyPressEvent(event);
+        kzo::DateEdit::keyPressEvent(event);
         userChangedDate(date());
         return;
     }
-    QDateEdit::keyPressEvent(event);
+    kzo::DateEdit::keyPressEvent(event);
 }
 
 void TDateFilterEdit::stepBy(int steps)

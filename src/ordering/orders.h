@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ordering/orderactions.h"
+#include "platform/dateedit.h"
 #include "shell/kzoframe.h"
 #include "shell/session.h"
 
 #include <QDate>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QString>
 
@@ -86,7 +86,7 @@ Range lastMonth(const QDate &today);
 
 // A date field that holds a date-time or nothing: empty shows no text, a
 // typed or picked date stands for its midnight, Delete empties the field.
-class TDateFilterEdit : public QDateEdit
+class TDateFilterEdit : public kzo::DateEdit
 {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -456,33 +457,59 @@ private Q_SLOTS:
 
     // An empty date field takes a date typed by hand, and the arrow keys
     // start it at today (not at the lowest date that stands for "empty").
+    // The field shows the date as every screen does, the month by name
+    // where the locale's short date has one, and still takes the month
+    // typed as digits there; the list then runs from that day's midnight.
     void aDateTypedByHand_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys"); // "up" / "down": that arrow key
         QTest::addColumn<QDate>("expected");
-        QTest::newRow("typed") << "05122026" << QDate(2026, 12, 5);
-        QTest::newRow("typed, the end of a month") << "31012027" << QDate(2027, 1, 31);
-        QTest::newRow("arrow up") << "up" << QDate(2027, 2, 10);
-        QTest::newRow("arrow down") << "down" << QDate(2027, 2, 10);
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed") << "C"
+                               << "05122026" << QDate(2026, 12, 5) << "5 Dec 2026";
+        QTest::newRow("typed, the end of a month") << "C"
+                                                   << "31012027" << QDate(2027, 1, 31) << "31 Jan 2027";
+        QTest::newRow("a one-digit month") << "C"
+                                           << "532026" << QDate(2026, 3, 5) << "5 Mar 2026";
+        QTest::newRow("the month's name") << "C"
+                                          << "5dec2026" << QDate(2026, 12, 5) << "5 Dec 2026";
+        QTest::newRow("a month of digits") << "en_GB"
+                                           << "05122026" << QDate(2026, 12, 5) << "05/12/2026";
+        QTest::newRow("arrow up") << "C"
+                                  << "up" << QDate(2027, 2, 10) << "10 Feb 2027";
+        QTest::newRow("arrow down") << "C"
+                                    << "down" << QDate(2027, 2, 10) << "10 Feb 2027";
     }
 
     void aDateTypedByHand()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDate, expected);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(locale));
+        const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         kzo::setClockForTesting(QDateTime(QDate(2027, 2, 10), QTime(9, 0)));
         TfrmOrders &f = open(7, 0);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        testui::child<TDateFilterEdit>(f, "FromFilter")->setFocus();
+        auto *from = testui::child<TDateFilterEdit>(f, "FromFilter");
+        // The click lands on the field's text, where the user points.
+        QWidget *text = from->childAt(8, from->height() / 2);
+        QVERIFY(text);
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->mapFrom(from, QPoint(8, from->height() / 2)));
+        QVERIFY(from->hasFocus());
         if (keys == QLatin1String("up") || keys == QLatin1String("down"))
-            QTest::keyClick(testui::child<TDateFilterEdit>(f, "FromFilter"),
-                            keys == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(from, keys == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
         else
-            QTest::keyClicks(testui::child<TDateFilterEdit>(f, "FromFilter"), keys);
-        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->value(), QDateTime(expected, QTime(0, 0)));
-        QCOMPARE(testui::child<TDateFilterEdit>(f, "FromFilter")->date(), expected);
-        QVERIFY(testui::child<QTimer>(f, "TimerSlowSearch")->isActive());
+            QTest::keyClicks(from, keys);
+        QCOMPARE(from->value(), QDateTime(expected, QTime(0, 0)));
+        QCOMPARE(from->date(), expected);
+        QCOMPARE(from->text(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!testui::child<QTimer>(f, "TimerSlowSearch")->isActive(), 2000);
+        QCOMPARE(m_data->qryOrders->filterSQL(),
+                 QStringLiteral("cdate >= %1").arg(QDateTime(expected, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
     }
 
     void pendingTwice()
