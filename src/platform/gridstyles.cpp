@@ -5,6 +5,7 @@
 #include "platform/widgethelpers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
@@ -51,6 +52,12 @@ public:
                     return;
                 }
             }
+        }
+        // The grid's edge as the program's style draws it (it keeps the edge
+        // whole on a screen scaled by a fraction).
+        if (pe == PE_Frame && QApplication::style() != this) {
+            QApplication::style()->drawPrimitive(pe, opt, p, w);
+            return;
         }
         QProxyStyle::drawPrimitive(pe, opt, p, w);
     }
