@@ -4,11 +4,12 @@
 
 namespace kzo {
 
-// The program's style: the platform's own, except the edge of a text box. On
-// a screen scaled by a fraction (150 %) the style's edge of one pixel falls
-// between device pixels, so that it fades and the box's inside covers its
-// right and bottom side; there the box keeps a wider margin and its whole
-// edge is drawn on device pixels.
+// The program's style: the platform's own, except the edge of text boxes,
+// grids, trees and lists. On a screen scaled by a fraction (150 %) the
+// style's edge of one pixel falls between device pixels, so that it fades and
+// the inside covers its right and bottom side; there the whole edge is drawn
+// on device pixels. A text box keeps a wider margin for it; a grid keeps the
+// width it has, as its columns may be sized to fill it.
 class EdgeStyle : public QProxyStyle
 {
 public:
