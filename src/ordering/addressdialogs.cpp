@@ -585,6 +585,8 @@ TdlgExternalWareHouse::TdlgExternalWareHouse(TMainData &data, int region, QWidge
     layout->addLayout(buttons);
 
     Query *address = m_data.dbAddress;
+    if (address->isOpen() && address->recNo() >= 0)
+        m_chosen = address->asString(QStringLiteral("user_info_id"));
     connect(address, &kzo::db::Dataset::currentChanged, this, &TdlgExternalWareHouse::showAddress);
     connect(address, &kzo::db::Dataset::rowChanged, this, &TdlgExternalWareHouse::showAddress);
     connect(address, &kzo::db::Dataset::reset, this, &TdlgExternalWareHouse::showAddress);
@@ -672,10 +674,14 @@ void TdlgExternalWareHouse::btnShipClick()
 
 void TdlgExternalWareHouse::btnCancelClick()
 {
+    // The region's list again, on the address the user had chosen: the
+    // list's row number of the warehouse's address means nothing there.
     Query &a = *m_data.dbAddress;
     guardDb(this, [&] {
         a.setParam(QStringLiteral("region"), m_region);
         a.refresh();
+        if (!m_chosen.isEmpty())
+            a.locate(QStringLiteral("user_info_id"), m_chosen);
     });
     done(2);
 }

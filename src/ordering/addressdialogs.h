@@ -209,6 +209,7 @@ private:
     TMainData &m_data;
     int m_region;
     int m_warehouse = 0; // the focused warehouse region, 0 for none
+    QString m_chosen;    // the address the list stood on when the dialog opened (user_info_id)
     kzo::db::DatasetModel *m_model;
     QList<QLineEdit *> m_editors;
 };

@@ -520,11 +520,25 @@ void TfrmAddresses::cxButton3Click()
     guardDb(this, [&] { a.deleteRecord(); });
 }
 
+QString TfrmAddresses::currentAddressId() const
+{
+    const Query &a = *m_data.dbAddress;
+    return a.isOpen() && a.recNo() >= 0 ? a.asString(QStringLiteral("user_info_id")) : QString();
+}
+
 void TfrmAddresses::btnMoveStockClick()
 {
+    const QString before = currentAddressId();
     bool chosen = false;
-    if (!guardDb(this, [&] { chosen = ChooseExternalWarehouse(this, m_data, m_session, region()); }))
-        return;
-    if (chosen)
+    const bool done = guardDb(this, [&] { chosen = ChooseExternalWarehouse(this, m_data, m_session, region()); });
+    if (done && chosen) {
         btnCheckOutClick(); // whether the button is enabled or not
+        return;
+    }
+    // Back on the region's list. Where the address chosen before is not the
+    // current one any more (gone meanwhile), nothing is chosen: "Next" waits
+    // for the user's choice.
+    if (currentAddressId() != before)
+        for (kzo::ThemedButton *b : {btnCheckOut, btnCheckoutExtra})
+            b->setEnabled(false);
 }

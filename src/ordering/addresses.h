@@ -118,6 +118,8 @@ private:
     void buildSearch();
     QGridLayout *buildDetails();
     void enableNext();
+    // The user_info_id of the list's current address; empty when none.
+    QString currentAddressId() const;
     int region() const;
     QString role() const;
     int cartLines() const;

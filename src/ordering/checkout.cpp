@@ -350,6 +350,8 @@ void TfrmCheckOut::showAddress()
     cxDBLabel5->setText(v("zip"));
     cxDBLabel6->setText(v("city"));
     cxDBLabel7->setText(v("country"));
+    // The contact line belongs to the same row as the lines above it.
+    FrameEnter();
 }
 
 void TfrmCheckOut::FrameEnter()
@@ -397,8 +399,12 @@ checkout::OrderRequest TfrmCheckOut::request() const
     }
     r.region = m_session.region();
     const kzo::db::Query &address = *m_data.dbAddress;
-    if (address.isOpen() && address.recNo() >= 0)
+    if (address.isOpen() && address.recNo() >= 0) {
         r.userInfoId = address.asString(QStringLiteral("user_info_id"));
+        // The row the address block shows: the order goes to it as shown.
+        for (int c = 0; c < address.fieldCount(); ++c)
+            r.shownAddress.insert(address.fields().at(c).name.toLower(), address.value(c));
+    }
     r.texts.referenceShown = m_referenceShown;
     r.texts.reference = m_referenceShown ? RefEdit->text() : QString();
     r.texts.customerNote = customernote->toPlainText();
@@ -483,6 +489,11 @@ void TfrmCheckOut::btnShipClick()
         }
         break;
     }
+    case checkout::Outcome::AddressChanged:
+        // The address block shows the row as it is stored now.
+        guardDb(this, [&] { m_data.dbAddress->refreshRecord(); });
+        ShowMessageDialog(this, r.message);
+        break;
     case checkout::Outcome::Cancelled: break;
     case checkout::Outcome::EmptyCart:
         try {

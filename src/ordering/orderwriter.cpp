@@ -124,6 +124,25 @@ Row rowOf(const kzo::db::StatementResult &r)
     return row;
 }
 
+// Whether the stored delivery address still holds what the user was shown
+// in every column the order takes from it or the overview shows. Nothing
+// shown: nothing to compare.
+bool sameAsShown(const Row &stored, const Row &shown)
+{
+    if (shown.isEmpty())
+        return true;
+    static const char *const columns[] = {"user_info_id",  "address_type_name", "company",   "title",     "first_name",
+                                          "middle_name",   "last_name",         "address_1", "address_2", "zip",
+                                          "city",          "country",           "phone_1",   "fax",       "user_email",
+                                          "extra_field_1", "extra_field_5",     "country_id"};
+    for (const char *c : columns) {
+        const QString name = QString::fromLatin1(c);
+        if (stored.value(name).toString() != shown.value(name).toString())
+            return false;
+    }
+    return true;
+}
+
 // The first exchange: the named locks where the tables need them, the
 // user's cart lines (locked), the reference compared exactly with a
 // locking read (two orders with one reference cannot both pass), the
@@ -165,6 +184,8 @@ std::optional<Result> readCartAndAddresses(Attempt &a)
     if (r.at(address).rows.isEmpty())
         return refused(Outcome::NoAddress, noAddressText());
     a.address = rowOf(r.at(address));
+    if (!sameAsShown(a.address, a.req.shownAddress))
+        return refused(Outcome::AddressChanged, addressChangedText());
     const int addressRegion = a.addr("country_id").toInt();
     a.warehouse = addressRegion < 0 ? -addressRegion : 0;
     a.addressCompany = a.addr("company").toString();
@@ -833,6 +854,13 @@ QString noAddressText()
 {
     return QStringLiteral("There is no delivery address for this order (it may have been deleted meanwhile). "
                           "Please choose a delivery address first.");
+}
+
+QString addressChangedText()
+{
+    return QStringLiteral("The delivery address was changed by someone else after it was shown here. The overview "
+                          "now shows it as it is stored; nothing has been ordered. Please check the address and "
+                          "press \"Ship order\" again.");
 }
 
 QString warehouseChangedText(const QString &company)

@@ -47,8 +47,10 @@
 
 #include "ordering/stockcheck.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace kzo::db {
@@ -75,6 +77,10 @@ struct OrderRequest
     QString userEmail;  // the bill-to row's e-mail
     int region = 0;     // the selected region: the order's region, stock taken from it
     QString userInfoId; // the delivery address (jos_vm_user_info.user_info_id)
+    // The delivery address as the user was shown it (lower-case column ->
+    // value). When given, the order is written only while the stored row
+    // still holds these values in the columns the order takes from it.
+    QHash<QString, QVariant> shownAddress;
     OrderTexts texts;
 };
 
@@ -85,6 +91,7 @@ enum class Outcome {
     Cancelled,          // the user cancelled the stock dialog; nothing written
     EmptyCart,          // no cart line (left); nothing written
     NoAddress,          // no delivery address, or it no longer exists; nothing written
+    AddressChanged,     // the stored address differs from the one shown; nothing written
     WarehouseMismatch,  // the warehouse region has not exactly one row of a SKU; nothing written
     Refused,            // a typed text the database cannot store, or a product without a price; nothing written
 };
@@ -103,6 +110,7 @@ struct Result
 QString referenceNotUniqueText();
 QString emptyCartText();
 QString noAddressText();
+QString addressChangedText();
 QString warehouseChangedText(const QString &company);
 // "This order has been processed, ... The QOR Order nr = " + the id in 7 characters.
 QString processedText(int orderId);
@@ -114,7 +122,7 @@ QString deliveryInstruction(const OrderTexts &texts);
 QString contactCompany(const QString &first, const QString &middle, const QString &last);
 
 // One attempt in one transaction (see the rules above). Returns Placed,
-// ReferenceNotUnique, Shortages, EmptyCart, NoAddress or WarehouseMismatch;
+// ReferenceNotUnique, Shortages, EmptyCart, NoAddress, AddressChanged or WarehouseMismatch;
 // every outcome but Placed has written nothing. An attempt chosen as a
 // deadlock victim is repeated a few times. Throws kzo::db::DbError with the
 // server's message after rolling back.

@@ -471,6 +471,46 @@ private Q_SLOTS:
         QVERIFY(m_plain.isEmpty());
     }
 
+    // The user chose an address, looked at the external warehouses and
+    // cancelled: the list stands on the chosen address again, and "Next"
+    // goes on with it. Where another connection deleted it meanwhile,
+    // nothing is chosen and "Next" waits for a choice.
+    void warehouseCancelKeepsChosenAddress_data()
+    {
+        QTest::addColumn<bool>("deletedMeanwhile");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::newRow("chosen address still there") << false << "Beta Ltd" << true;
+        QTest::newRow("chosen address deleted meanwhile") << true << "ACME" << false;
+    }
+    void warehouseCancelKeepsChosenAddress()
+    {
+        QFETCH(bool, deletedMeanwhile);
+        QFETCH(QString, shown);
+        QFETCH(bool, nextEnabled);
+        logIn(QStringLiteral("anna"), QStringLiteral("Manager"));
+        TfrmAddresses &s = open();
+        clickRow(2);
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("Beta Ltd"));
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              if (deletedMeanwhile)
+                                  m_shop->run(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = 'a2'"));
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnCancel"), Qt::LeftButton);
+                              return d->result();
+                          }));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(s, "btnMoveStock"), Qt::LeftButton);
+        QCOMPARE(m_checkouts, 0);
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), shown);
+        auto *next = testui::child<kzo::ThemedButton>(s, "btnCheckOut");
+        QCOMPARE(next->isEnabled(), nextEnabled);
+        QCOMPARE(testui::child<kzo::ThemedButton>(s, "btnCheckoutExtra")->isEnabled(), nextEnabled);
+        if (!nextEnabled)
+            return;
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(m_checkouts, 1);
+        QCOMPARE(m_data->dbAddress->asString(QStringLiteral("user_info_id")), QStringLiteral("a2"));
+    }
+
     void warehouseDialog()
     {
         logIn(QStringLiteral("anna"), QStringLiteral("QOR Employee"));

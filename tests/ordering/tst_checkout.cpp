@@ -1024,6 +1024,83 @@ private Q_SLOTS:
         QCOMPARE(grid->currentIndex().row(), 0);
     }
 
+    // Two people: the address shown on the overview is changed from another
+    // connection before "Ship order". The order is not written with values
+    // the user was not shown: the user is told, the overview shows the row
+    // as stored, and the next "Ship order" writes exactly that. A change of
+    // a column the order does not take from the address ships at once.
+    void screenAddressChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("company") << "company = 'ACME Two'"
+                                 << "cxDBLabel1"
+                                 << "ACME Two"
+                                 << "company"
+                                 << "ACME Two" << true;
+        QTest::newRow("contact's first name") << "first_name = 'Piet'"
+                                              << "lblContact"
+                                              << "Mr Piet van Dijk"
+                                              << "first_name"
+                                              << "Piet" << true;
+        QTest::newRow("street") << "address_1 = 'Other street 9'"
+                                << "cxDBLabel3"
+                                << "Other street 9"
+                                << "address_1"
+                                << "Other street 9" << true;
+        QTest::newRow("only its change date") << "mdate = 12345"
+                                              << "cxDBLabel1"
+                                              << "ACME"
+                                              << "company"
+                                              << "ACME" << false;
+    }
+    void screenAddressChangedMeanwhile()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, label);
+        QFETCH(QString, shownAfter);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        QVERIFY(f);
+        QCOMPARE(testui::child<QLabel>(f, "cxDBLabel1")->text(), QStringLiteral("ACME"));
+        QCOMPARE(testui::child<QLabel>(f, "lblContact")->text(), QStringLiteral("Mr Jan van Dijk"));
+        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET %1 WHERE user_info_id = 'st1'").arg(change));
+        auto *ship = testui::child<kzo::ThemedButton>(f, "btnShip");
+        QTest::mouseClick(ship, Qt::LeftButton);
+        if (refused) {
+            QCOMPARE(m_messages,
+                     QStringList{QStringLiteral(
+                         "The delivery address was changed by someone else after it was shown here. The overview "
+                         "now shows it as it is stored; nothing has been ordered. Please check the address and "
+                         "press \"Ship order\" again.")});
+            checkNothingOrdered();
+            QCOMPARE(cart().size(), 2);
+            QCOMPARE(stock(50), 10);
+            QVERIFY(ship->isEnabled());
+            // The whole address block shows the one stored row.
+            QCOMPARE(testui::child<QLabel>(f, qPrintable(label))->text(), shownAfter);
+            QCOMPARE(testui::child<QLabel>(f, "cxDBLabel8")->text(), QStringLiteral("Main store"));
+            m_messages.clear();
+            QTest::mouseClick(ship, Qt::LeftButton);
+        }
+        const int id = f->lastResult().orderId;
+        QVERIFY(id > 0);
+        QCOMPARE(m_messages, QStringList{checkout::processedText(id)});
+        QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM jos_vm_order_user_info WHERE order_id = %2 AND address_type = "
+                                       "'ST'")
+                            .arg(column)
+                            .arg(id))
+                     .toString(),
+                 stored);
+    }
+
     void screenWarehouseMessage()
     {
         logIn();
