@@ -159,24 +159,30 @@ void saveAddress(TMainData &data, const AddressValues &v, bool isNew, int userId
                 throw DbError(QStringLiteral("There is no address to save."));
             a.edit();
         }
-        a.setValue(QStringLiteral("address_type_name"), text(v.reference));
-        a.setValue(QStringLiteral("company"), text(v.company));
-        a.setValue(QStringLiteral("title"), text(v.title));
-        a.setValue(QStringLiteral("first_name"), text(v.firstName));
-        a.setValue(QStringLiteral("middle_name"), text(v.middleName));
-        a.setValue(QStringLiteral("last_name"), text(v.lastName));
-        a.setValue(QStringLiteral("address_1"), text(v.address1));
-        a.setValue(QStringLiteral("address_2"), text(v.address2));
-        a.setValue(QStringLiteral("zip"), text(v.zip));
-        a.setValue(QStringLiteral("city"), text(v.city));
-        a.setValue(QStringLiteral("country"), text(v.country));
-        a.setValue(QStringLiteral("phone_1"), text(v.phone));
-        a.setValue(QStringLiteral("fax"), text(v.fax));
-        a.setValue(QStringLiteral("extra_field_1"), text(v.vat));
-        a.setValue(QStringLiteral("user_email"), text(v.email));
-        a.setValue(QStringLiteral("extra_field_5"), v.permanent ? QStringLiteral("N") : QStringLiteral("Y"));
-        a.setValue(QStringLiteral("kontakt"), contactName(v.firstName, v.middleName, v.lastName));
-        a.setValue(QStringLiteral("sendercomment"), text(v.senderComment));
+        // An edit writes the columns the user changed: what someone else
+        // stored meanwhile in the others stays.
+        const auto put = [&](const QString &field, const QString &value) {
+            if (isNew || kzo::db::Dataset::toText(a.value(field)) != value)
+                a.setValue(field, value);
+        };
+        put(QStringLiteral("address_type_name"), text(v.reference));
+        put(QStringLiteral("company"), text(v.company));
+        put(QStringLiteral("title"), text(v.title));
+        put(QStringLiteral("first_name"), text(v.firstName));
+        put(QStringLiteral("middle_name"), text(v.middleName));
+        put(QStringLiteral("last_name"), text(v.lastName));
+        put(QStringLiteral("address_1"), text(v.address1));
+        put(QStringLiteral("address_2"), text(v.address2));
+        put(QStringLiteral("zip"), text(v.zip));
+        put(QStringLiteral("city"), text(v.city));
+        put(QStringLiteral("country"), text(v.country));
+        put(QStringLiteral("phone_1"), text(v.phone));
+        put(QStringLiteral("fax"), text(v.fax));
+        put(QStringLiteral("extra_field_1"), text(v.vat));
+        put(QStringLiteral("user_email"), text(v.email));
+        put(QStringLiteral("extra_field_5"), v.permanent ? QStringLiteral("N") : QStringLiteral("Y"));
+        put(QStringLiteral("kontakt"), contactName(v.firstName, v.middleName, v.lastName));
+        put(QStringLiteral("sendercomment"), text(v.senderComment));
         a.post();
     } catch (const DbError &) {
         if (a.isEditing())

@@ -820,6 +820,63 @@ private Q_SLOTS:
         QCOMPARE(testui::child<QLabel>(s, "lblKontakt")->text(), QStringLiteral("Sean Hara"));
     }
 
+    // Two people: while the user edits an address, another program stores
+    // a change of another of its fields. The save writes what the user
+    // changed and keeps the other's change.
+    void editKeepsWhatOthersStoredMeanwhile_data()
+    {
+        QTest::addColumn<QString>("otherColumn");
+        QTest::addColumn<QString>("otherValue");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("phone kept, first name typed") << "phone_1"
+                                                      << "099"
+                                                      << "GridFirstName"
+                                                      << "first_name"
+                                                      << "Sean";
+        QTest::newRow("company kept, zip typed") << "company"
+                                                 << "ACME Two"
+                                                 << "GridZip"
+                                                 << "zip"
+                                                 << "2612 BB";
+        QTest::newRow("one-time flag kept, city typed") << "extra_field_5"
+                                                        << "Y"
+                                                        << "GridCity"
+                                                        << "city"
+                                                        << "Rijswijk";
+    }
+    void editKeepsWhatOthersStoredMeanwhile()
+    {
+        QFETCH(QString, otherColumn);
+        QFETCH(QString, otherValue);
+        QFETCH(QString, editor);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        clickRow(0);
+        QCOMPARE(testui::child<QLabel>(s, "lblCompany")->text(), QStringLiteral("ACME"));
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              m_shop->run(
+                                  QStringLiteral("UPDATE jos_vm_user_info SET %1 = '%2' WHERE user_info_id = 'a1'")
+                                      .arg(otherColumn, otherValue));
+                              auto *e = testui::child<QLineEdit>(d, qPrintable(editor));
+                              e->setFocus();
+                              e->selectAll();
+                              QTest::keyClicks(e, typed);
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "cxButton1"), Qt::LeftButton);
+                              return d->result();
+                          }));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(s, "btnEditAddress"), Qt::LeftButton);
+        const auto stored = [&](const QString &c) {
+            return scalar(QStringLiteral("SELECT %1 FROM jos_vm_user_info WHERE user_info_id = 'a1'").arg(c))
+                .toString();
+        };
+        QCOMPARE(stored(column), typed);
+        QCOMPARE(stored(otherColumn), otherValue);
+    }
+
     void postcodeAndCityApart()
     {
         logIn(QStringLiteral("anna"));
