@@ -1,13 +1,15 @@
 // The stock list over the whole bench shop (every SKU summed over its
-// regions): time to the first painted rows (the list; the pictures of the
-// rows on screen come after) against the bare list statement that returns the same
-// rows, in the same run; the bytes each sends; and the peak memory while
-// the list is written to xlsx and to PDF with its pictures.
+// regions): time from the click to the first painted rows (the list; the
+// pictures of the rows on screen come after) against the bare list statement
+// that returns the same rows, measured in pairs that take turns going first;
+// the client's CPU time of both; the bytes each sends; and the peak memory
+// while the list is written to xlsx and to PDF with its pictures.
 
 #include "backoffice/reportactions.h"
 #include "backoffice/reportgrid.h"
 #include "backoffice/reportlogic.h"
 #include "backoffice/stocklist.h"
+#include "db/dberror.h"
 #include "db/query.h"
 #include "platform/xlsx.h"
 #include "shell/maindata.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <vector>
 
@@ -68,22 +71,58 @@ void resetPeak()
         f.write("5");
 }
 
-double bareMs(Connection &conn, const QString &sql, qint64 *rows)
+// CPU time of this process: the client's own share of a measurement.
+double cpuMs()
 {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Timed
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+Timed bareRead(Connection &conn, const QString &sql, qint64 *rows)
+{
+    Timed r;
+    const double cpu0 = cpuMs();
     QElapsedTimer t;
     t.start();
     QSqlQuery q = conn.newQuery();
     if (!q.exec(sql))
         conn.fail(q, sql);
     const int n = q.record().count();
-    qint64 r = 0;
+    qint64 count = 0;
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             (void)q.value(i);
-        ++r;
+        ++count;
     }
-    *rows = r;
-    return msOf(t);
+    *rows = count;
+    r.ms = msOf(t);
+    r.cpuMs = cpuMs() - cpu0;
+    return r;
+}
+
+struct Spread
+{
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(const std::vector<double> &v)
+{
+    if (v.empty())
+        return {};
+    return {*std::min_element(v.begin(), v.end()), medianOf(v), *std::max_element(v.begin(), v.end())};
+}
+
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
 void say(const char *fmt, auto... args)
@@ -138,6 +177,7 @@ qint64 bytesSent(Connection &conn)
 struct ScreenOpen
 {
     double ms = 0;         // to the first painted rows
+    double cpuMs = 0;      // the client's CPU time of the same span
     double picturesMs = 0; // to the pictures of the rows on screen painted
     qint64 heldRows = 0;
     int rowsOnScreen = 0;
@@ -157,6 +197,9 @@ ScreenOpen openScreen(TMainData &data, kzo::Session &session)
         if (sql.startsWith(QLatin1String("SELECT sku, picture FROM jos_kzo_pictures")))
             ++o.pictureStatements;
     });
+    // From the click: the frame is made, shown and read, as the main window
+    // opens it, and painted.
+    const double cpu0 = cpuMs();
     QElapsedTimer t;
     t.start();
     {
@@ -166,6 +209,7 @@ ScreenOpen openScreen(TMainData &data, kzo::Session &session)
         frame.Initialize();
         frame.grab();
         o.ms = msOf(t);
+        o.cpuMs = cpuMs() - cpu0;
         // The pictures come after the rows' paint.
         QCoreApplication::processEvents();
         frame.grab();
@@ -203,37 +247,64 @@ bool benchStockList(TMainData &data, int runs)
                                                 "jos_kzo_pictures.sku = list.product_sku limit 1) as picture FROM (")
         + listSql + QStringLiteral(") as list");
 
-    std::vector<double> bare, screen, ratio, pictured, withTheirPictures;
-    qint64 rows = 0, picturedRows = 0;
+    say("   load average at the start: %s", loadAverage().constData());
+
+    // One untimed pair first: the server's caches and ours warm up. Then
+    // pairs, the bare statement and the screen one after the other, in turns
+    // first: neither always follows the other's work.
+    std::vector<double> bare, screen, ratio, bareCpu, screenCpu, withTheirPictures;
+    qint64 rows = 0;
     ScreenOpen last;
-    for (int run = 0; run < runs; ++run) {
-        const double b = bareMs(conn, listSql, &rows);
-        last = openScreen(data, session);
-        bare.push_back(b);
+    for (int run = -1; run < runs; ++run) {
+        Timed b;
+        if (run % 2 == 0) {
+            b = bareRead(conn, listSql, &rows);
+            last = openScreen(data, session);
+        } else {
+            last = openScreen(data, session);
+            b = bareRead(conn, listSql, &rows);
+        }
+        if (last.heldRows != rows)
+            throw kzo::db::DbError(
+                QStringLiteral("The screen held %1 rows, the bare statement read %2").arg(last.heldRows).arg(rows));
+        if (run < 0)
+            continue;
+        bare.push_back(b.ms);
         screen.push_back(last.ms);
+        ratio.push_back(last.ms / b.ms);
+        bareCpu.push_back(b.cpuMs);
+        screenCpu.push_back(last.cpuMs);
         withTheirPictures.push_back(last.picturesMs);
-        ratio.push_back(last.ms / b);
-        pictured.push_back(bareMs(conn, withPictures, &picturedRows));
     }
+    // The same rows with every row's picture, apart: not between the pairs.
+    std::vector<double> pictured;
+    qint64 picturedRows = 0;
+    for (int run = 0; run < std::min(runs, 3); ++run)
+        pictured.push_back(bareRead(conn, withPictures, &picturedRows).ms);
     const qint64 bareBytesBefore = bytesSent(conn);
-    bareMs(conn, listSql, &rows);
+    bareRead(conn, listSql, &rows);
     const qint64 bareBytes = bytesSent(conn) - bareBytesBefore;
     const qint64 picturedBytesBefore = bytesSent(conn);
-    bareMs(conn, withPictures, &picturedRows);
+    bareRead(conn, withPictures, &picturedRows);
     const qint64 picturedBytes = bytesSent(conn) - picturedBytesBefore;
 
-    const double r = medianOf(screen) / medianOf(bare);
+    const Spread sb = spreadOf(bare), ss = spreadOf(screen), sr = spreadOf(ratio);
+    const double r = ss.median / sb.median;
     say("   the screen holds %lld rows, %d of them on screen; %d pictures read in %d statement(s)", last.heldRows,
         last.rowsOnScreen, last.picturesRead, last.pictureStatements);
-    say("   bare list statement (the same %lld rows): %.1f ms, %lld KiB sent by the server", rows, medianOf(bare),
-        bareBytes / 1024);
-    say("   screen to first painted rows: %.1f ms; with the pictures on screen painted: %.1f ms; %lld KiB sent "
-        "(list, pictures on screen, statuses)",
-        medianOf(screen), medianOf(withTheirPictures), last.bytes / 1024);
-    say("   ratio of medians %.2f, median of the runs' ratios %.2f (target <= %.2f): %s", r, medianOf(ratio), Target,
-        r <= Target ? "met" : "MISSED");
+    say("   %d pairs, min / median / max in ms:", runs);
+    say("   bare list statement (the same %lld rows): %.1f / %.1f / %.1f, %lld KiB sent by the server", rows, sb.min,
+        sb.median, sb.max, bareBytes / 1024);
+    say("   screen to first painted rows: %.1f / %.1f / %.1f; with the pictures on screen painted: median %.1f; "
+        "%lld KiB sent (list, pictures on screen, statuses)",
+        ss.min, ss.median, ss.max, medianOf(withTheirPictures), last.bytes / 1024);
+    say("   client CPU, median: bare %.1f, screen %.1f (the rest of the wait is the server's and the machine's)",
+        medianOf(bareCpu), medianOf(screenCpu));
+    say("   ratio of medians %.2f (target <= %.2f): %s; the pairs' ratios %.2f / %.2f / %.2f", r, Target,
+        r <= Target ? "met" : "MISSED", sr.min, sr.median, sr.max);
     say("   for comparison, the same rows with every row's picture: %.1f ms, %lld KiB sent", medianOf(pictured),
         picturedBytes / 1024);
+    say("   load average at the end: %s", loadAverage().constData());
     if (last.listStatement != listSql)
         say("   NOTE: the screen's statement differs from the bare one");
 
