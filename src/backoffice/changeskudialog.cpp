@@ -130,7 +130,7 @@ void TdlgChangeSKU::btnRenameClick()
     request.region = RegionEdit->currentData().toInt();
     try {
         const renamesku::Result r =
-            renamesku::rename(*m_data.MyConnection, request, m_thenRead ? m_thenRead(request.typed) : QStringList());
+            renamesku::rename(*m_data.MyConnection, request, m_thenRead ? m_thenRead(request) : QStringList());
         if (r.outcome != renamesku::Outcome::Renamed) {
             ShowMessageDialog(this, r.message);
             if (r.outcome == renamesku::Outcome::NoRegion)
@@ -187,7 +187,7 @@ void TdlgChangeSKU::tellWhatIsLeft(const renamesku::Request &request, const std:
 }
 
 QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
-                  const std::function<QStringList(const QString &)> &thenRead)
+                  const std::function<QStringList(const renamesku::Request &)> &thenRead)
 {
     TdlgChangeSKU dlg(data, sku, session.edition() == QLatin1String("qorshop"), owner);
     dlg.m_thenRead = thenRead;

@@ -43,7 +43,7 @@ public Q_SLOTS:
 private:
     // The show routine beside the class themes the widgets.
     friend QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
-                             const std::function<QStringList(const QString &)> &thenRead);
+                             const std::function<QStringList(const renamesku::Request &)> &thenRead);
 
     kzo::GradientPanel *Panel;
     QLineEdit *OldSKUEdit;
@@ -62,12 +62,12 @@ private:
 
     TMainData &m_data;
     QString m_newSku;
-    std::function<QStringList(const QString &)> m_thenRead; // what the owner reads once renamed
+    std::function<QStringList(const renamesku::Request &)> m_thenRead; // what the owner reads once renamed
     backoffice::AfterLoss *m_afterLoss;
 };
 
 // Shows the dialog for `sku`; the new SKU when it was renamed, else empty.
-// `thenRead`: what the owner reads once the SKU is renamed (given the new
-// SKU), sent with the rename's commit.
+// `thenRead`: what the owner reads once the SKU is renamed (given what is
+// renamed where), sent with the rename's commit.
 QString RenameSKU(QWidget *owner, TMainData &data, kzo::Session &session, const QString &sku,
-                  const std::function<QStringList(const QString &)> &thenRead = {});
+                  const std::function<QStringList(const renamesku::Request &)> &thenRead = {});

@@ -235,31 +235,55 @@ int rowOfRegion(const Dataset &skuRows, int region)
     return -1;
 }
 
+QStringList saldoStatements(const QList<int> &productIds)
+{
+    // Each output named by its product row: the SELECT's text tells which
+    // rows its CALLs were for.
+    QStringList statements;
+    QStringList outputs;
+    for (const int id : productIds) {
+        statements << QStringLiteral("CALL QuerySaldoToReceive(%1, @Saldo%2)").arg(fmtInt(id, 1)).arg(id);
+        outputs << QStringLiteral("CAST(@Saldo%1 AS SIGNED)").arg(id);
+    }
+    if (!outputs.isEmpty())
+        statements << QStringLiteral("SELECT ") + outputs.join(QStringLiteral(", "));
+    return statements;
+}
+
 QHash<int, int> saldoToReceive(Connection &conn, const QList<int> &productIds)
 {
     QHash<int, int> saldo;
     if (productIds.isEmpty())
         return saldo;
-    // One round trip: every CALL, then one SELECT of all outputs.
-    QString sql;
-    QStringList outputs;
-    for (int i = 0; i < productIds.size(); ++i) {
-        sql += QStringLiteral("CALL QuerySaldoToReceive(%1, @Saldo%2); ").arg(fmtInt(productIds.at(i), 1)).arg(i);
-        outputs.append(QStringLiteral("CAST(@Saldo%1 AS SIGNED)").arg(i));
-    }
-    sql += QStringLiteral("SELECT ") + outputs.join(QStringLiteral(", "));
-    QSqlQuery q = conn.exec(sql);
-    while (!q.isSelect()) {
-        if (!q.nextResult()) {
-            if (q.lastError().isValid())
-                conn.fail(q, sql);
-            throw DbError(QStringLiteral("QuerySaldoToReceive gave no result."), sql);
-        }
-    }
-    if (q.next())
-        for (int i = 0; i < productIds.size(); ++i)
-            saldo.insert(productIds.at(i), q.value(i).toInt());
+    // One round trip: every CALL, then one SELECT of all outputs; none where
+    // a write's exchange read them already.
+    const QStringList statements = saldoStatements(productIds);
+    kzo::db::StatementResult outputs;
+    if (!conn.batches().takeHeld(statements.constLast(), &outputs))
+        outputs = conn.batches().exec(statements).constLast();
+    for (int i = 0; i < productIds.size() && !outputs.rows.isEmpty(); ++i)
+        saldo.insert(productIds.at(i), outputs.rows.constFirst().value(i).toInt());
     return saldo;
+}
+
+QList<int> seasonStartedRows(const MemTable &status, const Dataset &skuRows, int onlyRegion)
+{
+    const QDate today = kzo::localNow().date();
+    const auto field = [&](int row, const char *name) {
+        return skuRows.valueAt(row, skuRows.fieldIndex(QLatin1String(name)));
+    };
+    QList<int> ids;
+    for (int r = 0; r < status.recordCount(); ++r) {
+        const int region = int(Dataset::toInt(status.valueAt(r, status.fieldIndex(QStringLiteral("CountryID")))));
+        if (onlyRegion > 0 && region != onlyRegion)
+            continue;
+        const int row = rowOfRegion(skuRows, region);
+        if (row < 0 || field(row, "startseason").isNull())
+            continue;
+        if (field(row, "startseason").toDate() <= today)
+            ids.append(int(Dataset::toInt(field(row, "product_id"))));
+    }
+    return ids;
 }
 
 void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
@@ -270,19 +294,7 @@ void loadStatus(Connection &conn, MemTable &status, const Dataset &skuRows)
     };
 
     // The quantities to receive of the rows whose season has started, asked for together.
-    QHash<int, int> saldo;
-    {
-        QList<int> ids;
-        for (int r = 0; r < status.recordCount(); ++r) {
-            const int row = rowOfRegion(
-                skuRows, int(Dataset::toInt(status.valueAt(r, status.fieldIndex(QStringLiteral("CountryID"))))));
-            if (row < 0 || sku(row, "startseason").isNull())
-                continue;
-            if (sku(row, "startseason").toDate() <= today)
-                ids.append(int(Dataset::toInt(sku(row, "product_id"))));
-        }
-        saldo = saldoToReceive(conn, ids);
-    }
+    const QHash<int, int> saldo = saldoToReceive(conn, seasonStartedRows(status, skuRows));
 
     for (int r = 0; r < status.recordCount(); ++r) {
         status.setRecNo(r);

@@ -124,8 +124,16 @@ void fillStatus(kzo::db::MemTable &status, const QList<Region> &regions);
 // to receive as QuerySaldoToReceive gives them where the season has started
 // (the quantity ordered where it has not).
 void loadStatus(kzo::db::Connection &conn, kzo::db::MemTable &status, const kzo::db::Dataset &skuRows);
-// QuerySaldoToReceive for each product row, all in one round trip.
+// QuerySaldoToReceive for each product row, all in one round trip, or none
+// where the connection holds the outputs (read with saldoStatements).
 QHash<int, int> saldoToReceive(kzo::db::Connection &conn, const QList<int> &productIds);
+// The statements that read those quantities: a CALL per product row, then
+// one SELECT of their outputs.
+QStringList saldoStatements(const QList<int> &productIds);
+// The product rows whose quantities to receive loadStatus asks for: the
+// first row of the SKU in each region of the status whose season has
+// started (in `onlyRegion` alone when it is given).
+QList<int> seasonStartedRows(const kzo::db::MemTable &status, const kzo::db::Dataset &skuRows, int onlyRegion = 0);
 // The first row of the SKU in a region; -1 when it has none.
 int rowOfRegion(const kzo::db::Dataset &skuRows, int region);
 

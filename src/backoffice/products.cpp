@@ -745,12 +745,16 @@ void TfrmProducts::btnChangeSKUClick()
 {
     if (m_sku.isEmpty())
         return;
-    // The list without the search, and the renamed SKU's rows, read with
-    // the rename's commit.
+    // The list without the search, and the renamed SKU's rows with the
+    // quantities to receive of its rows whose season has started (the same
+    // product rows under the new SKU), read with the rename's commit.
     const QString listFilter = m_session.region() != 0 ? m_regionFilter : QString();
     const kzo::db::HeldForAction action(*m_data.MyConnection);
-    const QString renamed =
-        RenameSKU(this, m_data, m_session, m_sku, [&](const QString &sku) { return readsOf(sku, listFilter); });
+    const QString renamed = RenameSKU(this, m_data, m_session, m_sku, [&](const renamesku::Request &r) {
+        const QList<int> started =
+            products::seasonStartedRows(*m_data.PublishedTable, *m_skuRows, r.allRegions ? 0 : r.region);
+        return readsOf(r.typed, listFilter) + products::saldoStatements(started);
+    });
     if (renamed.isEmpty())
         return;
     SearchEdit->blockSignals(true);

@@ -301,10 +301,11 @@ private Q_SLOTS:
         QCOMPARE(m_data->PublishedTable->recordCount(), 3);
         kzo::db::Query rows(&conn());
         watchStatements();
+        const qint64 exchanges = conn().exchanges();
         loadStatusOf(QStringLiteral("A-1"), rows);
         // The SKU's rows and one round trip for the season that has started.
-        QCOMPARE(m_statements.size(), 2);
-        QCOMPARE(m_statements.last().count(QStringLiteral("CALL QuerySaldoToReceive")), 1);
+        QCOMPARE(conn().exchanges() - exchanges, 2);
+        QCOMPARE(m_statements.join(QLatin1Char('\n')).count(QStringLiteral("CALL QuerySaldoToReceive")), 1);
 
         QCOMPARE(status(1, "Check").toBool(), true);
         QCOMPARE(status(1, "Stock").toInt(), 7);
@@ -338,9 +339,9 @@ private Q_SLOTS:
     {
         m_shop->run(QStringLiteral(
             "UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 40 WHERE product_id = 101"));
-        watchStatements();
+        const qint64 exchanges = conn().exchanges();
         const QHash<int, int> saldo = products::saldoToReceive(conn(), {100, 101, 999});
-        QCOMPARE(m_statements.size(), 1);
+        QCOMPARE(conn().exchanges() - exchanges, 1);
         QCOMPARE(saldo.value(100), 38);
         QCOMPARE(saldo.value(101), 40);
         QCOMPARE(saldo.value(999), 0);

@@ -690,15 +690,49 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 3);
     }
 
-    // A rename from a searched list: the list without the search and the
-    // renamed SKU's rows come with the rename's commit, two exchanges from
-    // "Rename" (what the rename depends on, then the writes with it).
+    // A rename from a searched list, in every region or in one: the list
+    // without the search, the renamed SKU's rows and the quantities to
+    // receive of its rows whose season has started come with the rename's
+    // commit, two exchanges from "Rename" (what the rename depends on, then
+    // the writes with it).
+    void renameMovesTheListToTheNewSku_data()
+    {
+        QTest::addColumn<QString>("season");
+        QTest::addColumn<QString>("region"); // typed into the region box; empty: every region
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("saldo");
+        QTest::addColumn<QString>("renamedIds");
+        const QString started =
+            QStringLiteral("UPDATE jos_vm_product SET startseason = '2020-01-01', ordered = 10 WHERE product_id = 100; "
+                           "UPDATE jos_vm_product SET startseason = '2020-02-01', ordered = 6 WHERE product_id = 101");
+        QTest::newRow("no season, every region")
+            << QString() << QString() << QStringList{"A-9", "B-2"} << "Austria:0:0 Belgium:0:4 Netherlands:1:7"
+            << "Austria: Belgium: Netherlands:"
+            << "100,101";
+        QTest::newRow("season started, every region")
+            << started << QString() << QStringList{"A-9", "B-2"} << "Austria:0:0 Belgium:0:4 Netherlands:1:7"
+            << "Austria: Belgium:6 Netherlands:10"
+            << "100,101";
+        QTest::newRow("season started, one region")
+            << started << "Belgium" << QStringList{"A-1", "A-9", "B-2"} << "Austria:0:0 Belgium:0:4 Netherlands:0:0"
+            << "Austria: Belgium:6 Netherlands:"
+            << "101";
+    }
     void renameMovesTheListToTheNewSku()
     {
+        QFETCH(QString, season);
+        QFETCH(QString, region);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, status);
+        QFETCH(QString, saldo);
+        QFETCH(QString, renamedIds);
+        if (!season.isEmpty())
+            m_shop->run(season);
         open(QStringLiteral("admin"));
         m_screen->show();
         QTest::keyClicks(testui::child<QLineEdit>(m_screen, "SearchEdit"), QStringLiteral("Alpha"));
-        QTRY_COMPARE(listed(), QStringList{QStringLiteral("A-1")});
+        QTRY_COMPARE(this->listed(), QStringList{QStringLiteral("A-1")});
         kzo::db::Connection &c = *m_data->MyConnection;
         QStringList sent;
         qint64 clicked = -1;
@@ -707,6 +741,11 @@ private Q_SLOTS:
                               d->show();
                               QTest::keyClicks(testui::child<QLineEdit>(d, "SKUEdit"), QStringLiteral("A-9"));
                               [&] { QVERIFY(testui::child<QCheckBox>(d, "AllRegions")->isChecked()); }();
+                              if (!region.isEmpty()) {
+                                  QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+                                  QTest::keyClicks(d->focusWidget(), region);
+                                  [&] { QVERIFY(!testui::child<QCheckBox>(d, "AllRegions")->isChecked()); }();
+                              }
                               c.setStatementObserver([&sent](const QString &sql) { sent << sql; });
                               clicked = c.exchanges();
                               QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
@@ -717,15 +756,21 @@ private Q_SLOTS:
         QVERIFY(clicked >= 0);
         QVERIFY2(c.exchanges() - clicked == 2, qPrintable(sent.join(QLatin1Char('\n'))));
         QCOMPARE(testui::child<QLineEdit>(m_screen, "SearchEdit")->text(), QString());
-        QCOMPARE(listed(), (QStringList{QStringLiteral("A-9"), QStringLiteral("B-2")}));
+        QCOMPARE(this->listed(), listed);
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-9"));
         QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
                  QStringLiteral("A-9"));
-        QCOMPARE(statusShown(), QStringLiteral("Austria:0:0 Belgium:0:4 Netherlands:1:7"));
+        QCOMPARE(statusShown(), status);
+        QStringList saldoShown;
+        QAbstractItemModel *m = testui::child<QTableView>(m_screen, "cxGrid1")->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            saldoShown << m->index(r, TfrmProducts::ColRegion).data().toString() + QLatin1Char(':')
+                    + m->index(r, TfrmProducts::ColSaldo).data().toString();
+        QCOMPARE(saldoShown.join(QLatin1Char(' ')), saldo);
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(product_id ORDER BY product_id) FROM jos_vm_product WHERE "
                                        "product_sku = 'A-9'"))
                      .toString(),
-                 QStringLiteral("100,101"));
+                 renamedIds);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
     }
 
