@@ -1146,6 +1146,44 @@ private Q_SLOTS:
         QVERIFY(!frame.range().start.isValid() && !frame.range().end.isValid());
     }
 
+    // Where the date reads with the month's name, the month still takes
+    // its number typed as digits, as it does where the month is digits.
+    void productOrderDetail_monthTypedIntoItsName_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two digits") << "11" << QDate(2026, 11, 1) << "1 Nov 2026";
+        QTest::newRow("one digit") << "3" << QDate(2026, 3, 1) << "1 Mar 2026";
+        QTest::newRow("letters") << "nov" << QDate(2026, 11, 1) << "1 Nov 2026";
+    }
+    void productOrderDetail_monthTypedIntoItsName()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QDate, start);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale::c()); // "1 Dec 2026"
+        const auto restore =
+            qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); });
+        TfrmProductOrderDetail frame(data(), *m_session);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Initialize(); // this month: 1 to 31 December
+        auto *edit = testui::child<QDateEdit>(frame, "StartDate");
+        QCOMPARE(edit->text(), QStringLiteral("1 Dec 2026"));
+        // A double click on "Dec" selects the month.
+        auto *text = edit->findChild<QLineEdit *>();
+        const QFontMetrics metrics = text->fontMetrics();
+        const QPoint month(4 + metrics.horizontalAdvance(QStringLiteral("1 D")), text->height() / 2);
+        QTest::mouseDClick(text, Qt::LeftButton, {}, month);
+        QTest::keyClicks(edit, keys);
+        QCOMPARE(edit->text(), shown);
+        QTRY_COMPARE(frame.range().start, start);
+        QTRY_VERIFY(
+            gridColumn(testui::child<reports::ReportGrid>(frame, "ReportGrid"), 0).contains("42")); // November's
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void productOrderDetail_nameFollowsTheTypedSku_data()
     {
         QTest::addColumn<QString>("typed");
