@@ -6,10 +6,12 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QTableView>
 #include <QWidget>
 
 #include <algorithm>
@@ -206,24 +208,66 @@ bool isTypingIn(const QAbstractItemView *view)
     return Peek::typing(view);
 }
 
-// Whether `w` is the editor a grid opened in its current cell for typing
-// (not a control placed in a cell for good): Tab there ends the typing in
-// the cell and the grid opens the next one, so that the keys that follow go
-// on into the grid instead of to a control outside it.
-bool typingInCell(const QWidget *w)
+// The grid in whose current cell `w` is the editor opened for typing (not a
+// control placed in a cell for good); null: none.
+QAbstractItemView *typingInCell(const QWidget *w)
 {
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         auto *view = qobject_cast<QAbstractItemView *>(p);
         if (!view)
             continue;
         if (!isTypingIn(view) || !view->viewport()->isAncestorOf(w))
-            return false;
+            return nullptr;
         QWidget *editor = view->indexWidget(view->currentIndex());
         while (editor && editor->focusProxy())
             editor = editor->focusProxy();
-        return editor == w;
+        return editor == w ? view : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+// The cell of `table` after its current one (before it, going back) that
+// takes typing, line by line, from the last line round to the first; an
+// invalid index: none.
+QModelIndex nextTypingCell(const QTableView *table, bool forward)
+{
+    const QModelIndex from = table->currentIndex();
+    const QAbstractItemModel *model = table->model();
+    const QHeaderView *header = table->horizontalHeader();
+    const int rows = model->rowCount(from.parent());
+    const int columns = header->count();
+    int row = from.row();
+    int visual = header->visualIndex(from.column());
+    for (int step = 0; step < rows * columns; ++step) {
+        visual += forward ? 1 : -1;
+        if (visual >= columns || visual < 0) {
+            visual = forward ? 0 : columns - 1;
+            row = ((forward ? row + 1 : row - 1) % rows + rows) % rows;
+        }
+        const int column = header->logicalIndex(visual);
+        if (table->isRowHidden(row) || table->isColumnHidden(column))
+            continue;
+        const QModelIndex cell = model->index(row, column, from.parent());
+        if (cell.flags() & Qt::ItemIsEditable)
+            return cell;
+    }
+    return {};
+}
+
+// Tab in a cell being typed: the typing there goes into the cell and the
+// next cell that takes typing opens, so that the keys that follow go on in
+// the grid, never to a control outside it or to a cell that would only
+// search with them. False: the view moves on by itself.
+bool moveTypingOn(QAbstractItemView *view, bool forward)
+{
+    auto *table = qobject_cast<QTableView *>(view);
+    const QModelIndex next = table ? nextTypingCell(table, forward) : QModelIndex();
+    if (!next.isValid())
+        return false;
+    table->setCurrentIndex(next); // ends the editor of the cell left, keeping its typing
+    if (table->currentIndex() == next)
+        table->edit(next);
+    return true;
 }
 
 class ReadingOrderTabs : public QObject
@@ -257,8 +301,10 @@ protected:
         if (!focused)
             focused = target;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-        if (dateFieldTakesTab(focused, forward) || typingInCell(focused))
+        if (dateFieldTakesTab(focused, forward))
             return false;
+        if (QAbstractItemView *view = typingInCell(focused))
+            return moveTypingOn(view, forward);
         QWidget *root = scope ? scope(focused) : nullptr;
         if (!root || (!root->isAncestorOf(focused) && focused->isVisible()))
             root = focused->window();

@@ -8,7 +8,8 @@
 // inside a list or grid come right after the list itself. Only what is
 // visible and enabled is reached, so a hidden or covered control never takes
 // a key; a control in a scrolled area is scrolled into view. A date field
-// first walks its own parts.
+// first walks its own parts. In a grid cell being typed, Tab and Shift+Tab
+// go on to the grid's next or previous cell that takes typing, line by line.
 
 #include <QList>
 #include <functional>

@@ -15,7 +15,6 @@
 #include "shell/dialogs.h"
 #include "shell/maindata.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -91,23 +90,6 @@ class TestSkuConversion : public QObject, public testshell::ShopFixture
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
-    }
-    // Where the keys typed now go: "editor R,C" (the editor open in that
-    // cell), "grid R,C" (the grid itself, on that cell), or the name of the
-    // control that has the focus.
-    QString typingGoesTo()
-    {
-        QWidget *focused = QApplication::focusWidget();
-        if (!focused)
-            return QStringLiteral("nothing");
-        const auto cell = [](const QModelIndex &i) { return QStringLiteral("%1,%2").arg(i.row()).arg(i.column()); };
-        if (focused == grid())
-            return QStringLiteral("grid ") + cell(grid()->currentIndex());
-        for (int r = 0; r < model()->rowCount(); ++r)
-            for (int c = 0; c < model()->columnCount(); ++c)
-                if (grid()->indexWidget(model()->index(r, c)) == focused)
-                    return QStringLiteral("editor ") + cell(model()->index(r, c));
-        return focused->objectName();
     }
     QStringList storedRows()
     {
@@ -490,18 +472,8 @@ private Q_SLOTS:
         m_screen->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
         QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnToevoegen"), Qt::LeftButton);
-        QTRY_COMPARE(typingGoesTo(), QStringLiteral("editor 2,0"));
-        for (const QString &step : std::as_const(steps)) {
-            const QString key = step.section(QLatin1Char(' '), 0, 0);
-            if (key == QLatin1String("Tab"))
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            else if (key == QLatin1String("Shift+Tab")) // as the keyboard sends it
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            else
-                testshell::typeKeys(m_screen.get(), step, testshell::Typing::Slow);
-            if (step.contains(QLatin1Char(' ')))
-                QTRY_COMPARE(typingGoesTo(), step.section(QLatin1Char(' '), 1));
-        }
+        QTRY_COMPARE(testshell::typingGoesTo(grid()), QStringLiteral("editor 2,0"));
+        testshell::pressInGrid(grid(), steps);
         QTest::mouseClick(testui::child<kzo::ThemedButton>(m_screen, "btnPost"), Qt::LeftButton);
         QCoreApplication::processEvents();
         QTEST(m_messages, "messages");

@@ -11,6 +11,7 @@
 #include "common/shopfixture.h"
 #include "common/widgetlookup.h"
 #include "db/datasetmodel.h"
+#include "platform/taborder.h"
 #include "shell/dialogs.h"
 #include "shell/editions.h"
 #include "shell/login.h"
@@ -623,6 +624,49 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_Down);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
         QCOMPARE(text(row), before);
+    }
+
+    // Tab and Shift+Tab in a cell being typed go on to the next or the
+    // previous cell that takes typing, over the cells that only show
+    // (status, region, role, dates), from the last one to the next account:
+    // the keys that follow land there, never in a search of the grid or in
+    // the sender address beside it. Each step is text typed, or a key and
+    // where the keys go then.
+    void tabGoesOnToTheNextTypingCell_data()
+    {
+        QTest::addColumn<QString>("clicked"); // the field of anna's cell clicked first
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("stored"); // anna's and bert's log-in name, full name and e-mail
+        const QString bert = QStringLiteral("bert|Bert Blocked|bert@example.com");
+        QTest::newRow("Tab over the cells that only show")
+            << "name" << QStringList{"Nina Bie", "Tab editor 1,4", "nina@example.org", "Enter grid 1,4"}
+            << QStringList{"anna|Nina Bie|nina@example.org", bert};
+        QTest::newRow("Shift+Tab back over them")
+            << "email" << QStringList{"x@example.org", "Shift+Tab editor 1,1", "Xena", "Enter grid 1,1"}
+            << QStringList{"anna|Xena|x@example.org", bert};
+        QTest::newRow("Tab from the last cell to the next account")
+            << "email" << QStringList{"a2@example.org", "Tab editor 2,0", "Escape grid 2,0"}
+            << QStringList{"anna|Anna O'Brien|a2@example.org", bert};
+    }
+    void tabGoesOnToTheNextTypingCell()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QStringList, steps);
+        kzo::installReadingOrderTabs();
+        openScreen(QStringLiteral("admin"));
+        m_screen->resize(1200, 700);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        auto *grid = testui::child<QTableView>(m_screen, "UserGrid");
+        const auto *model = static_cast<kzo::db::DatasetModel *>(grid->model());
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("anna"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(model->index(1, model->columnOfField(clicked))).center());
+        testshell::pressInGrid(grid, steps);
+        QTEST(column(QStringLiteral("SELECT CONCAT_WS('|', username, name, email) FROM jos_users WHERE id IN (2, 3) "
+                                    "ORDER BY id")),
+              "stored");
     }
 
     // Two programs on one account: a save writes only what this screen

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
@@ -76,6 +78,47 @@ inline void addTypingRows(const QList<std::pair<const char *, QString>> &cases)
     for (const auto &[typed, refusal] : cases) {
         QTest::addRow("\"%s\" typed slowly", typed) << QString::fromLatin1(typed) << false << refusal;
         QTest::addRow("\"%s\" typed fast", typed) << QString::fromLatin1(typed) << true << refusal;
+    }
+}
+
+// Where the keys typed now go: "editor R,C" (the editor open in that cell
+// of `grid`), "grid R,C" (the grid itself, on that cell), or the object name
+// of the control that has the focus.
+inline QString typingGoesTo(const QTableView *grid)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return QStringLiteral("nothing");
+    const auto cell = [](const QModelIndex &i) { return QStringLiteral("%1,%2").arg(i.row()).arg(i.column()); };
+    if (focused == grid)
+        return QStringLiteral("grid ") + cell(grid->currentIndex());
+    const QAbstractItemModel *model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (grid->indexWidget(model->index(r, c)) == focused)
+                return QStringLiteral("editor ") + cell(model->index(r, c));
+    return focused->objectName();
+}
+
+// Keys as the user presses them in `grid`'s window, step by step: text
+// typed, or "Tab", "Shift+Tab", "Enter" or "Escape" followed by where the
+// keys go then, as typingGoesTo says (e.g. "Tab editor 2,1").
+inline void pressInGrid(QTableView *grid, const QStringList &steps)
+{
+    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> keys{
+        {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
+        {QStringLiteral("Shift+Tab"), {Qt::Key_Backtab, Qt::ShiftModifier}}, // as the keyboard sends it
+        {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+        {QStringLiteral("Escape"), {Qt::Key_Escape, Qt::NoModifier}},
+    };
+    for (const QString &step : steps) {
+        const auto key = keys.constFind(step.section(QLatin1Char(' '), 0, 0));
+        if (key == keys.cend()) {
+            typeKeys(grid, step, Typing::Slow);
+            continue;
+        }
+        QTest::keyClick(QApplication::focusWidget(), key->first, key->second);
+        QTRY_COMPARE(typingGoesTo(grid), step.section(QLatin1Char(' '), 1));
     }
 }
 
