@@ -405,6 +405,14 @@ checkout::OrderRequest TfrmCheckOut::request() const
         for (int c = 0; c < address.fieldCount(); ++c)
             r.shownAddress.insert(address.fields().at(c).name.toLower(), address.value(c));
     }
+    // The lines the cart block shows: the order is made of them.
+    const kzo::db::Query &cart = *m_data.dbShoppingCart;
+    if (cart.isOpen()) {
+        r.cartShown = true;
+        for (int i = 0; i < cart.recordCount(); ++i)
+            r.shownCart.append({kzo::db::Dataset::toText(cart.valueAt(i, cart.fieldIndex(QStringLiteral("sku")))),
+                                kzo::db::Dataset::toInt(cart.valueAt(i, cart.fieldIndex(QStringLiteral("quantity"))))});
+    }
     r.texts.referenceShown = m_referenceShown;
     r.texts.reference = m_referenceShown ? RefEdit->text() : QString();
     r.texts.customerNote = customernote->toPlainText();
@@ -492,6 +500,12 @@ void TfrmCheckOut::btnShipClick()
     case checkout::Outcome::AddressChanged:
         // The address block shows the row as it is stored now.
         guardDb(this, [&] { m_data.dbAddress->refreshRecord(); });
+        ShowMessageDialog(this, r.message);
+        break;
+    case checkout::Outcome::CartChanged:
+        // The cart block and its total show the cart as it is stored now.
+        guardDb(this, [&] { kzo::db::Query::readTogether({m_data.dbShoppingCart, m_data.qryCartValue}); });
+        showCartValue();
         ShowMessageDialog(this, r.message);
         break;
     case checkout::Outcome::Cancelled: break;

@@ -143,6 +143,39 @@ bool sameAsShown(const Row &stored, const Row &shown)
     return true;
 }
 
+// Whether the cart holds exactly the lines the user was shown.
+bool sameCartAsShown(const QList<cart::Line> &lines, const OrderRequest &req)
+{
+    if (!req.cartShown)
+        return true;
+    const auto line = [](const QString &sku, qint64 quantity) { return sku + QChar(0x1f) + QString::number(quantity); };
+    QStringList stored;
+    for (const cart::Line &l : lines)
+        stored.append(line(l.sku, l.quantity));
+    QStringList shown;
+    for (const auto &[sku, quantity] : req.shownCart)
+        shown.append(line(sku, quantity));
+    stored.sort();
+    shown.sort();
+    return stored == shown;
+}
+
+// The lines shown, as the user's answer to the shortages corrects the cart.
+QList<QPair<QString, qint64>> correctedLines(const QList<QPair<QString, qint64>> &shown,
+                                             const QList<stockcheck::Shortage> &shortages, int answer)
+{
+    QList<QPair<QString, qint64>> out;
+    for (const auto &[sku, quantity] : shown) {
+        qint64 left = quantity;
+        for (const stockcheck::Shortage &s : shortages)
+            if (s.sku == sku)
+                left = stockcheck::quantityAfterAnswer(s, answer);
+        if (left >= 1)
+            out.append({sku, left});
+    }
+    return out;
+}
+
 // The first exchange: the named locks where the tables need them, the
 // user's cart lines (locked), the reference compared exactly with a
 // locking read (two orders with one reference cannot both pass), the
@@ -179,6 +212,8 @@ std::optional<Result> readCartAndAddresses(Attempt &a)
     a.lines = cart::linesOf(r.at(lines));
     if (a.lines.isEmpty())
         return refused(Outcome::EmptyCart, emptyCartText());
+    if (!sameCartAsShown(a.lines, a.req))
+        return refused(Outcome::CartChanged, cartChangedText());
     if (reference >= 0 && !r.at(reference).rows.isEmpty())
         return refused(Outcome::ReferenceNotUnique, referenceNotUniqueText());
     if (r.at(address).rows.isEmpty())
@@ -863,6 +898,13 @@ QString addressChangedText()
                           "press \"Ship order\" again.");
 }
 
+QString cartChangedText()
+{
+    return QStringLiteral("The shopping cart was changed elsewhere after it was shown here. The overview now shows "
+                          "it as it is stored; nothing has been ordered. Please check it and press \"Ship order\" "
+                          "again.");
+}
+
 QString warehouseChangedText(const QString &company)
 {
     return QStringLiteral("The stock for ") + company + QStringLiteral(" has been changed immediately.");
@@ -894,8 +936,9 @@ Result placeOrder(Connection &conn, const OrderRequest &request)
 Result placeOrderWithCorrections(Connection &conn, const OrderRequest &request, const ShortageHandler &ask,
                                  const std::function<void()> &corrected)
 {
+    OrderRequest current = request;
     for (;;) {
-        Result r = placeOrder(conn, request);
+        Result r = placeOrder(conn, current);
         if (r.outcome != Outcome::Shortages)
             return r;
         const int answer = ask ? ask(r.shortages) : stockcheck::Cancel;
@@ -907,7 +950,8 @@ Result placeOrderWithCorrections(Connection &conn, const OrderRequest &request, 
         }
         // The user's choice is a change of the cart like any other; the
         // next attempt checks the corrected cart against the stock again.
-        cart::applyAnswerToCart(conn, request.userId, r.shortages, answer);
+        cart::applyAnswerToCart(conn, current.userId, r.shortages, answer);
+        current.shownCart = correctedLines(current.shownCart, r.shortages, answer);
         if (corrected)
             corrected();
     }

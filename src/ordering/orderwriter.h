@@ -49,6 +49,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -81,6 +82,10 @@ struct OrderRequest
     // value). When given, the order is written only while the stored row
     // still holds these values in the columns the order takes from it.
     QHash<QString, QVariant> shownAddress;
+    // The cart lines as the user was shown them (SKU, quantity). With
+    // cartShown the order is written only while the cart holds exactly these.
+    bool cartShown = false;
+    QList<QPair<QString, qint64>> shownCart;
     OrderTexts texts;
 };
 
@@ -92,6 +97,7 @@ enum class Outcome {
     EmptyCart,          // no cart line (left); nothing written
     NoAddress,          // no delivery address, or it no longer exists; nothing written
     AddressChanged,     // the stored address differs from the one shown; nothing written
+    CartChanged,        // the stored cart differs from the one shown; nothing written
     WarehouseMismatch,  // the warehouse region has not exactly one row of a SKU; nothing written
     Refused,            // a typed text the database cannot store, or a product without a price; nothing written
 };
@@ -111,6 +117,7 @@ QString referenceNotUniqueText();
 QString emptyCartText();
 QString noAddressText();
 QString addressChangedText();
+QString cartChangedText();
 QString warehouseChangedText(const QString &company);
 // "This order has been processed, ... The QOR Order nr = " + the id in 7 characters.
 QString processedText(int orderId);
@@ -122,7 +129,8 @@ QString deliveryInstruction(const OrderTexts &texts);
 QString contactCompany(const QString &first, const QString &middle, const QString &last);
 
 // One attempt in one transaction (see the rules above). Returns Placed,
-// ReferenceNotUnique, Shortages, EmptyCart, NoAddress, AddressChanged or WarehouseMismatch;
+// ReferenceNotUnique, Shortages, EmptyCart, NoAddress, AddressChanged, CartChanged or
+// WarehouseMismatch;
 // every outcome but Placed has written nothing. An attempt chosen as a
 // deadlock victim is repeated a few times. Throws kzo::db::DbError with the
 // server's message after rolling back.

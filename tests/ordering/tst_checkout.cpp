@@ -1101,6 +1101,75 @@ private Q_SLOTS:
                  stored);
     }
 
+    // Two people on one account: the cart the overview shows is changed
+    // elsewhere before "Ship order". The order is not made of lines the user
+    // was not shown: the user is told and the cart block shows the stored
+    // cart, which the next "Ship order" orders. The user's own answer in the
+    // stock dialog is no such change.
+    void screenCartChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("stockAnswer");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("quantity changed elsewhere")
+            << "UPDATE jos_kzo_shoppingcart SET quantity = 4 WHERE user_id = 64 AND sku = 'P-1'"
+            << int(stockcheck::Cancel) << true << QStringList{"P-1=4", "P-2=2"};
+        QTest::newRow("line removed elsewhere") << "DELETE FROM jos_kzo_shoppingcart WHERE user_id = 64 AND sku = 'P-2'"
+                                                << int(stockcheck::Cancel) << true << QStringList{"P-1=3"};
+        QTest::newRow("line added elsewhere")
+            << "INSERT INTO jos_kzo_shoppingcart (user_id, sku, description, quantity, item_price, line_price) "
+               "VALUES (64, 'P-3', 'Pin', 1, 1, 1); INSERT INTO jos_vm_product_price (product_id, product_price) "
+               "VALUES (52, 1)"
+            << int(stockcheck::Cancel) << true << QStringList{"P-1=3", "P-2=2", "P-3=1"};
+        QTest::newRow("stock lowered, the user lowers the line")
+            << "UPDATE jos_vm_product SET product_in_stock = 2 WHERE product_id = 50"
+            << int(stockcheck::LowerToAvailable) << false << QStringList{"P-1=2", "P-2=2"};
+    }
+    void screenCartChangedMeanwhile()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, stockAnswer);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, ordered);
+        logIn();
+        TfrmCheckOut *f = openCheckout();
+        QVERIFY(f);
+        auto *view = testui::child<QTableView>(f, "CartView");
+        QCOMPARE(view->model()->rowCount(), 2);
+        m_shop->run(change);
+        m_stockAnswer = stockAnswer;
+        auto *ship = testui::child<kzo::ThemedButton>(f, "btnShip");
+        QTest::mouseClick(ship, Qt::LeftButton);
+        if (refused) {
+            QCOMPARE(m_messages,
+                     QStringList{QStringLiteral(
+                         "The shopping cart was changed elsewhere after it was shown here. The overview now shows "
+                         "it as it is stored; nothing has been ordered. Please check it and press \"Ship order\" "
+                         "again.")});
+            checkNothingOrdered();
+            QCOMPARE(stock(50), 10);
+            // The cart block shows the stored lines.
+            QStringList shown;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                shown << view->model()->index(r, 0).data().toString() + QLatin1Char('=')
+                        + view->model()->index(r, 2).data().toString();
+            QCOMPARE(shown, ordered);
+            m_messages.clear();
+            QTest::mouseClick(ship, Qt::LeftButton);
+        }
+        const int id = f->lastResult().orderId;
+        QVERIFY(id > 0);
+        QCOMPARE(m_messages, QStringList{checkout::processedText(id)});
+        QStringList lines;
+        QSqlQuery q = conn().exec(QStringLiteral("SELECT order_item_sku, product_quantity FROM jos_vm_order_item "
+                                                 "WHERE order_id = %1 ORDER BY order_item_sku")
+                                      .arg(id));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        QCOMPARE(lines, ordered);
+    }
+
     void screenWarehouseMessage()
     {
         logIn();
