@@ -270,7 +270,7 @@ QAbstractSpinBox::StepEnabled TDateFilterEdit::stepEnabled() const
 
 void TDateFilterEdit::mousePressEvent(QMouseEvent *event)
 {
-    QDateEdit::mousePressEvent(event);
+    kzo::DateEdit::mousePressEvent(event);
     // An empty field opens its calendar on today's month, not on the "no date" one.
     if (isEmptyValue() && calendarWidget()) {
         const QDate today = kzo::localNow().date();

@@ -459,7 +459,8 @@ private Q_SLOTS:
     // start it at today (not at the lowest date that stands for "empty").
     // The field shows the date as every screen does, the month by name
     // where the locale's short date has one, and still takes the month
-    // typed as digits there; the list then runs from that day's midnight.
+    // typed as digits there (and a whole year where it shows two digits);
+    // the list then runs from that day's midnight.
     void aDateTypedByHand_data()
     {
         QTest::addColumn<QString>("locale");
@@ -476,6 +477,10 @@ private Q_SLOTS:
                                           << "5dec2026" << QDate(2026, 12, 5) << "5 Dec 2026";
         QTest::newRow("a month of digits") << "en_GB"
                                            << "05122026" << QDate(2026, 12, 5) << "05/12/2026";
+        QTest::newRow("a short year, typed whole") << "en_US"
+                                                   << "12052026" << QDate(2026, 12, 5) << "12/5/26";
+        QTest::newRow("a short year") << "en_US"
+                                      << "12526" << QDate(2026, 12, 5) << "12/5/26";
         QTest::newRow("arrow up") << "C"
                                   << "up" << QDate(2027, 2, 10) << "10 Feb 2027";
         QTest::newRow("arrow down") << "C"
