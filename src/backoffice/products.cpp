@@ -757,9 +757,9 @@ void TfrmProducts::btnChangeSKUClick()
     });
     if (renamed.isEmpty())
         return;
-    SearchEdit->blockSignals(true);
+    // Cleared with its signals (the field's clear button hides with them);
+    // the search they start is dropped: the list is read below.
     SearchEdit->clear();
-    SearchEdit->blockSignals(false);
     Timer1->stop();
     guardDb(this, [&] { moveListTo(renamed, listFilter); });
 }

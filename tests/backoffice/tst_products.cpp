@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char *kFixture = R"SQL(
@@ -731,8 +733,15 @@ private Q_SLOTS:
             m_shop->run(season);
         open(QStringLiteral("admin"));
         m_screen->show();
-        QTest::keyClicks(testui::child<QLineEdit>(m_screen, "SearchEdit"), QStringLiteral("Alpha"));
+        auto *search = testui::child<QLineEdit>(m_screen, "SearchEdit");
+        QTest::keyClicks(search, QStringLiteral("Alpha"));
         QTRY_COMPARE(this->listed(), QStringList{QStringLiteral("A-1")});
+        // The field's clear button shows while it holds text.
+        const auto clearShown = [search] {
+            const QList<QToolButton *> buttons = search->findChildren<QToolButton *>();
+            return std::any_of(buttons.begin(), buttons.end(), [](const QToolButton *b) { return b->isVisible(); });
+        };
+        QTRY_VERIFY(clearShown());
         kzo::db::Connection &c = *m_data->MyConnection;
         QStringList sent;
         qint64 clicked = -1;
@@ -755,7 +764,9 @@ private Q_SLOTS:
         c.setStatementObserver({});
         QVERIFY(clicked >= 0);
         QVERIFY2(c.exchanges() - clicked == 2, qPrintable(sent.join(QLatin1Char('\n'))));
-        QCOMPARE(testui::child<QLineEdit>(m_screen, "SearchEdit")->text(), QString());
+        QCOMPARE(search->text(), QString());
+        QTest::qWait(300); // the button fades out
+        QVERIFY(!clearShown());
         QCOMPARE(this->listed(), listed);
         QCOMPARE(m_screen->focusedSku(), QStringLiteral("A-9"));
         QCOMPARE(testui::child<kzo::PropertyGrid>(m_screen, "ContentGrid")->text(QStringLiteral("ContentSKU")),
