@@ -3,6 +3,7 @@
 #include "db/batch.h"
 #include "db/sqltext.h"
 #include "platform/bitmapbutton.h"
+#include "platform/focusreturn.h"
 #include "platform/installation.h"
 #include "platform/launcher.h"
 #include "platform/plainmessage.h"
@@ -198,6 +199,8 @@ TMainForm::TMainForm(TMainData *data, const QStringList &arguments, QWidget *par
     kzo::installReadingOrderTabs([tabs = QPointer<QTabWidget>(PageControl)](QWidget *focused) -> QWidget * {
         return tabs && tabs->isVisible() && tabs->window() == focused->window() ? tabs->currentWidget() : nullptr;
     });
+    // A closed dialog hands the keyboard back to the window it was opened from.
+    kzo::installFocusReturn();
     auto *clockTimer = new QTimer(this);
     auto tick = [clock] { clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm"))); };
     connect(clockTimer, &QTimer::timeout, clock, tick);

@@ -662,6 +662,62 @@ private Q_SLOTS:
         }
     }
 
+    // A dialog opened by the keyboard and closed by Escape hands the keyboard
+    // back: the window it came from is active again, with the focus on the
+    // control that opened it, so the next key works without a click (a bare
+    // X server has no window manager to do this). Space there opens the
+    // dialog once more.
+    void keysArriveAfterADialogCloses_data()
+    {
+        QTest::addColumn<QString>("screen");  // the screen open first (empty: the button screen)
+        QTest::addColumn<QString>("pressed"); // the control that opens the dialog by Space
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("options") << QString() << "btnOptions"
+                                 << "dlgOptions";
+        QTest::newRow("product options") << QString() << "btnProducts"
+                                         << "dlgProductOptions";
+        QTest::newRow("password on the users screen") << "Users"
+                                                      << "btnPassword"
+                                                      << "dlgPassword";
+    }
+    void keysArriveAfterADialogCloses()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, pressed);
+        QFETCH(QString, dialog);
+        TMainForm *form = openWindow();
+        QVERIFY(form);
+        if (!screen.isEmpty())
+            QVERIFY(form->OpenScreen(screen, screen));
+        QWidget *opened = form->activeFrame();
+        auto *button =
+            testui::child<QAbstractButton>(opened ? opened : static_cast<QWidget *>(form), qPrintable(pressed));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+
+        // Escape on what holds the dialog's focus, once the dialog has it.
+        int shown = 0;
+        QTimer escape;
+        escape.setInterval(20);
+        connect(&escape, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || QApplication::activeWindow() != modal || !QApplication::focusWidget())
+                return;
+            if (modal->objectName() == dialog)
+                ++shown;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        escape.start();
+        for (int round = 1; round <= 2; ++round) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused, "the keys go nowhere");
+            QTest::keyClick(focused, Qt::Key_Space);
+            QCOMPARE(shown, round);
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(form));
+            QCOMPARE(QApplication::focusWidget(), button);
+        }
+    }
+
     // The order itself, on controls made in an order unlike their places:
     // lines from the top, each from the left, a grid's cell editor right
     // after the grid, nothing hidden; Shift+Tab goes back.
