@@ -44,5 +44,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     form.show();
+    // The log-in window that had the keyboard is gone: the main window takes
+    // it (a desktop's window manager would; a bare X server does not).
+    form.activateWindow();
     return app.exec();
 }
