@@ -101,8 +101,12 @@ public:
         if (text == index.data(Qt::DisplayRole).toString())
             return;
         QVariant value;
-        if (!m_value(index.column(), text, &value))
-            return; // refused: the value stays
+        if (!m_value(index.column(), text, &value)) {
+            // Refused: the value stays; the typing comes back in its cell to be put right.
+            if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
+                reopenWithTyped(view, index, text);
+            return;
+        }
         // The row first: storing the value may sort the rows anew.
         const int row = m_sorted->mapToSource(index).row();
         if (model->setData(index, value, Qt::EditRole))

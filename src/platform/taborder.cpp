@@ -1,5 +1,6 @@
 #include "platform/taborder.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
@@ -226,47 +227,59 @@ QAbstractItemView *typingInCell(const QWidget *w)
     return nullptr;
 }
 
-// The cell of `table` after its current one (before it, going back) that
-// takes typing, line by line, from the last line round to the first; an
-// invalid index: none.
-QModelIndex nextTypingCell(const QTableView *table, bool forward)
+// The cell of `table` after the one at `row` and `column` (before it, going
+// back) that takes typing, line by line, from the last line round to the
+// first; an invalid index: none.
+QModelIndex nextTypingCell(const QTableView *table, int row, int column, bool forward)
 {
-    const QModelIndex from = table->currentIndex();
     const QAbstractItemModel *model = table->model();
     const QHeaderView *header = table->horizontalHeader();
-    const int rows = model->rowCount(from.parent());
+    const int rows = model->rowCount();
     const int columns = header->count();
-    int row = from.row();
-    int visual = header->visualIndex(from.column());
+    if (row < 0 || row >= rows || column < 0 || column >= columns)
+        return {};
+    int visual = header->visualIndex(column);
     for (int step = 0; step < rows * columns; ++step) {
         visual += forward ? 1 : -1;
         if (visual >= columns || visual < 0) {
             visual = forward ? 0 : columns - 1;
             row = ((forward ? row + 1 : row - 1) % rows + rows) % rows;
         }
-        const int column = header->logicalIndex(visual);
-        if (table->isRowHidden(row) || table->isColumnHidden(column))
+        const int at = header->logicalIndex(visual);
+        if (table->isRowHidden(row) || table->isColumnHidden(at))
             continue;
-        const QModelIndex cell = model->index(row, column, from.parent());
+        const QModelIndex cell = model->index(row, at);
         if (cell.flags() & Qt::ItemIsEditable)
             return cell;
     }
     return {};
 }
 
-// Tab in a cell being typed: the typing there goes into the cell and the
-// next cell that takes typing opens, so that the keys that follow go on in
-// the grid, never to a control outside it or to a cell that would only
-// search with them. False: the view moves on by itself.
+// Tab in a cell being typed: the typing goes into the cell as Enter puts it
+// there, then the next cell that takes typing opens, so that the keys that
+// follow go on in the grid, never to a control outside it or to a cell that
+// would only search with them. False: the view moves on by itself.
 bool moveTypingOn(QAbstractItemView *view, bool forward)
 {
     auto *table = qobject_cast<QTableView *>(view);
-    const QModelIndex next = table ? nextTypingCell(table, forward) : QModelIndex();
-    if (!next.isValid())
+    if (!table || table->rootIndex().isValid())
         return false;
-    table->setCurrentIndex(next); // ends the editor of the cell left, keeping its typing
-    if (table->currentIndex() == next)
-        table->edit(next);
+    // Storing the typing may read the rows again: the cell is kept by its place.
+    const QModelIndex cell = table->currentIndex();
+    const int row = cell.row();
+    const int column = cell.column();
+    QWidget *editor = table->indexWidget(cell);
+    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(cell);
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = nextTypingCell(table, row, column, forward);
+    if (!table->isAncestorOf(QApplication::focusWidget()) && table->isVisible())
+        table->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (next.isValid()) {
+        table->setCurrentIndex(next);
+        if (table->currentIndex() == next)
+            table->edit(next);
+    }
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/answers.h"
 #include "platform/pictureview.h"
 #include "platform/propertygrid.h"
+#include "platform/taborder.h"
 #include "shell/dialogs.h"
 #include "shell/kzoframe.h"
 #include "shell/maindata.h"
@@ -461,6 +462,55 @@ private Q_SLOTS:
         QCOMPARE(index(TfrmProducts::ColOrdered).data().toString(), QStringLiteral("75"));
         QCOMPARE(index(TfrmProducts::ColStart).data().toString(), QString());
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // Tab in the season figures goes on to the next figure with what was
+    // typed stored; a figure that cannot be stored is refused with a
+    // message and comes back in its cell to be put right, never lost. Each
+    // step as testshell::pressInGrid takes it, from the editor of Belgium's
+    // "Start" (line 1; Start is column 4, Ordered 5).
+    void seasonTypingGoesOnWithTab_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("stored"); // Belgium's start and ordered quantity
+        QTest::newRow("Start, then Ordered, then the next region")
+            << QStringList{"01-03-2099", "Tab editor 1,5", "75", "Tab editor 2,4", "Escape grid 2,4"} << QStringList{}
+            << "2099-03-01/75";
+        QTest::newRow("Shift+Tab from Ordered back to Start")
+            << QStringList{"Tab editor 1,5", "75", "Shift+Tab editor 1,4", "01-03-2099", "Shift+Tab editor 0,5",
+                           "Escape grid 0,5"}
+            << QStringList{} << "2099-03-01/75";
+        QTest::newRow("a start that is no date")
+            << QStringList{"31-02-2026", "Tab editor 1,4", "shows 31-02-2026", "Ctrl+A editor 1,4",
+                           "01-03-2099", "Tab editor 1,5", "Escape grid 1,5"}
+            << QStringList{"\"Start\" must be a date such as 01-03-2026; \"31-02-2026\" is not one. Please correct "
+                           "it; nothing has been saved."}
+            << "2099-03-01/-";
+        QTest::newRow("a negative quantity")
+            << QStringList{"Tab editor 1,5", "-4", "Tab editor 1,5", "shows -4", "Escape grid 1,5"}
+            << QStringList{"\"Ordered\" cannot be negative. Please correct it; nothing has been saved."} << "-/-";
+    }
+    void seasonTypingGoesOnWithTab()
+    {
+        QFETCH(QStringList, steps);
+        kzo::installReadingOrderTabs();
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
+        const QPoint start = grid->visualRect(grid->model()->index(1, TfrmProducts::ColStart)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, start);
+        QVERIFY(m_screen->seasonEditing());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, start);
+        QTRY_COMPARE(testshell::typingGoesTo(grid), QStringLiteral("editor 1,4"));
+        testshell::pressInGrid(grid, steps);
+        QTEST(m_messages, "messages");
+        QTEST(scalar(QStringLiteral("SELECT CONCAT_WS('/', IFNULL(startseason, '-'), IFNULL(ordered, '-')) FROM "
+                                    "jos_vm_product WHERE product_id = 101"))
+                  .toString(),
+              "stored");
     }
 
     // In the main window, F2 in the status grid opens the current cell, as

@@ -101,17 +101,27 @@ inline QString typingGoesTo(const QTableView *grid)
 }
 
 // Keys as the user presses them in `grid`'s window, step by step: text
-// typed, or "Tab", "Shift+Tab", "Enter" or "Escape" followed by where the
-// keys go then, as typingGoesTo says (e.g. "Tab editor 2,1").
+// typed; "Tab", "Shift+Tab", "Ctrl+A", "Enter" or "Escape" followed by where
+// the keys go then, as typingGoesTo says (e.g. "Tab editor 2,1"); or
+// "shows" and the text the focused editor holds then.
 inline void pressInGrid(QTableView *grid, const QStringList &steps)
 {
     const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> keys{
         {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
         {QStringLiteral("Shift+Tab"), {Qt::Key_Backtab, Qt::ShiftModifier}}, // as the keyboard sends it
+        {QStringLiteral("Ctrl+A"), {Qt::Key_A, Qt::ControlModifier}},
         {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
         {QStringLiteral("Escape"), {Qt::Key_Escape, Qt::NoModifier}},
     };
     for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("shows "))) {
+            const auto shown = [] {
+                const auto *editor = qobject_cast<const QLineEdit *>(QApplication::focusWidget());
+                return editor ? editor->text() : QStringLiteral("<no editor>");
+            };
+            QTRY_COMPARE(shown(), step.mid(6));
+            continue;
+        }
         const auto key = keys.constFind(step.section(QLatin1Char(' '), 0, 0));
         if (key == keys.cend()) {
             typeKeys(grid, step, Typing::Slow);
