@@ -2,6 +2,7 @@
 
 #include "db/clock.h"
 #include "db/connection.h"
+#include "db/displayformats.h"
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "db/statements.h"
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kzo::db::Column;
 using kzo::db::Connection;
@@ -419,7 +422,9 @@ QLabel *TdlgOrderDetail::buildHistory()
     // A comment shows five lines; the grid scrolls.
     HistoryView->verticalHeader()->setDefaultSectionSize(5 * HistoryView->fontMetrics().lineSpacing() + 4);
     HistoryView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    HistoryView->setColumnWidth(0, 120);
+    // The date and time on one line, as the user's locale writes them.
+    const QString longDate = kzo::db::dateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 59)));
+    HistoryView->setColumnWidth(0, std::max(120, HistoryView->fontMetrics().horizontalAdvance(longDate) + 14));
     HistoryView->setColumnWidth(1, 80);
     HistoryView->horizontalHeader()->setStretchLastSection(true);
     HistoryView->setMinimumHeight(150);

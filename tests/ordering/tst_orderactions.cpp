@@ -486,9 +486,16 @@ private Q_SLOTS:
                  QStringLiteral("line one\nline two"));
         QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memPersonalMsg")->toPlainText(), QStringLiteral("Happy birthday"));
         QCOMPARE(testui::child<QPlainTextEdit>(dlg, "memSenderComment")->toPlainText(), QStringLiteral("From us"));
-        QAbstractItemModel *h = testui::child<QTableView>(dlg, "HistoryView")->model();
+        auto *historyView = testui::child<QTableView>(dlg, "HistoryView");
+        QAbstractItemModel *h = historyView->model();
         QCOMPARE(h->rowCount(), 1);
         QCOMPARE(h->headerData(0, Qt::Horizontal).toString(), QStringLiteral("date"));
+        // The date and time stand on one line (the cell's text keeps a few
+        // pixels of margin on either side).
+        const QString added = h->data(h->index(0, 0)).toString();
+        QVERIFY(added.contains(QStringLiteral("2026")));
+        QVERIFY2(historyView->fontMetrics().horizontalAdvance(added) + 8 <= historyView->columnWidth(0),
+                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(added).arg(historyView->columnWidth(0))));
         QCOMPARE(h->data(h->index(0, 1)).toString(), QStringLiteral("Pending"));
         QCOMPARE(h->data(h->index(0, 2)).toString(), QStringLiteral("Shopping App"));
         // Not staff: no comment field, nothing editable.
