@@ -65,25 +65,49 @@ QString sameNameAs(const Connection &c, const QString &name)
 // for them the links are read first (one more exchange), and afterwards the
 // links that were not there are deleted and the missing ones inserted again;
 // a rollback does it for the others.
+// The read of the links `where` selects, as they are before a write, which
+// the write's undo puts back; none where the tables take part in
+// transactions.
+QString linksRead(Connection &c, const QString &where)
+{
+    if (c.schema().transactional({kLinks, QStringLiteral("jos_vm_category")}))
+        return QString();
+    const bool listed = c.schema().tableInfo(kLinks).hasColumn(QStringLiteral("product_list"));
+    return QStringLiteral("SELECT x.category_id, x.product_id%1 FROM %2 x WHERE %3")
+        .arg(listed ? QStringLiteral(", x.product_list") : QString(), kLinks, where);
+}
+
+// The links of the chosen products.
+QString linksOfProducts(const QList<int> &products)
+{
+    return QStringLiteral("x.product_id IN (%1)").arg(idList(products));
+}
+
+QString permissionRead(int region)
+{
+    return QStringLiteral("SELECT CategorieEdit FROM jos_kzo_parameters WHERE ID = %1").arg(region);
+}
+
 kzo::db::Compensation linksAsTheyAre(Connection &c, const QString &where, const QString &whatIsLeft,
                                      QStringList *statements = nullptr)
 {
     kzo::db::Compensation back;
     back.tables = {kLinks, QStringLiteral("jos_vm_category")};
     back.whatIsLeft = [whatIsLeft] { return whatIsLeft; };
-    if (c.schema().transactional(back.tables))
+    const QString read = linksRead(c, where);
+    if (read.isEmpty())
         return back;
     const bool listed = c.schema().tableInfo(kLinks).hasColumn(QStringLiteral("product_list"));
     QStringList rows;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT x.category_id, x.product_id%1 FROM %2 x WHERE %3")
-                             .arg(listed ? QStringLiteral(", x.product_list") : QString(), kLinks, where));
-    while (q.next()) {
+    // Served from the exchange that read it ahead where one did.
+    const kzo::db::StatementResult links = c.batches().serve({read}).constFirst();
+    for (const QVariantList &link : links.rows) {
         QString row = QStringLiteral("SELECT %1 AS category_id, %2 AS product_id")
-                          .arg(q.value(0).toLongLong())
-                          .arg(q.value(1).toLongLong());
+                          .arg(link.value(0).toLongLong())
+                          .arg(link.value(1).toLongLong());
         if (listed)
-            row += (q.value(2).isNull() ? QStringLiteral(", NULL")
-                                        : QStringLiteral(", ") + QString::number(q.value(2).toLongLong()))
+            row += (link.value(2).isNull() ? QStringLiteral(", NULL")
+                                           : QStringLiteral(", ") + QString::number(link.value(2).toLongLong()))
                 + QStringLiteral(" AS product_list");
         rows << row;
     }
@@ -148,8 +172,19 @@ bool assignmentAllowed(Connection &c, int region, bool allRegionsSelected)
 {
     if (allRegionsSelected)
         return true;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT CategorieEdit FROM jos_kzo_parameters WHERE ID = %1").arg(region));
-    return !(q.next() && q.value(0).toString() == QLatin1String("N"));
+    const kzo::db::StatementResult read = c.batches().serve({permissionRead(region)}).constFirst();
+    return !(!read.rows.isEmpty() && read.rows.constFirst().value(0).toString() == QLatin1String("N"));
+}
+
+QStringList assignmentReads(Connection &c, int region, bool allRegionsSelected, const QList<int> &productIds)
+{
+    QStringList reads;
+    if (!allRegionsSelected)
+        reads << permissionRead(region);
+    if (const QList<int> products = distinct(productIds); !products.isEmpty())
+        if (const QString links = linksRead(c, linksOfProducts(products)); !links.isEmpty())
+            reads << links;
+    return reads;
 }
 
 void assignCategories(Connection &c, const QList<int> &productIds, const QList<int> &categoryIds,
@@ -180,7 +215,7 @@ void assignCategories(Connection &c, const QList<int> &productIds, const QList<i
     if (!cats.isEmpty())
         remove += QStringLiteral(" AND category_id NOT IN (%1)").arg(idList(cats));
     writes << remove;
-    const QString chosen = QStringLiteral("x.product_id IN (%1)").arg(idList(products));
+    const QString chosen = linksOfProducts(products);
     QStringList takeBack;
     const kzo::db::Compensation back = linksAsTheyAre(c, chosen, Text::linksLeft(), &takeBack);
     QList<kzo::db::StatementResult> results;
@@ -281,7 +316,7 @@ AddOutcome addCategory(Connection &c, const QString &typed, int region, int *new
     return AddOutcome::Added;
 }
 
-void deleteCategory(Connection &c, int categoryId, int replacementId)
+void deleteCategory(Connection &c, int categoryId, int replacementId, const QStringList &thenRead)
 {
     const QString both = QStringLiteral("x.category_id IN (%1, %2)").arg(categoryId).arg(replacementId);
     // A product linked to both keeps only its link to the replacement. The
@@ -296,7 +331,7 @@ void deleteCategory(Connection &c, int categoryId, int replacementId)
             .arg(categoryId),
         QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = %1").arg(categoryId)};
     QList<kzo::db::StatementResult> results;
-    kzo::db::writeAllOrNothing(c, writes, linksAsTheyAre(c, both, Text::linksLeft()), {}, results);
+    kzo::db::writeAllOrNothing(c, writes, linksAsTheyAre(c, both, Text::linksLeft()), thenRead, results);
 }
 
 QString deletionAfterLoss(Connection &c, int categoryId, const QString &name, int replacementId,

@@ -57,6 +57,11 @@ QString searchCondition(const kzo::db::Connection &c, const QString &typed, int 
 // "N" in CategorieEdit, which allows assignments only while the main window
 // reads "All Regions".
 bool assignmentAllowed(kzo::db::Connection &c, int region, bool allRegionsSelected);
+// What an assignment to `productIds` reads before it writes (the region's
+// permission, the links as they are where tables keep no transactions), to be
+// read together ahead of assignmentAllowed and assignCategories, which take
+// them from what the connection holds.
+QStringList assignmentReads(kzo::db::Connection &c, int region, bool allRegionsSelected, const QList<int> &productIds);
 
 // Replaces the category links of every product by exactly `categoryIds`, in
 // one transaction of two statements whatever the numbers: the missing links
@@ -111,8 +116,9 @@ AddOutcome addCategory(kzo::db::Connection &c, const QString &typed, int region,
 // linked to both keeps one link) and deletes the category, in one
 // transaction; links are moved before the row goes, so a failure part-way
 // loses no link. On tables without transactions the links of both categories
-// are read first and put back after a failure.
-void deleteCategory(kzo::db::Connection &c, int categoryId, int replacementId);
+// are read first and put back after a failure. `thenRead`: what the screens
+// read afterwards, sent with the commit and held for them.
+void deleteCategory(kzo::db::Connection &c, int categoryId, int replacementId, const QStringList &thenRead = {});
 
 // After a deletion that a lost connection cut short, connected again, or
 // that the shop database refused (`refusal`, the server's text): how many

@@ -309,23 +309,33 @@ bool TfrmCategories::chooseRegion()
 
 void TfrmCategories::readLists()
 {
-    m_categories->setParam(QStringLiteral("region"), m_region);
     // The region's categories and its product list in one exchange (the
     // list as the category filter stands).
-    setUpProductQuery();
-    const kzo::db::Prefetched held(*m_data.MyConnection,
-                                   {m_categories->openingStatement(), m_products->openingStatement()});
+    const kzo::db::Prefetched held(*m_data.MyConnection, listStatements());
     m_categories->isOpen() ? m_categories->refresh() : m_categories->open();
     applyProductQuery();
 }
 
+QStringList TfrmCategories::listStatements()
+{
+    m_categories->setParam(QStringLiteral("region"), m_region);
+    kzo::db::Query products(m_data.MyConnection);
+    setUpProductQuery(products);
+    return {m_categories->openingStatement(), products.openingStatement()};
+}
+
 void TfrmCategories::setUpProductQuery()
 {
-    const QVariant cat = CategoryFilter->currentData();
     m_products->close();
-    m_products->setSQL(categories::productListSql(cat.isValid() ? cat.toInt() : 0));
-    m_products->setParam(QStringLiteral("region"), m_region);
-    m_products->setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
+    setUpProductQuery(*m_products);
+}
+
+void TfrmCategories::setUpProductQuery(kzo::db::Query &products) const
+{
+    const QVariant cat = CategoryFilter->currentData();
+    products.setSQL(categories::productListSql(cat.isValid() ? cat.toInt() : 0));
+    products.setParam(QStringLiteral("region"), m_region);
+    products.setFilterSQL(categories::searchCondition(*m_data.MyConnection, FilterEdit->text(), m_region));
 }
 
 void TfrmCategories::applyProductQuery()
@@ -436,12 +446,18 @@ bool TfrmCategories::allRegionsSelected() const
 void TfrmCategories::btnAssignClick()
 {
     guardDb(this, [&] {
+        const QList<int> products = selectedProductIds();
+        const QList<int> cats = selectedCategoryIds();
+        // What the assignment reads before it writes, in one exchange, kept
+        // through the wait below.
+        const kzo::db::HeldForAction action(*m_data.MyConnection);
+        const kzo::db::Prefetched held(
+            *m_data.MyConnection,
+            categories::assignmentReads(*m_data.MyConnection, m_region, allRegionsSelected(), products));
         if (!categories::assignmentAllowed(*m_data.MyConnection, m_region, allRegionsSelected())) {
             ShowMessageDialog(this, categories::Text::AllRegionsOnly);
             return;
         }
-        const QList<int> products = selectedProductIds();
-        const QList<int> cats = selectedCategoryIds();
         if (products.isEmpty()) {
             ShowMessageDialog(this, categories::Text::SelectProduct);
             return;
@@ -520,7 +536,11 @@ void TfrmCategories::btnAddRemoveClick()
         id = int(Dataset::toInt(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_id")))));
         name = Dataset::toText(m_categories->valueAt(row, m_categories->fieldIndex(QStringLiteral("category_name"))));
     }
-    AddRemoveCategory(this, *m_data.MyConnection, m_session, m_region, id, name);
+    // The lists come with a deletion's commit; the dialog may be left later.
+    const kzo::db::HeldForAction action(*m_data.MyConnection);
+    QStringList lists;
+    guardDb(this, [&] { lists = listStatements(); });
+    AddRemoveCategory(this, *m_data.MyConnection, m_session, m_region, id, name, lists);
     guardDb(this, [&] {
         readLists(); // a deleted category may have been the filter
     });

@@ -83,6 +83,9 @@ private:
     void applyProductQuery();
     // The product list's statement as the region, category filter and search stand; not read.
     void setUpProductQuery();
+    void setUpProductQuery(kzo::db::Query &products) const;
+    // The statements readLists sends, as the screen stands.
+    QStringList listStatements();
     bool allRegionsSelected() const;
     int currentCategoryRow() const;
     void restart(QTimer *timer);

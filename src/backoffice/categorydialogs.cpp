@@ -232,7 +232,9 @@ void TdlgAddRemoveCategory::btnDeleteClick()
     if (!AskYesNo(this, categories::Text::confirmDelete(lblCurrent->text()), true))
         return;
     try {
-        categories::deleteCategory(m_c, Category_ID, replacement.toInt());
+        // The dialog's list and the owner's, read with the commit.
+        categories::deleteCategory(m_c, Category_ID, replacement.toInt(),
+                                   QStringList{m_list->openingStatement()} + m_thenRead);
         m_list->refresh();
         fillReplacements();
     } catch (const DbError &e) {
@@ -278,9 +280,10 @@ void TdlgAddRemoveCategory::btnCancelClick()
 }
 
 void AddRemoveCategory(QWidget *owner, Connection &c, kzo::Session &session, int region, int categoryId,
-                       const QString &name)
+                       const QString &name, const QStringList &thenRead)
 {
     TdlgAddRemoveCategory dlg(c, region, categoryId, name, session.edition() == QLatin1String("qorshop"), owner);
+    dlg.m_thenRead = thenRead;
     backoffice::themeDialog(&dlg, dlg.Panel, {dlg.btnAdd, dlg.btnDelete, dlg.btnCancel}, true);
     kzo::answers::runDialog(&dlg);
 }

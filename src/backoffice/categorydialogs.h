@@ -75,7 +75,7 @@ public Q_SLOTS:
 private:
     // The show routine beside the class themes the widgets.
     friend void AddRemoveCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region,
-                                  int categoryId, const QString &name);
+                                  int categoryId, const QString &name, const QStringList &thenRead);
 
     kzo::GradientPanel *Panel;
     QLineEdit *CategoryEdit;
@@ -96,6 +96,7 @@ private:
 
     kzo::db::Connection &m_c;
     kzo::db::Query *m_list;
+    QStringList m_thenRead; // what the owner reads once a category is deleted
     backoffice::AfterLoss *m_afterLoss;
 };
 
@@ -103,5 +104,7 @@ private:
 void EditCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
                   const QString &name);
 // Shows the add/delete dialog; `categoryId` / `name` are the current category (0 / empty: none).
+// `thenRead`: what the owner reads once the dialog is left, sent with a
+// deletion's commit.
 void AddRemoveCategory(QWidget *owner, kzo::db::Connection &c, kzo::Session &session, int region, int categoryId,
-                       const QString &name);
+                       const QString &name, const QStringList &thenRead = {});

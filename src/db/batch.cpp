@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -71,9 +72,15 @@ void Batches::hold(QList<StatementResult> results, Until until)
 {
     bool held = false;
     const bool forAction = until == Until::EventLoop && m_actions > 0;
+    Held &target = forAction ? m_action : until == Until::EventLoop ? m_held : m_kept;
+    QSet<QString> ofThisBatch;
     for (StatementResult &r : results) {
         if (r.isSelect) {
-            (forAction ? m_action : until == Until::EventLoop ? m_held : m_kept).insert(r.sql, std::move(r));
+            QList<StatementResult> &same = target[r.sql];
+            if (!ofThisBatch.contains(r.sql))
+                same.clear();
+            ofThisBatch.insert(r.sql);
+            same.append(std::move(r));
             held = true;
         }
     }
@@ -86,11 +93,12 @@ void Batches::hold(QList<StatementResult> results, Until until)
 
 bool Batches::takeHeld(const QString &sql, StatementResult *result)
 {
-    for (QHash<QString, StatementResult> *held : {&m_held, &m_kept, &m_action}) {
+    for (Held *held : {&m_held, &m_kept, &m_action}) {
         const auto it = held->find(sql);
-        if (it != held->end()) {
-            *result = std::move(it.value());
-            held->erase(it);
+        if (it != held->end() && !it.value().isEmpty()) {
+            *result = it.value().takeFirst();
+            if (it.value().isEmpty())
+                held->erase(it);
             return true;
         }
     }

@@ -71,7 +71,8 @@ public:
         TakenOrWritten
     };
     // Holds results read before (by exec) as prefetch holds its own: those
-    // of SELECTs, the others are passed over.
+    // of SELECTs, the others are passed over. A text that the batch read more
+    // than once is served as many times; what was held of it before goes.
     void hold(QList<StatementResult> results, Until until = Until::EventLoop);
     // The held result of exactly `sql`, taken out; false when none is held.
     bool takeHeld(const QString &sql, StatementResult *result);
@@ -94,10 +95,13 @@ private:
     friend class HeldForAction;
     friend class Prefetched;
     Connection &m_c;
-    QHash<QString, StatementResult> m_held;   // until the event loop
-    QHash<QString, StatementResult> m_kept;   // until taken
-    QHash<QString, StatementResult> m_action; // until the action ends (HeldForAction)
-    int m_actions = 0;                        // open HeldForAction scopes
+    // Each statement's results, as many as its batch read of it (two
+    // readers of one text in one action are served one each).
+    using Held = QHash<QString, QList<StatementResult>>;
+    Held m_held;       // until the event loop
+    Held m_kept;       // until taken
+    Held m_action;     // until the action ends (HeldForAction)
+    int m_actions = 0; // open HeldForAction scopes
 };
 
 // One user action whose write and the reads sent with it happen inside a

@@ -132,6 +132,30 @@ private Q_SLOTS:
         QCOMPARE(conn().exchanges() - exchanges, qint64(2));
     }
 
+    // Two readers of one text (a dialog's list and its screen's) in one
+    // batch are served one each; a later batch of the text replaces what
+    // was held of it, however many.
+    void aTextReadTwiceIsServedTwice()
+    {
+        const QString a = QStringLiteral("SELECT qty FROM item WHERE id = 1");
+        Batches &batches = conn().batches();
+        const HeldForAction action(conn());
+        batches.hold(batches.exec({a, a}));
+        const qint64 before = conn().exchanges();
+        QCOMPARE(batches.serve({a}).value(0).rows.value(0).value(0).toInt(), 1);
+        QCOMPARE(batches.serve({a}).value(0).rows.value(0).value(0).toInt(), 1);
+        QCOMPARE(conn().exchanges() - before, qint64(0));
+        QVERIFY(!batches.holds(a));
+
+        batches.hold(batches.exec({a, a}));
+        m_shop->run(QStringLiteral("UPDATE item SET qty = 70 WHERE id = 1;"));
+        batches.hold(batches.exec({a}));
+        const qint64 again = conn().exchanges();
+        QCOMPARE(batches.serve({a}).value(0).rows.value(0).value(0).toInt(), 70);
+        QVERIFY(!batches.holds(a));
+        QCOMPARE(conn().exchanges() - again, qint64(0));
+    }
+
     void readTogetherInOneExchange()
     {
         // An open list on its second row, a closed one, a detail of the

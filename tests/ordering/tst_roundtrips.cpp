@@ -599,6 +599,8 @@ private Q_SLOTS:
         row("SKU rename", "rename a SKU in every region", 2);
         row("reservation save", "save a reservation", 2);
         row("category add", "add a category", 2);
+        row("category assign", "assign categories to a product", 2);
+        row("category delete", "delete a category", 2);
         row("user save", "save a user (its log-in name)", 2);
         for (const char *screen :
              {"the orders screen", "the addresses screen", "the quick lists screen", "the products screen",

@@ -5,7 +5,6 @@
 #include "screenroad.h"
 #include "platform/answers.h"
 
-#include "backoffice/categories.h"
 #include "backoffice/productmaintenance.h"
 #include "backoffice/products.h"
 #include "backoffice/renamesku.h"
@@ -30,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -236,7 +236,7 @@ public:
         orderAction(QStringLiteral("ship an order (10 lines)"), tenLines, QStringLiteral("btnShip"), 'S');
         orderAction(QStringLiteral("cancel an order, 1 line"), oneLine, QStringLiteral("btnCancel"), 'X');
         orderAction(QStringLiteral("cancel an order, 30 lines"), thirtyLines, QStringLiteral("btnCancel"), 'X');
-        backOfficeWrites(*data.MyConnection);
+        backOfficeWrites();
 
         // The other screens, in the home region, each opened and painted.
         form.setRegion(HomeRegion);
@@ -262,7 +262,7 @@ public:
     // user gives them: from the click that writes to the last answer of
     // what the screen reads again. What the screen read before (the card,
     // the sheet) is not counted. The names are new on each run.
-    void backOfficeWrites(Connection &c)
+    void backOfficeWrites()
     {
         static int runs = 0;
         const QString n = QString::number(++runs);
@@ -349,18 +349,25 @@ public:
             throw DbError(QStringLiteral("The reservation was not saved"));
         closeTab();
 
-        measure(QStringLiteral("assign categories to a product"), [&] {
-            categories::assignCategories(c,
-                                         {int(scalar(QStringLiteral("SELECT MIN(product_id) FROM jos_vm_product "
-                                                                    "WHERE product_sku = '%1'")
-                                                         .arg(sku)))},
-                                         {1, 2 + runs % 2});
-        });
+        // Categories assigned to the product on the categories screen: the
+        // product clicked, two categories chosen (the second one changes
+        // from run to run), from "Assign Category".
+        const QString category = QStringLiteral("Bench category ") + n;
+        auto *frame = openFrame(QStringLiteral("Categories"));
+        auto *categoryView = child<QTableView>(frame, "CategoryView");
+        clickRow(child<QTableView>(frame, "ProductView"), sku);
+        clickRow(categoryView, categoryView->model()->index(0, 0).data().toString());
+        clickRow(categoryView, categoryView->model()->index(1 + runs % 2, 0).data().toString(), Qt::ControlModifier);
+        measure(QStringLiteral("assign categories to a product"),
+                [&] { press(child<QAbstractButton>(frame, "btnAssign")); });
+        expect(QStringLiteral("SELECT 1 FROM jos_vm_product_category_xref x JOIN jos_vm_product p USING (product_id) "
+                              "WHERE p.product_sku = '%1' AND p.country_id = %2 HAVING COUNT(*) = 2")
+                   .arg(sku)
+                   .arg(HomeRegion),
+               QStringLiteral("The categories were not assigned"));
 
         // A category added through the categories screen's dialog, from its
         // "Add" to the screen's category list read again.
-        const QString category = QStringLiteral("Bench category ") + n;
-        auto *frame = openFrame(QStringLiteral("Categories"));
         measureSpan(QStringLiteral("add a category"), [&](Span &span) {
             const Answering answer([&](QDialog *d) {
                 typeInto(child<QLineEdit>(d, "CategoryEdit"), category);
@@ -375,8 +382,47 @@ public:
                                           .arg(category)));
         if (doomed <= 0)
             throw DbError(QStringLiteral("The category was not added"));
+
+        // The new category deleted through the same dialog, its products
+        // moved to another one: from "Delete" (the question answered yes)
+        // to the screen's lists read again once the dialog is left.
+        settle();
+        clickRow(categoryView, category);
+        measureSpan(QStringLiteral("delete a category"), [&](Span &span) {
+            const Answering answer([&](QDialog *d) {
+                auto *replacements = child<QComboBox>(d, "NewCategory");
+                replacements->setCurrentIndex(1);
+                if (replacements->currentText() == category)
+                    replacements->setCurrentIndex(2);
+                span.start();
+                press(child<QAbstractButton>(d, "btnDelete"));
+                press(child<QAbstractButton>(d, "btnCancel"));
+                return d->result();
+            });
+            press(child<QAbstractButton>(frame, "btnAddRemove"));
+        });
+        if (scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE category_id = %1").arg(doomed)) != 0)
+            throw DbError(QStringLiteral("The category was not deleted: ") + m_messages.join(QLatin1Char('|')));
         closeTab();
-        measure(QStringLiteral("delete a category"), [&] { categories::deleteCategory(c, doomed, 1); });
+    }
+
+    // A click on the row of `view` that shows `text` in one of its cells,
+    // scrolled into view first, as the mouse gives it.
+    static void clickRow(QTableView *view, const QString &text, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex cell = model->index(r, c);
+                if (view->isColumnHidden(c) || cell.data().toString() != text)
+                    continue;
+                view->scrollTo(cell);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+                if (!view->selectionModel()->isRowSelected(r, {}))
+                    throw DbError(QStringLiteral("A click did not select %1 in %2").arg(text, view->objectName()));
+                return;
+            }
+        throw DbError(QStringLiteral("%1 does not show %2").arg(view->objectName(), text));
     }
 
     // A whole number the administrator's connection reads.
