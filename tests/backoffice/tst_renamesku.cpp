@@ -53,6 +53,26 @@ class TestRenameSku : public QObject, BackofficeFixture
     Q_OBJECT
 
     QString joined(const QString &sql) { return column(sql).join(QLatin1Char(' ')); }
+    // Every table that carries an SKU on `engine`.
+    void everyTableOn(const QString &engine)
+    {
+        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
+                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
+            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
+        conn().schema().forget();
+    }
+    // The dialog shown, `sku` typed into its new SKU field as the user
+    // clicks there and types; the field, or nullptr when it was not shown.
+    static QLineEdit *typeNewSku(QDialog *d, const QString &sku)
+    {
+        d->show();
+        if (!QTest::qWaitForWindowExposed(d))
+            return nullptr;
+        auto *edit = testui::child<QLineEdit>(d, "SKUEdit");
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, sku);
+        return edit;
+    }
     // Every row that carries an SKU, in a fixed order.
     QStringList state()
     {
@@ -227,9 +247,7 @@ private Q_SLOTS:
         QFETCH(bool, allRegions);
         QFETCH(QString, failing);
         if (myisam)
-            for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
-                                  "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
-                m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
+            everyTableOn(QStringLiteral("MyISAM"));
         m_shop->addFailingTrigger(
             failing, failing == QLatin1String("jos_kzo_pictures") ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
             QStringLiteral("1"));
@@ -243,9 +261,7 @@ private Q_SLOTS:
     // error says what may be left.
     void failedUndoIsNamed()
     {
-        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
-                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
-            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QString::fromLatin1(t)));
+        everyTableOn(QStringLiteral("MyISAM"));
         m_shop->addFailingTrigger(QStringLiteral("jos_kzo_quicklists_items"), QStringLiteral("UPDATE"),
                                   QStringLiteral("1"));
         m_shop->run(
@@ -274,8 +290,10 @@ private Q_SLOTS:
                 regions += testui::child<QLabel>(dlg, "cxDBLabel1")->text();
                 if (!testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
                     return 0;
-                testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("Z-9"));
-                testui::child<kzo::ThemedButton>(dlg, "btnRename")->click(); // in use in region 2
+                if (!typeNewSku(dlg, QStringLiteral("Z-9")))
+                    return 0;
+                // In use in region 2.
+                QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnRename"), Qt::LeftButton);
                 testui::child<QComboBox>(dlg, "RegionEdit")
                     ->setCurrentIndex(testui::child<QComboBox>(dlg, "RegionEdit")->findText(QStringLiteral("Chile")));
                 emit testui::child<QComboBox>(dlg, "RegionEdit")
@@ -321,18 +339,13 @@ private Q_SLOTS:
         QFETCH(QString, told);
         QFETCH(QString, shown);
         QFETCH(QString, returned);
-        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
-                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
-            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
-        conn().schema().forget();
+        everyTableOn(engine);
         QString afterCut;
         kzo::answers::set(
             kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
                 auto *dlg = static_cast<TdlgChangeSKU *>(d);
-                dlg->show();
-                auto *edit = testui::child<QLineEdit>(dlg, "SKUEdit");
-                edit->setFocus();
-                QTest::keyClicks(edit, QStringLiteral("N-1"));
+                if (!typeNewSku(dlg, QStringLiteral("N-1")))
+                    return 0;
                 [&] {
                     QVERIFY(testcut::clickCutShort(*m_shop, conn(), testui::child<kzo::ThemedButton>(dlg, "btnRename"),
                                                    QStringLiteral("jos_vm_order_item"), QStringLiteral("UPDATE")));
@@ -369,20 +382,14 @@ private Q_SLOTS:
     void dialogTellsWhatARefusalLeft()
     {
         QFETCH(QString, engine);
-        for (const char *t : {"jos_vm_product", "jos_vm_order_item", "jos_kzo_pictures", "jos_kzo_shoppingcart",
-                              "jos_kzo_quicklists_items", "jos_kzo_ewsnavitrans"})
-            m_shop->run(QStringLiteral("ALTER TABLE %1 ENGINE=%2").arg(QString::fromLatin1(t), engine));
-        conn().schema().forget();
+        everyTableOn(engine);
         m_shop->addFailingTrigger(QStringLiteral("jos_vm_order_item"), QStringLiteral("UPDATE"), QStringLiteral("1"));
         const QStringList before = state();
         QString afterRefusal;
         kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
-                              d->show();
-                              if (!QTest::qWaitForWindowExposed(d))
+                              QLineEdit *edit = typeNewSku(d, QStringLiteral("N-1"));
+                              if (!edit)
                                   return 0;
-                              auto *edit = testui::child<QLineEdit>(d, "SKUEdit");
-                              QTest::mouseClick(edit, Qt::LeftButton);
-                              QTest::keyClicks(edit, QStringLiteral("N-1"));
                               QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
                               afterRefusal = testui::child<QLineEdit>(d, "OldSKUEdit")->text() + QLatin1Char('|')
                                   + edit->text() + QLatin1Char('|') + QString::number(d->result());
@@ -412,12 +419,8 @@ private Q_SLOTS:
                                    "'NA-lower'), ('A-1 ', 'NA-blank')"));
         conn().schema().forget();
         kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([](QDialog *d) {
-                              d->show();
-                              if (!QTest::qWaitForWindowExposed(d))
+                              if (!typeNewSku(d, QStringLiteral("N-1")))
                                   return 0;
-                              auto *edit = testui::child<QLineEdit>(d, "SKUEdit");
-                              QTest::mouseClick(edit, Qt::LeftButton);
-                              QTest::keyClicks(edit, QStringLiteral("N-1"));
                               QTest::mouseClick(testui::child<kzo::ThemedButton>(d, "btnRename"), Qt::LeftButton);
                               return d->result();
                           }));
@@ -436,8 +439,9 @@ private Q_SLOTS:
                               if (testui::child<QCheckBox>(dlg, "AllRegions")->isVisibleTo(dlg)
                                   || testui::child<QCheckBox>(dlg, "AllRegions")->isChecked())
                                   return 0;
-                              testui::child<QLineEdit>(dlg, "SKUEdit")->setText(QStringLiteral("N-1"));
-                              testui::child<kzo::ThemedButton>(dlg, "btnRename")->click();
+                              if (!typeNewSku(dlg, QStringLiteral("N-1")))
+                                  return 0;
+                              QTest::mouseClick(testui::child<kzo::ThemedButton>(dlg, "btnRename"), Qt::LeftButton);
                               return dlg->result() == 0 ? 2 : dlg->result();
                           }));
         QCOMPARE(RenameSKU(nullptr, *m_data, *m_session, QStringLiteral("A-1")), QString());
