@@ -199,15 +199,17 @@ bool dateFieldTakesTab(const QWidget *w, bool forward)
     return forward ? section < date->sectionCount() - 1 : section > 0;
 }
 
-// Whether `view` has an editor open for typing, a state the view keeps to itself.
-bool isTypingIn(const QAbstractItemView *view)
+// What a view keeps to itself: whether an editor is open for typing, and
+// ending that editor as Enter does (its typing stored, the editor closed).
+struct ViewInside : QAbstractItemView
 {
-    struct Peek : QAbstractItemView
+    static bool typing(const QAbstractItemView *v) { return (v->*(&ViewInside::state))() == EditingState; }
+    static void store(QAbstractItemView *v, QWidget *editor) { (v->*(&ViewInside::commitData))(editor); }
+    static void close(QAbstractItemView *v, QWidget *editor)
     {
-        static bool typing(const QAbstractItemView *v) { return (v->*(&Peek::state))() == EditingState; }
-    };
-    return Peek::typing(view);
-}
+        (v->*(&ViewInside::closeEditor))(editor, QAbstractItemDelegate::NoHint);
+    }
+};
 
 // The grid in whose current cell `w` is the editor opened for typing (not a
 // control placed in a cell for good); null: none.
@@ -217,7 +219,7 @@ QAbstractItemView *typingInCell(const QWidget *w)
         auto *view = qobject_cast<QAbstractItemView *>(p);
         if (!view)
             continue;
-        if (!isTypingIn(view) || !view->viewport()->isAncestorOf(w))
+        if (!ViewInside::typing(view) || !view->viewport()->isAncestorOf(w))
             return nullptr;
         QWidget *editor = view->indexWidget(view->currentIndex());
         while (editor && editor->focusProxy())
@@ -269,9 +271,9 @@ bool moveTypingOn(QAbstractItemView *view, bool forward)
     const int row = cell.row();
     const int column = cell.column();
     QWidget *editor = table->indexWidget(cell);
-    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(cell);
-    Q_EMIT delegate->commitData(editor);
-    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    ViewInside::store(table, editor);
+    if (table->indexWidget(table->model()->index(row, column)) == editor) // not dropped by a new read
+        ViewInside::close(table, editor);
     const QModelIndex next = nextTypingCell(table, row, column, forward);
     if (!table->isAncestorOf(QApplication::focusWidget()) && table->isVisible())
         table->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
