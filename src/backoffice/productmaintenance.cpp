@@ -355,14 +355,22 @@ void setPublished(Connection &conn, int productId, bool published)
                      .arg(fmtInt(productId, 1)));
 }
 
-void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered)
+bool storeSeasonFigure(Connection &conn, int region, const QString &sku, const QString &column, const QVariant &shown,
+                       const QVariant &typed)
 {
-    kzo::db::StoredProc *sp = data.spUpdateProductSeasonOrdered;
-    sp->setParam(QStringLiteral("pCountryID"), region);
-    sp->setParam(QStringLiteral("pSKU"), sku);
-    sp->setParam(QStringLiteral("pStartSeason"), start.isValid() ? QVariant(start) : QVariant());
-    sp->setParam(QStringLiteral("pOrdered"), ordered.isNull() ? QVariant() : QVariant(Dataset::toInt(ordered)));
-    sp->execute();
+    const QString rows = QStringLiteral("product_sku = %1 AND country_id = %2").arg(conn.quote(sku)).arg(region);
+    const QString col = QLatin1Char('`') + column + QLatin1Char('`');
+    if (conn.execute(QStringLiteral("UPDATE jos_vm_product SET %1 = %2 WHERE %3 AND %1 <=> %4")
+                         .arg(col, conn.literal(typed), rows, conn.literal(shown)))
+        > 0)
+        return true;
+    // Nothing changed: no row, the rows hold the typed value already, or
+    // someone else changed the column meanwhile.
+    return scalar(conn,
+                  QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE %1 AND NOT (%2 <=> %3)")
+                      .arg(rows, col, conn.literal(typed)))
+               .toInt()
+        == 0;
 }
 
 QDate seasonDate(const QString &typed)
@@ -946,6 +954,13 @@ QString Text::changedMeanwhile(const QString &caption, const QVariant &now)
     return QStringLiteral("\"%1\" was changed by someone else since this product was opened; it now holds \"%2\". "
                           "Nothing has been saved: check your typing and save again to replace it.")
         .arg(caption, shown(now));
+}
+
+QString Text::seasonChangedMeanwhile(const QString &caption, const QString &regionName, const QString &now)
+{
+    return QStringLiteral("\"%1\" in %2 was changed by someone else since this product was opened; it now holds "
+                          "\"%3\". Nothing has been saved: type it again to replace it.")
+        .arg(caption, regionName, now);
 }
 
 QString Text::goneMeanwhile(const QString &sku)

@@ -56,6 +56,9 @@ QString changedMeanwhile(const QString &caption, const QVariant &now);
 QString goneMeanwhile(const QString &sku);
 // A product name left empty.
 QString nameEmpty(const QString &caption);
+// A season figure typed into the status grid that another program changed
+// meanwhile in that region; `now` as the grid shows it.
+QString seasonChangedMeanwhile(const QString &caption, const QString &regionName, const QString &now);
 // A typed season date that is no date.
 QString notADate(const QString &caption, const QString &typed);
 // What may be left when a failed creation could not be taken back.
@@ -147,8 +150,13 @@ void setPublished(kzo::db::Connection &conn, int productId, bool published);
 // or dd-mm-yyyy, yyyy-mm-dd, dd.mm.yyyy, dd/mm/yyyy; an invalid date when it
 // is none.
 QDate seasonDate(const QString &typed);
-// Stores the season start and quantity ordered (NULL for empty) of the SKU in a region.
-void storeSeason(TMainData &data, int region, const QString &sku, const QDate &start, const QVariant &ordered);
+// Stores one season figure typed into the status grid ("startseason" or
+// "ordered"; NULL for empty) in the SKU's rows of a region, only where the
+// column still holds `shown`, the value the grid showed: the other figure
+// keeps what is stored. False when another program changed the column
+// meanwhile (nothing written); a region without a row stores nothing.
+bool storeSeasonFigure(kzo::db::Connection &conn, int region, const QString &sku, const QString &column,
+                       const QVariant &shown, const QVariant &typed);
 
 enum class CreateOutcome {
     Created,

@@ -81,9 +81,11 @@ class SeasonDelegate : public QStyledItemDelegate
 public:
     // `value` turns a typed text of a column into the value to store, or
     // tells the user why it cannot be stored (false); `edited` gets the row
-    // of the sorted grid's source (PublishedTable).
+    // of the sorted grid's source (PublishedTable), the column and the value
+    // the cell held before.
     using Value = std::function<bool(int column, const QString &typed, QVariant *value)>;
-    SeasonDelegate(QSortFilterProxyModel *sorted, Value value, std::function<void(int)> edited, QObject *parent)
+    using Edited = std::function<void(int row, int column, const QVariant &before)>;
+    SeasonDelegate(QSortFilterProxyModel *sorted, Value value, Edited edited, QObject *parent)
         : QStyledItemDelegate(parent), m_sorted(sorted), m_value(std::move(value)), m_edited(std::move(edited))
     { }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -109,14 +111,15 @@ public:
         }
         // The row first: storing the value may sort the rows anew.
         const int row = m_sorted->mapToSource(index).row();
+        const QVariant before = index.data(Qt::EditRole);
         if (model->setData(index, value, Qt::EditRole))
-            m_edited(row);
+            m_edited(row, index.column(), before);
     }
 
 private:
     QSortFilterProxyModel *m_sorted;
     Value m_value;
-    std::function<void(int)> m_edited;
+    Edited m_edited;
 };
 
 QString euro(const QVariant &v)
@@ -288,7 +291,7 @@ void TfrmProducts::buildStatus()
     cxGrid1->setItemDelegate(new SeasonDelegate(
         m_statusSort,
         [this](int column, const QString &typed, QVariant *value) { return seasonValue(column, typed, value); },
-        [this](int row) { seasonEdited(row); }, cxGrid1));
+        [this](int row, int column, const QVariant &before) { seasonEdited(row, column, before); }, cxGrid1));
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         GridViewCellClick(m_statusSort->mapToSource(index).row(), index.column());
     });
@@ -639,18 +642,32 @@ bool TfrmProducts::seasonValue(int column, const QString &typed, QVariant *value
     return true;
 }
 
-void TfrmProducts::seasonEdited(int row)
+void TfrmProducts::seasonEdited(int row, int column, const QVariant &before)
 {
     kzo::db::MemTable &status = *m_data.PublishedTable;
     if (row < 0 || row >= status.recordCount() || m_sku.isEmpty())
         return;
     status.setRecNo(row);
+    const bool start = column == ColStart;
+    const QString caption = start ? QStringLiteral("Start") : QStringLiteral("Ordered");
+    const QString regionName = status.asString(QStringLiteral("CountryName"));
+    bool stored = true;
     guardDb(this, [&] {
-        products::storeSeason(m_data, int(status.asInt(QStringLiteral("CountryID"))), m_sku,
-                              status.asDate(QStringLiteral("startseason")), status.value(QStringLiteral("Ordered")));
+        // Only the figure typed, and only over what the cell showed: a
+        // change another program stored meanwhile is not overwritten unseen.
+        stored = products::storeSeasonFigure(
+            *m_data.MyConnection, int(status.asInt(QStringLiteral("CountryID"))), m_sku,
+            start ? QStringLiteral("startseason") : QStringLiteral("ordered"), before,
+            status.value(start ? QStringLiteral("startseason") : QStringLiteral("Ordered")));
         // The quantity still to receive follows the stored figures.
         PublishedRefresh();
     });
+    if (!stored) {
+        const int at = m_statusSort->mapFromSource(m_statusModel->index(row, column)).row();
+        ShowMessageDialog(this,
+                          products::Text::seasonChangedMeanwhile(caption, regionName,
+                                                                 m_statusSort->index(at, column).data().toString()));
+    }
 }
 
 void TfrmProducts::btnUpdateCalcClick()

@@ -111,7 +111,7 @@ private:
     void showCard();
     // The value of a typed "Start" or "Ordered"; false after telling why it cannot be stored.
     bool seasonValue(int column, const QString &typed, QVariant *value);
-    void seasonEdited(int row);
+    void seasonEdited(int row, int column, const QVariant &before);
     // Moves the list to a SKU (read again first, with `listFilter` as its
     // added condition where given); whether found.
     bool moveListTo(const QString &sku);

@@ -353,16 +353,31 @@ private Q_SLOTS:
         QCOMPARE(after.value(0).toInt(), 3);
     }
 
+    // A season figure is stored alone and only over the value shown: the
+    // other figure keeps what is stored, a change made meanwhile stays.
     void seasonFiguresStored()
     {
-        products::storeSeason(*m_data, 2, QStringLiteral("A-1"), QDate(2026, 3, 1), 75);
-        QCOMPARE(scalar(QStringLiteral(
-                            "SELECT CONCAT(startseason, '/', ordered) FROM jos_vm_product WHERE product_id = 101"))
-                     .toString(),
-                 QStringLiteral("2026-03-01/75"));
-        products::storeSeason(*m_data, 2, QStringLiteral("A-1"), QDate(), QVariant());
-        QVERIFY(scalar(QStringLiteral("SELECT startseason FROM jos_vm_product WHERE product_id = 101")).isNull());
-        products::storeSeason(*m_data, 3, QStringLiteral("A-1"), QDate(2026, 3, 1), 1); // no row: no error
+        const auto stored = [this] {
+            return scalar(QStringLiteral("SELECT CONCAT_WS('/', IFNULL(startseason, '-'), IFNULL(ordered, '-')) FROM "
+                                         "jos_vm_product WHERE product_id = 101"))
+                .toString();
+        };
+        const auto store = [this](int region, const char *column, const QVariant &shown, const QVariant &typed) {
+            return products::storeSeasonFigure(conn(), region, QStringLiteral("A-1"), QLatin1String(column), shown,
+                                               typed);
+        };
+        // Region 2 holds 2099-01-01 and 30.
+        QVERIFY(store(2, "startseason", QDate(2099, 1, 1), QDate(2026, 3, 1)));
+        QVERIFY(store(2, "ordered", 30, 75));
+        QCOMPARE(stored(), QStringLiteral("2026-03-01/75"));
+        m_shop->run(QStringLiteral("UPDATE jos_vm_product SET ordered = 60 WHERE product_id = 101"));
+        QVERIFY(store(2, "startseason", QDate(2026, 3, 1), QVariant()));
+        QCOMPARE(stored(), QStringLiteral("-/60"));
+        QVERIFY(!store(2, "ordered", 75, 80)); // changed meanwhile: refused
+        QCOMPARE(stored(), QStringLiteral("-/60"));
+        QVERIFY(store(2, "ordered", 75, 60));        // meanwhile the value typed: nothing to refuse
+        QVERIFY(store(3, "ordered", QVariant(), 1)); // no row: nothing stored, no refusal
+        QCOMPARE(stored(), QStringLiteral("-/60"));
     }
 
     // ---- Creation in a further region

@@ -513,6 +513,69 @@ private Q_SLOTS:
               "stored");
     }
 
+    // Two people: a season figure typed into the status grid stores that
+    // figure only, over what the grid showed. What another program stored
+    // meanwhile in the other figure stays; a change meanwhile of the figure
+    // typed is not overwritten: the user is told what it holds now.
+    void seasonFigureTypedOverASecondPersonsChange_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+        const QString start = QStringLiteral("UPDATE jos_vm_product SET startseason = '2099-05-01' WHERE product_id "
+                                             "= 101");
+        const QString ordered = QStringLiteral("UPDATE jos_vm_product SET ordered = 60 WHERE product_id = 101");
+        QTest::newRow("ordered typed, start changed meanwhile")
+            << int(TfrmProducts::ColOrdered) << "75" << start << "2099-05-01/75" << QString();
+        QTest::newRow("start typed, ordered changed meanwhile")
+            << int(TfrmProducts::ColStart) << "01-03-2099" << ordered << "2099-03-01/60" << QString();
+        QTest::newRow("ordered typed, ordered changed meanwhile")
+            << int(TfrmProducts::ColOrdered) << "75" << ordered << "2099-01-01/60"
+            << "\"Ordered\" in Belgium was changed by someone else since this product was opened; it now holds "
+               "\"60\". Nothing has been saved: type it again to replace it.";
+        QTest::newRow("ordered typed, row removed meanwhile")
+            << int(TfrmProducts::ColOrdered) << "75"
+            << QStringLiteral("DELETE FROM jos_vm_product WHERE product_id = 101") << QString() << QString();
+    }
+    void seasonFigureTypedOverASecondPersonsChange()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        m_shop->run(QStringLiteral(
+            "UPDATE jos_vm_product SET startseason = '2099-01-01', ordered = 40 WHERE product_id = 101"));
+        open(QStringLiteral("admin"));
+        m_screen->show();
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen));
+        QTableView *grid = testui::child<QTableView>(m_screen, "cxGrid1");
+        const QModelIndex cell = grid->model()->index(1, column); // Belgium, the second line by name
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, TfrmProducts::ColStart)).center());
+        QVERIFY(m_screen->seasonEditing());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        m_shop->run(meanwhile); // a second person, while the cell is being typed
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT_WS('/', IFNULL(startseason, '-'), IFNULL(ordered, '-')) FROM "
+                                       "jos_vm_product WHERE product_id = 101"))
+                     .toString(),
+                 stored);
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) // the grid shows what is stored
+            QCOMPARE(grid->model()->index(1, column).data().toString(), QStringLiteral("60"));
+    }
+
     // In the main window, F2 in the status grid opens the current cell, as
     // in every grid (the window's function keys do not take it), and what
     // is typed there is stored.
