@@ -78,16 +78,26 @@ QString Session::storeUserOption(int position, bool on)
 {
     db::Query &users = *m_data.qryUsers;
     const QString field = QStringLiteral("opties");
-    const QString updated = withOption(normalizedOptions(users.value(field)), position, on);
-    users.edit();
-    users.setValue(field, updated);
-    try {
-        users.post();
-    } catch (...) {
-        users.cancel();
-        throw;
+    // Written only over the string as read: where another session of the
+    // account changed an option meanwhile, the box is set again in the
+    // string as it is now, so that option stays.
+    users.setTypedEdits({{field, QStringLiteral("Program Options")}});
+    for (bool again = true;; again = false) {
+        const QString updated = withOption(normalizedOptions(users.value(field)), position, on);
+        users.edit();
+        users.setValue(field, updated);
+        try {
+            users.post();
+            return updated;
+        } catch (const db::WriteConflict &conflict) {
+            users.cancel(); // the row holds the string as it is now
+            if (!again || conflict.field().isEmpty())
+                throw;
+        } catch (...) {
+            users.cancel();
+            throw;
+        }
     }
-    return updated;
 }
 
 } // namespace kzo

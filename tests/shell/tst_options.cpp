@@ -204,6 +204,40 @@ private Q_SLOTS:
         QCOMPARE(db.stored(6).toString(), QStringLiteral("1111111111")); // the other account untouched
     }
 
+    // Two sessions of one account: a box clicked in one sets its option in
+    // the string as stored now, so what the other session stored meanwhile
+    // stays.
+    void clickKeepsAnotherSessionsOption_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("another option") << "0100001000"
+                                        << "0100011000";
+        QTest::newRow("the same option") << "0100010000"
+                                         << "0100010000";
+        QTest::newRow("emptied") << QString() << "0100010000";
+    }
+    void clickKeepsAnotherSessionsOption()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, stored);
+        OptionsShop db(QStringLiteral("0100000000"));
+        TdlgOptions dialog(db.session);
+        dialog.Prepare();
+        dialog.show();
+        db.shop.run(
+            QStringLiteral("UPDATE jos_users SET opties = %1 WHERE id = 7")
+                .arg(meanwhile.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + meanwhile + QLatin1Char('\'')));
+        QCheckBox *price = box(dialog, QStringLiteral("chkPrice"));
+
+        click(price);
+
+        QVERIFY(price->isChecked());
+        QCOMPARE(db.stored().toString(), stored);
+        QCOMPARE(db.data.qryUsers->asString(QStringLiteral("opties")), stored);
+        QCOMPARE(db.data.qryUsers->state(), kzo::db::Dataset::Browse);
+    }
+
     void postErrorShowsServerMessage()
     {
         OptionsShop db(QStringLiteral("0100000000"));
