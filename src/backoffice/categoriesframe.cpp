@@ -100,6 +100,9 @@ TfrmCategories::TfrmCategories(TMainData &data, kzo::Session &session, QWidget *
     m_products->setSQL(categories::productListSql(0));
     m_categories = new Query(data.MyConnection, this);
     m_categories->setSQL(categories::categoryListSql());
+    // The display order typed in place is written only over the order the
+    // grid showed: a change someone else stored meanwhile is not overwritten.
+    m_categories->setTypedEdits({{QStringLiteral("list_order"), QStringLiteral("Order")}});
     buildWidgets();
 }
 

@@ -395,6 +395,56 @@ private Q_SLOTS:
             refusal.isEmpty() ? 7 : 3);
     }
 
+    // Two people: the "Order" typed into a category's cell is written over
+    // the order the grid showed. A change of the category's other columns
+    // meanwhile stays; a change of its order meanwhile is not overwritten,
+    // the user is told and the cell shows what is stored.
+    void listOrderTypedOverASecondPersonsChange_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("stored"); // Hats: name and order
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("name changed meanwhile")
+            << "UPDATE jos_vm_category SET category_name = 'Caps' WHERE category_id = 13"
+            << "Caps/7"
+            << "7" << QString();
+        QTest::newRow("order changed meanwhile")
+            << "UPDATE jos_vm_category SET list_order = 5 WHERE category_id = 13"
+            << "Hats/5"
+            << "5"
+            << "Someone else changed \"Order\" meanwhile: it now holds \"5\". Nothing has been saved; save again to "
+               "store your input over it.";
+    }
+    void listOrderTypedOverASecondPersonsChange()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        auto f = openScreen();
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto *view = testui::child<QTableView>(f, "CategoryView");
+        // Hats (13) is the third line.
+        const QModelIndex order = view->model()->index(2, 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(order).center());
+        testshell::typeKeys(f.get(), QStringLiteral("7"), testshell::Typing::Slow);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && view->isAncestorOf(editor));
+        m_shop->run(meanwhile); // a second person, while the cell is being typed
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(m_shop
+                     ->scalar(QStringLiteral("SELECT CONCAT(category_name, '/', list_order) FROM jos_vm_category "
+                                             "WHERE category_id = 13"))
+                     .toString(),
+                 stored);
+        QCOMPARE(view->model()->index(2, 1).data().toString(), shown);
+    }
+
     // ---- Rename
 
     void rename_data()
