@@ -344,10 +344,14 @@ void deleteQuickList(TMainData &data, int user)
 void renameQuickList(TMainData &data, const QString &description)
 {
     Query *lists = data.dbQuickLists;
-    if (!lists->isOpen() || lists->recNo() < 0)
+    // A name left as it was (the dialog cancelled) writes nothing.
+    if (!lists->isOpen() || lists->recNo() < 0 || lists->asString(QStringLiteral("description")) == description)
         return;
     // The name is taken as typed: unlike a new list's name it is not tested,
-    // so an empty name or one that another list holds is stored too.
+    // so an empty name or one that another list holds is stored too. It is
+    // written only over the name the dialog showed: a rename by another
+    // session meanwhile is not overwritten unseen.
+    lists->setTypedEdits({{QStringLiteral("description"), QStringLiteral("Description")}});
     lists->edit();
     lists->setValue(QStringLiteral("description"), description);
     try {

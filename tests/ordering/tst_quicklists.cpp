@@ -630,6 +630,62 @@ private Q_SLOTS:
         QTEST(m_data->dbQuickLists->asString(QStringLiteral("description")), "stored");
         QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
     }
+
+    // Two sessions of one account: a rename is written over the name the
+    // dialog showed, and a cancelled one writes nothing. A rename meanwhile
+    // is not overwritten: the user is told and the list shows the name
+    // stored; a change of the list's other columns meanwhile stays.
+    void renamingOverAnotherSessionsChange_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stored"); // description/permanent
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        const QString renamed = QStringLiteral("UPDATE jos_kzo_quicklists SET description = 'Daily' WHERE id = 1");
+        QTest::newRow("renamed meanwhile")
+            << renamed << "cxButton1"
+            << "Daily/Y"
+            << "Daily"
+            << "Someone else changed \"Description\" meanwhile: it now holds \"Daily\". Nothing has been saved; "
+               "save again to store your input over it.";
+        QTest::newRow("renamed meanwhile, cancelled") << renamed << "cxButton2"
+                                                      << "Daily/Y"
+                                                      << "Weekly" << QString();
+        QTest::newRow("made one-time meanwhile") << "UPDATE jos_kzo_quicklists SET permanent = 'N' WHERE id = 1"
+                                                 << "cxButton1"
+                                                 << "Monthly/N"
+                                                 << "Monthly" << QString();
+    }
+    void renamingOverAnotherSessionsChange()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              auto *edit = testui::child<QLineEdit>(d, "DescriptionEdit");
+                              QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                              QTest::keyClicks(edit, QStringLiteral("Monthly"));
+                              m_shop->run(meanwhile); // the other session, while the dialog is open
+                              auto *b =
+                                  testui::child<kzo::ThemedButton>(static_cast<const QObject *>(d), qPrintable(button));
+                              QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                              return d->result();
+                          }));
+        kzo::Session session(*m_data);
+        TfrmQuickLists frame(*m_data, session);
+        frame.Initialize();
+        QVERIFY(m_data->dbQuickLists->locate(QStringLiteral("id"), 1));
+        testui::child<kzo::ThemedButton>(frame, "cxButton1")->click();
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT CONCAT(description, '/', permanent) FROM jos_kzo_quicklists WHERE id = 1"))
+                .toString(),
+            stored);
+        QCOMPARE(m_data->dbQuickLists->asString(QStringLiteral("description")), shown);
+    }
 };
 
 QTEST_MAIN(TestQuickLists)
