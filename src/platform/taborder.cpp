@@ -230,8 +230,9 @@ QAbstractItemView *typingInCell(const QWidget *w)
 }
 
 // The cell of `table` after the one at `row` and `column` (before it, going
-// back) that takes typing, line by line, from the last line round to the
-// first; an invalid index: none.
+// back) that takes typing, line by line; an invalid index: none before the
+// grid's end (its start). Never round from the last line to the first: the
+// keys that follow would overwrite a line the user did not mean.
 QModelIndex nextTypingCell(const QTableView *table, int row, int column, bool forward)
 {
     const QAbstractItemModel *model = table->model();
@@ -245,7 +246,9 @@ QModelIndex nextTypingCell(const QTableView *table, int row, int column, bool fo
         visual += forward ? 1 : -1;
         if (visual >= columns || visual < 0) {
             visual = forward ? 0 : columns - 1;
-            row = ((forward ? row + 1 : row - 1) % rows + rows) % rows;
+            row += forward ? 1 : -1;
+            if (row < 0 || row >= rows)
+                return {};
         }
         const int at = header->logicalIndex(visual);
         if (table->isRowHidden(row) || table->isColumnHidden(at))
@@ -260,12 +263,10 @@ QModelIndex nextTypingCell(const QTableView *table, int row, int column, bool fo
 // Tab in a cell being typed: the typing goes into the cell as Enter puts it
 // there, then the next cell that takes typing opens, so that the keys that
 // follow go on in the grid, never to a control outside it or to a cell that
-// would only search with them. False: the view moves on by itself.
-bool moveTypingOn(QAbstractItemView *view, bool forward)
+// would only search with them. False, with the typing stored: no such cell
+// before the grid's end (start), the Tab leaves the grid as from the grid.
+bool moveTypingOn(QTableView *table, bool forward)
 {
-    auto *table = qobject_cast<QTableView *>(view);
-    if (!table || table->rootIndex().isValid())
-        return false;
     // Storing the typing may read the rows again: the cell is kept by its place.
     const QModelIndex cell = table->currentIndex();
     const int row = cell.row();
@@ -277,11 +278,11 @@ bool moveTypingOn(QAbstractItemView *view, bool forward)
     const QModelIndex next = nextTypingCell(table, row, column, forward);
     if (!table->isAncestorOf(QApplication::focusWidget()) && table->isVisible())
         table->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (next.isValid()) {
-        table->setCurrentIndex(next);
-        if (table->currentIndex() == next)
-            table->edit(next);
-    }
+    if (!next.isValid())
+        return false;
+    table->setCurrentIndex(next);
+    if (table->currentIndex() == next)
+        table->edit(next);
     return true;
 }
 
@@ -294,10 +295,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowActivate) {
-            // XX moveFocusOffHidden(qobject_cast<QWidget *>(watched));
-            return false;
-        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -318,8 +315,14 @@ protected:
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         if (dateFieldTakesTab(focused, forward))
             return false;
-        if (QAbstractItemView *view = typingInCell(focused))
-            return moveTypingOn(view, forward);
+        if (QAbstractItemView *view = typingInCell(focused)) {
+            auto *table = qobject_cast<QTableView *>(view);
+            if (!table || table->rootIndex().isValid())
+                return false; // the view moves on by itself
+            if (moveTypingOn(table, forward))
+                return true;
+            focused = table;
+        }
         QWidget *root = scope ? scope(focused) : nullptr;
         if (!root || (!root->isAncestorOf(focused) && focused->isVisible()))
             root = focused->window();

@@ -445,8 +445,9 @@ private Q_SLOTS:
     // Tab and Shift+Tab in a cell being typed move the typing on to the
     // next or the previous cell, as the grid does with the main window's
     // Tab order in place: what was typed stays in its cell and nothing is
-    // lost to a button. Tab from the new row's last cell leaves the row: it
-    // is posted, or, with a SKU missing, the grid stays on the cell left.
+    // lost to a button. Tab from the last row's last cell leaves the grid,
+    // never round to the first row, where the keys that follow would write
+    // over a stored conversion; a row that lacks a SKU is refused at Save.
     // Each step is text typed, or a key and where the keys go then.
     void tabGoesOnToTheNextCell_data()
     {
@@ -459,11 +460,11 @@ private Q_SLOTS:
         QTest::newRow("Shift+Tab back to the first cell")
             << QStringList{"C-3", "Tab editor 2,1", "N-3", "Shift+Tab editor 2,0", "D-4"} << QStringList{}
             << QStringList{"A-1=N-1", "B-2=N-2", "D-4=N-3"};
-        QTest::newRow("Tab from the last cell")
-            << QStringList{"C-3", "Tab editor 2,1", "N-3", "Tab editor 0,0"} << QStringList{} << stored;
+        QTest::newRow("Tab from the last cell, then typing")
+            << QStringList{"C-3", "Tab editor 2,1", "N-3", "Tab btnToevoegen", "X-9"} << QStringList{} << stored;
         QTest::newRow("Tab from the last cell left empty")
-            << QStringList{"C-3", "Tab editor 2,1", "Tab grid 2,1", "N-3"}
-            << QStringList{"Fill in both the product_sku and the navitrans_sku."} << stored;
+            << QStringList{"C-3", "Tab editor 2,1", "Tab btnToevoegen", "N-3"}
+            << QStringList{"Fill in both the product_sku and the navitrans_sku."} << QStringList{"A-1=N-1", "B-2=N-2"};
     }
     void tabGoesOnToTheNextCell()
     {
