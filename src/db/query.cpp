@@ -581,13 +581,13 @@ void Query::writeRow(bool inserting, const Row &oldRow, Row &row, const QList<bo
             sets.append(cols[i] + QStringLiteral(" = ") + vals[i]);
         sql = QStringLiteral("UPDATE `%1` SET %2 WHERE %3")
                   .arg(t.name, sets.join(QStringLiteral(", ")), keyCondition(oldRow));
-        if (m_typedEdits)
+        if (m_guardedWrites)
             sql += QStringLiteral(" AND ") + unchangedCondition(t, oldRow, written);
         checkOneRowMatches(oldRow);
     }
     QSqlQuery q = m_conn->exec(sql);
     m_writtenHere = true;
-    if (m_typedEdits && !inserting && q.numRowsAffected() == 0)
+    if (m_guardedWrites && !inserting && q.numRowsAffected() == 0)
         settleUnchangedUpdate(t, oldRow, row, written);
     if (inserting)
         m_lastInsertId = q.lastInsertId();
@@ -606,12 +606,12 @@ void Query::removeRow(const Row &row)
     const TableInfo &t = writeTable();
     QString sql = QStringLiteral("DELETE FROM `%1` WHERE %2").arg(t.name, keyCondition(row));
     // Rows typed into are deleted only as they were read.
-    const QList<int> read = m_typedEdits ? tableColumns(t, QList<bool>(m_fields.size(), true)) : QList<int>();
-    if (m_typedEdits)
+    const QList<int> read = m_guardedWrites ? tableColumns(t, QList<bool>(m_fields.size(), true)) : QList<int>();
+    if (m_guardedWrites)
         sql += QStringLiteral(" AND ") + unchangedCondition(t, row, read);
     checkOneRowMatches(row);
     QSqlQuery q = m_conn->exec(sql);
-    if (m_typedEdits && q.numRowsAffected() == 0)
+    if (m_guardedWrites && q.numRowsAffected() == 0)
         settleUnchangedDelete(t, row, read);
     // The row was among those read: later pages start one row earlier.
     if (m_fetched > 0)

@@ -91,6 +91,11 @@ public:
     // `captions`: the caption the user knows a field by (others go by name).
     void setTypedEdits(const QHash<QString, QString> &captions);
     bool typedEdits() const { return m_typedEdits; }
+    // Only the second half of that, for rows whose texts are checked where
+    // they are typed: an edit writes only where each changed column still
+    // holds what was read, a delete only while the row does; otherwise
+    // WriteConflict, as above.
+    void setGuardedWrites(const QHash<QString, QString> &captions);
     // The caption of a field in messages.
     QString captionOf(const QString &field) const;
     // The auto-increment value the last posted new row got, also where the
@@ -180,6 +185,7 @@ private:
     SharedKeyWording m_sharedKeyWording;
     QVariant m_lastInsertId;
     bool m_typedEdits = false;
+    bool m_guardedWrites = false;       // set by both setters
     QHash<QString, QString> m_captions; // lower-case field -> caption
 
     QPointer<Dataset> m_master;

@@ -75,6 +75,12 @@ QString shownValue(const QVariant &v)
 void Query::setTypedEdits(const QHash<QString, QString> &captions)
 {
     m_typedEdits = true;
+    setGuardedWrites(captions);
+}
+
+void Query::setGuardedWrites(const QHash<QString, QString> &captions)
+{
+    m_guardedWrites = true;
     m_captions.clear();
     for (auto it = captions.begin(); it != captions.end(); ++it)
         m_captions.insert(it.key().toLower(), it.value());

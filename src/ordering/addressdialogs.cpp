@@ -110,34 +110,64 @@ AddressValues currentValues(const Query &a)
     return v;
 }
 
+namespace {
+
+// The caption the user knows each address field by.
+const QHash<QString, QString> &addressCaptions()
+{
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("address_type_name"), QStringLiteral("Reference")},
+        {QStringLiteral("company"), QStringLiteral("Company")},
+        {QStringLiteral("title"), QStringLiteral("Title")},
+        {QStringLiteral("last_name"), QStringLiteral("Last Name")},
+        {QStringLiteral("first_name"), QStringLiteral("First Name")},
+        {QStringLiteral("middle_name"), QStringLiteral("Middle Name")},
+        {QStringLiteral("address_1"), QStringLiteral("Address line 1")},
+        {QStringLiteral("address_2"), QStringLiteral("Address line 2")},
+        {QStringLiteral("zip"), QStringLiteral("Zip")},
+        {QStringLiteral("city"), QStringLiteral("City")},
+        {QStringLiteral("country"), QStringLiteral("Country")},
+        {QStringLiteral("phone_1"), QStringLiteral("Phone number")},
+        {QStringLiteral("fax"), QStringLiteral("Fax number")},
+        {QStringLiteral("user_email"), QStringLiteral("Email adress")},
+        {QStringLiteral("extra_field_1"), QStringLiteral("VAT code")},
+        {QStringLiteral("sendercomment"), QStringLiteral("Extra Sendercomment")},
+        {QStringLiteral("extra_field_5"), QStringLiteral("Keep address for permanent use")},
+    };
+    return captions;
+}
+
+} // namespace
+
+void guardAddressWrites(Query &addresses)
+{
+    addresses.setGuardedWrites(addressCaptions());
+}
+
 void saveAddress(TMainData &data, const AddressValues &v, bool isNew, int userId, int region)
 {
     // Typed texts the shop's columns cannot hold are refused before anything is written.
-    const struct
-    {
-        const char *column;
-        const QString &text;
-        const char *field;
-    } typed[] = {{"address_type_name", v.reference, "Reference"},
-                 {"company", v.company, "Company"},
-                 {"title", v.title, "Title"},
-                 {"last_name", v.lastName, "Last Name"},
-                 {"first_name", v.firstName, "First Name"},
-                 {"middle_name", v.middleName, "Middle Name"},
-                 {"address_1", v.address1, "Address line 1"},
-                 {"address_2", v.address2, "Address line 2"},
-                 {"zip", v.zip, "Zip"},
-                 {"city", v.city, "City"},
-                 {"country", v.country, "Country"},
-                 {"phone_1", v.phone, "Phone number"},
-                 {"fax", v.fax, "Fax number"},
-                 {"user_email", v.email, "Email adress"},
-                 {"extra_field_1", v.vat, "VAT code"},
-                 {"sendercomment", v.senderComment, "Extra Sendercomment"}};
-    for (const auto &t : typed)
-        kzo::db::checkText(*data.MyConnection, QStringLiteral("jos_vm_user_info"), QString::fromLatin1(t.column),
-                           t.text, QString::fromLatin1(t.field));
+    const std::pair<const char *, const QString &> typed[] = {{"address_type_name", v.reference},
+                                                              {"company", v.company},
+                                                              {"title", v.title},
+                                                              {"last_name", v.lastName},
+                                                              {"first_name", v.firstName},
+                                                              {"middle_name", v.middleName},
+                                                              {"address_1", v.address1},
+                                                              {"address_2", v.address2},
+                                                              {"zip", v.zip},
+                                                              {"city", v.city},
+                                                              {"country", v.country},
+                                                              {"phone_1", v.phone},
+                                                              {"fax", v.fax},
+                                                              {"user_email", v.email},
+                                                              {"extra_field_1", v.vat},
+                                                              {"sendercomment", v.senderComment}};
+    for (const auto &[column, text] : typed)
+        kzo::db::checkText(*data.MyConnection, QStringLiteral("jos_vm_user_info"), QString::fromLatin1(column), text,
+                           addressCaptions().value(QString::fromLatin1(column)));
     Query &a = *data.dbAddress;
+    guardAddressWrites(a);
     if (!a.isOpen())
         a.open();
     // Texts are never written as NULL.
@@ -635,10 +665,16 @@ void TdlgExternalWareHouse::writeField(QLineEdit *editor)
     const QString field = editor->property("field").toString();
     if (a.asString(field) == editor->text())
         return;
+    addresses::guardAddressWrites(a);
     try {
         a.edit();
         a.setValue(field, editor->text());
         a.post();
+    } catch (const kzo::db::WriteConflict &e) {
+        // The typing stays in its field, to be stored over the other's once seen.
+        if (a.isEditing())
+            a.cancel();
+        ShowDbError(this, e);
     } catch (const DbError &e) {
         if (a.isEditing())
             a.cancel();

@@ -89,6 +89,12 @@ AddressValues currentValues(const kzo::db::Query &address);
 // Throws kzo::db::DbError (the dataset is back in browse mode then).
 void saveAddress(TMainData &data, const AddressValues &values, bool isNew, int userId, int region);
 
+// Address rows are shared (a region's delivery addresses, the warehouse's
+// own): an edit of `addresses` writes only where each changed field still
+// holds what was read, and a delete only while the row does, else the user
+// is told what someone else stored meanwhile (kzo::db::WriteConflict).
+void guardAddressWrites(kzo::db::Query &addresses);
+
 // "Allow Editing" of the external-warehouse dialog: every role but these.
 bool mayEditWarehouseAddress(const QString &role);
 QString warehouseAddressMissingText();

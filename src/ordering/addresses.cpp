@@ -517,6 +517,7 @@ void TfrmAddresses::cxButton3Click()
     }
     if (!AskYesNo(this, addresses::deleteQuestion(a.asString(QStringLiteral("company"))), true))
         return;
+    addresses::guardAddressWrites(a);
     guardDb(this, [&] { a.deleteRecord(); });
 }
 

@@ -877,6 +877,55 @@ private Q_SLOTS:
         QCOMPARE(stored(otherColumn), otherValue);
     }
 
+    // Two people on one field of an address: the save is refused with what
+    // the other stored, the typing stays in the dialog, and a second save
+    // stores it over the other's once seen. A delete of an address changed
+    // meanwhile is refused likewise, the row shown as stored.
+    void sameFieldChangedMeanwhileIsTold()
+    {
+        logIn(QStringLiteral("anna"));
+        TfrmAddresses &s = open();
+        clickRow(0);
+        const auto stored = [&](const QString &c) {
+            return scalar(QStringLiteral("SELECT %1 FROM jos_vm_user_info WHERE user_info_id = 'a1'").arg(c))
+                .toString();
+        };
+        const QString refusal = QStringLiteral("Someone else changed \"First Name\" meanwhile: it now holds "
+                                               "\"Seamus\". Nothing has been saved; save again to store your "
+                                               "input over it.");
+        kzo::answers::set(kzo::answers::AnyDialog, kzo::answers::byDialog([&](QDialog *d) {
+                              m_shop->run(QStringLiteral(
+                                  "UPDATE jos_vm_user_info SET first_name = 'Seamus' WHERE user_info_id = 'a1'"));
+                              auto *e = testui::child<QLineEdit>(d, "GridFirstName");
+                              e->setFocus();
+                              e->selectAll();
+                              QTest::keyClicks(e, QStringLiteral("Sean"));
+                              auto *save = testui::child<kzo::ThemedButton>(d, "cxButton1");
+                              QTest::mouseClick(save, Qt::LeftButton);
+                              [&] {
+                                  QCOMPARE(m_messages + m_plain, QStringList{refusal});
+                                  QCOMPARE(stored(QStringLiteral("first_name")), QStringLiteral("Seamus"));
+                                  QCOMPARE(d->result(), 0); // not closed
+                                  QCOMPARE(e->text(), QStringLiteral("Sean"));
+                              }();
+                              QTest::mouseClick(save, Qt::LeftButton);
+                              return d->result();
+                          }));
+        QTest::mouseClick(testui::child<kzo::ThemedButton>(s, "btnEditAddress"), Qt::LeftButton);
+        QCOMPARE(stored(QStringLiteral("first_name")), QStringLiteral("Sean"));
+
+        m_messages.clear();
+        m_plain.clear();
+        m_shop->run(QStringLiteral("UPDATE jos_vm_user_info SET phone_1 = '099' WHERE user_info_id = 'a1'"));
+        m_answer = true;
+        testui::child<kzo::ThemedButton>(s, "cxButton3")->click();
+        QCOMPARE(m_messages + m_plain,
+                 QStringList{QStringLiteral("Someone else changed \"Phone number\" meanwhile: it now holds \"099\". "
+                                            "Nothing has been deleted; the row shows what is stored now, delete it "
+                                            "again to delete it anyway.")});
+        QCOMPARE(count(QStringLiteral("jos_vm_user_info WHERE user_info_id = 'a1'")), 1);
+    }
+
     void postcodeAndCityApart()
     {
         logIn(QStringLiteral("anna"));
