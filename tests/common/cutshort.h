@@ -29,7 +29,20 @@ inline void holdStatements(testdb::Shop &shop, const QString &table, const QStri
 
 inline void releaseStatements(testdb::Shop &shop)
 {
-    shop.run(QStringLiteral("DROP TRIGGER held"));
+    // A session cut in the trigger may still be ending: the drop can be
+    // chosen as a deadlock's victim meanwhile, and is tried again.
+    kzo::db::Connection c(QStringLiteral("release"));
+    testdb::connect(c, shop.name());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.exec(QStringLiteral("DROP TRIGGER held"));
+            return;
+        } catch (const kzo::db::DbError &e) {
+            if (attempt == 50)
+                qFatal("the trigger was not dropped: %s", qPrintable(e.message()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 // Starts a thread that ends the session of `program` from a connection of its
