@@ -88,6 +88,14 @@ class TestReservations : public QObject, BackofficeFixture
         cell->selectAll();
         QTest::keyClicks(cell, text);
     }
+    // The stock and the reservation log on the engines given, as the
+    // program then finds them.
+    void putTablesOn(const QString &stockEngine, const QString &logEngine)
+    {
+        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
+                        .arg(stockEngine, logEngine));
+        conn().schema().forget();
+    }
     // Shows the editor and moves 3 from its first region to its second, as typed.
     static void showAndMoveThree(TfrmReservationEdit &dlg)
     {
@@ -451,9 +459,7 @@ private Q_SLOTS:
         QFETCH(QString, heldTable);
         QFETCH(QString, held);
         QFETCH(QString, taken);
-        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
-                        .arg(stockEngine, logEngine));
-        conn().schema().forget();
+        putTablesOn(stockEngine, logEngine);
         TfrmReservationEdit dlg(*m_data, *m_session, sheet(), nullptr);
         showAndMoveThree(dlg);
         if (QTest::currentTestFailed())
@@ -521,9 +527,7 @@ private Q_SLOTS:
         QFETCH(QString, logEngine);
         QFETCH(QString, refusing);
         QFETCH(QString, taken);
-        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
-                        .arg(stockEngine, logEngine));
-        conn().schema().forget();
+        putTablesOn(stockEngine, logEngine);
         // Belgium, the second region written, is refused.
         m_shop->addFailingTrigger(
             refusing, refusing == QLatin1String("jos_vm_product") ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
@@ -606,9 +610,7 @@ private Q_SLOTS:
         QFETCH(QString, stockEngine);
         QFETCH(QString, logEngine);
         QFETCH(bool, atStock);
-        m_shop->run(QStringLiteral("ALTER TABLE jos_vm_product ENGINE=%1; ALTER TABLE jos_kzo_reservations ENGINE=%2;")
-                        .arg(stockEngine, logEngine));
-        conn().schema().forget();
+        putTablesOn(stockEngine, logEngine);
         if (atStock)
             m_shop->addFailingTrigger(QStringLiteral("jos_vm_product"), QStringLiteral("UPDATE"),
                                       QStringLiteral("NEW.country_id = 2"));
